@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Builds Vemra and starts the application.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+export VEMRA_BUILD_DIR="${VEMRA_BUILD_DIR:-$root/build}"
+bash "$root/scripts/build.sh" -DVEMRA_BUILD_TESTS=OFF
+exec "$VEMRA_BUILD_DIR/src/Vemra/vemra" "$@"

@@ -1,0 +1,93 @@
+#pragma once
+// Running coroutines to completion from a test.
+//
+//   auto value = TestSupport::runTask(client.lookup(...));             // real event loop
+//   auto value = TestSupport::runVirtual(clock, runner.refresh(...));   // virtual time
+//
+// runTask spins the event loop until the task ends (failing the test after
+// `realTimeoutMs`). runVirtual does the same, and whenever the loop has been
+// quiet for a moment while coroutines sleep on the VirtualClock, it jumps the
+// clock to the next deadline, so minutes of back-off take no real time.
+// Both rethrow what the task threw.
+#include "Platform/Clock.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
+
+#include <exception>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <type_traits>
+#include <variant>
+
+namespace TestSupport {
+
+template <typename T>
+struct TaskOutcome {
+    bool done = false;
+    std::conditional_t<std::is_void_v<T>, std::monostate, std::optional<T>> value;
+    std::exception_ptr error;
+};
+
+template <typename T>
+QCoro::Task<void> captureOutcome(QCoro::Task<T> task, std::shared_ptr<TaskOutcome<T>> outcome) {
+    try {
+        if constexpr (std::is_void_v<T>)
+            co_await std::move(task);
+        else
+            outcome->value.emplace(co_await std::move(task));
+    } catch (...) {
+        outcome->error = std::current_exception();
+    }
+    outcome->done = true;
+}
+
+struct TaskTimeout : std::runtime_error {
+    TaskTimeout() : std::runtime_error("task did not finish in time") {}
+};
+
+template <typename T>
+T finishOutcome(const std::shared_ptr<TaskOutcome<T>> &outcome) {
+    if (!outcome->done) {
+        ADD_FAILURE() << "coroutine did not finish in time";
+        throw TaskTimeout();
+    }
+    if (outcome->error)
+        std::rethrow_exception(outcome->error);
+    if constexpr (!std::is_void_v<T>)
+        return std::move(*outcome->value);
+}
+
+template <typename T>
+T runTask(QCoro::Task<T> task, int realTimeoutMs = 10000) {
+    auto outcome = std::make_shared<TaskOutcome<T>>();
+    captureOutcome(std::move(task), outcome);
+    QElapsedTimer timer;
+    timer.start();
+    while (!outcome->done && timer.elapsed() < realTimeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    return finishOutcome(outcome);
+}
+
+// Spins the real event loop for `ms` milliseconds (lets sockets and timers work).
+void spinFor(int ms);
+
+template <typename T>
+T runVirtual(Platform::VirtualClock &clock, QCoro::Task<T> task, int realTimeoutMs = 20000, int quietMs = 15) {
+    auto outcome = std::make_shared<TaskOutcome<T>>();
+    captureOutcome(std::move(task), outcome);
+    QElapsedTimer timer;
+    timer.start();
+    while (!outcome->done && timer.elapsed() < realTimeoutMs) {
+        spinFor(quietMs);
+        if (!outcome->done && clock.sleeperCount() > 0)
+            clock.advanceToNextDeadline();
+    }
+    return finishOutcome(outcome);
+}
+
+} // namespace TestSupport
