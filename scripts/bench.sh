@@ -6,7 +6,7 @@ export VEMRA_BUILD_DIR="${VEMRA_BUILD_DIR:-$root/build-bench}"
 bash "$root/scripts/build.sh" -DVEMRA_BUILD_TESTS=OFF -DVEMRA_BUILD_BENCH=ON -DCMAKE_BUILD_TYPE=Release
 export QT_QPA_PLATFORM=offscreen
 for b in "$VEMRA_BUILD_DIR"/bench/*/bench_*; do
-  [ -x "$b" ] || continue
+  [ -f "$b" ] && [ -x "$b" ] || continue
   echo "== $(basename "$b")"
   "$b" "$@"
 done
