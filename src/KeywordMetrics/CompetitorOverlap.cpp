@@ -1,5 +1,7 @@
 #include "KeywordMetrics/CompetitorOverlap.h"
 
+#include "Platform/Text.h"
+
 #include <QSet>
 
 #include <algorithm>
@@ -22,12 +24,6 @@ size_t qHash(const CompetitorTermRow &row, size_t seed) {
         positionsHash += qHashMulti(0, it.key(), it.value());
     return qHashMulti(seed, row.term, row.storefrontCode, row.fetchedAt, positionsHash,
                       row.ownPosition.value_or(-1), row.ownPosition.has_value(), row.depth);
-}
-
-bool plainTextLess(const QString &a, const QString &b) {
-    const QList<uint> left = a.normalized(QString::NormalizationForm_C).toUcs4();
-    const QList<uint> right = b.normalized(QString::NormalizationForm_C).toUcs4();
-    return std::lexicographical_compare(left.begin(), left.end(), right.begin(), right.end());
 }
 
 namespace CompetitorOverlap {
@@ -69,7 +65,7 @@ QList<CompetitorTermRow> rows(const QList<TermRanking> &rankings, const QList<qi
         const int bestB = *b.bestPosition();
         if (bestA != bestB)
             return bestA < bestB;
-        return plainTextLess(a.term, b.term);
+        return Platform::Text::scalarOrderLess(a.term, b.term);
     });
     return kept;
 }

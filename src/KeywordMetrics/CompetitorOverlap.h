@@ -39,8 +39,4 @@ QList<CompetitorTermRow> rows(const QList<TermRanking> &rankings, const QList<qi
 
 } // namespace CompetitorOverlap
 
-// Plain text order: Unicode scalar values of the canonically composed texts,
-// independent of the user's locale.
-bool plainTextLess(const QString &a, const QString &b);
-
 } // namespace KeywordMetrics

@@ -75,16 +75,6 @@ TEST(CompetitorOverlap, SortOrderAndGaps) {
     EXPECT_FALSE(rows[3].isGap());   // own app ranks
 }
 
-TEST(CompetitorOverlap, PlainTextOrderIgnoresLocaleAndComposition) {
-    EXPECT_TRUE(plainTextLess("apps", "photo"));
-    EXPECT_TRUE(plainTextLess("Zebra", "apple"));   // scalar values, not a collation
-    // "é" precomposed and decomposed compare equal.
-    EXPECT_FALSE(plainTextLess(QString::fromUtf8("caf\u00e9"), QString::fromUtf8("cafe\u0301")));
-    EXPECT_FALSE(plainTextLess(QString::fromUtf8("cafe\u0301"), QString::fromUtf8("caf\u00e9")));
-    // A character beyond the BMP sorts after U+FFxx, unlike a UTF-16 comparison.
-    EXPECT_TRUE(plainTextLess(QString::fromUtf8("\uff21"), QString::fromUtf8("\U0001F600")));
-}
-
 TEST(CompetitorOverlap, RowEqualityAndHashIgnorePositionOrder) {
     CompetitorTermRow a{"t", "us", fetched, {}, std::nullopt, 3};
     CompetitorTermRow b = a;
