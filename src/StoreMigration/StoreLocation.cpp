@@ -1,0 +1,40 @@
+#include "StoreMigration/StoreLocation.h"
+
+#include <QDir>
+
+namespace StoreMigration {
+
+StoreLocation::StoreLocation(const QString &applicationSupport)
+    : m_applicationSupport(QDir::cleanPath(applicationSupport))
+{
+}
+
+QString StoreLocation::folder() const
+{
+    return QDir(m_applicationSupport).filePath(folderName);
+}
+
+QString StoreLocation::storeURL() const
+{
+    return QDir(folder()).filePath(storeFileName);
+}
+
+QString StoreLocation::legacyStoreURL() const
+{
+    return QDir(m_applicationSupport).filePath(legacyStoreFileName);
+}
+
+QString StoreLocation::sidecar(const QString &storeFile, const QString &suffix)
+{
+    return storeFile + suffix;
+}
+
+QStringList StoreLocation::files(const QString &storeFile)
+{
+    QStringList result{storeFile};
+    for (const QString &suffix : sidecarSuffixes)
+        result.append(sidecar(storeFile, suffix));
+    return result;
+}
+
+} // namespace StoreMigration
