@@ -130,11 +130,19 @@ TEST(ParserRobustness, DeeplyNestedAnswers) {
         outcomes.all(body);
         EXPECT_EQ(outcomes.parsed, 0);
     }
-    // Ordinary nesting still reaches the reader (which then finds no dictionary).
-    try {
-        SearchHintsParser::parse(nestedBinaryPlist(50));
-        ADD_FAILURE() << "parsed";
-    } catch (const AppStoreClientError &e) {
-        EXPECT_EQ(e.message(), "Search hints: body is not a plist dictionary.");
+    // Nesting up to the largest the guard lets through reaches the reader (which
+    // then finds no dictionary) without exhausting the stack.
+    const QByteArray accepted[] = {
+        nestedBinaryPlist(10000),
+        xmlHead + QByteArray("<array>").repeated(256) + QByteArray("</array>").repeated(256) + "</plist>",
+        xmlHead + QByteArray("<array><array/>").repeated(256) + QByteArray("</array>").repeated(256) + "</plist>",
+    };
+    for (const QByteArray &body : accepted) {
+        try {
+            SearchHintsParser::parse(body);
+            ADD_FAILURE() << "parsed";
+        } catch (const AppStoreClientError &e) {
+            EXPECT_EQ(e.message(), "Search hints: body is not a plist dictionary.");
+        }
     }
 }
