@@ -1,0 +1,10 @@
+#pragma once
+// The design-time preview host is recognised by one environment variable; the
+// services that must stay quiet there (notifications, the daily scheduler, the
+// login item, onboarding) ask this check at every use.
+namespace Vemra {
+
+// True exactly when "XCODE_RUNNING_FOR_PREVIEWS" is set to "1".
+bool isRunningForPreviews();
+
+} // namespace Vemra
