@@ -11,7 +11,7 @@ namespace Platform::Text {
 namespace {
 
 template <typename Mapper>
-QString mapEachScalar(const QString &text, Mapper map) {
+QString mapEachScalar(const QString &text, Mapper map, bool toLower) {
     QString result;
     result.reserve(text.size());
     const auto *units = reinterpret_cast<const UChar *>(text.utf16());
@@ -22,7 +22,16 @@ QString mapEachScalar(const QString &text, Mapper map) {
         const int32_t start = index;
         UChar32 scalar;
         U16_NEXT(units, index, length, scalar);
-        Q_UNUSED(scalar);
+        if (scalar < 0x80) {
+            // ASCII maps only A-Z and a-z, one to one; skip ICU's per-call setup.
+            char16_t unit = char16_t(scalar);
+            if (toLower && unit >= u'A' && unit <= u'Z')
+                unit += 32;
+            else if (!toLower && unit >= u'a' && unit <= u'z')
+                unit -= 32;
+            result.append(QChar(unit));
+            continue;
+        }
         UErrorCode status = U_ZERO_ERROR;
         // Mapping one scalar at a time keeps the mapping free of context rules
         // (final sigma, locale tailorings).
@@ -35,11 +44,28 @@ QString mapEachScalar(const QString &text, Mapper map) {
     return result;
 }
 
+// The character break iterator of this thread, set to `text`. Opening one
+// loads the break rules, which costs far more than walking a short text, so
+// each thread keeps one and only resets its text. Null when ICU fails.
+UBreakIterator *characterBreaks(const QString &text) {
+    thread_local std::unique_ptr<UBreakIterator, decltype(&ubrk_close)> cached(nullptr, &ubrk_close);
+    UErrorCode status = U_ZERO_ERROR;
+    if (!cached) {
+        cached.reset(ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status));
+        if (U_FAILURE(status)) {
+            cached.reset();
+            return nullptr;
+        }
+    }
+    ubrk_setText(cached.get(), reinterpret_cast<const UChar *>(text.utf16()), int32_t(text.size()), &status);
+    return U_SUCCESS(status) ? cached.get() : nullptr;
+}
+
 } // namespace
 
-QString lowercasedFull(const QString &text) { return mapEachScalar(text, u_strToLower); }
+QString lowercasedFull(const QString &text) { return mapEachScalar(text, u_strToLower, true); }
 
-QString uppercasedFull(const QString &text) { return mapEachScalar(text, u_strToUpper); }
+QString uppercasedFull(const QString &text) { return mapEachScalar(text, u_strToUpper, false); }
 
 QString canonical(const QString &text) { return text.normalized(QString::NormalizationForm_C); }
 
@@ -66,17 +92,14 @@ QStringList graphemes(const QString &text) {
     QStringList result;
     if (text.isEmpty())
         return result;
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<UBreakIterator, decltype(&ubrk_close)> it(
-        ubrk_open(UBRK_CHARACTER, "", reinterpret_cast<const UChar *>(text.utf16()), int32_t(text.size()), &status),
-        &ubrk_close);
-    if (U_FAILURE(status)) {
+    UBreakIterator *it = characterBreaks(text);
+    if (!it) {
         for (QChar c : text)
             result << QString(c);
         return result;
     }
-    int32_t start = ubrk_first(it.get());
-    for (int32_t end = ubrk_next(it.get()); end != UBRK_DONE; start = end, end = ubrk_next(it.get()))
+    int32_t start = ubrk_first(it);
+    for (int32_t end = ubrk_next(it); end != UBRK_DONE; start = end, end = ubrk_next(it))
         result << text.mid(start, end - start);
     return result;
 }
@@ -84,15 +107,12 @@ QStringList graphemes(const QString &text) {
 qsizetype graphemeCount(const QString &text) {
     if (text.isEmpty())
         return 0;
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<UBreakIterator, decltype(&ubrk_close)> it(
-        ubrk_open(UBRK_CHARACTER, "", reinterpret_cast<const UChar *>(text.utf16()), int32_t(text.size()), &status),
-        &ubrk_close);
-    if (U_FAILURE(status))
+    UBreakIterator *it = characterBreaks(text);
+    if (!it)
         return text.size();
     qsizetype count = 0;
-    ubrk_first(it.get());
-    while (ubrk_next(it.get()) != UBRK_DONE)
+    ubrk_first(it);
+    while (ubrk_next(it) != UBRK_DONE)
         ++count;
     return count;
 }

@@ -4,11 +4,35 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 namespace RankingEngine {
 
 namespace KeywordNormalizer {
 
 QString normalize(const QString &text) {
+    const bool ascii = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    if (ascii) {
+        // In ASCII every character is one scalar and one grapheme cluster, but for
+        // CR LF, whose two halves are both white space; case mapping is A-Z only.
+        // Same result as below without the per-character cost.
+        QString result;
+        result.reserve(text.size());
+        bool pendingBlank = false;
+        for (QChar c : text) {
+            const char16_t unit = c.unicode();
+            if (Platform::Text::isWhiteSpace(unit)) {
+                pendingBlank = !result.isEmpty();
+                continue;
+            }
+            if (pendingBlank) {
+                result += QLatin1Char(' ');
+                pendingBlank = false;
+            }
+            result += QChar(unit >= u'A' && unit <= u'Z' ? char16_t(unit + 32) : unit);
+        }
+        return result;
+    }
     const QString lowered = Platform::Text::lowercasedFull(text);
     QString result;
     result.reserve(lowered.size());

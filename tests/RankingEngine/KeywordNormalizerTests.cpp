@@ -15,6 +15,7 @@ TEST(KeywordNormalizer, NormalForm) {
         {QString::fromUtf8("STRASSE Stra\u00DFe"), QString::fromUtf8("strasse stra\u00DFe")},
         {QString::fromUtf8("\u039F\u0394\u039F\u03A3"), QString::fromUtf8("\u03BF\u03B4\u03BF\u03C3")},   // no final-sigma context
         {"a\r\nb\u2028c\u3000d", "a b c d"},
+        {"\r\nA\v\fB\x1f\rC-9 ", "a b\x1f c-9"},   // ASCII controls that are not white space stay
     };
     for (const auto &c : cases)
         EXPECT_EQ(KeywordNormalizer::normalize(c.input), c.expected) << c.input.toStdString();
