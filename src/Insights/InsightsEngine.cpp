@@ -230,6 +230,9 @@ QList<Insight> InsightsEngine::insights(const AppFacts& facts, const QDateTime& 
     const QList<KeywordFact> suggestions = facts.untrackedSuggestions();
 
     QList<Insight> proposals;
+    // At most: staleData and titleGap, three per tracked fact, one per
+    // suggestion and one per storefront.
+    proposals.reserve(2 + 3 * tracked.size() + suggestions.size() + facts.storefrontCodes.size());
     staleData(facts, tracked, now, proposals);
     titleGap(facts, tracked, proposals);
     quickWin(tracked, proposals);
@@ -239,7 +242,9 @@ QList<Insight> InsightsEngine::insights(const AppFacts& facts, const QDateTime& 
     noVolume(tracked, proposals);
 
     QList<Insight> kept;
+    kept.reserve(proposals.size());
     QHash<DeduplicationKey, qsizetype> slotByKey;
+    slotByKey.reserve(proposals.size());
     for (Insight& proposal : proposals) {
         const DeduplicationKey key{proposal.kind, proposal.terms, proposal.storefrontCode};
         const auto found = slotByKey.constFind(key);

@@ -323,11 +323,16 @@ std::optional<MetadataFinding> MetadataAudit::uncheckedFinding(const QString& ke
         return std::nullopt;
 
     QSet<QString> knownTerms;
+    QSet<QString> knownWords;
     for (const QList<KeywordFact>* list : {&facts.keywords, &facts.suggestions}) {
-        for (const KeywordFact& fact : *list)
-            knownTerms.insert(RankingEngine::KeywordNormalizer::normalize(fact.term));
+        for (const KeywordFact& fact : *list) {
+            const QString term = RankingEngine::KeywordNormalizer::normalize(fact.term);
+            knownTerms.insert(term);
+            // The term is in normal form already: its words are its blank-separated pieces.
+            for (const QString& word : term.split(u' ', Qt::SkipEmptyParts))
+                knownWords.insert(InsightText::foldPlural(word));
+        }
     }
-    const QSet<QString> knownWords = InsightText::foldedWords(knownTerms.values());
 
     QStringList listed;
     for (const QString& keyword : keywords) {
