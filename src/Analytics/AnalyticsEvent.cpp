@@ -1,6 +1,6 @@
 #include "Analytics/AnalyticsEvent.h"
 
-#include <QTextBoundaryFinder>
+#include "Platform/Text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,27 +10,13 @@ namespace Analytics {
 
 namespace {
 
-QString canonical(const QString &text) { return text.normalized(QString::NormalizationForm_C); }
+using Platform::Text::canonical;
 
-// The first `limit` grapheme clusters of `text` (all of it when shorter).
+// The first `limit` characters of `text`; a text never has more characters
+// than code units, so short texts skip the cluster walk.
 QString prefixCharacters(const QString &text, int limit) {
-    if (text.size() <= limit)
-        return text;   // never more clusters than code units
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    qsizetype position = 0;
-    while (count < limit) {
-        const qsizetype next = finder.toNextBoundary();
-        if (next < 0)
-            return text;
-        position = next;
-        ++count;
-    }
-    return text.left(position);
+    return text.size() <= limit ? text : Platform::Text::leftGraphemes(text, limit);
 }
-
-// Unicode scalar order of the canonical form: UTF-8 byte order is scalar order.
-bool keyLess(const QString &a, const QString &b) { return canonical(a).toUtf8() < canonical(b).toUtf8(); }
 
 } // namespace
 
@@ -67,7 +53,7 @@ bool operator==(const AnalyticsValue &a, const AnalyticsValue &b) {
     if (a.m_value.index() != b.m_value.index())
         return false;
     if (a.isString())
-        return canonical(a.stringValue()) == canonical(b.stringValue());
+        return Platform::Text::canonicallyEqual(a.stringValue(), b.stringValue());
     return a.m_value == b.m_value;   // NaN compares unequal, as doubles do
 }
 
@@ -106,7 +92,7 @@ std::optional<AnalyticsEvent> AnalyticsEvent::sanitized(const QString &name, con
 
     if (cleaned.size() > maximumParameterCount) {
         std::vector<QString> keys(cleaned.keyBegin(), cleaned.keyEnd());
-        std::sort(keys.begin(), keys.end(), keyLess);
+        std::sort(keys.begin(), keys.end(), Platform::Text::scalarOrderLess);
         for (auto it = keys.begin() + maximumParameterCount; it != keys.end(); ++it)
             cleaned.remove(*it);
     }
@@ -114,7 +100,7 @@ std::optional<AnalyticsEvent> AnalyticsEvent::sanitized(const QString &name, con
 }
 
 bool operator==(const AnalyticsEvent &a, const AnalyticsEvent &b) {
-    if (canonical(a.name) != canonical(b.name) || a.params.size() != b.params.size())
+    if (!Platform::Text::canonicallyEqual(a.name, b.name) || a.params.size() != b.params.size())
         return false;
     AnalyticsParams other;
     for (auto it = b.params.begin(); it != b.params.end(); ++it)
