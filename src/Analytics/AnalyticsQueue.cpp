@@ -47,6 +47,11 @@ QCoro::Task<void> AnalyticsQueue::flush() {
     co_await sendBuffered();
 }
 
+void AnalyticsQueue::discardBuffered() {
+    cancelTimer();
+    m_buffer.clear();
+}
+
 void AnalyticsQueue::startSession() { chain(true); }
 
 void AnalyticsQueue::scheduleFlush() { chain(false); }

@@ -55,6 +55,9 @@ public:
     // Hands over what is buffered, then starts a new session at the sink; returns at once.
     void startSession();
 
+    // Drops every buffered event and the armed timer (the user opted out).
+    void discardBuffered();
+
     int bufferedCount() const { return int(m_buffer.size()); }
     int maxBatch() const { return m_maxBatch; }
     double flushInterval() const { return m_flushInterval; }
