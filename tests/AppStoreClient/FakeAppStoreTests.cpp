@@ -1,5 +1,7 @@
 // The fake App Store itself: what other tests rely on when they script it.
+#include "AppStoreClient/AppStoreClientError.h"
 #include "support/FakeAppStore.h"
+#include "support/FakeAppStoreSearching.h"
 #include "support/RunTask.h"
 
 #include <QNetworkAccessManager>
@@ -89,4 +91,39 @@ TEST(FakeHttpServer, RecordsPostBodiesAndCanWithholdAnAnswer) {
     hanging->abort();
     TestSupport::spinFor(50);
     EXPECT_EQ(server.inFlight(), 0);
+}
+
+TEST(FakeAppStoreSearching, AnswersFromItsTablesFailsAsScriptedAndHoldsCalls) {
+    using TestSupport::FakeAppStoreSearching;
+    using Operation = FakeAppStoreSearching::Operation;
+    const auto &us = AppStoreClient::Storefronts::unitedStates();
+    FakeAppStoreSearching fake;
+    fake.setRanking("habit", "us", {11, 22, 11});
+    fake.fail(Operation::ranking, AppStoreClient::AppStoreClientError::rateLimited(30), QStringLiteral("sleep"));
+
+    const auto ranking = TestSupport::runTask(fake.ranking("habit", us));
+    EXPECT_EQ(ranking.term, "habit");
+    EXPECT_EQ(ranking.appIDs, (QList<qint64>{11, 22, 11}));
+    EXPECT_EQ(ranking.totalCount, 3);
+    EXPECT_EQ(ranking.apps.value(22).name, "App 22");
+    EXPECT_TRUE(TestSupport::runTask(fake.ranking("habit", AppStoreClient::Storefronts::germany())).appIDs.isEmpty());
+    EXPECT_THROW(TestSupport::runTask(fake.ranking("sleep", us)), AppStoreClient::AppStoreClientError);
+    EXPECT_EQ(fake.callCount(Operation::ranking), 3);
+
+    fake.hold();
+    Platform::CancellationSource source;
+    auto held = std::make_shared<TestSupport::TaskOutcome<QStringList>>();
+    auto cancelled = std::make_shared<TestSupport::TaskOutcome<QStringList>>();
+    TestSupport::captureOutcome(fake.hints("ha", us), held);
+    TestSupport::captureOutcome(fake.hints("hab", us, source.token()), cancelled);
+    TestSupport::spinFor(10);
+    EXPECT_EQ(fake.heldCount(), 2);
+    EXPECT_EQ(fake.activeCalls(), 2);
+    source.cancel();
+    fake.releaseHeld();
+    TestSupport::spinFor(10);
+    EXPECT_TRUE(held->done && !held->error);
+    EXPECT_TRUE(cancelled->done && cancelled->error);
+    EXPECT_EQ(fake.activeCalls(), 0);
+    EXPECT_EQ(fake.maxActiveCalls(), 2);
 }
