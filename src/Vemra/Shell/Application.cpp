@@ -1,6 +1,7 @@
 #include "Vemra/Shell/Application.h"
 
 #include "Platform/UserDefaults.h"
+#include "Vemra/Store/ModelContainer.h"
 
 #include <QApplication>
 
@@ -21,6 +22,9 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
 
 int runApplication() {
     Platform::UserDefaults::standard().registerDefaults(Platform::UserDefaults::applicationDefaults());
+    // The store, built once before any service; kept for the life of the process.
+    auto [container, isInMemory] = ModelContainer::makeAppContainer();
+    const StoreState storeState(isInMemory);
     MainWindow window;
     window.show();
     return QApplication::exec();

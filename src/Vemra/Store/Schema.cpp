@@ -1,0 +1,210 @@
+#include "Vemra/Store/Schema.h"
+
+#include "Vemra/Store/SQLite.h"
+
+#include <QSet>
+
+#include <sqlite3.h>
+
+namespace Vemra {
+
+QList<RecordType> VemraSchemaV1::models() {
+    return {RecordType::TrackedApp,        RecordType::Keyword,       RecordType::RankSnapshot,
+            RecordType::RankEvent,         RecordType::KeywordSuggestion, RecordType::CompetitorApp,
+            RecordType::TermTopApps,       RecordType::HintCacheEntry, RecordType::AppListing};
+}
+
+QString recordTypeName(RecordType type) {
+    switch (type) {
+    case RecordType::TrackedApp: return QStringLiteral("TrackedApp");
+    case RecordType::Keyword: return QStringLiteral("Keyword");
+    case RecordType::RankSnapshot: return QStringLiteral("RankSnapshot");
+    case RecordType::RankEvent: return QStringLiteral("RankEvent");
+    case RecordType::KeywordSuggestion: return QStringLiteral("KeywordSuggestion");
+    case RecordType::CompetitorApp: return QStringLiteral("CompetitorApp");
+    case RecordType::TermTopApps: return QStringLiteral("TermTopApps");
+    case RecordType::HintCacheEntry: return QStringLiteral("HintCacheEntry");
+    case RecordType::AppListing: return QStringLiteral("AppListing");
+    }
+    return {};
+}
+
+QString recordTableName(RecordType type) { return QLatin1Char('Z') + recordTypeName(type).toUpper(); }
+
+namespace Schema {
+
+namespace {
+
+// Version 1.0.0. Column order follows each record's field order.
+const char *const createSQL = R"SQL(
+CREATE TABLE ZTRACKEDAPP (
+  Z_PK INTEGER PRIMARY KEY AUTOINCREMENT,
+  ZADAMID INTEGER NOT NULL UNIQUE,
+  ZNAME TEXT NOT NULL,
+  ZDEVELOPER TEXT NOT NULL,
+  ZICONURL TEXT,
+  ZBUNDLEID TEXT,
+  ZSUBTITLE TEXT,
+  ZGENRES TEXT NOT NULL,
+  ZADDEDAT INTEGER NOT NULL,
+  ZFACTSCHECKEDAT INTEGER,
+  ZSTOREFRONTCODE TEXT NOT NULL,
+  ZSTOREFRONTCODES TEXT NOT NULL,
+  ZCOMPETITORIDS TEXT NOT NULL
+);
+CREATE TABLE ZKEYWORD (
+  Z_PK INTEGER PRIMARY KEY AUTOINCREMENT,
+  ZTERM TEXT NOT NULL,
+  ZSTOREFRONTCODE TEXT NOT NULL,
+  ZCREATEDAT INTEGER NOT NULL,
+  ZISPAUSED INTEGER NOT NULL,
+  ZDIFFICULTY INTEGER,
+  ZPOPULARITY INTEGER,
+  ZMETRICSUPDATEDAT INTEGER,
+  ZDIFFICULTYUPDATEDAT INTEGER,
+  ZPOPULARITYUPDATEDAT INTEGER,
+  ZAPP INTEGER REFERENCES ZTRACKEDAPP(Z_PK) ON DELETE CASCADE
+);
+CREATE INDEX ZKEYWORD_ZAPP ON ZKEYWORD(ZAPP, ZSTOREFRONTCODE);
+CREATE INDEX ZKEYWORD_ZTERM ON ZKEYWORD(ZTERM, ZSTOREFRONTCODE);
+CREATE TABLE ZRANKSNAPSHOT (
+  Z_PK INTEGER PRIMARY KEY AUTOINCREMENT,
+  ZFETCHEDAT INTEGER NOT NULL,
+  ZPOSITION INTEGER,
+  ZTOTALRESULTS INTEGER NOT NULL,
+  ZRESULTIDS BLOB,
+  ZKEYWORD INTEGER REFERENCES ZKEYWORD(Z_PK) ON DELETE CASCADE
+);
+CREATE INDEX ZRANKSNAPSHOT_ZKEYWORD ON ZRANKSNAPSHOT(ZKEYWORD, ZFETCHEDAT, ZPOSITION);
+CREATE INDEX ZRANKSNAPSHOT_UNPRUNED ON ZRANKSNAPSHOT(ZFETCHEDAT) WHERE ZRESULTIDS IS NOT NULL;
+CREATE TABLE ZRANKEVENT (
+  Z_PK INTEGER PRIMARY KEY AUTOINCREMENT,
+  ZAT INTEGER NOT NULL,
+  ZKINDRAWVALUE TEXT NOT NULL,
+  ZFROMPOSITION INTEGER,
+  ZTOPOSITION INTEGER,
+  ZNOTIFIED INTEGER NOT NULL,
+  ZKEYWORD INTEGER REFERENCES ZKEYWORD(Z_PK) ON DELETE CASCADE
+);
+CREATE INDEX ZRANKEVENT_ZKEYWORD ON ZRANKEVENT(ZKEYWORD, ZAT);
+CREATE INDEX ZRANKEVENT_ZAT ON ZRANKEVENT(ZAT);
+CREATE TABLE ZKEYWORDSUGGESTION (
+  Z_PK INTEGER PRIMARY KEY AUTOINCREMENT,
+  ZTERM TEXT NOT NULL,
+  ZSTOREFRONTCODE TEXT NOT NULL,
+  ZSOURCESRAW TEXT NOT NULL,
+  ZAUTOCOMPLETERANK INTEGER,
+  ZSCORE REAL NOT NULL,
+  ZDISCOVEREDAT INTEGER NOT NULL,
+  ZDIFFICULTY INTEGER,
+  ZPOPULARITY INTEGER,
+  ZMETRICSUPDATEDAT INTEGER,
+  ZDIFFICULTYUPDATEDAT INTEGER,
+  ZPOPULARITYUPDATEDAT INTEGER,
+  ZDIFFICULTYPARTS TEXT NOT NULL,
+  ZPOSITION INTEGER,
+  ZPOSITIONCHECKEDAT INTEGER,
+  ZISDISMISSED INTEGER NOT NULL,
+  ZISBRANDLIKE INTEGER NOT NULL,
+  ZISSTALE INTEGER NOT NULL,
+  ZAPP INTEGER REFERENCES ZTRACKEDAPP(Z_PK) ON DELETE CASCADE
+);
+CREATE INDEX ZKEYWORDSUGGESTION_ZAPP ON ZKEYWORDSUGGESTION(ZAPP, ZSTOREFRONTCODE);
+CREATE TABLE ZCOMPETITORAPP (
+  Z_PK INTEGER PRIMARY KEY AUTOINCREMENT,
+  ZADAMID INTEGER NOT NULL,
+  ZNAME TEXT NOT NULL,
+  ZDEVELOPER TEXT NOT NULL,
+  ZSUBTITLE TEXT,
+  ZICONURL TEXT,
+  ZADDEDAT INTEGER NOT NULL,
+  ZDESCRIPTIONTEXT TEXT,
+  ZVERSION TEXT,
+  ZRELEASENOTES TEXT,
+  ZCURRENTVERSIONRELEASEDATE INTEGER,
+  ZSCREENSHOTURLS TEXT NOT NULL,
+  ZAVERAGERATING REAL,
+  ZRATINGCOUNT INTEGER,
+  ZGENRES TEXT NOT NULL,
+  ZFORMATTEDPRICE TEXT,
+  ZMINIMUMOSVERSION TEXT,
+  ZSELLERURL TEXT,
+  ZSTOREURL TEXT,
+  ZLASTFETCHEDAT INTEGER,
+  ZAPP INTEGER REFERENCES ZTRACKEDAPP(Z_PK) ON DELETE CASCADE
+);
+CREATE INDEX ZCOMPETITORAPP_ZAPP ON ZCOMPETITORAPP(ZAPP);
+CREATE TABLE ZTERMTOPAPPS (
+  Z_PK INTEGER PRIMARY KEY AUTOINCREMENT,
+  ZTERM TEXT NOT NULL,
+  ZSTOREFRONTCODE TEXT NOT NULL,
+  ZFETCHEDAT INTEGER NOT NULL,
+  ZENTRIES TEXT NOT NULL,
+  ZRESULTIDS BLOB,
+  UNIQUE (ZTERM, ZSTOREFRONTCODE)
+);
+CREATE TABLE ZHINTCACHEENTRY (
+  Z_PK INTEGER PRIMARY KEY AUTOINCREMENT,
+  ZPREFIX TEXT NOT NULL,
+  ZSTOREFRONTCODE TEXT NOT NULL,
+  ZHINTS TEXT NOT NULL,
+  ZFETCHEDAT INTEGER NOT NULL,
+  UNIQUE (ZPREFIX, ZSTOREFRONTCODE)
+);
+CREATE INDEX ZHINTCACHEENTRY_ZFETCHEDAT ON ZHINTCACHEENTRY(ZFETCHEDAT);
+CREATE TABLE ZAPPLISTING (
+  Z_PK INTEGER PRIMARY KEY AUTOINCREMENT,
+  ZSTOREFRONTCODE TEXT NOT NULL,
+  ZNAME TEXT NOT NULL,
+  ZSUBTITLE TEXT NOT NULL,
+  ZKEYWORDFIELD TEXT NOT NULL,
+  ZUPDATEDAT INTEGER NOT NULL,
+  ZAPP INTEGER REFERENCES ZTRACKEDAPP(Z_PK) ON DELETE CASCADE
+);
+CREATE INDEX ZAPPLISTING_ZAPP ON ZAPPLISTING(ZAPP);
+)SQL";
+
+} // namespace
+
+bool create(SQLite::Database &db, QString *error) {
+    if (!db.exec("BEGIN IMMEDIATE", error))
+        return false;
+    const QByteArray stamp = QStringLiteral("PRAGMA application_id = %1; PRAGMA user_version = %2;")
+                                 .arg(VemraSchemaV1::applicationID)
+                                 .arg(VemraSchemaV1::versionIdentifier.userVersion())
+                                 .toLatin1();
+    if (!db.exec(createSQL, error) || !db.exec(stamp.constData(), error)) {
+        db.exec("ROLLBACK");
+        return false;
+    }
+    return db.exec("COMMIT", error);
+}
+
+bool hasAllTables(SQLite::Database &db, QString *error) {
+    SQLite::Statement query(db, "SELECT name FROM sqlite_master WHERE type = 'table'");
+    if (!query.isValid()) {
+        if (error)
+            *error = db.errorMessage();
+        return false;
+    }
+    QSet<QString> names;
+    int rc;
+    while ((rc = query.step()) == SQLITE_ROW)
+        names.insert(query.text(0));
+    if (rc != SQLITE_DONE) {
+        if (error)
+            *error = db.errorMessage();
+        return false;
+    }
+    for (const RecordType type : VemraSchemaV1::models()) {
+        if (!names.contains(recordTableName(type))) {
+            if (error)
+                *error = QStringLiteral("the table %1 is missing").arg(recordTableName(type));
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace Schema
+} // namespace Vemra

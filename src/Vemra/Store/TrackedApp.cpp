@@ -1,0 +1,118 @@
+#include "Vemra/Store/TrackedApp.h"
+
+#include "Vemra/Store/ModelContext.h"
+
+#include "Platform/Text.h"
+
+#include <QSet>
+
+#include <algorithm>
+
+namespace Vemra {
+
+TrackedApp::TrackedApp(qint64 adamID_, QString name_, QString developer_, std::optional<QUrl> iconURL_,
+                       std::optional<QString> bundleID_, std::optional<QString> subtitle_, QStringList genres_,
+                       QDateTime addedAt_, const QString &storefrontCode_)
+    : adamID(adamID_),
+      name(std::move(name_)),
+      developer(std::move(developer_)),
+      iconURL(std::move(iconURL_)),
+      bundleID(std::move(bundleID_)),
+      subtitle(std::move(subtitle_)),
+      genres(std::move(genres_)),
+      addedAt(std::move(addedAt_)),
+      storefrontCode(Platform::Text::lowercasedFull(storefrontCode_)),
+      storefrontCodes{storefrontCode} {}
+
+QStringList TrackedApp::marketCodes() const {
+    return storefrontCodes.isEmpty() ? QStringList{storefrontCode} : storefrontCodes;
+}
+
+void TrackedApp::setMarkets(const QStringList &codes) {
+    QStringList result;
+    QSet<QString> seen;
+    for (const QString &code : codes) {
+        const QString lower = Platform::Text::lowercasedFull(code);
+        if (seen.contains(lower))
+            continue;
+        seen.insert(lower);
+        result.append(lower);
+    }
+    if (result.isEmpty())
+        result.append(storefrontCode);
+    storefrontCodes = result;
+}
+
+std::vector<Keyword> TrackedApp::keywords(const ModelContext &context) const {
+    return context.keywords(persistentID);
+}
+
+std::vector<KeywordSuggestion> TrackedApp::suggestions(const ModelContext &context) const {
+    return context.suggestions(persistentID);
+}
+
+std::vector<AppListing> TrackedApp::listings(const ModelContext &context) const {
+    return context.listings(persistentID);
+}
+
+std::vector<CompetitorApp> TrackedApp::competitors(const ModelContext &context) const {
+    return context.competitors(persistentID);
+}
+
+std::optional<AppListing> TrackedApp::listing(const ModelContext &context, const QString &code) const {
+    for (AppListing &listing : context.listings(persistentID))
+        if (listing.storefrontCode == code)
+            return std::move(listing);
+    return std::nullopt;
+}
+
+QSet<QString> TrackedApp::trackedTerms(const ModelContext &context, const QString &code) const {
+    QSet<QString> terms;
+    for (const Keyword &keyword : context.keywords(persistentID, code))
+        terms.insert(keyword.term);
+    return terms;
+}
+
+std::vector<KeywordSuggestion> TrackedApp::openSuggestions(const ModelContext &context, const QString &code) const {
+    QSet<QString> tracked;
+    for (const QString &term : trackedTerms(context, code))
+        tracked.insert(Platform::Text::canonical(term));
+    std::vector<KeywordSuggestion> open;
+    for (KeywordSuggestion &suggestion : context.suggestions(persistentID, code))
+        if (!suggestion.isDismissed && !tracked.contains(Platform::Text::canonical(suggestion.term)))
+            open.push_back(std::move(suggestion));
+    std::stable_sort(open.begin(), open.end(), [](const KeywordSuggestion &a, const KeywordSuggestion &b) {
+        if (a.score != b.score)
+            return a.score > b.score;
+        return Platform::Text::compareScalarOrder(a.term, b.term) < 0;
+    });
+    return open;
+}
+
+int TrackedApp::openSuggestionCount(const ModelContext &context) const {
+    const auto key = [](const QString &code, const QString &term) {
+        return Platform::Text::canonical(code) + QLatin1Char('|') + Platform::Text::canonical(term);
+    };
+    QSet<QString> tracked;
+    for (const Keyword &keyword : context.keywords(persistentID))
+        tracked.insert(key(keyword.storefrontCode, keyword.term));
+    QSet<QString> markets;
+    for (const QString &code : marketCodes())
+        markets.insert(Platform::Text::canonical(code));
+    int count = 0;
+    for (const KeywordSuggestion &suggestion : context.suggestions(persistentID)) {
+        if (markets.contains(Platform::Text::canonical(suggestion.storefrontCode)) && !suggestion.isDismissed &&
+            !suggestion.isStale && !tracked.contains(key(suggestion.storefrontCode, suggestion.term)))
+            ++count;
+    }
+    return count;
+}
+
+std::vector<Keyword> TrackedApp::keywordsByCreation(const ModelContext &context) const {
+    std::vector<Keyword> keywords = context.keywords(persistentID);
+    std::stable_sort(keywords.begin(), keywords.end(),
+                     [](const Keyword &a, const Keyword &b) { return a.createdAt < b.createdAt; });
+    return keywords;
+}
+
+} // namespace Vemra

@@ -1,0 +1,200 @@
+// Opening the store: where it lives, what a fresh store holds, and that a file
+// we cannot use is left exactly as it was while the run continues in memory.
+#include "StoreTestSupport.h"
+
+#include "Vemra/Store/Schema.h"
+
+#include "support/LogCapture.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+using namespace Vemra;
+using namespace StoreTest;
+
+namespace {
+
+QSet<QString> tableNames(const ModelContext &context) {
+    QSet<QString> names;
+    SQLite::Statement query(context.database(), "SELECT name FROM sqlite_master WHERE type = 'table'");
+    while (query.step() == SQLITE_ROW)
+        names.insert(query.text(0));
+    return names;
+}
+
+QByteArray fileDigest(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+const QStringList nineTables = {"ZTRACKEDAPP",        "ZKEYWORD",       "ZRANKSNAPSHOT",
+                                "ZRANKEVENT",         "ZKEYWORDSUGGESTION", "ZCOMPETITORAPP",
+                                "ZTERMTOPAPPS",       "ZHINTCACHEENTRY",    "ZAPPLISTING"};
+
+} // namespace
+
+TEST(StoreContainer, FreshHomeCreatesTheStoreWithItsTablesAndSideFiles) {
+    TestSupport::TempHome home;
+    TestSupport::LogCapture log;
+    auto [container, isInMemory] = ModelContainer::makeAppContainer();
+    ASSERT_TRUE(container);
+    EXPECT_FALSE(isInMemory);
+    EXPECT_FALSE(StoreState(isInMemory).isTemporary());
+
+    const QString store = home.applicationFolder() + "/Vemra.store";
+    EXPECT_EQ(container->storePath(), store);
+    EXPECT_TRUE(QFileInfo::exists(store));
+    EXPECT_TRUE(QFileInfo::exists(store + "-wal"));
+    EXPECT_TRUE(QFileInfo::exists(store + "-shm"));
+    const QSet<QString> names = tableNames(container->mainContext());
+    for (const QString &table : nineTables)
+        EXPECT_TRUE(names.contains(table)) << table.toStdString();
+    EXPECT_TRUE(log.contains(QtInfoMsg, "Store prepared: noLegacyStore"));
+
+    // The version lives in the file.
+    SQLite::Statement version(container->mainContext().database(), "PRAGMA user_version");
+    ASSERT_EQ(version.step(), SQLITE_ROW);
+    EXPECT_EQ(SchemaVersion::fromUserVersion(int(version.int64(0))), (SchemaVersion{1, 0, 0}));
+}
+
+TEST(StoreContainer, DataSurvivesAReopen) {
+    TestSupport::TempHome home;
+    PersistentID appID = 0;
+    {
+        auto app = ModelContainer::makeAppContainer();
+        TrackedApp tracked(42, "Photo Lab", "Acme", QUrl("https://example.com/i.png"), "com.acme.lab", std::nullopt,
+                           {"Photo", "Video"}, at(1), "DE");
+        tracked.setMarkets({"de", "fr"});
+        tracked.competitorIDs = {7, 3};
+        ASSERT_TRUE(app.container->mainContext().insert(tracked));
+        ASSERT_TRUE(app.container->mainContext().save());
+        appID = tracked.persistentID;
+    }
+    TestSupport::LogCapture log;
+    auto again = ModelContainer::makeAppContainer();
+    EXPECT_FALSE(again.isInMemory);
+    EXPECT_TRUE(log.contains(QtInfoMsg, "Store prepared: storeAlreadyInPlace"));
+    const auto app = again.container->mainContext().fetch<TrackedApp>(appID);
+    ASSERT_TRUE(app);
+    EXPECT_EQ(app->adamID, 42);
+    EXPECT_EQ(app->name, "Photo Lab");
+    EXPECT_EQ(app->iconURL, QUrl("https://example.com/i.png"));
+    EXPECT_EQ(app->bundleID, "com.acme.lab");
+    EXPECT_EQ(app->subtitle, std::nullopt);
+    EXPECT_EQ(app->genres, QStringList({"Photo", "Video"}));
+    EXPECT_EQ(app->addedAt, at(1));
+    EXPECT_EQ(app->storefrontCode, "de");
+    EXPECT_EQ(app->storefrontCodes, QStringList({"de", "fr"}));
+    EXPECT_EQ(app->competitorIDs, QList<qint64>({7, 3}));
+}
+
+// Files the store must not use: each is left byte-for-byte as it was, the run
+// continues in memory and the reason is logged.
+TEST(StoreContainer, UnusableStoreFileIsLeftUntouchedAndTheRunContinuesInMemory) {
+    const auto foreignDatabase = [](const QString &path) {
+        SQLite::Database db;
+        ASSERT_TRUE(db.open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr));
+        ASSERT_TRUE(db.exec("CREATE TABLE ZTRACKEDAPP (Z_PK INTEGER PRIMARY KEY); INSERT INTO ZTRACKEDAPP VALUES (1);"));
+    };
+    const auto newerVemraStore = [](const QString &path) {
+        {
+            StoreError error;
+            ASSERT_TRUE(ModelContainer::open(path, &error));
+        }
+        SQLite::Database db;
+        ASSERT_TRUE(db.open(path, SQLITE_OPEN_READWRITE, nullptr));
+        ASSERT_TRUE(db.exec("PRAGMA journal_mode = DELETE; PRAGMA user_version = 20000;"));
+    };
+    const struct {
+        const char *name;
+        std::function<void(const QString &)> make;
+        const char *reason;
+    } cases[] = {
+        {"garbage bytes",
+         [](const QString &path) {
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             file.write(QByteArray(4096, '\x5a') + "not a database at all");
+         },
+         "is not a database"},
+        {"text file", [](const QString &path) {
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             file.write("SQLite format 3 but only text\n");
+         }, "is not a database"},
+        {"another application's database", foreignDatabase, "has another schema"},
+        {"a newer schema version", newerVemraStore, "newer version of Vemra (schema 2.0.0)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSupport::TempHome home;
+        QDir().mkpath(home.applicationFolder());
+        const QString store = home.applicationFolder() + "/Vemra.store";
+        c.make(store);
+        const QByteArray before = fileDigest(store);
+        const auto sideFiles = QDir(home.applicationFolder()).entryList(QDir::Files);
+
+        TestSupport::LogCapture log;
+        auto [container, isInMemory] = ModelContainer::makeAppContainer();
+        ASSERT_TRUE(container);
+        EXPECT_TRUE(isInMemory);
+        EXPECT_TRUE(StoreState(isInMemory).isTemporary());
+        EXPECT_TRUE(container->isInMemory());
+        const auto errors = log.lines("persistence");
+        const bool logged = std::any_of(errors.begin(), errors.end(), [&](const TestSupport::LogLine &line) {
+            return line.level == QtCriticalMsg &&
+                   line.text.startsWith("Store on disk unavailable, continuing in memory: ") &&
+                   line.text.contains(c.reason);
+        });
+        EXPECT_TRUE(logged) << log.texts("persistence").join('\n').toStdString();
+
+        // The in-memory store works and the file on disk is what it was.
+        TrackedApp app(1, "A", "D", std::nullopt, std::nullopt, std::nullopt, {}, at(0), "us");
+        EXPECT_TRUE(container->mainContext().insert(app));
+        EXPECT_TRUE(container->mainContext().save());
+        container.reset();
+        EXPECT_EQ(fileDigest(store), before);
+        EXPECT_EQ(QDir(home.applicationFolder()).entryList(QDir::Files), sideFiles);
+    }
+}
+
+TEST(StoreContainer, EmptyStoreFileGetsTheSchema) {
+    TestSupport::TempHome home;
+    QDir().mkpath(home.applicationFolder());
+    const QString store = home.applicationFolder() + "/Vemra.store";
+    QFile(store).open(QIODevice::WriteOnly);
+    StoreError error;
+    auto container = ModelContainer::open(store, &error);
+    ASSERT_TRUE(container) << error.message.toStdString();
+    EXPECT_EQ(tableNames(container->mainContext()).size() >= 9, true);
+}
+
+TEST(StoreContainer, FolderThatCannotBeCreatedFallsBackToMemory) {
+    TestSupport::TempHome home;
+    // A file where the application folder should be.
+    QFile blocker(home.applicationFolder());
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    TestSupport::LogCapture log;
+    auto [container, isInMemory] = ModelContainer::makeAppContainer();
+    ASSERT_TRUE(container);
+    EXPECT_TRUE(isInMemory);
+    EXPECT_EQ(log.count("persistence"), 1);
+}
+
+TEST(StoreSchema, ModelsAndVersion) {
+    const QList<RecordType> models = VemraSchemaV1::models();
+    QStringList names;
+    for (const RecordType type : models)
+        names.append(recordTypeName(type));
+    EXPECT_EQ(names, QStringList({"TrackedApp", "Keyword", "RankSnapshot", "RankEvent", "KeywordSuggestion",
+                                  "CompetitorApp", "TermTopApps", "HintCacheEntry", "AppListing"}));
+    EXPECT_EQ(recordTableName(RecordType::KeywordSuggestion), "ZKEYWORDSUGGESTION");
+    EXPECT_EQ(VemraSchemaV1::versionIdentifier, (SchemaVersion{1, 0, 0}));
+    EXPECT_EQ(VemraMigrationPlan::schemas().size(), 1);
+    EXPECT_EQ(VemraMigrationPlan::stageCount(), 0);
+}
