@@ -89,7 +89,9 @@ TEST(FakeHttpServer, RecordsPostBodiesAndCanWithholdAnAnswer) {
     EXPECT_FALSE(hanging->isFinished());
     EXPECT_EQ(server.inFlight(), 1);
     hanging->abort();
-    TestSupport::spinFor(50);
+    // The server notices the closed connection when the loop next reads the socket.
+    for (int waited = 0; server.inFlight() != 0 && waited < 5000; waited += 10)
+        TestSupport::spinFor(10);
     EXPECT_EQ(server.inFlight(), 0);
 }
 
