@@ -176,7 +176,9 @@ QList<MetadataFinding> MetadataAudit::wasteFindings(const StoreListing& listing)
     if (keywords.isEmpty())
         return result;
 
-    if (const int64_t blanks = listing.keywordField.count(u' '); blanks >= 1)
+    // Characters that are a lone blank; a blank carrying a combining mark is another character.
+    const QStringList characters = Platform::Text::graphemes(listing.keywordField);
+    if (const int64_t blanks = characters.count(QStringLiteral(" ")); blanks >= 1)
         result.append(Finding{Finding::Kind::waste, Finding::Field::keywords,
                               Finding::Severity::waste,
                               num(blanks) + QStringLiteral(" characters go to spaces."),

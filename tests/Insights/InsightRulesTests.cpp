@@ -267,6 +267,10 @@ TEST(InsightsEngine, DuplicatesKeepTheProposalThatComesFirstInOrder) {
     EXPECT_EQ(ids(insights), (QStringList{"quickWin|us|lens", "quickWin|de|lens"}));
     EXPECT_EQ(insights[0].priority, 95);
     EXPECT_EQ(insights[0].numbers[Key::position], 25);
+
+    // Different kinds about the same term are not duplicates.
+    EXPECT_EQ(ids(InsightsEngine::insights(appWith({tracked("blur", 15, 50, 25)}), now)),
+              (QStringList{"quickWin|us|blur", "titleGap|us|blur", "momentumUp|us|blur"}));
 }
 
 TEST(InsightsEngine, OrderIsPriorityThenTitleThenIdAndKeepsTwelve) {
