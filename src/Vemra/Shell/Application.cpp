@@ -11,6 +11,7 @@ void registerApplicationIdentity() {
     QCoreApplication::setApplicationName(QStringLiteral("Vemra"));
     QCoreApplication::setOrganizationName(QStringLiteral("velquarisoft"));
     QCoreApplication::setOrganizationDomain(QStringLiteral("velquarisoft.com"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(VEMRA_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("com.velquarisoft.Vemra"));
 }
 
