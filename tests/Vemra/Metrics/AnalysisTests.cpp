@@ -1,0 +1,168 @@
+// Analysis of suggestions and the popularity job against the scripted App Store
+// and an on-disk store.
+#include "Vemra/Metrics/AnalysisRunner.h"
+#include "Vemra/Metrics/HintCacheStore.h"
+#include "Vemra/Metrics/MetricsService.h"
+#include "Vemra/Tracking/RankingCache.h"
+
+#include "AppStoreClient/AppStoreClientError.h"
+#include "Vemra/Store/StoreTestSupport.h"
+#include "support/FakeAppStoreSearching.h"
+#include "support/LogCapture.h"
+#include "support/RunTask.h"
+
+using namespace Vemra;
+using Operation = TestSupport::FakeAppStoreSearching::Operation;
+
+namespace {
+
+class Analysis : public StoreTest::StoreFixture {
+protected:
+    void SetUp() override {
+        StoreFixture::SetUp();
+        app = addApp(999);
+        ASSERT_TRUE(context().save());
+    }
+    KeywordSuggestion addSuggestion(const QString &term, std::optional<qint64> popularity = 50, double score = 4) {
+        KeywordSuggestion suggestion(term, "us", {"title"}, std::nullopt, score, StoreTest::at(0), false, false);
+        suggestion.appID = app.persistentID;
+        suggestion.popularity = popularity;
+        EXPECT_TRUE(context().insert(suggestion));
+        return suggestion;
+    }
+    KeywordSuggestion reload(const KeywordSuggestion &s) { return *context().fetch<KeywordSuggestion>(s.persistentID); }
+    Keyword reload(const Keyword &k) { return *context().fetch<Keyword>(k.persistentID); }
+    // A ranking of `term` with three listings that name it and the app at position 2.
+    void scriptRanking(const QString &term) {
+        QList<AppStoreClient::AppSummary> apps;
+        for (qint64 id : {11, 999, 12}) {
+            auto listing = TestSupport::FakeAppStoreSearching::listing(id);
+            listing.name = term + " " + listing.name;
+            listing.ratingCount = 1000;
+            apps << listing;
+        }
+        store->setRanking(term, "us", {11, 999, 12}, 500, apps);
+    }
+    AppStoreClient::SearchRanking cachedRanking(const QString &term, qint64 secondsAgo) {
+        AppStoreClient::SearchRanking ranking;
+        ranking.term = term;
+        ranking.storefront = AppStoreClient::Storefronts::unitedStates();
+        ranking.fetchedAt = clock->now().addSecs(-secondsAgo);
+        ranking.appIDs = {999};
+        ranking.totalCount = 1;
+        return ranking;
+    }
+
+    std::shared_ptr<Platform::VirtualClock> clock = std::make_shared<Platform::VirtualClock>();
+    std::shared_ptr<TestSupport::FakeAppStoreSearching> store = std::make_shared<TestSupport::FakeAppStoreSearching>(clock);
+    RankingCache rankingCache;
+    TrackedApp app;
+};
+
+} // namespace
+
+TEST_F(Analysis, AtMostFourSearchesInFlightAndEveryResultWritten) {
+    QList<PersistentID> ids;
+    for (int i = 0; i < 10; ++i) {
+        scriptRanking(QStringLiteral("term %1").arg(i));
+        ids << addSuggestion(QStringLiteral("term %1").arg(i)).persistentID;
+    }
+    ASSERT_TRUE(context().save());
+    store->setDelay(2);
+    AnalysisRunner runner(context(), store, &rankingCache, nullptr, clock);
+    QList<PersistentID> reported;
+    TestSupport::runVirtual(*clock, runner.run(ids, app.persistentID, app.adamID,
+                                               [&](PersistentID id, const std::optional<QString> &failure) {
+                                                   EXPECT_EQ(failure, std::nullopt);
+                                                   reported << id;
+                                               }));
+    EXPECT_EQ(store->maxActiveCalls(), 4);
+    EXPECT_EQ(store->callCount(Operation::ranking), 10);
+    EXPECT_EQ(store->callCount(Operation::hints), 0);   // popularity already known
+    EXPECT_EQ(reported.size(), 10);
+    EXPECT_EQ(rankingCache.count(), 10);
+    const KeywordSuggestion first = *context().fetch<KeywordSuggestion>(ids.front());
+    EXPECT_EQ(first.position, 2);
+    EXPECT_TRUE(first.positionCheckedAt);
+    EXPECT_EQ(first.difficultyParts.size(), 4);
+    EXPECT_TRUE(first.difficulty);
+    EXPECT_EQ(first.popularity, 50);   // not rewritten
+    EXPECT_FALSE(context().hasChanges());
+}
+
+TEST_F(Analysis, ARankingYoungerThan900SecondsIsReusedAndAnOlderOneDropped) {
+    const auto fresh = addSuggestion("fresh"), stale = addSuggestion("stale");
+    ASSERT_TRUE(context().save());
+    rankingCache.store(cachedRanking("fresh", 899));
+    rankingCache.store(cachedRanking("stale", 900));
+    scriptRanking("stale");
+    AnalysisRunner runner(context(), store, &rankingCache, nullptr, clock);
+    TestSupport::runVirtual(*clock, runner.run({fresh.persistentID, stale.persistentID}, app.persistentID, app.adamID, {}));
+
+    ASSERT_EQ(store->callCount(Operation::ranking), 1);
+    EXPECT_EQ(store->calls(Operation::ranking).front().term, "stale");
+    EXPECT_EQ(reload(fresh).position, 1);   // from the cached list
+    EXPECT_EQ(reload(stale).position, 2);   // from the new one, now cached in its place
+    EXPECT_EQ(rankingCache.freshRanking("stale", "us", clock->now())->fetchedAt, clock->now());
+}
+
+TEST_F(Analysis, AFailedSearchReportsItsTermAndStillWritesPopularity) {
+    Keyword keyword = addKeyword(app, "photo editor");
+    Keyword other = addKeyword(app, "video");
+    const auto failing = addSuggestion("photo editor", std::nullopt);
+    const auto good = addSuggestion("video");
+    ASSERT_TRUE(context().save());
+    store->fail(Operation::ranking, AppStoreClient::AppStoreClientError::httpStatus(503), QString("photo editor"));
+    store->setHints("photo", "us", {"photo", "photo editor"});
+    scriptRanking("video");
+    clock->advance(42);
+
+    AnalysisRunner runner(context(), store, &rankingCache, nullptr, clock);
+    QHash<PersistentID, std::optional<QString>> texts;
+    TestSupport::runVirtual(*clock, runner.run({failing.persistentID, good.persistentID}, app.persistentID, app.adamID,
+                                               [&](PersistentID id, const std::optional<QString> &failure) {
+                                                   texts.insert(id, failure);
+                                               }));
+    EXPECT_EQ(texts.value(failing.persistentID),
+              QString::fromUtf8("The App Store did not answer for \u2018photo editor\u2019. Vemra tries again later."));
+    EXPECT_EQ(texts.value(good.persistentID), std::nullopt);
+    EXPECT_EQ(reload(failing).positionCheckedAt, std::nullopt);
+    EXPECT_EQ(reload(failing).popularity, 92);
+    EXPECT_EQ(reload(keyword).popularity, 92);
+    EXPECT_EQ(reload(keyword).popularityUpdatedAt, clock->now());
+
+    // The tracked keyword of the analysed term gets the same difficulty, same time.
+    const KeywordSuggestion analysed = reload(good);
+    ASSERT_TRUE(analysed.difficulty);
+    EXPECT_EQ(reload(other).difficulty, analysed.difficulty);
+    EXPECT_EQ(reload(other).difficultyUpdatedAt, analysed.difficultyUpdatedAt);
+    EXPECT_EQ(analysed.positionCheckedAt, clock->now());
+}
+
+TEST_F(Analysis, ABackgroundPopularityJobLandsInTheStoreThroughThePersistentHintCache) {
+    Keyword editor = addKeyword(app, "photo editor");
+    Keyword filter = addKeyword(app, "photo filter");
+    const auto suggestion = addSuggestion("photo editor", std::nullopt);
+    ASSERT_TRUE(context().save());
+    store->setHints("photo", "us", {"photo editor"});
+    store->setHints("photo fi", "us", {"photo filter"});
+    auto hintCache = std::make_shared<HintCacheStore>(context(), clock);
+    MetricsService service(context(), store, nullptr, clock);
+    service.setHintCache(hintCache);
+    service.setRankingCache(&rankingCache);
+
+    TestSupport::LogCapture log;
+    TestSupport::runVirtual(*clock, service.enqueue(MetricsJob::popularity(app.persistentID,
+                                                                           QStringList{"photo editor", "photo filter"}),
+                                                    true));
+    EXPECT_EQ(reload(editor).popularity, 100);
+    EXPECT_EQ(reload(suggestion).popularity, 100);
+    EXPECT_EQ(reload(filter).popularity, 60);
+    EXPECT_EQ(store->callCount(Operation::hints), 3);
+    EXPECT_EQ(hintCache->hints("photo", "us", clock->now()), QStringList{"photo editor"});
+    EXPECT_TRUE(log.texts("metrics").contains("Popularity refreshed for 2 terms."));
+
+    // Fresh now: a second job finds nothing stale and asks nothing.
+    TestSupport::runVirtual(*clock, service.enqueue(MetricsJob::popularity(app.persistentID), true));
+    EXPECT_EQ(store->callCount(Operation::hints), 3);
+}
