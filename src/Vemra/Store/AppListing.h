@@ -3,6 +3,8 @@
 // storefront. Belongs to a TrackedApp; no unique key; texts stored unchanged.
 #include "Vemra/Store/RecordTypes.h"
 
+#include "Insights/StoreListing.h"
+
 #include <QDateTime>
 
 namespace Vemra {
@@ -24,6 +26,8 @@ struct AppListing {
 
     // Whether the keyword field holds anything besides white space and line breaks.
     bool hasKeywordField() const;
+    // The three texts, unchanged, for the metadata audit.
+    Insights::StoreListing storeListing() const { return {name, subtitle, keywordField}; }
 
     VEMRA_RECORD_IDENTITY(AppListing)
 };

@@ -5,6 +5,8 @@
 // identity is the persistent id.
 #include "Vemra/Store/RecordTypes.h"
 
+#include "AppStoreClient/AppSummary.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QStringList>
@@ -44,6 +46,14 @@ struct CompetitorApp {
                   std::optional<QUrl> iconURL, QDateTime addedAt);
 
     qint64 id() const { return adamID; }
+
+    // The stored facts as a listing: no bundle id, release date, numeric price or
+    // currency; the first genre as primary genre; age rating "4+".
+    AppStoreClient::AppSummary summary() const;
+    // Copies the listing's facts without erasing what it lacks (empty name or
+    // developer, absent fields and empty lists keep the stored value), and sets
+    // lastFetchedAt to `now`. The id, addedAt and the app never change.
+    void update(const AppStoreClient::AppSummary &listing, const QDateTime &now = QDateTime::currentDateTimeUtc());
 
     VEMRA_RECORD_IDENTITY(CompetitorApp)
 };

@@ -28,6 +28,13 @@ std::optional<qint64> Keyword::latestPosition(const ModelContext &context) const
     return latest ? latest->position : std::nullopt;
 }
 
+QList<RankingEngine::RankObservation> Keyword::observations(const ModelContext &context) const {
+    QList<RankingEngine::RankObservation> result;
+    for (const StoredPosition &stored : context.positions(persistentID))
+        result.append({stored.date, stored.position});
+    return result;
+}
+
 bool Keyword::hasRecentEvent(const ModelContext &context, const QDateTime &now) const {
     const auto latest = context.latestEvent(persistentID);
     return latest && latest->at > now.addSecs(-86400);

@@ -4,6 +4,8 @@
 // them). No unique key: the same term may be tracked twice.
 #include "Vemra/Store/RecordTypes.h"
 
+#include "RankingEngine/RankObservation.h"
+
 #include <QDateTime>
 
 #include <optional>
@@ -41,6 +43,8 @@ struct Keyword {
     std::optional<RankSnapshot> latestSnapshot(const ModelContext &context) const;
     // The position of latestSnapshot (absent when none or unranked).
     std::optional<qint64> latestPosition(const ModelContext &context) const;
+    // One observation per snapshot, ascending time (relation order among equal times).
+    QList<RankingEngine::RankObservation> observations(const ModelContext &context) const;
     // Whether the latest event's time is strictly later than now − 86,400 s.
     bool hasRecentEvent(const ModelContext &context, const QDateTime &now = QDateTime::currentDateTimeUtc()) const;
 

@@ -4,6 +4,7 @@
 #include "Vemra/Store/Schema.h"
 
 #include "Platform/AppPaths.h"
+#include "StoreMigration/StoreMigrator.h"
 #include "Platform/Log.h"
 
 #include <QDir>
@@ -88,7 +89,7 @@ ModelContainer::ModelContainer(std::unique_ptr<ModelContext> context, QString pa
 ModelContainer::~ModelContainer() = default;
 
 QString ModelContainer::defaultStorePath() {
-    return QDir(Platform::AppPaths::applicationFolder()).filePath(QStringLiteral("Vemra.store"));
+    return StoreMigration::StoreLocation(Platform::AppPaths::applicationSupport()).storeURL();
 }
 
 std::unique_ptr<ModelContainer> ModelContainer::open(const QString &path, StoreError *error) {
@@ -146,17 +147,22 @@ std::unique_ptr<ModelContainer> ModelContainer::makeInMemoryContainer(StoreError
 }
 
 std::unique_ptr<ModelContainer> ModelContainer::makeOnDiskContainer(StoreError *error) {
-    QString folderError;
-    if (!Platform::AppPaths::ensureApplicationFolder(&folderError)) {
+    const StoreMigration::StoreLocation location(Platform::AppPaths::applicationSupport());
+    StoreMigration::StoreMigrator::Outcome outcome;
+    try {
+        outcome = StoreMigration::StoreMigrator::prepare(location);
+    } catch (const StoreMigration::StoreMigrator::MigrationError &failure) {
         if (error)
-            *error = {folderError, 0};
+            *error = {QString::fromUtf8(failure.what()), failure.code()};
+        return nullptr;
+    } catch (const std::exception &failure) {
+        if (error)
+            *error = {QString::fromUtf8(failure.what()), 0};
         return nullptr;
     }
-    const QString path = defaultStorePath();
-    const QString outcome = QFileInfo::exists(path) ? QStringLiteral("storeAlreadyInPlace")
-                                                    : QStringLiteral("noLegacyStore");
-    qCInfo(Platform::Log::persistence).noquote() << QStringLiteral("Store prepared: %1").arg(outcome);
-    return open(path, error);
+    qCInfo(Platform::Log::persistence).noquote()
+        << QStringLiteral("Store prepared: %1").arg(StoreMigration::StoreMigrator::toString(outcome));
+    return open(location.storeURL(), error);
 }
 
 ModelContainer::AppContainer ModelContainer::makeAppContainer() {

@@ -33,8 +33,9 @@ public:
     // persistence) and returns makeInMemoryContainer() with isInMemory true. When
     // that fails too the process stops: "Model container could not be created: <error>".
     static AppContainer makeAppContainer();
-    // Prepares the application folder, then opens <Application Support>/
-    // com.velquarisoft.Vemra/Vemra.store. Logs "Store prepared: <outcome>" (info).
+    // Prepares the store location (the application folder, the one-time copy of
+    // an earlier release's store), logs "Store prepared: <outcome>" (info), then
+    // opens <Application Support>/com.velquarisoft.Vemra/Vemra.store.
     static std::unique_ptr<ModelContainer> makeOnDiskContainer(StoreError *error);
     static std::unique_ptr<ModelContainer> makeInMemoryContainer(StoreError *error);
     // Opens (or creates) the store file at `path`; the folder must exist.

@@ -5,6 +5,8 @@
 // "moved".
 #include "Vemra/Store/RecordTypes.h"
 
+#include "RankingEngine/RankEventKind.h"
+
 #include <QDateTime>
 
 #include <optional>
@@ -22,9 +24,15 @@ struct RankEvent {
     PersistentID keywordID = 0;   // the owning Keyword; 0 = none
 
     RankEvent() = default;
-    // A new event, not yet inserted, with the kind given by its stored name.
+    // A new event, not yet inserted; kindRawValue = the kind's stored name.
+    RankEvent(QDateTime at, RankingEngine::RankEventKind kind, std::optional<qint64> fromPosition,
+              std::optional<qint64> toPosition, bool notified);
+    // The same with the kind given by its stored name (any text).
     RankEvent(QDateTime at, QString kindRawValue, std::optional<qint64> fromPosition,
               std::optional<qint64> toPosition, bool notified);
+
+    // The stored kind; a name that is none of the seven reads as moved.
+    RankingEngine::RankEventKind kind() const;
 
     // Places gained: from − to; absent when either position is absent.
     std::optional<qint64> delta() const;

@@ -4,6 +4,7 @@
 
 #include "Platform/Text.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -41,6 +42,31 @@ void TrackedApp::setMarkets(const QStringList &codes) {
     if (result.isEmpty())
         result.append(storefrontCode);
     storefrontCodes = result;
+}
+
+QList<AppStoreClient::Storefront> TrackedApp::markets() const {
+    QList<AppStoreClient::Storefront> result;
+    for (const QString &code : marketCodes()) {
+        if (auto market = AppStoreClient::Storefronts::storefront(code))
+            result.append(*market);
+        else
+            result.append(AppStoreClient::Storefront(code, QString(), QStringLiteral("en-") + code));
+    }
+    return result;
+}
+
+AppStoreClient::Storefront TrackedApp::primaryStorefront() const { return markets().constFirst(); }
+
+AppStoreClient::AppSummary TrackedApp::summary() const {
+    AppStoreClient::AppSummary result;
+    result.id = adamID;
+    result.name = name;
+    result.developer = developer;
+    result.subtitle = subtitle;
+    result.bundleID = bundleID;
+    result.iconURL = iconURL;
+    result.genres = genres;
+    return result;
 }
 
 std::vector<Keyword> TrackedApp::keywords(const ModelContext &context) const {
@@ -113,6 +139,20 @@ std::vector<Keyword> TrackedApp::keywordsByCreation(const ModelContext &context)
     std::stable_sort(keywords.begin(), keywords.end(),
                      [](const Keyword &a, const Keyword &b) { return a.createdAt < b.createdAt; });
     return keywords;
+}
+
+QList<AppStoreClient::AppSummary> TrackedApp::competitorSummaries(const ModelContext &context) const {
+    QHash<qint64, CompetitorApp> rows;
+    for (CompetitorApp &row : context.competitors(persistentID))
+        if (!rows.contains(row.adamID))
+            rows.insert(row.adamID, std::move(row));
+    QList<AppStoreClient::AppSummary> result;
+    for (const qint64 id : competitorIDs) {
+        const auto it = rows.constFind(id);
+        if (it != rows.constEnd())
+            result.append(it->summary());
+    }
+    return result;
 }
 
 } // namespace Vemra

@@ -5,6 +5,9 @@
 // The App Store id is unique in the store.
 #include "Vemra/Store/RecordTypes.h"
 
+#include "AppStoreClient/AppSummary.h"
+#include "AppStoreClient/Storefront.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QSet>
@@ -50,6 +53,13 @@ struct TrackedApp {
     // Replaces the market list: lower-cased, duplicates dropped (first kept), order kept;
     // an empty result becomes [storefrontCode]. storefrontCode itself is not touched.
     void setMarkets(const QStringList &codes);
+    // One market per market code, in order: the table's market, or for a code the
+    // table lacks a market with that code, no storefront id and the locale "en-<code>".
+    QList<AppStoreClient::Storefront> markets() const;
+    // The market of the first market code.
+    AppStoreClient::Storefront primaryStorefront() const;
+    // The app's own listing: store facts of the record, everything else absent.
+    AppStoreClient::AppSummary summary() const;
 
     // Relations, read through the context (relation order = insertion order).
     std::vector<Keyword> keywords(const ModelContext &context) const;
@@ -68,6 +78,9 @@ struct TrackedApp {
     int openSuggestionCount(const ModelContext &context) const;
     // Keywords sorted by createdAt ascending, stable.
     std::vector<Keyword> keywordsByCreation(const ModelContext &context) const;
+    // The summaries of the competitor rows in the order of competitorIDs; an id
+    // without a row is skipped (the first row of an id wins).
+    QList<AppStoreClient::AppSummary> competitorSummaries(const ModelContext &context) const;
 
     VEMRA_RECORD_IDENTITY(TrackedApp)
 };

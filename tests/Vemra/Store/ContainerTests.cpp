@@ -198,3 +198,26 @@ TEST(StoreSchema, ModelsAndVersion) {
     EXPECT_EQ(VemraMigrationPlan::schemas().size(), 1);
     EXPECT_EQ(VemraMigrationPlan::stageCount(), 0);
 }
+
+// The store of an earlier release, written in this format, is copied into the
+// application's folder and opened with its data; the original stays in place.
+TEST(StoreContainer, LegacyStoreIsCopiedInAndOpened) {
+    TestSupport::TempHome home;
+    const QString legacy = home.applicationSupport() + "/default.store";
+    {
+        StoreError error;
+        auto old = ModelContainer::open(legacy, &error);
+        ASSERT_TRUE(old) << error.message.toStdString();
+        TrackedApp app(7, "Old", "Dev", std::nullopt, std::nullopt, std::nullopt, {}, at(0), "us");
+        ASSERT_TRUE(old->mainContext().insert(app));
+        ASSERT_TRUE(old->mainContext().save());
+    }
+    const QByteArray before = fileDigest(legacy);
+    TestSupport::LogCapture log;
+    auto [container, isInMemory] = ModelContainer::makeAppContainer();
+    ASSERT_TRUE(container);
+    EXPECT_FALSE(isInMemory);
+    EXPECT_TRUE(log.contains(QtInfoMsg, "Store prepared: copiedLegacyStore"));
+    EXPECT_TRUE(container->mainContext().trackedApp(7));
+    EXPECT_EQ(fileDigest(legacy), before);
+}
