@@ -192,32 +192,10 @@ QString fullLowerCase(const QString &text) {
 Storefront::Storefront(const QString &code, const QString &storefrontID, const QString &locale)
     : m_code(fullLowerCase(code)), m_storefrontID(storefrontID), m_locale(locale) {}
 
-namespace {
-
-QString englishName(const QString &code) {
-    const QString upper = fullUpperCase(code);
+QString Storefront::name() const {
+    const QString upper = fullUpperCase(m_code);
     const QString name = regionName(icu::Locale("en_US"), upper);
     return name.isEmpty() ? upper : name;
-}
-
-// English names of the table's markets, looked up once.
-const QHash<QString, QString> &tableNames() {
-    static const QHash<QString, QString> names = [] {
-        QHash<QString, QString> map;
-        for (const MarketRow &row : marketRows) {
-            const QString code = QString::fromUtf16(row.code);
-            map.insert(code, englishName(code));
-        }
-        return map;
-    }();
-    return names;
-}
-
-} // namespace
-
-QString Storefront::name() const {
-    const auto it = tableNames().constFind(m_code);
-    return it != tableNames().constEnd() ? *it : englishName(m_code);
 }
 
 QString Storefront::flag() const {

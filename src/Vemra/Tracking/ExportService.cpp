@@ -3,6 +3,8 @@
 #include "Platform/Log.h"
 #include "Platform/Text.h"
 
+#include "Vemra/Store/ModelContext.h"
+
 #include <QCoreApplication>
 #include <QSaveFile>
 
@@ -62,6 +64,43 @@ QString escape(const QString &field) {
 
 QString dateField(const QDateTime &at) {
     return at.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'"));
+}
+
+QString csv(const std::vector<TrackedApp> &apps, const ModelContext &context) {
+    std::vector<const TrackedApp *> ordered;
+    ordered.reserve(apps.size());
+    for (const TrackedApp &app : apps)
+        ordered.push_back(&app);
+    std::stable_sort(ordered.begin(), ordered.end(), [](const TrackedApp *a, const TrackedApp *b) {
+        return Platform::Text::scalarOrderLess(a->name, b->name);
+    });
+
+    QString document = header + QLatin1Char('\n');
+    for (const TrackedApp *app : ordered) {
+        const QString appField = escape(app->name);
+        for (const Keyword &keyword : app->keywordsByCreation(context)) {
+            auto snapshots = context.snapshots(keyword.persistentID);
+            std::stable_sort(snapshots.begin(), snapshots.end(),
+                             [](const RankSnapshot &a, const RankSnapshot &b) { return a.fetchedAt < b.fetchedAt; });
+            const QString keywordFields = escape(keyword.term) + QLatin1Char(',') +
+                escape(Platform::Text::uppercasedFull(keyword.storefrontCode));
+            for (const RankSnapshot &snapshot : snapshots) {
+                document += escape(dateField(snapshot.fetchedAt)) + QLatin1Char(',') + appField + QLatin1Char(',') +
+                    keywordFields + QLatin1Char(',') +
+                    (snapshot.position ? escape(QString::number(*snapshot.position)) : QString()) + QLatin1Char('\n');
+            }
+        }
+    }
+    return document;
+}
+
+std::optional<QString> exportApps(const std::vector<TrackedApp> &apps, const QString &proposedName,
+                                  const ModelContext &context, SavePanel &panel) {
+    const auto path = panel.run({proposedName, QCoreApplication::translate("ExportService", "Export rankings"),
+                                 QCoreApplication::translate("ExportService", "Export"), QStringLiteral("text/csv")});
+    if (!path)
+        return std::nullopt;
+    return writeDocument(*path, csv(apps, context));
 }
 
 std::optional<QString> writeDocument(const QString &path, const QString &document) {

@@ -5,12 +5,18 @@
 // line ends in a line feed. Fields are guarded against spreadsheet formulas and
 // quoted where needed. The file is written atomically: an existing file is
 // replaced whole or left untouched.
+#include "Vemra/Store/TrackedApp.h"
 #include "Vemra/Tracking/SavePanel.h"
 
 #include <QDateTime>
 #include <QString>
 
 #include <optional>
+#include <vector>
+
+namespace Vemra {
+class ModelContext;
+}
 
 namespace Vemra::ExportService {
 
@@ -27,6 +33,17 @@ QString escape(const QString &field);
 
 // One line's date field: ISO 8601 in UTC with whole seconds and "Z".
 QString dateField(const QDateTime &at);
+
+// The whole document: the header, then per app (by name, scalar order, stable)
+// its keywords by creation and their snapshots by time (stable): date, app,
+// keyword, upper-case storefront, position (empty when not ranked).
+QString csv(const std::vector<TrackedApp> &apps, const ModelContext &context);
+
+// Shows the save panel with `proposedName` and writes the document of `apps`
+// where the user says. Nothing when the file was written or the user
+// cancelled; the user message when writing failed.
+std::optional<QString> exportApps(const std::vector<TrackedApp> &apps, const QString &proposedName,
+                                  const ModelContext &context, SavePanel &panel);
 
 // Writes the document to `path` atomically. Returns the user message on failure
 // (the failure is logged), nothing on success.

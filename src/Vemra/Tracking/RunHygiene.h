@@ -1,0 +1,44 @@
+#pragma once
+// Checks around every tracking run: whether a result list is complete enough to
+// record, and pruning of the packed result lists of old snapshots (their
+// positions stay). Never saves: the caller does.
+//
+// Plausibility: the App Store sometimes answers with a list far shorter than
+// usual. The reference is the number of ids the earlier checks of the job's
+// keywords actually received: for each keyword the stored result list of its
+// latest snapshot (a snapshot without a stored list gives no reference), the
+// largest over the job. Below 100 anything goes; otherwise the new list needs
+// at least half the reference. (The totals the App Store announces are not a
+// reference: a page carries only part of the announced results, so comparing
+// with them would reject a term on every run and never record it again.)
+#include "AppStoreClient/SearchRanking.h"
+#include "Vemra/Store/Keyword.h"
+#include "Vemra/Store/RankSnapshot.h"
+
+#include <QDateTime>
+
+#include <optional>
+#include <vector>
+
+namespace Vemra {
+
+class ModelContext;
+
+namespace RunHygiene {
+
+inline constexpr qint64 plausibilityFloor = 100;
+inline constexpr qint64 resultListRetention = 7'776'000;   // 90 days of 86,400 s
+
+// The reference of a job from the latest snapshots of its keywords (absent: none).
+std::optional<qint64> reference(const std::vector<std::optional<RankSnapshot>> &latestSnapshots);
+bool isPlausible(const AppStoreClient::SearchRanking &ranking,
+                 const std::vector<std::optional<RankSnapshot>> &latestSnapshots);
+bool isPlausible(const AppStoreClient::SearchRanking &ranking, const std::vector<Keyword> &keywords,
+                 const ModelContext &context);
+
+// Clears the packed result lists of snapshots fetched more than 90 days before `now`.
+void pruneResultLists(const QDateTime &now, ModelContext &context);
+
+} // namespace RunHygiene
+
+} // namespace Vemra

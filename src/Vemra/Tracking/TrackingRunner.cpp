@@ -1,0 +1,387 @@
+#include "Vemra/Tracking/TrackingRunner.h"
+
+#include "AppStoreClient/AppStoreClientError.h"
+#include "Platform/Log.h"
+#include "RankingEngine/RankRules.h"
+#include "Vemra/Analytics/AnalyticsService.h"
+#include "Vemra/Metrics/DifficultyEstimator.h"
+#include "Vemra/Store/PackedResultList.h"
+#include "Vemra/Tracking/NotificationService.h"
+#include "Vemra/Tracking/RankingCache.h"
+#include "Vemra/Tracking/RunHygiene.h"
+#include "Vemra/Tracking/StoreReadCheck.h"
+#include "Vemra/Tracking/TopAppsWriter.h"
+
+#include <QCoreApplication>
+#include <QHash>
+
+#include <algorithm>
+#include <cmath>
+
+namespace Vemra {
+
+namespace {
+
+QString describe(const std::exception &error) { return QString::fromUtf8(error.what()); }
+
+std::optional<QDateTime> storedDate(const QVariant &value) {
+    if (value.typeId() == QMetaType::QDateTime && value.toDateTime().isValid())
+        return value.toDateTime().toUTC();
+    return std::nullopt;
+}
+
+} // namespace
+
+TrackingRunner::TrackingRunner(ModelContext &context, AppStoreClient::AppStoreSearching &appStore,
+                               NotificationService &notifications, Platform::UserDefaults &defaults,
+                               std::shared_ptr<Platform::Clock> clock, QObject *parent)
+    : QObject(parent), m_context(context), m_appStore(appStore), m_notifications(notifications),
+      m_defaults(defaults), m_clock(std::move(clock)) {
+    m_lastRefreshAt = storedDate(m_defaults.value(QString::fromLatin1(lastRefreshKey)));
+}
+
+TrackingRunner::~TrackingRunner() = default;
+
+// ---- observable state --------------------------------------------------------
+
+void TrackingRunner::setRefreshing(bool value) {
+    if (value == m_isRefreshing)
+        return;
+    m_isRefreshing = value;
+    emit isRefreshingChanged();
+}
+
+void TrackingRunner::setCompleted(int value) {
+    if (value == m_completed)
+        return;
+    m_completed = value;
+    emit completedChanged();
+    emit progressChanged();
+}
+
+void TrackingRunner::setTotal(int value) {
+    if (value == m_total)
+        return;
+    m_total = value;
+    emit totalChanged();
+    emit progressChanged();
+}
+
+void TrackingRunner::setLastRefreshAt(std::optional<QDateTime> value) {
+    if (value == m_lastRefreshAt)
+        return;
+    m_lastRefreshAt = std::move(value);
+    emit lastRefreshAtChanged();
+}
+
+void TrackingRunner::setLastErrorMessage(std::optional<QString> value) {
+    if (value == m_lastErrorMessage)
+        return;
+    m_lastErrorMessage = std::move(value);
+    emit lastErrorMessageChanged();
+}
+
+QString TrackingRunner::progressText() const { return QStringLiteral("%1 / %2").arg(m_completed).arg(m_total); }
+
+// ---- entry points ------------------------------------------------------------
+
+QList<PersistentID> TrackingRunner::allKeywordIDs() {
+    const StoreReadCheck read(m_context);
+    const auto rows = m_context.fetchAll<Keyword>();
+    if (read.failed()) {
+        qCCritical(Platform::Log::tracking()).noquote()
+            << QStringLiteral("Keywords could not be read: %1").arg(read.error().localizedDescription());
+        setLastErrorMessage(tr("The keyword list could not be read."));
+        return {};
+    }
+    QList<PersistentID> ids;
+    ids.reserve(qsizetype(rows.size()));
+    for (const Keyword &keyword : rows)
+        ids.append(keyword.persistentID);
+    return ids;
+}
+
+QCoro::Task<void> TrackingRunner::refresh(QList<PersistentID> ids, bool full) {
+    if (m_isRefreshing) {
+        m_pendingIDs += ids;
+        m_pendingFullRun = m_pendingFullRun || full;
+        emit pendingChanged();
+        qCInfo(Platform::Log::tracking()).noquote() << QStringLiteral("Refresh queued behind the active run.");
+        co_return;
+    }
+    co_await performRun(std::move(ids), full);
+    co_await startQueuedRun();
+}
+
+QCoro::Task<void> TrackingRunner::refresh(const std::vector<Keyword> &keywords) {
+    QList<PersistentID> ids;
+    ids.reserve(qsizetype(keywords.size()));
+    for (const Keyword &keyword : keywords)
+        ids.append(keyword.persistentID);
+    return refresh(std::move(ids), false);
+}
+
+QCoro::Task<void> TrackingRunner::refresh(const TrackedApp &app) { return refresh(m_context.keywords(app.persistentID)); }
+
+QCoro::Task<void> TrackingRunner::refreshAllKeywords() { return refresh(allKeywordIDs(), true); }
+
+void TrackingRunner::report(const std::exception &error) {
+    qCCritical(Platform::Log::tracking()).noquote() << describe(error);
+    setLastErrorMessage(AppStoreClient::userFacingMessage(error));
+}
+
+// ---- the run -----------------------------------------------------------------
+
+std::vector<Keyword> TrackingRunner::keywords(const QList<PersistentID> &ids) const {
+    // The rows of the given ids in store order (ascending id); repeats count once,
+    // ids of deleted rows are not found. One indexed read per id.
+    std::vector<PersistentID> distinct(ids.begin(), ids.end());
+    std::sort(distinct.begin(), distinct.end());
+    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    std::vector<Keyword> rows;
+    rows.reserve(distinct.size());
+    for (PersistentID id : distinct)
+        if (auto row = m_context.fetch<Keyword>(id))
+            rows.push_back(std::move(*row));
+    return rows;
+}
+
+QCoro::Task<void> TrackingRunner::performRun(QList<PersistentID> ids, bool full) {
+    std::vector<Keyword> active = keywords(ids);
+    std::erase_if(active, [](const Keyword &keyword) { return keyword.isPaused; });
+
+    QList<QPair<QString, QString>> pairs;
+    pairs.reserve(qsizetype(active.size()));
+    QList<PersistentID> activeIDs;
+    activeIDs.reserve(qsizetype(active.size()));
+    for (const Keyword &keyword : active) {
+        pairs.append({keyword.term, keyword.storefrontCode});
+        activeIDs.append(keyword.persistentID);
+    }
+    const QList<RankingEngine::FetchJob> jobs = RankingEngine::FetchPlanner::uniqueJobs(pairs);
+    const QSet<PersistentID> activeSet(activeIDs.begin(), activeIDs.end());
+    const double start = m_clock->uptime();
+
+    setRefreshing(true);
+    setCompleted(0);
+    setTotal(int(jobs.size()));
+    setLastErrorMessage(std::nullopt);
+    int goodJobs = 0;
+    std::vector<RankEvent> newEvents;
+
+    for (const RankingEngine::FetchJob &job : jobs) {
+        JobOutcome outcome = co_await runJob(job, activeSet);
+        setCompleted(m_completed + 1);
+        if (saveRun()) {
+            goodJobs += outcome.good ? 1 : 0;
+            newEvents.insert(newEvents.end(), outcome.events.begin(), outcome.events.end());
+        }
+        // A failed save takes the job's records with it (the store rolls the unit
+        // back), so the job counts as failed and offers no alerts.
+    }
+
+    if (full && goodJobs >= 1) {
+        const QDateTime now = m_clock->now();
+        setLastRefreshAt(now);
+        m_defaults.setValue(QString::fromLatin1(lastRefreshKey), now);
+        RunHygiene::pruneResultLists(now, m_context);
+        saveRun();
+    }
+
+    if (m_analytics) {
+        const double seconds = m_clock->uptime() - start;
+        m_analytics->track(AnalyticsEventName::refreshCompleted,
+                           {{QStringLiteral("keywords"), qint64(active.size())},
+                            {QStringLiteral("jobs"), qint64(jobs.size())},
+                            {QStringLiteral("failed"), qint64(jobs.size() - goodJobs)},
+                            {QStringLiteral("seconds"), qint64(std::llround(seconds))}});
+    }
+
+    co_await deliverAlerts(std::move(newEvents));
+    queueMetricsFollowUps(activeIDs);
+    setRefreshing(false);
+}
+
+QCoro::Task<TrackingRunner::JobOutcome> TrackingRunner::runJob(RankingEngine::FetchJob job,
+                                                               QSet<PersistentID> activeIDs) {
+    const auto storefront = AppStoreClient::Storefronts::storefront(job.storefrontCode);
+    if (!storefront) {
+        qCCritical(Platform::Log::tracking()).noquote()
+            << QStringLiteral("Unknown storefront %1, skipping.").arg(job.storefrontCode);
+        setLastErrorMessage(tr("Unknown storefront ‘%1’.").arg(job.storefrontCode));
+        co_return JobOutcome{};
+    }
+
+    std::optional<AppStoreClient::SearchRanking> ranking;
+    if (m_rankingCache)
+        ranking = m_rankingCache->freshRanking(job.term, storefront->code(), m_clock->now());
+    if (!ranking) {
+        std::optional<QString> failure;
+        QString message;
+        try {
+            ranking = co_await m_appStore.ranking(job.term, *storefront);
+        } catch (const std::exception &error) {
+            failure = describe(error);
+            message = AppStoreClient::userFacingMessage(error);
+        } catch (...) {
+            failure = message = tr("The App Store request failed.");
+        }
+        if (failure) {
+            qCCritical(Platform::Log::tracking()).noquote()
+                << QStringLiteral("‘%1’ (%2) failed: %3").arg(job.term, job.storefrontCode, *failure);
+            setLastErrorMessage(message);
+            co_return JobOutcome{};
+        }
+        if (m_rankingCache)
+            m_rankingCache->store(*ranking);
+    }
+
+    TopAppsWriter::store(*ranking, m_context);
+
+    // The job's keywords, read again now: those of the run with exactly the job's
+    // term and storefront code (an indexed read; keywords deleted meanwhile are
+    // gone, keywords paused meanwhile are still recorded).
+    std::vector<Keyword> jobKeywords = m_context.keywords(job.term, job.storefrontCode);
+    std::erase_if(jobKeywords, [&](const Keyword &keyword) { return !activeIDs.contains(keyword.persistentID); });
+    if (jobKeywords.empty())
+        co_return JobOutcome{};
+
+    std::vector<std::optional<RankSnapshot>> latest;
+    latest.reserve(jobKeywords.size());
+    for (const Keyword &keyword : jobKeywords)
+        latest.push_back(m_context.latestSnapshot(keyword.persistentID));
+
+    if (!RunHygiene::isPlausible(*ranking, latest)) {
+        qCCritical(Platform::Log::tracking()).noquote()
+            << QStringLiteral("‘%1’ (%2): implausible list of %3 ids, skipped.")
+                   .arg(job.term, job.storefrontCode)
+                   .arg(ranking->appIDs.size());
+        setLastErrorMessage(tr("The App Store returned an incomplete list for ‘%1’. Skipped this time.").arg(job.term));
+        co_return JobOutcome{};
+    }
+
+    co_return JobOutcome{true, record(*ranking, jobKeywords, latest)};
+}
+
+std::vector<RankEvent> TrackingRunner::record(const AppStoreClient::SearchRanking &ranking,
+                                              std::vector<Keyword> &jobKeywords,
+                                              const std::vector<std::optional<RankSnapshot>> &latest) {
+    const auto packed = packResultIDs(ranking.appIDs);
+    const auto breakdown = DifficultyEstimator::breakdown(ranking, m_clock->now());
+    QHash<PersistentID, std::optional<TrackedApp>> apps;
+    std::vector<RankEvent> created;
+
+    for (std::size_t i = 0; i < jobKeywords.size(); ++i) {
+        Keyword &keyword = jobKeywords[i];
+        if (!apps.contains(keyword.appID))
+            apps.insert(keyword.appID, keyword.appID ? m_context.fetch<TrackedApp>(keyword.appID) : std::nullopt);
+        const std::optional<TrackedApp> &app = apps[keyword.appID];
+        if (!app)
+            continue;
+
+        const std::optional<qint64> position = ranking.position(app->adamID);
+        const RankingEngine::RankRules::PreviousPosition previous =
+            latest[i] ? RankingEngine::RankRules::PreviousPosition(latest[i]->position) : std::nullopt;
+
+        if (breakdown) {
+            keyword.difficulty = breakdown->score;
+            keyword.difficultyUpdatedAt = ranking.fetchedAt;
+            keyword.metricsUpdatedAt = ranking.fetchedAt;
+            m_context.update(keyword);
+            for (KeywordSuggestion &suggestion : m_context.suggestions(app->persistentID, keyword.storefrontCode)) {
+                if (suggestion.term != keyword.term)
+                    continue;
+                suggestion.difficulty = breakdown->score;
+                suggestion.difficultyUpdatedAt = ranking.fetchedAt;
+                suggestion.metricsUpdatedAt = ranking.fetchedAt;
+                m_context.update(suggestion);
+            }
+        }
+
+        RankSnapshot snapshot(ranking.fetchedAt, position, ranking.totalCount, packed);
+        snapshot.keywordID = keyword.persistentID;
+        m_context.insert(snapshot);
+
+        for (const RankingEngine::RankEvent &found : RankingEngine::RankRules::events(previous, position)) {
+            RankEvent event(ranking.fetchedAt, found.kind.rawValue(), found.from, found.to, false);
+            event.keywordID = keyword.persistentID;
+            m_context.insert(event);
+            created.push_back(std::move(event));
+        }
+    }
+    return created;
+}
+
+bool TrackingRunner::saveRun() {
+    // save() commits only an open unit of work (also one whose writes changed no
+    // row, such as a pruning that found nothing) and tells observers only of
+    // record types that changed.
+    if (m_context.save())
+        return true;
+    qCCritical(Platform::Log::tracking()).noquote()
+        << QStringLiteral("Run could not be saved: %1").arg(m_context.lastError().localizedDescription());
+    setLastErrorMessage(tr("The latest ranks could not be saved."));
+    return false;
+}
+
+QCoro::Task<void> TrackingRunner::deliverAlerts(std::vector<RankEvent> events) {
+    QList<RankAlert> alerts;
+    QHash<PersistentID, std::optional<TrackedApp>> apps;
+    for (const RankEvent &event : events) {
+        const auto keyword = m_context.fetch<Keyword>(event.keywordID);
+        if (!keyword)
+            continue;
+        if (!apps.contains(keyword->appID))
+            apps.insert(keyword->appID, keyword->appID ? m_context.fetch<TrackedApp>(keyword->appID) : std::nullopt);
+        const auto &app = apps[keyword->appID];
+        if (!app)
+            continue;
+        RankAlert alert;
+        alert.eventID = event.persistentID;
+        alert.appName = app->name;
+        alert.term = keyword->term;
+        alert.storefrontCode = keyword->storefrontCode;
+        alert.kind = RankingEngine::RankEventKind::fromRawValue(event.kindRawValue)
+                         .value_or(RankingEngine::RankEventKind::moved);
+        alert.from = event.fromPosition;
+        alert.to = event.toPosition;
+        alerts.append(alert);
+    }
+    if (alerts.isEmpty())
+        co_return;
+
+    const QSet<PersistentID> delivered = co_await m_notifications.deliver(alerts);
+    if (delivered.isEmpty())
+        co_return;
+    for (const RankEvent &event : events) {
+        if (!delivered.contains(event.persistentID))
+            continue;
+        // Read again: the event may have gone with its keyword while the alerts were posted.
+        auto stored = m_context.fetch<RankEvent>(event.persistentID);
+        if (!stored)
+            continue;
+        stored->notified = true;
+        m_context.update(*stored);
+    }
+    saveRun();
+}
+
+void TrackingRunner::queueMetricsFollowUps(const QList<PersistentID> &activeIDs) {
+    if (!m_metrics)
+        return;
+    // Filled in with the metrics service.
+    Q_UNUSED(activeIDs);
+}
+
+QCoro::Task<void> TrackingRunner::startQueuedRun() {
+    if (m_pendingIDs.isEmpty() && !m_pendingFullRun)
+        co_return;
+    const bool full = m_pendingFullRun;
+    QList<PersistentID> ids = full ? allKeywordIDs() : m_pendingIDs;
+    m_pendingIDs.clear();
+    m_pendingFullRun = false;
+    emit pendingChanged();
+    co_await refresh(std::move(ids), full);
+}
+
+} // namespace Vemra
