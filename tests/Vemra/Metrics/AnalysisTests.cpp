@@ -166,3 +166,31 @@ TEST_F(Analysis, ABackgroundPopularityJobLandsInTheStoreThroughThePersistentHint
     TestSupport::runVirtual(*clock, service.enqueue(MetricsJob::popularity(app.persistentID), true));
     EXPECT_EQ(store->callCount(Operation::hints), 3);
 }
+
+TEST_F(Analysis, StaleTermsAreGroupedByStorefront) {
+    const QDateTime cutoff = clock->now().addSecs(-604'800);
+    Keyword measured = addKeyword(app, "photo editor");
+    measured.popularity = 40;
+    measured.popularityUpdatedAt = clock->now().addSecs(-3 * 86'400);
+    ASSERT_TRUE(context().update(measured));
+    addSuggestion("photo editor", std::nullopt);                 // makes the term stale
+    Keyword noDate = addKeyword(app, "collage");
+    noDate.popularity = 30;                                         // a popularity without a date is stale
+    ASSERT_TRUE(context().update(noDate));
+    Keyword paused = addKeyword(app, "filters", "de");
+    paused.isPaused = true;
+    ASSERT_TRUE(context().update(paused));
+    KeywordSuggestion dismissed = addSuggestion("dismissed", std::nullopt);
+    dismissed.isDismissed = true;
+    ASSERT_TRUE(context().update(dismissed));
+    addSuggestion("fresh", 50);                                     // popularity without a date: stale
+    ASSERT_TRUE(context().save());
+
+    const auto groups = staleTermsByStorefront(context(), app, std::nullopt, cutoff);
+    EXPECT_EQ(groups.value("us"), (QSet<QString>{"photo editor", "collage", "fresh"}));
+    EXPECT_EQ(groups.value("de"), QSet<QString>{"filters"});
+    EXPECT_EQ(groups.size(), 2);
+    EXPECT_TRUE(staleTermsByStorefront(context(), app, QSet<QString>{}, cutoff).isEmpty());
+    EXPECT_EQ(staleTermsByStorefront(context(), app, QSet<QString>{"collage", "Collage"}, cutoff),
+              (QHash<QString, QSet<QString>>{{"us", {"collage"}}}));
+}

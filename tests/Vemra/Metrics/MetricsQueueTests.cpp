@@ -224,3 +224,59 @@ TEST_F(MetricsQueue, ProgressOnlyForTheActiveAppOnceCounted) {
     EXPECT_EQ(service->progress(7), std::nullopt);
     EXPECT_EQ(service->total(), 0);
 }
+
+TEST_F(MetricsQueue, AnalyzeUnmeasuredQueuesTheBestTenNeverAnalysed) {
+    TrackedApp app = addApp(500);
+    QList<PersistentID> expected;
+    for (int i = 0; i < 25; ++i) {
+        // Scores 0..12 twice over (ties keep the relation's order), plus rows never eligible.
+        KeywordSuggestion s(QStringLiteral("term %1").arg(i), i % 5 == 0 ? "de" : "us", {"title"}, std::nullopt,
+                            double(i / 2), StoreTest::at(0), false, false);
+        s.appID = app.persistentID;
+        if (i == 24)
+            s.isDismissed = true;
+        if (i == 23)
+            s.positionCheckedAt = StoreTest::at(1);
+        ASSERT_TRUE(context().insert(s));
+    }
+    ASSERT_TRUE(context().save());
+    service->seconds = 0;
+
+    TestSupport::runVirtual(*clock, service->analyzeUnmeasured(app.persistentID, AppStoreClient::Storefronts::unitedStates(), 10, true));
+    ASSERT_EQ(service->ran.size(), 1u);
+    QStringList terms;
+    for (PersistentID id : service->ran[0].job.suggestionIDs)
+        terms << context().fetch<KeywordSuggestion>(id)->term;
+    // us only (every fifth is de), 24 dismissed, 23 analysed; score i / 2, ties in relation order.
+    EXPECT_EQ(terms, (QStringList{"term 22", "term 21", "term 18", "term 19", "term 16", "term 17", "term 14",
+                                  "term 12", "term 13", "term 11"}));
+    EXPECT_FALSE(service->ran[0].interactive);
+
+    // Nothing unmeasured, or an empty measure: no job at all.
+    service->ran.clear();
+    TestSupport::runVirtual(*clock, service->analyzeUnmeasured(app.persistentID, AppStoreClient::Storefront("xx", "", "en-xx"), 10, false));
+    TestSupport::runVirtual(*clock, service->measure({}, app.persistentID));
+    EXPECT_TRUE(service->ran.empty());
+}
+
+TEST_F(MetricsQueue, FactsAreQueuedOnlyWhenMissingAndOlderThanThirtyDays) {
+    TrackedApp complete = addApp(600);
+    complete.subtitle = "Edit fast";
+    complete.genres = {"Utilities"};
+    ASSERT_TRUE(context().update(complete));
+    TrackedApp bare = addApp(601);
+    TrackedApp checked = addApp(602);
+    checked.factsCheckedAt = clock->now().addSecs(-2'592'000);   // exactly 30 days: not yet
+    ASSERT_TRUE(context().update(checked));
+    ASSERT_TRUE(context().save());
+    service->seconds = 0;
+
+    for (const TrackedApp &app : {complete, bare, checked})
+        TestSupport::runVirtual(*clock, service->refreshFactsIfNeeded(app.persistentID));
+    ASSERT_EQ(service->ran.size(), 1u);
+    EXPECT_EQ(service->ran[0].job, MetricsJob::facts(bare.persistentID));
+
+    clock->advance(1);
+    TestSupport::runVirtual(*clock, service->refreshFactsIfNeeded(checked.persistentID));
+    EXPECT_EQ(service->ran.size(), 2u);
+}
