@@ -6,10 +6,7 @@
 #include "Vemra/Metrics/KeywordMeasurement.h"
 #include "Vemra/Store/ModelContext.h"
 #include "Vemra/Tracking/RankingCache.h"
-#if __has_include("Vemra/Tracking/TopAppsWriter.h")
 #include "Vemra/Tracking/TopAppsWriter.h"
-#define VEMRA_HAS_TOP_APPS_WRITER 1
-#endif
 
 #include <QCoreApplication>
 
@@ -82,9 +79,7 @@ std::optional<QString> AnalysisRunner::apply(const Outcome &outcome, PersistentI
         const AppStoreClient::SearchRanking &ranking = *outcome.ranking;
         if (m_rankingCache)
             m_rankingCache->store(ranking);
-#ifdef VEMRA_HAS_TOP_APPS_WRITER
         TopAppsWriter::store(ranking, m_context);
-#endif
         if (auto suggestion = m_context.fetch<KeywordSuggestion>(job.id)) {
             const QDateTime now = m_clock->now();
             const auto breakdown = DifficultyEstimator::breakdown(ranking, now);

@@ -81,6 +81,8 @@ TEST_F(Analysis, AtMostFourSearchesInFlightAndEveryResultWritten) {
     EXPECT_EQ(store->callCount(Operation::hints), 0);   // popularity already known
     EXPECT_EQ(reported.size(), 10);
     EXPECT_EQ(rankingCache.count(), 10);
+    ASSERT_TRUE(context().termTopApps("term 0", "us"));   // the top apps of every ranking are kept
+    EXPECT_EQ(context().termTopApps("term 0", "us")->rankedIDs(), (QList<qint64>{11, 999, 12}));
     const KeywordSuggestion first = *context().fetch<KeywordSuggestion>(ids.front());
     EXPECT_EQ(first.position, 2);
     EXPECT_TRUE(first.positionCheckedAt);
