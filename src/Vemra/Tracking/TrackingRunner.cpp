@@ -2,9 +2,11 @@
 
 #include "AppStoreClient/AppStoreClientError.h"
 #include "Platform/Log.h"
+#include "Platform/Text.h"
 #include "RankingEngine/RankRules.h"
 #include "Vemra/Analytics/AnalyticsService.h"
 #include "Vemra/Metrics/DifficultyEstimator.h"
+#include "Vemra/Metrics/MetricsService.h"
 #include "Vemra/Store/PackedResultList.h"
 #include "Vemra/Tracking/NotificationService.h"
 #include "Vemra/Tracking/RankingCache.h"
@@ -15,8 +17,11 @@
 #include <QCoreApplication>
 #include <QHash>
 
+#include <QPointer>
+
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace Vemra {
 
@@ -28,6 +33,19 @@ std::optional<QDateTime> storedDate(const QVariant &value) {
     if (value.typeId() == QMetaType::QDateTime && value.toDateTime().isValid())
         return value.toDateTime().toUTC();
     return std::nullopt;
+}
+
+// Runs on its own; the run does not wait for it.
+QCoro::Task<void> enqueueFollowUps(QPointer<MetricsService> metrics, std::vector<MetricsJob> jobs) {
+    for (MetricsJob &job : jobs) {
+        if (!metrics)
+            co_return;
+        try {
+            co_await metrics->enqueue(std::move(job), true);
+        } catch (const std::exception &) {
+            co_return;   // the service went away while we waited
+        }
+    }
 }
 
 } // namespace
@@ -369,8 +387,26 @@ QCoro::Task<void> TrackingRunner::deliverAlerts(std::vector<RankEvent> events) {
 void TrackingRunner::queueMetricsFollowUps(const QList<PersistentID> &activeIDs) {
     if (!m_metrics)
         return;
-    // Filled in with the metrics service.
-    Q_UNUSED(activeIDs);
+    std::map<PersistentID, QSet<QString>> termsByApp;
+    QHash<PersistentID, bool> appExists;
+    for (const Keyword &keyword : keywords(activeIDs)) {
+        if (!keyword.appID)
+            continue;
+        auto known = appExists.find(keyword.appID);
+        if (known == appExists.end())
+            known = appExists.insert(keyword.appID, m_context.fetch<TrackedApp>(keyword.appID).has_value());
+        if (*known)
+            termsByApp[keyword.appID].insert(keyword.term);
+    }
+    if (termsByApp.empty())
+        return;
+    std::vector<MetricsJob> jobs;
+    for (const auto &[appID, terms] : termsByApp) {
+        QStringList sorted(terms.begin(), terms.end());
+        std::sort(sorted.begin(), sorted.end(), Platform::Text::scalarOrderLess);
+        jobs.push_back(MetricsJob::popularity(appID, sorted));
+    }
+    enqueueFollowUps(QPointer<MetricsService>(m_metrics), std::move(jobs));
 }
 
 QCoro::Task<void> TrackingRunner::startQueuedRun() {

@@ -1,6 +1,7 @@
 #include "TrackingFixture.h"
 
 #include "AppStoreClient/AppStoreClientError.h"
+#include "Vemra/Metrics/MetricsService.h"
 #include "Vemra/Store/PackedResultList.h"
 
 using namespace Vemra;
@@ -310,4 +311,27 @@ TEST_F(TrackingFixture, KeywordWithoutAppCountsGoodButWritesNothing) {
     runAll();
     EXPECT_TRUE(snapshots(orphan).empty());
     EXPECT_TRUE(runner->lastRefreshAt());   // the job was good
+}
+
+TEST_F(TrackingFixture, RunQueuesPopularityMeasurementsOfItsTerms) {
+    auto metricsStore = std::make_shared<TestSupport::FakeAppStoreSearching>(clock);
+    MetricsService metrics(context, metricsStore, {}, clock);
+    runner->setMetrics(&metrics);
+    const auto lumo = addApp(11, "Lumo");
+    addKeyword(lumo, "habit tracker");
+    appStore.setRanking("habit tracker", "us", {11});
+    runAll();
+    // The follow-up runs on its own; give it time to reach the App Store.
+    for (int i = 0; i < 100 && metricsStore->callCount(Op::hints) == 0; ++i) {
+        TestSupport::spinFor(10);
+        if (clock->sleeperCount() > 0)
+            clock->advanceToNextDeadline();
+    }
+    ASSERT_GT(metricsStore->callCount(Op::hints), 0);
+    EXPECT_TRUE(QString("habit tracker").startsWith(metricsStore->calls(Op::hints).first().term));
+    for (int i = 0; i < 200 && metrics.isRunning(); ++i) {
+        TestSupport::spinFor(5);
+        if (clock->sleeperCount() > 0)
+            clock->advanceToNextDeadline();
+    }
 }
