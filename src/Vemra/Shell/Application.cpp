@@ -1,6 +1,8 @@
 #include "Vemra/Shell/Application.h"
 
 #include "Platform/UserDefaults.h"
+#include "Platform/Clock.h"
+#include "Vemra/Metrics/HintCacheStore.h"
 #include "Vemra/Store/ModelContainer.h"
 
 #include <QApplication>
@@ -26,6 +28,9 @@ int runApplication() {
     // The store, built once before any service; kept for the life of the process.
     auto [container, isInMemory] = ModelContainer::makeAppContainer();
     const StoreState storeState(isInMemory);
+    // The persistent autocomplete cache drops answers older than seven days at launch.
+    HintCacheStore hintCache(container->mainContext());
+    hintCache.purge(Platform::Clock::system()->now());
     MainWindow window;
     window.show();
     return QApplication::exec();
