@@ -65,7 +65,8 @@ bool configure(SQLite::Database &db, bool onDisk, QString *message, int *code) {
     if (!db.exec("PRAGMA foreign_keys = ON", message, code))
         return false;
     sqlite3_busy_timeout(db.handle(), 5000);
-    if (onDisk && !db.exec("PRAGMA synchronous = NORMAL", message, code))
+    // A 32 MB page cache keeps the indexes of a few years of history in memory.
+    if (onDisk && !db.exec("PRAGMA synchronous = NORMAL; PRAGMA cache_size = -32000", message, code))
         return false;
     return true;
 }

@@ -599,11 +599,18 @@ int ModelContext::removeHintCacheEntries(const QDateTime &cutoff) {
 }
 
 template <class R>
-std::vector<R> ModelContext::select(const std::string &whereAndOrder,
-                                    const std::function<void(Statement &)> &bind) const {
+std::vector<R> ModelContext::select(const char *whereAndOrder, const std::function<void(Statement &)> &bind) const {
     using A = RecordAccess<R>;
     std::vector<R> rows;
-    Statement &s = statement(sql<R>().select + " " + whereAndOrder);
+    // One cache slot per (record type, literal); the SQL text is built only once.
+    // Equal literals of different record types may share an address, so the key
+    // also names the type (the address of a per-type static).
+    static const char typeTag = 0;
+    const auto key = std::make_pair(static_cast<const void *>(&typeTag), whereAndOrder);
+    auto cached = m_selects.find(key);
+    if (cached == m_selects.end())
+        cached = m_selects.emplace(key, &statement(sql<R>().select + " " + whereAndOrder)).first;
+    Statement &s = *cached->second;
     if (!s.isValid()) {
         failRead(QStringLiteral("Could not read %1 records").arg(recordTypeName(A::type)));
         return rows;

@@ -62,6 +62,7 @@
 
 #include <QObject>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -165,11 +166,14 @@ private:
     void failRead(const QString &what) const;
     void markChanged(RecordTypes types) { m_changedTypes |= types; }
 
-    template <class R> std::vector<R> select(const std::string &whereAndOrder,
+    // Rows of R matching `whereAndOrder`, a string literal (its statement is cached by address).
+    template <class R> std::vector<R> select(const char *whereAndOrder,
                                              const std::function<void(SQLite::Statement &)> &bind) const;
 
     std::unique_ptr<SQLite::Database> m_db;
     mutable std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>> m_statements;
+    // Cached selects by (record type tag, literal address).
+    mutable std::map<std::pair<const void *, const char *>, SQLite::Statement *> m_selects;
     bool m_inTransaction = false;
     RecordTypes m_changedTypes;
     std::optional<StoreError> m_failedWrite;
