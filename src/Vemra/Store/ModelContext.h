@@ -107,7 +107,8 @@ public:
     int clearResultLists(const QDateTime &cutoff);
 
     // ---- unit of work --------------------------------------------------------
-    bool hasChanges() const { return m_inTransaction && m_changedTypes; }
+    // True while a unit of work is open (also when one of its writes failed).
+    bool hasChanges() const { return m_inTransaction; }
     bool save();
     void rollback();
     // The error of the last failed write, save or read (empty when none).
