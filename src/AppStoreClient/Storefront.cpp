@@ -1,5 +1,7 @@
 #include "AppStoreClient/Storefront.h"
 
+#include "Platform/Text.h"
+
 #include <QJsonValue>
 
 #include <unicode/locdspnm.h>
@@ -12,10 +14,6 @@
 namespace AppStoreClient {
 
 namespace {
-
-icu::UnicodeString toIcu(const QString &text) {
-    return icu::UnicodeString(reinterpret_cast<const char16_t *>(text.utf16()), int32_t(text.size()));
-}
 
 QString fromIcu(const icu::UnicodeString &text) {
     return QString(reinterpret_cast<const QChar *>(text.getBuffer()), text.length());
@@ -169,25 +167,13 @@ constexpr MarketRow marketRows[] = {
 };
 
 // Compares by Unicode scalar values after canonical composition.
-bool scalarLess(const QString &a, const QString &b) {
-    const QList<uint> left = a.normalized(QString::NormalizationForm_C).toUcs4();
-    const QList<uint> right = b.normalized(QString::NormalizationForm_C).toUcs4();
-    return std::lexicographical_compare(left.begin(), left.end(), right.begin(), right.end());
-}
+bool scalarLess(const QString &a, const QString &b) { return Platform::Text::scalarOrderLess(a, b); }
 
 } // namespace
 
-QString fullUpperCase(const QString &text) {
-    icu::UnicodeString s = toIcu(text);
-    s.toUpper(icu::Locale::getRoot());
-    return fromIcu(s);
-}
+QString fullUpperCase(const QString &text) { return Platform::Text::uppercasedFull(text); }
 
-QString fullLowerCase(const QString &text) {
-    icu::UnicodeString s = toIcu(text);
-    s.toLower(icu::Locale::getRoot());
-    return fromIcu(s);
-}
+QString fullLowerCase(const QString &text) { return Platform::Text::lowercasedFull(text); }
 
 Storefront::Storefront(const QString &code, const QString &storefrontID, const QString &locale)
     : m_code(fullLowerCase(code)), m_storefrontID(storefrontID), m_locale(locale) {}

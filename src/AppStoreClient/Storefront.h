@@ -84,6 +84,7 @@ QString countryName(const QString &storefrontCode);
 QString countryName(const QString &storefrontCode, const QLocale &current);
 
 // Locale-independent full Unicode case mappings (for example "ß" → "SS").
+// Full per-scalar case mappings (Platform::Text), for storefront codes.
 QString fullUpperCase(const QString &text);
 QString fullLowerCase(const QString &text);
 
