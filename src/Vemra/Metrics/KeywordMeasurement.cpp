@@ -22,22 +22,19 @@ void KeywordMeasurement::applyDifficulty(std::optional<qint64> score, const QStr
     if (!app)
         return;
     const QDateTime now = m_clock->now();
-    for (Keyword keyword : m_context.keywords(appID, storefrontCode)) {
-        if (keyword.term != term || keyword.storefrontCode != storefrontCode)
-            continue;
-        keyword.difficulty = *score;
-        keyword.difficultyUpdatedAt = now;
-        keyword.metricsUpdatedAt = now;
-        m_context.update(keyword);
-    }
-    for (KeywordSuggestion suggestion : m_context.suggestions(appID, storefrontCode)) {
-        if (suggestion.term != term || suggestion.storefrontCode != storefrontCode)
-            continue;
-        suggestion.difficulty = *score;
-        suggestion.difficultyUpdatedAt = now;
-        suggestion.metricsUpdatedAt = now;
-        m_context.update(suggestion);
-    }
+    // Keywords and suggestions carry the same metric fields.
+    auto apply = [&](auto records) {
+        for (auto &record : records) {
+            if (record.term != term || record.storefrontCode != storefrontCode)
+                continue;
+            record.difficulty = *score;
+            record.difficultyUpdatedAt = now;
+            record.metricsUpdatedAt = now;
+            m_context.update(record);
+        }
+    };
+    apply(m_context.keywords(appID, storefrontCode));
+    apply(m_context.suggestions(appID, storefrontCode));
 }
 
 void KeywordMeasurement::applyPopularity(const QHash<QString, int> &values, const QString &storefrontCode,
@@ -48,24 +45,19 @@ void KeywordMeasurement::applyPopularity(const QHash<QString, int> &values, cons
     if (!app)
         return;
     const QDateTime now = m_clock->now();
-    for (Keyword keyword : m_context.keywords(appID, storefrontCode)) {
-        const auto it = values.constFind(keyword.term);
-        if (keyword.storefrontCode != storefrontCode || it == values.cend())
-            continue;
-        keyword.popularity = *it;
-        keyword.popularityUpdatedAt = now;
-        keyword.metricsUpdatedAt = now;
-        m_context.update(keyword);
-    }
-    for (KeywordSuggestion suggestion : m_context.suggestions(appID, storefrontCode)) {
-        const auto it = values.constFind(suggestion.term);
-        if (suggestion.storefrontCode != storefrontCode || it == values.cend())
-            continue;
-        suggestion.popularity = *it;
-        suggestion.popularityUpdatedAt = now;
-        suggestion.metricsUpdatedAt = now;
-        m_context.update(suggestion);
-    }
+    auto apply = [&](auto records) {
+        for (auto &record : records) {
+            const auto it = values.constFind(record.term);
+            if (record.storefrontCode != storefrontCode || it == values.cend())
+                continue;
+            record.popularity = *it;
+            record.popularityUpdatedAt = now;
+            record.metricsUpdatedAt = now;
+            m_context.update(record);
+        }
+    };
+    apply(m_context.keywords(appID, storefrontCode));
+    apply(m_context.suggestions(appID, storefrontCode));
     save();
 }
 
