@@ -5,4 +5,4 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${VEMRA_BUILD_DIR:-$root/build}"
 bash "$root/scripts/deps.sh"
 cmake -S "$root" -B "$build" "$@" >/dev/null
-cmake --build "$build" -j"$(nproc)"
+cmake --build "$build" -j"${VEMRA_JOBS:-$(nproc)}"
