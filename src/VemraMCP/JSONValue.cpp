@@ -1,0 +1,632 @@
+#include "VemraMCP/JSONValue.h"
+
+#include <QTimeZone>
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <system_error>
+
+namespace VemraMCP {
+
+bool CodePointLess::operator()(const QString &a, const QString &b) const {
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t x = a.at(i).unicode();
+        const char16_t y = b.at(i).unicode();
+        if (x == y)
+            continue;
+        // Surrogates (D800–DFFF) stand for code points above FFFF: they sort after
+        // every other UTF-16 unit. Among themselves, and among the rest, unit order
+        // is code-point order.
+        const bool xs = x >= 0xD800 && x <= 0xDFFF;
+        const bool ys = y >= 0xD800 && y <= 0xDFFF;
+        if (xs != ys)
+            return ys;
+        return x < y;
+    }
+    return a.size() < b.size();
+}
+
+JSONValue JSONValue::array(std::initializer_list<JSONValue> elements) { return JSONValue(Array(elements)); }
+
+JSONValue JSONValue::object(std::initializer_list<std::pair<QString, JSONValue>> members) {
+    Object map;
+    for (const auto &member : members) {
+        [[maybe_unused]] const bool inserted = map.emplace(member.first, member.second).second;
+        Q_ASSERT_X(inserted, "JSONValue::object", "a key is repeated in one object literal");
+    }
+    return JSONValue(std::move(map));
+}
+
+QString JSONValue::isoTime(const QDateTime &time) {
+    const QDateTime utc = time.toUTC();
+    const QDate d = utc.date();
+    const QTime t = utc.time();
+    return QString::asprintf("%04d-%02d-%02dT%02d:%02d:%02dZ", d.year(), d.month(), d.day(), t.hour(), t.minute(),
+                             t.second());
+}
+
+JSONValue JSONValue::from(const std::optional<QDateTime> &time) {
+    if (!time || !time->isValid())
+        return JSONValue();
+    return JSONValue(isoTime(*time));
+}
+
+std::optional<JSONValue> JSONValue::operator[](const QString &key) const {
+    if (const Object *members = asObject()) {
+        auto it = members->find(key);
+        if (it != members->end())
+            return it->second;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> JSONValue::stringValue() const {
+    if (auto text = std::get_if<QString>(&m_payload))
+        return *text;
+    return std::nullopt;
+}
+
+std::optional<bool> JSONValue::boolValue() const {
+    if (auto flag = std::get_if<bool>(&m_payload))
+        return *flag;
+    return std::nullopt;
+}
+
+std::optional<JSONValue::Array> JSONValue::arrayValue() const {
+    if (const Array *elements = asArray())
+        return *elements;
+    return std::nullopt;
+}
+
+std::optional<double> JSONValue::doubleValue() const {
+    if (auto number = std::get_if<double>(&m_payload))
+        return *number;
+    return std::nullopt;
+}
+
+const JSONValue::Array *JSONValue::asArray() const {
+    if (auto elements = std::get_if<std::shared_ptr<const Array>>(&m_payload))
+        return elements->get();
+    return nullptr;
+}
+
+const JSONValue::Object *JSONValue::asObject() const {
+    if (auto members = std::get_if<std::shared_ptr<const Object>>(&m_payload))
+        return members->get();
+    return nullptr;
+}
+
+namespace {
+
+std::optional<qint64> decimalInteger(const QString &text) {
+    // An optional sign, then one or more ASCII digits and nothing else.
+    QByteArray ascii;
+    ascii.reserve(text.size());
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < text.size() && (text.at(i) == u'+' || text.at(i) == u'-')) {
+        negative = text.at(i) == u'-';
+        ++i;
+    }
+    if (i == text.size())
+        return std::nullopt;
+    if (negative)
+        ascii.append('-');
+    for (; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        ascii.append(char(c));
+    }
+    long long value = 0;
+    const char *begin = ascii.constData();
+    const char *end = begin + ascii.size();
+    auto [ptr, error] = std::from_chars(begin, end, value);
+    if (error != std::errc() || ptr != end)
+        return std::nullopt;
+    return qint64(value);
+}
+
+} // namespace
+
+std::optional<qint64> JSONValue::intValue() const {
+    switch (kind()) {
+    case Kind::integer:
+        return std::get<qint64>(m_payload);
+    case Kind::real: {
+        const double x = std::get<double>(m_payload);
+        if (!std::isfinite(x) || std::fabs(x) >= 1e15 || x != std::round(x))
+            return std::nullopt;
+        return qint64(x);
+    }
+    case Kind::string:
+        return decimalInteger(std::get<QString>(m_payload));
+    default:
+        return std::nullopt;
+    }
+}
+
+// Writing -------------------------------------------------------------------
+
+namespace {
+
+void encodeString(QByteArray &out, const QString &text) {
+    static const char hex[] = "0123456789abcdef";
+    const QByteArray utf8 = text.toUtf8();
+    out.append('"');
+    for (char ch : utf8) {
+        const auto c = static_cast<unsigned char>(ch);
+        switch (c) {
+        case '"': out.append("\\\""); break;
+        case '\\': out.append("\\\\"); break;
+        case '\b': out.append("\\b"); break;
+        case '\f': out.append("\\f"); break;
+        case '\n': out.append("\\n"); break;
+        case '\r': out.append("\\r"); break;
+        case '\t': out.append("\\t"); break;
+        default:
+            if (c < 0x20) {
+                out.append("\\u00");
+                out.append(hex[c >> 4]);
+                out.append(hex[c & 0xF]);
+            } else {
+                out.append(ch);
+            }
+        }
+    }
+    out.append('"');
+}
+
+void encodeReal(QByteArray &out, double x) {
+    if (!std::isfinite(x)) {
+        out.append("null");
+        return;
+    }
+    char buffer[64];
+    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, x);   // shortest round trip
+    Q_ASSERT(error == std::errc());
+    out.append(buffer, end - buffer);
+    // Keep a real a real on the way back: an integral value gets a fraction.
+    if (!std::memchr(buffer, '.', end - buffer) && !std::memchr(buffer, 'e', end - buffer))
+        out.append(".0");
+}
+
+void encodeInteger(QByteArray &out, qint64 n) {
+    char buffer[32];
+    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, n);
+    Q_ASSERT(error == std::errc());
+    out.append(buffer, end - buffer);
+}
+
+void indentTo(QByteArray &out, int indent) {
+    out.append('\n');
+    out.append(QByteArray(indent * 2, ' '));
+}
+
+} // namespace
+
+void JSONValue::encode(QByteArray &out) const {
+    switch (kind()) {
+    case Kind::boolean: out.append(std::get<bool>(m_payload) ? "true" : "false"); break;
+    case Kind::integer: encodeInteger(out, std::get<qint64>(m_payload)); break;
+    case Kind::real: encodeReal(out, std::get<double>(m_payload)); break;
+    case Kind::string: encodeString(out, std::get<QString>(m_payload)); break;
+    case Kind::array: {
+        out.append('[');
+        bool first = true;
+        for (const JSONValue &element : *asArray()) {
+            if (!first)
+                out.append(',');
+            first = false;
+            element.encode(out);
+        }
+        out.append(']');
+        break;
+    }
+    case Kind::object: {
+        out.append('{');
+        bool first = true;
+        for (const auto &[key, value] : *asObject()) {
+            if (!first)
+                out.append(',');
+            first = false;
+            encodeString(out, key);
+            out.append(':');
+            value.encode(out);
+        }
+        out.append('}');
+        break;
+    }
+    case Kind::null: out.append("null"); break;
+    }
+}
+
+QByteArray JSONValue::encoded() const {
+    QByteArray out;
+    encode(out);
+    return out;
+}
+
+void JSONValue::encodePretty(QByteArray &out, int indent) const {
+    if (const Array *elements = asArray()) {
+        if (elements->empty()) {
+            out.append("[]");
+            return;
+        }
+        out.append('[');
+        bool first = true;
+        for (const JSONValue &element : *elements) {
+            if (!first)
+                out.append(',');
+            first = false;
+            indentTo(out, indent + 1);
+            element.encodePretty(out, indent + 1);
+        }
+        indentTo(out, indent);
+        out.append(']');
+    } else if (const Object *members = asObject()) {
+        if (members->empty()) {
+            out.append("{}");
+            return;
+        }
+        out.append('{');
+        bool first = true;
+        for (const auto &[key, value] : *members) {
+            if (!first)
+                out.append(',');
+            first = false;
+            indentTo(out, indent + 1);
+            encodeString(out, key);
+            out.append(": ");
+            value.encodePretty(out, indent + 1);
+        }
+        indentTo(out, indent);
+        out.append('}');
+    } else {
+        encode(out);
+    }
+}
+
+QByteArray JSONValue::encodedPretty() const {
+    QByteArray out;
+    encodePretty(out, 0);
+    return out;
+}
+
+// Reading -------------------------------------------------------------------
+
+namespace {
+
+class Parser {
+public:
+    explicit Parser(QByteArrayView json) : m_p(json.data()), m_end(json.data() + json.size()) {}
+
+    std::optional<JSONValue> document() {
+        skipWhitespace();
+        auto value = parseValue(0);
+        if (!value)
+            return std::nullopt;
+        skipWhitespace();
+        if (m_p != m_end)
+            return std::nullopt;
+        return value;
+    }
+
+private:
+    void skipWhitespace() {
+        while (m_p != m_end && (*m_p == ' ' || *m_p == '\t' || *m_p == '\n' || *m_p == '\r'))
+            ++m_p;
+    }
+
+    bool literal(const char *word) {
+        const size_t n = std::strlen(word);
+        if (size_t(m_end - m_p) < n || std::memcmp(m_p, word, n) != 0)
+            return false;
+        m_p += n;
+        return true;
+    }
+
+    std::optional<JSONValue> parseValue(int depth) {
+        if (m_p == m_end)
+            return std::nullopt;
+        switch (*m_p) {
+        case '{': return parseObject(depth + 1);
+        case '[': return parseArray(depth + 1);
+        case '"': {
+            auto text = parseString();
+            if (!text)
+                return std::nullopt;
+            return JSONValue(std::move(*text));
+        }
+        case 't': return literal("true") ? std::optional<JSONValue>(true) : std::nullopt;
+        case 'f': return literal("false") ? std::optional<JSONValue>(false) : std::nullopt;
+        case 'n': return literal("null") ? std::optional<JSONValue>(JSONValue()) : std::nullopt;
+        default: return parseNumber();
+        }
+    }
+
+    std::optional<JSONValue> parseObject(int depth) {
+        if (depth > JSONValue::maxDepth)
+            return std::nullopt;
+        ++m_p;   // {
+        JSONValue::Object members;
+        skipWhitespace();
+        if (m_p != m_end && *m_p == '}') {
+            ++m_p;
+            return JSONValue(std::move(members));
+        }
+        for (;;) {
+            skipWhitespace();
+            if (m_p == m_end || *m_p != '"')
+                return std::nullopt;
+            auto key = parseString();
+            if (!key)
+                return std::nullopt;
+            skipWhitespace();
+            if (m_p == m_end || *m_p != ':')
+                return std::nullopt;
+            ++m_p;
+            skipWhitespace();
+            auto value = parseValue(depth);
+            if (!value)
+                return std::nullopt;
+            members.insert_or_assign(std::move(*key), std::move(*value));   // a repeated key: the last wins
+            skipWhitespace();
+            if (m_p == m_end)
+                return std::nullopt;
+            if (*m_p == ',') {
+                ++m_p;
+                continue;
+            }
+            if (*m_p == '}') {
+                ++m_p;
+                return JSONValue(std::move(members));
+            }
+            return std::nullopt;
+        }
+    }
+
+    std::optional<JSONValue> parseArray(int depth) {
+        if (depth > JSONValue::maxDepth)
+            return std::nullopt;
+        ++m_p;   // [
+        JSONValue::Array elements;
+        skipWhitespace();
+        if (m_p != m_end && *m_p == ']') {
+            ++m_p;
+            return JSONValue(std::move(elements));
+        }
+        for (;;) {
+            skipWhitespace();
+            auto value = parseValue(depth);
+            if (!value)
+                return std::nullopt;
+            elements.push_back(std::move(*value));
+            skipWhitespace();
+            if (m_p == m_end)
+                return std::nullopt;
+            if (*m_p == ',') {
+                ++m_p;
+                continue;
+            }
+            if (*m_p == ']') {
+                ++m_p;
+                return JSONValue(std::move(elements));
+            }
+            return std::nullopt;
+        }
+    }
+
+    static int hexDigit(char c) {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
+    }
+
+    std::optional<char16_t> hex4() {
+        if (m_end - m_p < 4)
+            return std::nullopt;
+        unsigned value = 0;
+        for (int i = 0; i < 4; ++i) {
+            const int digit = hexDigit(m_p[i]);
+            if (digit < 0)
+                return std::nullopt;
+            value = value * 16 + unsigned(digit);
+        }
+        m_p += 4;
+        return char16_t(value);
+    }
+
+    std::optional<QString> parseString() {
+        ++m_p;   // opening quote
+        QString text;
+        const char *run = m_p;   // start of unescaped UTF-8 bytes not yet appended
+        auto flush = [&] {
+            if (m_p > run)
+                text.append(QString::fromUtf8(run, m_p - run));
+        };
+        while (m_p != m_end) {
+            const auto c = static_cast<unsigned char>(*m_p);
+            if (c == '"') {
+                flush();
+                ++m_p;
+                return text;
+            }
+            if (c < 0x20)
+                return std::nullopt;   // raw control characters are not allowed in JSON strings
+            if (c != '\\') {
+                ++m_p;
+                continue;
+            }
+            flush();
+            ++m_p;
+            if (m_p == m_end)
+                return std::nullopt;
+            const char escape = *m_p++;
+            switch (escape) {
+            case '"': text.append(u'"'); break;
+            case '\\': text.append(u'\\'); break;
+            case '/': text.append(u'/'); break;
+            case 'b': text.append(u'\b'); break;
+            case 'f': text.append(u'\f'); break;
+            case 'n': text.append(u'\n'); break;
+            case 'r': text.append(u'\r'); break;
+            case 't': text.append(u'\t'); break;
+            case 'u': {
+                auto unit = hex4();
+                if (!unit)
+                    return std::nullopt;
+                if (QChar::isHighSurrogate(*unit) && m_end - m_p >= 6 && m_p[0] == '\\' && m_p[1] == 'u') {
+                    const char *save = m_p;
+                    m_p += 2;
+                    auto low = hex4();
+                    if (low && QChar::isLowSurrogate(*low)) {
+                        text.append(QChar(*unit));
+                        text.append(QChar(*low));
+                        break;
+                    }
+                    m_p = save;
+                }
+                // A lone surrogate cannot be a character of the text.
+                text.append(QChar::isSurrogate(*unit) ? QChar(QChar::ReplacementCharacter) : QChar(*unit));
+                break;
+            }
+            default: return std::nullopt;
+            }
+            run = m_p;
+        }
+        return std::nullopt;   // unterminated
+    }
+
+    static bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+    std::optional<JSONValue> parseNumber() {
+        const char *start = m_p;
+        if (m_p != m_end && *m_p == '-')
+            ++m_p;
+        if (m_p == m_end || !isDigit(*m_p))
+            return std::nullopt;
+        const char *intStart = m_p;
+        if (*m_p == '0')
+            ++m_p;
+        else
+            while (m_p != m_end && isDigit(*m_p))
+                ++m_p;
+        const char *intEnd = m_p;
+        bool integral = true;
+        const char *fracStart = nullptr;
+        const char *fracEnd = nullptr;
+        if (m_p != m_end && *m_p == '.') {
+            integral = false;
+            ++m_p;
+            fracStart = m_p;
+            if (m_p == m_end || !isDigit(*m_p))
+                return std::nullopt;
+            while (m_p != m_end && isDigit(*m_p))
+                ++m_p;
+            fracEnd = m_p;
+        }
+        long long exponent = 0;
+        if (m_p != m_end && (*m_p == 'e' || *m_p == 'E')) {
+            integral = false;
+            ++m_p;
+            bool negativeExponent = false;
+            if (m_p != m_end && (*m_p == '+' || *m_p == '-')) {
+                negativeExponent = *m_p == '-';
+                ++m_p;
+            }
+            if (m_p == m_end || !isDigit(*m_p))
+                return std::nullopt;
+            while (m_p != m_end && isDigit(*m_p)) {
+                if (exponent < 1'000'000'000)
+                    exponent = exponent * 10 + (*m_p - '0');
+                ++m_p;
+            }
+            if (negativeExponent)
+                exponent = -exponent;
+        }
+        if (integral) {
+            long long value = 0;
+            auto [ptr, error] = std::from_chars(start, m_p, value);
+            if (error == std::errc() && ptr == m_p)
+                return JSONValue(qint64(value));
+            // Too large for 64 bits: read as a real below.
+        }
+        double value = 0;
+        auto [ptr, error] = std::from_chars(start, m_p, value);
+        if (error == std::errc() && ptr == m_p)
+            return JSONValue(value);
+        if (error != std::errc::result_out_of_range)
+            return std::nullopt;
+        // Beyond the range of a binary64: decide between overflow and underflow by
+        // the decimal magnitude of the number.
+        long long magnitude = 0;
+        const char *firstNonZero = intStart;
+        while (firstNonZero != intEnd && *firstNonZero == '0')
+            ++firstNonZero;
+        if (firstNonZero != intEnd) {
+            magnitude = intEnd - firstNonZero;
+        } else if (fracStart) {
+            const char *p = fracStart;
+            while (p != fracEnd && *p == '0')
+                ++p;
+            magnitude = -(p - fracStart);
+        }
+        const bool negative = *start == '-';
+        const double result = magnitude + exponent > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+        return JSONValue(negative ? -result : result);
+    }
+
+    const char *m_p;
+    const char *m_end;
+};
+
+} // namespace
+
+std::optional<JSONValue> JSONValue::parse(QByteArrayView json) {
+    if (json.isEmpty())
+        return std::nullopt;
+    return Parser(json).document();
+}
+
+// Equality ------------------------------------------------------------------
+
+bool operator==(const JSONValue &a, const JSONValue &b) {
+    if (a.kind() != b.kind())
+        return false;
+    switch (a.kind()) {
+    case JSONValue::Kind::boolean: return std::get<bool>(a.m_payload) == std::get<bool>(b.m_payload);
+    case JSONValue::Kind::integer: return std::get<qint64>(a.m_payload) == std::get<qint64>(b.m_payload);
+    case JSONValue::Kind::real: return std::get<double>(a.m_payload) == std::get<double>(b.m_payload);
+    case JSONValue::Kind::string: {
+        const QString &x = std::get<QString>(a.m_payload);
+        const QString &y = std::get<QString>(b.m_payload);
+        return x == y
+            || x.normalized(QString::NormalizationForm_C) == y.normalized(QString::NormalizationForm_C);
+    }
+    case JSONValue::Kind::array: {
+        // No shortcut on shared payloads: a not-a-number inside equals nothing.
+        return *a.asArray() == *b.asArray();
+    }
+    case JSONValue::Kind::object: {
+        const auto *x = a.asObject();
+        const auto *y = b.asObject();
+        if (x->size() != y->size())
+            return false;
+        for (auto i = x->begin(), j = y->begin(); i != x->end(); ++i, ++j)
+            if (i->first != j->first || !(i->second == j->second))
+                return false;
+        return true;
+    }
+    case JSONValue::Kind::null: return true;
+    }
+    return false;
+}
+
+} // namespace VemraMCP

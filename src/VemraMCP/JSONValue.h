@@ -1,0 +1,128 @@
+#pragma once
+// The JSON model of the assistant server: every message, tool schema, tool
+// result and configuration text is built, read and written as a JSONValue.
+//
+// A JSONValue is an immutable value: arrays and objects share their payload
+// between copies, so copying is cheap and values may be handed between threads.
+// Integers and reals are distinct cases (1 and 1.0 are different values).
+//
+// Writing is compact, with object members in ascending code-point order of
+// their keys and the solidus left unescaped; a real that is not finite is
+// written as null where it stands. Reading is strict JSON (RFC 8259); numbers
+// without fraction or exponent that fit 64 bits stay exact integers.
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QDateTime>
+#include <QString>
+
+#include <concepts>
+#include <cstddef>
+#include <initializer_list>
+#include <limits>
+#include <map>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace VemraMCP {
+
+// Orders texts by Unicode code point (QString's own order is by UTF-16 unit,
+// which puts characters above U+FFFF before U+E000–U+FFFF).
+struct CodePointLess {
+    bool operator()(const QString &a, const QString &b) const;
+};
+
+class JSONValue {
+public:
+    enum class Kind { boolean, integer, real, string, array, object, null };
+
+    using Array = std::vector<JSONValue>;
+    using Object = std::map<QString, JSONValue, CodePointLess>;
+
+    JSONValue() = default;   // null
+    JSONValue(std::nullptr_t) {}
+    JSONValue(bool flag) : m_payload(flag) {}
+    template <std::integral T>
+        requires(!std::same_as<T, bool>)
+    JSONValue(T number) {
+        if constexpr (std::is_unsigned_v<T> && sizeof(T) >= sizeof(qint64)) {
+            if (number > T(std::numeric_limits<qint64>::max())) {
+                m_payload = double(number);
+                return;
+            }
+        }
+        m_payload = qint64(number);
+    }
+    JSONValue(double number) : m_payload(number) {}
+    JSONValue(float number) : m_payload(double(number)) {}
+    JSONValue(const QString &text) : m_payload(text) {}
+    JSONValue(QString &&text) : m_payload(std::move(text)) {}
+    JSONValue(const char *utf8) : m_payload(QString::fromUtf8(utf8)) {}
+    JSONValue(QLatin1String text) : m_payload(QString(text)) {}
+    JSONValue(QChar character) : m_payload(QString(character)) {}
+    JSONValue(Array elements) : m_payload(std::make_shared<const Array>(std::move(elements))) {}
+    JSONValue(Object members) : m_payload(std::make_shared<const Object>(std::move(members))) {}
+
+    // Literal-style builders: JSONValue::array({1, "a"}), JSONValue::object({{"k", 1}}).
+    // A key repeated within one object literal is a programming error.
+    static JSONValue array(std::initializer_list<JSONValue> elements);
+    static JSONValue object(std::initializer_list<std::pair<QString, JSONValue>> members);
+
+    // Optional values: null when absent. A time becomes its 20-character
+    // ISO 8601 UTC text (2025-06-18T09:30:05Z, whole seconds); an invalid time is absent.
+    template <typename T>
+    static JSONValue from(const std::optional<T> &value) {
+        return value ? JSONValue(*value) : JSONValue();
+    }
+    static JSONValue from(const std::optional<QDateTime> &time);
+    static JSONValue time(const QDateTime &time) { return from(std::optional<QDateTime>(time)); }
+    static QString isoTime(const QDateTime &time);
+
+    Kind kind() const { return Kind(m_payload.index()); }
+    bool isNull() const { return kind() == Kind::null; }
+
+    // Readers: each gives a result or nothing; none of them converts between cases,
+    // except intValue (below).
+    std::optional<JSONValue> operator[](const QString &key) const;   // member of an object
+    std::optional<QString> stringValue() const;
+    std::optional<bool> boolValue() const;
+    std::optional<Array> arrayValue() const;
+    // int: itself; real: when integral and |x| < 1e15; text: a decimal integer
+    // (optional sign, digits only) in the 64-bit range; otherwise nothing.
+    std::optional<qint64> intValue() const;
+    // The payload of a real (only of the real case).
+    std::optional<double> doubleValue() const;
+    // The payload of an array or object without copying it; null for other cases.
+    const Array *asArray() const;
+    const Object *asObject() const;
+
+    // Compact UTF-8 JSON, sorted keys, "/" unescaped, no trailing newline.
+    QByteArray encoded() const;
+    QString jsonString() const { return QString::fromUtf8(encoded()); }
+    // Appends the value as one JSON value to `out` (compact).
+    void encode(QByteArray &out) const;
+    // Pretty-printed (two-space indent, one member or element per line), sorted keys,
+    // "/" unescaped, no trailing newline; for texts that people read.
+    QByteArray encodedPretty() const;
+
+    // Reads one whole JSON text (any kind at the top). Nothing for text that is
+    // not JSON, also for nesting deeper than maxDepth.
+    static std::optional<JSONValue> parse(QByteArrayView json);
+    static constexpr int maxDepth = 512;
+
+    // Same case and equal payloads; reals by IEEE equality; texts under canonical
+    // equivalence; objects whatever their member order.
+    friend bool operator==(const JSONValue &a, const JSONValue &b);
+
+private:
+    void encodePretty(QByteArray &out, int indent) const;
+
+    // Index order matches Kind.
+    std::variant<bool, qint64, double, QString, std::shared_ptr<const Array>, std::shared_ptr<const Object>,
+                 std::nullptr_t>
+        m_payload = nullptr;
+};
+
+} // namespace VemraMCP

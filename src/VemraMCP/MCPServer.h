@@ -1,0 +1,103 @@
+#pragma once
+// The Model Context Protocol dispatcher: one JSON-RPC 2.0 message in, its answer
+// (or nothing) out. It serves "initialize", "ping", "tools/list" and
+// "tools/call"; the tools themselves are handed in by the application as a list
+// of MCPTool values, each with its own asynchronous handler.
+//
+//   std::vector<MCPTool> tools = {
+//       {"list_apps", "List tracked apps", "…", schema, /*isReadOnly*/ true,
+//        [state](JSONValue arguments) -> QCoro::Task<JSONValue> { co_return …; }},
+//   };
+//   MCPServer server("vemra", version, instructions, std::move(tools));
+//   std::optional<QByteArray> answer = co_await server.respond(line);
+//
+// A handler reports a failure meant for the assistant by throwing MCPToolError;
+// any other exception is reported with its what() text. Either way the
+// assistant receives a tool result with "isError" true, never a protocol error.
+// The server is immutable and cheap to copy (copies share the tool list).
+#include "VemraMCP/JSONValue.h"
+
+#include <QStringList>
+#include <qcoro/qcorotask.h>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace VemraMCP {
+
+class MCPToolError : public std::exception {
+public:
+    explicit MCPToolError(QString message);
+    const QString &message() const { return m_message; }
+    const char *what() const noexcept override { return m_what.c_str(); }
+    friend bool operator==(const MCPToolError &a, const MCPToolError &b) { return a.m_message == b.m_message; }
+
+private:
+    QString m_message;
+    std::string m_what;
+};
+
+struct MCPTool {
+    // Takes the call's "arguments" (an empty object when the call has none; a
+    // value that is not an object is passed unchanged) and gives the result.
+    using Handler = std::function<QCoro::Task<JSONValue>(JSONValue arguments)>;
+
+    QString name;          // matched exactly by "tools/call"
+    QString title;
+    QString description;
+    JSONValue inputSchema; // a JSON Schema object
+    bool isReadOnly = true;
+    Handler handler;
+};
+
+class MCPServer {
+public:
+    // Newest first; the first one answers requests that ask for no known version.
+    static const QStringList &supportedProtocolVersions();
+
+    MCPServer(QString name, QString version, QString instructions, std::vector<MCPTool> tools);
+
+    const QString &name() const;
+    const QString &version() const;
+    const QString &instructions() const;
+    const std::vector<MCPTool> &tools() const;
+
+    // The answer to the bytes of one message (a request, a notification or a
+    // batch), compact JSON without a line end; nothing when no answer is due.
+    // Never throws. The coroutine keeps its own reference to the server's data.
+    QCoro::Task<std::optional<QByteArray>> respond(QByteArray message) const;
+    // One parsed message (not a batch): its answer object, or nothing.
+    QCoro::Task<std::optional<JSONValue>> handle(JSONValue message) const;
+
+    // The pieces of the wire format.
+    static JSONValue success(const JSONValue &id, JSONValue result);
+    static JSONValue failure(const JSONValue &id, qint64 code, const QString &message);
+    static JSONValue toolResult(const QString &text, bool isError);
+    static JSONValue descriptor(const MCPTool &tool);
+    JSONValue initializeResult(const JSONValue &params) const;
+    JSONValue toolList() const;
+    // The answer to "tools/call" (never throws).
+    QCoro::Task<JSONValue> callTool(JSONValue id, JSONValue params) const;
+
+    enum ErrorCode : qint64 {
+        parseError = -32700,
+        invalidRequest = -32600,
+        methodNotFound = -32601,
+        invalidParams = -32602,
+    };
+
+private:
+    struct Data;
+    explicit MCPServer(std::shared_ptr<const Data> data) : m_data(std::move(data)) {}
+    static QCoro::Task<std::optional<QByteArray>> respond(std::shared_ptr<const Data> data, QByteArray message);
+    static QCoro::Task<std::optional<JSONValue>> handle(std::shared_ptr<const Data> data, JSONValue message);
+    static QCoro::Task<JSONValue> callTool(std::shared_ptr<const Data> data, JSONValue id, JSONValue params);
+
+    std::shared_ptr<const Data> m_data;
+};
+
+} // namespace VemraMCP

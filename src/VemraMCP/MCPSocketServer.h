@@ -1,0 +1,110 @@
+#pragma once
+// The server end of the assistant channel: a Unix-domain stream socket at a file
+// path (mode 0600) that accepts any number of local connections, cuts each
+// connection's input into lines at line feeds, answers every non-blank line
+// through the MCP dispatcher, and writes each answer back as one line.
+//
+// Everything runs on the thread that owns the object (the main thread in the
+// application), driven by QSocketNotifier: reads and writes never block.
+// Answers are buffered per connection and written as the peer accepts them, so
+// a peer that stops reading delays nobody else; a connection whose unsent
+// answers pass 16 MiB, or whose unterminated input passes 16 MiB, is closed.
+// Answers of one connection go out in the order their requests finish.
+//
+// A peer that half-closes after its last request still gets every answer: the
+// server stops reading, writes the connection's remaining answers, then closes.
+//
+//   MCPSocketServer socket(path, server);
+//   socket.start();   // throws MCPSocketServer::StartError
+//   …
+//   socket.stop();    // closes every connection and removes the socket file
+#include "VemraMCP/MCPServer.h"
+
+#include <QObject>
+#include <QSocketNotifier>
+#include <QString>
+
+#include <exception>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace VemraMCP {
+
+class MCPSocketServer : public QObject {
+    Q_OBJECT
+public:
+    class StartError : public std::exception {
+    public:
+        enum class Kind {
+            system,          // call(): "socket", "bind" or "listen"; errorNumber(): errno after it
+            alreadyServing,  // another process answers on the path; the file is left as it is
+            pathTooLong,     // the path does not fit a socket address; nothing was touched
+        };
+        static StartError system(const QString &call, int errorNumber);
+        static StartError alreadyServing() { return StartError(Kind::alreadyServing); }
+        static StartError pathTooLong() { return StartError(Kind::pathTooLong); }
+
+        Kind kind() const { return m_kind; }
+        const QString &call() const { return m_call; }
+        int errorNumber() const { return m_errno; }
+        // The case name, and for system the call and the error number.
+        QString description() const;
+        const char *what() const noexcept override { return m_what.c_str(); }
+        friend bool operator==(const StartError &a, const StartError &b) {
+            return a.m_kind == b.m_kind && a.m_call == b.m_call && a.m_errno == b.m_errno;
+        }
+
+    private:
+        explicit StartError(Kind kind);
+        Kind m_kind;
+        QString m_call;
+        int m_errno = 0;
+        std::string m_what;
+    };
+
+    static constexpr qsizetype readChunkBytes = 65536;
+    static constexpr qsizetype maxUnterminatedBytes = 16 * 1024 * 1024;
+    static constexpr qsizetype maxUnsentBytes = 16 * 1024 * 1024;
+    static constexpr int backlog = 8;
+
+    MCPSocketServer(QString path, MCPServer server, QObject *parent = nullptr);
+    // Closes the listening socket and every connection; the socket file stays
+    // (stop() removes it).
+    ~MCPSocketServer() override;
+
+    // Listens on the path. Does nothing when already listening. A socket file on
+    // which nobody answers is replaced; a file that is not a socket is never removed.
+    void start();
+    // Stops listening, closes every connection and removes the socket file.
+    // Does nothing when not listening.
+    void stop();
+    bool isRunning() const { return m_listenDescriptor >= 0; }
+
+    const QString &path() const { return m_path; }
+    int connectionCount() const { return int(m_connections.size()); }
+
+signals:
+    void connectionOpened();
+    void connectionClosed();
+
+private:
+    struct Connection;
+
+    void acceptPending();
+    void readAvailable(const std::shared_ptr<Connection> &connection);
+    void startLine(const std::shared_ptr<Connection> &connection, QByteArray line);
+    void send(const std::shared_ptr<Connection> &connection, QByteArray bytes);
+    void flush(const std::shared_ptr<Connection> &connection);
+    void finishIfDone(const std::shared_ptr<Connection> &connection);
+    void close(const std::shared_ptr<Connection> &connection);
+    void closeAll();
+
+    QString m_path;
+    MCPServer m_server;
+    int m_listenDescriptor = -1;
+    std::unique_ptr<QSocketNotifier> m_listener;
+    std::map<int, std::shared_ptr<Connection>> m_connections;
+};
+
+} // namespace VemraMCP

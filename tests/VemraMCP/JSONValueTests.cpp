@@ -1,0 +1,183 @@
+#include "VemraMCP/JSONValue.h"
+
+#include <gtest/gtest.h>
+
+#include <QTimeZone>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+using VemraMCP::JSONValue;
+
+namespace {
+
+const double notANumber = std::numeric_limits<double>::quiet_NaN();
+const double inf = std::numeric_limits<double>::infinity();
+
+QByteArray encode(const JSONValue &value) { return value.encoded(); }
+
+} // namespace
+
+TEST(JSONValue, IntValueCoercesIntegersIntegralRealsAndDecimalTexts) {
+    struct Case {
+        const char *name;
+        JSONValue value;
+        std::optional<qint64> expected;
+    };
+    const Case cases[] = {
+        {"int", JSONValue(5), 5},
+        {"integral real", JSONValue(3.0), 3},
+        {"fraction", JSONValue(2.5), std::nullopt},
+        {"minus zero", JSONValue(-0.0), 0},
+        {"largest below 1e15", JSONValue(999999999999999.0), 999999999999999},
+        {"1e15", JSONValue(1e15), std::nullopt},
+        {"-1e15", JSONValue(-1e15), std::nullopt},
+        {"not a number", JSONValue(notANumber), std::nullopt},
+        {"infinity", JSONValue(inf), std::nullopt},
+        {"digits", JSONValue("42"), 42},
+        {"plus sign", JSONValue("+42"), 42},
+        {"minus zero text", JSONValue("-0"), 0},
+        {"leading zeros", JSONValue("007"), 7},
+        {"smallest int64", JSONValue("-9223372036854775808"), std::numeric_limits<qint64>::min()},
+        {"one past int64", JSONValue("9223372036854775808"), std::nullopt},
+        {"leading space", JSONValue(" 42"), std::nullopt},
+        {"fraction text", JSONValue("4.0"), std::nullopt},
+        {"exponent text", JSONValue("1e3"), std::nullopt},
+        {"empty text", JSONValue(""), std::nullopt},
+        {"lone sign", JSONValue("-"), std::nullopt},
+        {"arabic-indic digits", JSONValue(QStringLiteral("\u0664\u0662")), std::nullopt},
+        {"bool", JSONValue(true), std::nullopt},
+        {"null", JSONValue(), std::nullopt},
+        {"array", JSONValue::array({1}), std::nullopt},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.value.intValue(), c.expected) << c.name;
+}
+
+TEST(JSONValue, ReadersNeverConvertBetweenCases) {
+    EXPECT_EQ(JSONValue(1).boolValue(), std::nullopt);
+    EXPECT_EQ(JSONValue(5).stringValue(), std::nullopt);
+    EXPECT_EQ(JSONValue("true").boolValue(), std::nullopt);
+    EXPECT_EQ(JSONValue(true).boolValue(), true);
+    EXPECT_EQ(JSONValue("a").stringValue(), QStringLiteral("a"));
+    EXPECT_EQ(JSONValue::array({"a"})["0"], std::nullopt);   // key lookup on an array, also with an index-like key
+    EXPECT_EQ(JSONValue("abc")["0"], std::nullopt);
+    EXPECT_EQ(JSONValue::object({{"a", 1}})["b"], std::nullopt);
+    EXPECT_EQ(JSONValue::object({{"a", JSONValue()}})["a"], JSONValue());   // a null member is present
+    EXPECT_EQ(JSONValue(1.0).arrayValue(), std::nullopt);
+}
+
+TEST(JSONValue, OptionalsGiveNullAndTimesGiveTwentyCharacterUTCText) {
+    EXPECT_TRUE(JSONValue::from(std::optional<qint64>()).isNull());
+    EXPECT_TRUE(JSONValue::from(std::optional<QString>()).isNull());
+    EXPECT_TRUE(JSONValue::from(std::optional<double>()).isNull());
+    EXPECT_TRUE(JSONValue::from(std::optional<QDateTime>()).isNull());
+    EXPECT_EQ(JSONValue::from(std::optional<qint64>(7)).kind(), JSONValue::Kind::integer);
+    EXPECT_EQ(JSONValue::from(std::optional<double>(7)).kind(), JSONValue::Kind::real);
+
+    const QDateTime utc(QDate(2025, 6, 18), QTime(9, 30, 5, 999), Qt::UTC);
+    EXPECT_EQ(JSONValue::time(utc), JSONValue("2025-06-18T09:30:05Z"));   // whole seconds, not rounded up
+    const QDateTime berlin(QDate(2025, 6, 18), QTime(11, 30, 5), QTimeZone("Europe/Berlin"));
+    EXPECT_EQ(JSONValue::time(berlin), JSONValue("2025-06-18T09:30:05Z"));
+}
+
+TEST(JSONValue, WritesCompactSortedKeysAndUnescapedSolidus) {
+    JSONValue::Object members;
+    members.emplace("b", 1);
+    members.emplace("a", JSONValue::array({"x/y", true, JSONValue()}));
+    EXPECT_EQ(encode(JSONValue(members)), R"({"a":["x/y",true,null],"b":1})");
+
+    // Code-point order: U+1F600 (a surrogate pair in UTF-16) sorts after U+FFFD.
+    const JSONValue keys = JSONValue::object({{QStringLiteral("\U0001F600"), 1}, {QStringLiteral("\uFFFD"), 2}});
+    EXPECT_EQ(QString::fromUtf8(encode(keys)), QStringLiteral("{\"\uFFFD\":2,\"\U0001F600\":1}"));
+
+    EXPECT_EQ(encode(JSONValue(QStringLiteral("line\nquote\"back\\tab\t\x01"))),
+              R"("line\nquote\"back\\tab\t\u0001")");
+    EXPECT_FALSE(encode(JSONValue::object({{"text", "a\nb"}})).contains('\n'));
+    EXPECT_EQ(encode(JSONValue("é")), "\"é\"");   // UTF-8 as is
+}
+
+TEST(JSONValue, WritesIntegersAndRealsDistinctlyAndNonFiniteAsNullInPlace) {
+    EXPECT_EQ(encode(JSONValue(1)), "1");
+    EXPECT_EQ(encode(JSONValue(1.0)), "1.0");
+    EXPECT_EQ(encode(JSONValue(-0.0)), "-0.0");
+    EXPECT_EQ(encode(JSONValue(0.1)), "0.1");
+    EXPECT_EQ(encode(JSONValue(std::numeric_limits<qint64>::min())), "-9223372036854775808");
+    EXPECT_EQ(encode(JSONValue::array({1, notANumber, JSONValue::object({{"x", -inf}})})), R"([1,null,{"x":null}])");
+
+    // Shortest text that reads back to the same binary64, and back as a real.
+    for (double x : {0.1 + 0.2, 1e300, 5e-324, 123456.789, 1e21, 2.0 / 3.0}) {
+        const auto back = JSONValue::parse(encode(JSONValue(x)));
+        ASSERT_TRUE(back) << x;
+        EXPECT_EQ(back->kind(), JSONValue::Kind::real) << encode(JSONValue(x)).constData();
+        EXPECT_EQ(back->doubleValue(), x) << encode(JSONValue(x)).constData();
+    }
+    EXPECT_EQ(encode(JSONValue(0.1 + 0.2)), "0.30000000000000004");
+}
+
+TEST(JSONValue, ReadsEachKindAndKeepsInt64Exact) {
+    EXPECT_EQ(JSONValue::parse("1")->kind(), JSONValue::Kind::integer);
+    EXPECT_EQ(JSONValue::parse("1.5")->kind(), JSONValue::Kind::real);
+    EXPECT_EQ(JSONValue::parse("2.0")->kind(), JSONValue::Kind::real);
+    EXPECT_EQ(JSONValue::parse(" true ")->kind(), JSONValue::Kind::boolean);
+    EXPECT_EQ(JSONValue::parse("null")->kind(), JSONValue::Kind::null);
+    EXPECT_EQ(JSONValue::parse("\"7\""), JSONValue("7"));
+    EXPECT_EQ(JSONValue::parse("9007199254740993")->intValue(), 9007199254740993LL);   // 2^53 + 1
+    EXPECT_EQ(JSONValue::parse("-9223372036854775808")->intValue(), std::numeric_limits<qint64>::min());
+    const auto beyond = JSONValue::parse("9223372036854775808");
+    ASSERT_TRUE(beyond);
+    EXPECT_EQ(beyond->kind(), JSONValue::Kind::real);
+    EXPECT_EQ(JSONValue::parse("1e400")->doubleValue(), inf);
+    EXPECT_EQ(JSONValue::parse("-1e-400")->doubleValue(), -0.0);
+
+    const auto text = JSONValue::parse(R"("a\/b \u00e9 \ud83d\ude00 \ud800")");
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->stringValue(), QStringLiteral("a/b \u00e9 \U0001F600 \uFFFD"));
+
+    const auto object = JSONValue::parse(R"({"a": {"b": [1, 2.5, "x", false, null]}, "a2": {}})");
+    ASSERT_TRUE(object);
+    EXPECT_EQ(object->encoded(), R"({"a":{"b":[1,2.5,"x",false,null]},"a2":{}})");
+}
+
+TEST(JSONValue, RejectsTextThatIsNotJSON) {
+    const char *const texts[] = {"",      " ",        "{",       "[1,]",     "01",       "1.",     "-",
+                                 ".5",    "+1",       "tru",     "NaN",      "'a'",      "1 2",    "{\"a\" 1}",
+                                 "{a:1}", "[1 2]",    "\"\x01\"", "\"\\x\"",  "\"abc",    "\"\\u12\"", "{\"a\":1,}",
+                                 "nul",   "[\"a\"]]", "1e",      "//x\n1"};
+    for (const char *text : texts)
+        EXPECT_FALSE(JSONValue::parse(QByteArrayView(text, qsizetype(std::strlen(text))))) << text;
+    EXPECT_FALSE(JSONValue::parse(QByteArray("1\0", 2)));
+}
+
+TEST(JSONValue, DeepNestingIsRefusedWithoutExhaustingTheStack) {
+    const QByteArray deep = QByteArray(200000, '[') + QByteArray(200000, ']');
+    EXPECT_FALSE(JSONValue::parse(deep));
+    const QByteArray allowed = QByteArray(JSONValue::maxDepth, '[') + QByteArray(JSONValue::maxDepth, ']');
+    EXPECT_TRUE(JSONValue::parse(allowed));
+}
+
+TEST(JSONValue, EqualityByCaseAndPayload) {
+    EXPECT_NE(JSONValue(1), JSONValue(1.0));
+    EXPECT_NE(JSONValue(notANumber), JSONValue(notANumber));
+    const JSONValue withNaN = JSONValue::array({notANumber});
+    EXPECT_NE(withNaN, withNaN);
+    EXPECT_EQ(JSONValue(QStringLiteral("\u00e9")), JSONValue(QStringLiteral("e\u0301")));   // canonical equivalence
+    EXPECT_NE(JSONValue(QStringLiteral("e")), JSONValue(QStringLiteral("e\u0301")));
+
+    JSONValue::Object first, second;
+    first.emplace("b", 2);
+    first.emplace("a", 1);
+    second.emplace("a", 1);
+    second.emplace("b", 2);
+    EXPECT_EQ(JSONValue(first), JSONValue(second));
+    EXPECT_NE(JSONValue::object({{"a", 1}}), JSONValue::object({{"a", 1}, {"b", 2}}));
+    EXPECT_NE(JSONValue::array({1, 2}), JSONValue::array({2, 1}));
+    EXPECT_EQ(JSONValue(), JSONValue(nullptr));
+}
+
+TEST(JSONValue, PrettyFormIsSortedIndentedAndReadsBack) {
+    const JSONValue value = JSONValue::object(
+        {{"z", JSONValue::array({})}, {"a", JSONValue::object({})}, {"m", JSONValue::array({"/x", 2})}});
+    EXPECT_EQ(value.encodedPretty(), "{\n  \"a\": {},\n  \"m\": [\n    \"/x\",\n    2\n  ],\n  \"z\": []\n}");
+    EXPECT_EQ(JSONValue::parse(value.encodedPretty()), value);
+}
