@@ -21,6 +21,12 @@ for p in "${packages[@]}"; do
   fi
 done
 
+# Node.js and npm run the real MCP client test. A Node.js that is already on the
+# machine (with its own npm) is kept: Debian's npm would replace it.
+if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
+  missing+=(nodejs npm)
+fi
+
 if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
