@@ -347,16 +347,40 @@ private:
         }
     }
 
+    // Consumes the opening bracket; true when the container closes at once.
+    bool opensEmpty(char close) {
+        ++m_p;
+        skipWhitespace();
+        if (m_p != m_end && *m_p == close) {
+            ++m_p;
+            return true;
+        }
+        return false;
+    }
+
+    // After a member or an element: true after a comma, false after the closing
+    // bracket, nothing for anything else.
+    std::optional<bool> moreAfterItem(char close) {
+        skipWhitespace();
+        if (m_p == m_end)
+            return std::nullopt;
+        if (*m_p == ',') {
+            ++m_p;
+            return true;
+        }
+        if (*m_p == close) {
+            ++m_p;
+            return false;
+        }
+        return std::nullopt;
+    }
+
     std::optional<JSONValue> parseObject(int depth) {
         if (depth > JSONValue::maxDepth)
             return std::nullopt;
-        ++m_p;   // {
         JSONValue::Object members;
-        skipWhitespace();
-        if (m_p != m_end && *m_p == '}') {
-            ++m_p;
+        if (opensEmpty('}'))
             return JSONValue(std::move(members));
-        }
         for (;;) {
             skipWhitespace();
             if (m_p == m_end || *m_p != '"')
@@ -373,49 +397,31 @@ private:
             if (!value)
                 return std::nullopt;
             members.insert_or_assign(std::move(*key), std::move(*value));   // a repeated key: the last wins
-            skipWhitespace();
-            if (m_p == m_end)
+            const auto more = moreAfterItem('}');
+            if (!more)
                 return std::nullopt;
-            if (*m_p == ',') {
-                ++m_p;
-                continue;
-            }
-            if (*m_p == '}') {
-                ++m_p;
+            if (!*more)
                 return JSONValue(std::move(members));
-            }
-            return std::nullopt;
         }
     }
 
     std::optional<JSONValue> parseArray(int depth) {
         if (depth > JSONValue::maxDepth)
             return std::nullopt;
-        ++m_p;   // [
         JSONValue::Array elements;
-        skipWhitespace();
-        if (m_p != m_end && *m_p == ']') {
-            ++m_p;
+        if (opensEmpty(']'))
             return JSONValue(std::move(elements));
-        }
         for (;;) {
             skipWhitespace();
             auto value = parseValue(depth);
             if (!value)
                 return std::nullopt;
             elements.push_back(std::move(*value));
-            skipWhitespace();
-            if (m_p == m_end)
+            const auto more = moreAfterItem(']');
+            if (!more)
                 return std::nullopt;
-            if (*m_p == ',') {
-                ++m_p;
-                continue;
-            }
-            if (*m_p == ']') {
-                ++m_p;
+            if (!*more)
                 return JSONValue(std::move(elements));
-            }
-            return std::nullopt;
         }
     }
 

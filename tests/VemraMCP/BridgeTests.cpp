@@ -46,6 +46,15 @@ public:
     std::function<void()> onLaunch;
 };
 
+QByteArray readToEnd(int fd) {
+    QByteArray all;
+    char chunk[65536];
+    ssize_t n;
+    while ((n = ::read(fd, chunk, sizeof chunk)) > 0)
+        all.append(chunk, n);
+    return all;
+}
+
 // Both ends of a pipe, closed with the object.
 struct Pipe {
     int read = -1, write = -1;
@@ -64,12 +73,7 @@ struct Pipe {
     void closeWrite() { VemraMCP::UnixSocket::closeDescriptor(std::exchange(write, -1)); }
     QByteArray drain() {
         ::fcntl(read, F_SETFL, O_NONBLOCK);
-        QByteArray all;
-        char chunk[4096];
-        ssize_t n;
-        while ((n = ::read(read, chunk, sizeof chunk)) > 0)
-            all.append(chunk, n);
-        return all;
+        return readToEnd(read);
     }
 };
 
@@ -116,15 +120,6 @@ private:
     int m_listen = -1;
     std::thread m_thread;
 };
-
-QByteArray readToEnd(int fd) {
-    QByteArray all;
-    char chunk[65536];
-    ssize_t n;
-    while ((n = ::read(fd, chunk, sizeof chunk)) > 0)
-        all.append(chunk, n);
-    return all;
-}
 
 QByteArray randomBytes(qsizetype size) {
     QByteArray bytes(size, Qt::Uninitialized);
