@@ -2,6 +2,7 @@
 // Readable GoogleTest output for texts and the values of the discovery module,
 // and small builders shared by its tests.
 #include "AppStoreClient/AppSummary.h"
+#include "KeywordDiscovery/DiscoveryPipeline.h"
 #include "KeywordDiscovery/KeywordCandidate.h"
 #include "KeywordDiscovery/Word.h"
 
@@ -35,6 +36,11 @@ inline void PrintTo(const KeywordCandidate &c, std::ostream *os) {
             *os << rawValue(s).toStdString() << ' ';
     *os << "] rank=" << (c.autocompleteRank ? std::to_string(*c.autocompleteRank) : std::string("none"))
         << " score=" << c.score << (c.isBrandLike ? " brand" : "") << "}";
+}
+
+inline void PrintTo(const DiscoveryOutcome &o, std::ostream *os) {
+    *os << "(" << o.candidates << ", " << o.expanded << ", " << o.fromCompetitors << ", " << o.fromCombinations << ", "
+        << (o.message ? o.message->toStdString() : std::string("no message")) << ")";
 }
 
 // "text/break" for each word, for compact tables.
