@@ -70,14 +70,7 @@ QStringList CompetitorDocument::sharedTerms(const QList<CompetitorDocument> &doc
     for (auto it = counts.cbegin(); it != counts.cend(); ++it)
         if (it.value() >= 2)
             shared.append({it.key(), it.value()});
-    std::sort(shared.begin(), shared.end(), [](const auto &a, const auto &b) {
-        return a.second != b.second ? a.second > b.second : TextSupport::textLess(a.first, b.first);
-    });
-    QStringList result;
-    result.reserve(shared.size());
-    for (const auto &[term, count] : shared)
-        result.append(term);
-    return result;
+    return TextSupport::bestFirst(std::move(shared));
 }
 
 namespace CompetitorASOExtractor {

@@ -100,7 +100,7 @@ QCoro::Task<DiscoveryOutcome> DiscoveryPipeline::runApp(qint64 adamID, Storefron
     int expanded = 0;
     const QStringList seeds = TermExpander::seeds(candidates, expansionSeeds);
     if (!seeds.isEmpty() && !token.isCancelled()) {
-        const int planned = std::min(int(seeds.size()) * TermExpander::queriesPerSeed, budget);
+        const int planned = std::max(0, std::min(int(seeds.size()) * TermExpander::queriesPerSeed, budget));
         const DiscoveryStage stage = DiscoveryStage::expanding(seeds.first());
         report(baseDone, basePlanned + planned, stage);
         const int done = baseDone, before = basePlanned;

@@ -11,7 +11,8 @@
 // outcome; what the hooks stored before stays. Cancelling `token` stops a run
 // at its next check; it then returns the counts so far and no sentence.
 // Everything runs on the main thread, hooks and progress reports included
-// (called synchronously, in the order the run reaches them).
+// (called synchronously, in the order the run reaches them). The pipeline
+// must outlive its runs.
 #include "AppStoreClient/AppStoreSearching.h"
 #include "KeywordDiscovery/DiscoveryTypes.h"
 #include "KeywordDiscovery/KeywordCandidate.h"

@@ -82,14 +82,7 @@ QStringList rankedTerms(const QList<Word> &titleWords, const QList<Word> &subtit
         }
         ranked.append({surface, it.value()});
     }
-    std::sort(ranked.begin(), ranked.end(), [](const auto &a, const auto &b) {
-        return a.second != b.second ? a.second > b.second : TextSupport::textLess(a.first, b.first);
-    });
-    QStringList result;
-    result.reserve(ranked.size());
-    for (const auto &[text, score] : ranked)
-        result.append(text);
-    return result;
+    return TextSupport::bestFirst(std::move(ranked));
 }
 
 QStringList seeds(const QString &title, const std::optional<QString> &subtitle,

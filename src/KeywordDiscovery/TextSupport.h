@@ -4,9 +4,11 @@
 #include "Platform/Text.h"
 
 #include <QString>
+#include <QList>
 #include <QStringList>
 
 #include <algorithm>
+#include <utility>
 
 namespace KeywordDiscovery::TextSupport {
 
@@ -37,6 +39,20 @@ inline bool textLess(const QString &a, const QString &b) {
     if (isAscii(a) && isAscii(b))
         return a < b;
     return Platform::Text::scalarOrderLess(a, b);
+}
+
+// The texts of (text, weight) entries, highest weight first, equal weights in
+// plain text order.
+template <typename Weight>
+QStringList bestFirst(QList<std::pair<QString, Weight>> entries) {
+    std::sort(entries.begin(), entries.end(), [](const auto &a, const auto &b) {
+        return a.second != b.second ? a.second > b.second : textLess(a.first, b.first);
+    });
+    QStringList texts;
+    texts.reserve(entries.size());
+    for (const auto &entry : entries)
+        texts.append(entry.first);
+    return texts;
 }
 
 } // namespace KeywordDiscovery::TextSupport
