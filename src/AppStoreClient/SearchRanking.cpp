@@ -125,8 +125,7 @@ QJsonObject jsonObject(const QByteArray &body, const QString &context) {
     if (error.error != QJsonParseError::NoError)
         throw AppStoreClientError::invalidResponse(
             context + QStringLiteral(": The data is not valid JSON (%1 at offset %2).")
-                          .arg(error.errorString())
-                          .arg(error.offset));
+                          .arg(error.errorString(), QString::number(error.offset)));
     if (!document.isObject())
         throw AppStoreClientError::invalidResponse(context + QStringLiteral(": body is not a JSON object."));
     return document.object();

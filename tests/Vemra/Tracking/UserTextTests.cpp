@@ -1,4 +1,5 @@
-// Terms and names as users type them.
+// Terms and names as users type them: canonically equal spellings of one term,
+// and texts that look like placeholders of the messages they end up in.
 #include "TrackingFixture.h"
 
 using namespace Vemra;
@@ -30,4 +31,16 @@ TEST_F(TrackingFixture, CanonicallyEqualSpellingsAreOneSearchAndBothAreRecorded)
     const auto difficulty = context.fetch<Keyword>(decomposed.persistentID)->difficulty;
     ASSERT_TRUE(difficulty);
     EXPECT_EQ(context.fetch<KeywordSuggestion>(suggestion.persistentID)->difficulty, difficulty);
+}
+
+TEST_F(TrackingFixture, PlaceholdersInNamesAndTermsStayAsTyped) {
+    EXPECT_EQ(NotificationService::summaryTitle("%1 Pro %2", 4), "%1 Pro %2: 4 ranking changes");
+
+    const auto lumo = addApp(11, "Lumo");
+    const auto keyword = addKeyword(lumo, "%1 off %3");
+    addSnapshot(keyword, clock->now().addDays(-1), 4, 5000, range(1, 200));
+    appStore.setRanking("%1 off %3", "us", range(1, 99), 5000);
+    run({keyword.persistentID});
+    EXPECT_TRUE(log.contains(QtCriticalMsg, "‘%1 off %3’ (us): implausible list of 99 ids, skipped."))
+        << log.texts("tracking").join("\n").toStdString();
 }
