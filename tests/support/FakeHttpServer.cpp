@@ -75,6 +75,13 @@ HttpResponse HttpResponse::hang() {
     return response;
 }
 
+HttpResponse HttpResponse::trickling(qsizetype size, int intervalMs) {
+    HttpResponse response = ok(QByteArray(size, ' '));
+    response.delivery = Delivery::trickle;
+    response.trickleMs = intervalMs;
+    return response;
+}
+
 HttpResponse &HttpResponse::header(QByteArray name, QByteArray value) {
     headers.append({std::move(name), std::move(value)});
     return *this;
@@ -303,6 +310,26 @@ void FakeHttpServer::deliver(const std::shared_ptr<Connection> &connection, cons
     head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
     head += "Connection: keep-alive\r\n\r\n";
     socket->write(head);
+    if (response.delivery == HttpResponse::Delivery::trickle) {
+        // One byte per tick; the connection takes its next request once all is out.
+        auto *timer = new QTimer(socket);
+        auto sent = std::make_shared<qsizetype>(0);
+        std::weak_ptr<Connection> weak = connection;
+        QObject::connect(timer, &QTimer::timeout, socket, [this, weak, timer, sent, body = response.body] {
+            auto alive = weak.lock();
+            if (!alive || !alive->socket)
+                return;
+            if (*sent < body.size())
+                alive->socket->write(body.mid((*sent)++, 1));
+            if (*sent == body.size()) {
+                timer->stop();
+                timer->deleteLater();
+                startNext(alive);
+            }
+        });
+        timer->start(std::max(1, response.trickleMs));
+        return;
+    }
     if (response.delivery == HttpResponse::Delivery::truncate) {
         socket->write(response.body.left(response.body.size() / 2));
         socket->flush();
