@@ -1,7 +1,6 @@
 #include "support/FakeHttpServer.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHostAddress>
 #include <QPointer>
@@ -193,10 +192,17 @@ QList<RecordedRequest> FakeHttpServer::requests(const QString &path) const {
 }
 
 bool FakeHttpServer::waitForRequests(int count, int timeoutMs) const {
-    QElapsedTimer timer;
-    timer.start();
-    while (m_requests.size() < count && timer.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    if (m_requests.size() >= count)
+        return true;
+    // Sleeps in an event loop that the count-th request or the time-out quits.
+    QEventLoop loop;
+    QTimer::singleShot(std::max(0, timeoutMs), &loop, &QEventLoop::quit);
+    m_onRequest = [&] {
+        if (m_requests.size() >= count)
+            loop.quit();
+    };
+    loop.exec();
+    m_onRequest = nullptr;
     return m_requests.size() >= count;
 }
 
@@ -204,6 +210,9 @@ void FakeHttpServer::onNewConnection() {
     while (QTcpSocket *socket = m_server->nextPendingConnection()) {
         auto connection = std::make_shared<Connection>();
         connection->socket = socket;
+        // Answers go out at once: with Nagle's algorithm a keep-alive answer could
+        // wait for the client's delayed acknowledgement of the one before.
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         m_connections.insert(socket, connection);
         QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { onReadyRead(socket); });
         QObject::connect(socket, &QTcpSocket::disconnected, socket, [this, socket] {
@@ -263,6 +272,8 @@ void FakeHttpServer::startNext(const std::shared_ptr<Connection> &connection) {
     connection->answering = true;
     m_maxInFlight = std::max(m_maxInFlight, ++m_inFlight);
     m_requests.append(request);
+    if (m_onRequest)
+        m_onRequest();
     const HttpResponse response = answerFor(request);
     if (response.delivery == HttpResponse::Delivery::withhold)
         return;   // answered never; the disconnect ends the request

@@ -128,6 +128,7 @@ private:
     std::deque<HttpResponse> m_anyQueue;
     int m_inFlight = 0;
     int m_maxInFlight = 0;
+    mutable std::function<void()> m_onRequest;   // set while waitForRequests() waits
 };
 
 } // namespace TestSupport
