@@ -8,6 +8,14 @@
 //                   the App Store client (transfer, pacing)
 //   total_ms_per_job the whole run
 // The own cost should stay well under 2 ms and not grow with `days`.
+//
+// BM_PacedRun makes the same run over fewer terms with the tracking client's
+// pacing (0.04 s between request starts), as the application does.
+//
+// Both report cpu_percent: the process's CPU time (all threads, the fake App
+// Store included) as a share of the run's wall time. Waiting for the App Store
+// and for the next paced start happens in the event loop and costs nothing, so
+// a paced run stays at a few percent of one core.
 #include "AppStoreClient/AppStoreClient.h"
 #include "Platform/NetworkSession.h"
 #include "Vemra/Store/ModelContainer.h"
@@ -19,8 +27,11 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+
+#include <ctime>
 
 using namespace Vemra;
 
@@ -68,16 +79,26 @@ public:
     QCoro::Task<void> add(QString, QString, QString) override { co_return; }
 };
 
+// Runs the event loop until the task has ended; the loop sleeps while nothing happens.
 template <typename T>
 void finish(QCoro::Task<T> task) {
+    QEventLoop loop;
     bool done = false;
-    auto wrapper = [](QCoro::Task<T> t, bool *flag) -> QCoro::Task<void> {
+    auto wrapper = [](QCoro::Task<T> t, bool *flag, QEventLoop *loop) -> QCoro::Task<void> {
         co_await std::move(t);
         *flag = true;
+        loop->quit();
     };
-    auto running = wrapper(std::move(task), &done);
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    auto running = wrapper(std::move(task), &done, &loop);
+    if (!done)
+        loop.exec();
+}
+
+// CPU time of the whole process (every thread), in milliseconds.
+double processCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
 QList<qint64> page(int term) {
@@ -87,14 +108,15 @@ QList<qint64> page(int term) {
     return ids;
 }
 
-// Two apps, 500 terms each in the US and Germany, `days` daily snapshots each.
-void fillStore(ModelContext &context, int days, const QDateTime &now) {
+// Two apps, `terms` terms shared between them, each in the US and Germany,
+// `days` daily snapshots per keyword.
+void fillStore(ModelContext &context, int terms, int days, const QDateTime &now) {
     TrackedApp a(1, "Alpha", "Dev", std::nullopt, std::nullopt, std::nullopt, {}, now, "us");
     TrackedApp b(2, "Beta", "Dev", std::nullopt, std::nullopt, std::nullopt, {}, now, "us");
     context.insert(a);
     context.insert(b);
     std::vector<Keyword> keywords;
-    for (int t = 0; t < termCount; ++t) {
+    for (int t = 0; t < terms; ++t) {
         for (const char *code : {"us", "de"}) {
             Keyword keyword(QStringLiteral("term %1").arg(t), QString::fromLatin1(code), now, false);
             keyword.appID = (t % 2) ? a.persistentID : b.persistentID;
@@ -115,8 +137,9 @@ void fillStore(ModelContext &context, int days, const QDateTime &now) {
     }
 }
 
-void BM_FullRun(benchmark::State &state) {
-    const int days = int(state.range(0));
+// Full runs over `terms` × 2 keywords with the given client settings.
+void measureRuns(benchmark::State &state, int terms, int days, double minimumInterval, qint64 maxRetries,
+                 qint64 maxConcurrent) {
     QTemporaryDir dir;
     StoreError error;
     auto container = ModelContainer::open(dir.filePath("Vemra.store"), &error);
@@ -125,27 +148,30 @@ void BM_FullRun(benchmark::State &state) {
         return;
     }
     ModelContext &context = container->mainContext();
-    fillStore(context, days, QDateTime::currentDateTimeUtc());
+    fillStore(context, terms, days, QDateTime::currentDateTimeUtc());
 
     TestSupport::FakeAppStore fake;
     fake.setHandler(TestSupport::FakeAppStore::Endpoint::searchPage, [](const TestSupport::RecordedRequest &request) {
         const int term = request.queryValue("term").section(' ', 1).toInt();
         return TestSupport::HttpResponse::ok(TestSupport::FakeAppStore::searchPage(page(term), 5000, page(term).mid(0, 10)));
     });
-    AppStoreClient::AppStoreClient client(Platform::sharedNetworkSession(), 0, 0, 4, Platform::Clock::system(),
+    AppStoreClient::AppStoreClient client(Platform::sharedNetworkSession(), minimumInterval, maxRetries,
+                                          maxConcurrent, Platform::Clock::system(),
                                           {fake.searchHost(), fake.lookupHost()});
     TimedSearching timed(client);
     Platform::UserDefaults defaults(dir.filePath("defaults.ini"));
     NotificationService notifications(std::make_shared<NoCenter>(), defaults);
     TrackingRunner runner(context, timed, notifications, defaults);
 
-    double ownMs = 0, totalMs = 0;
+    double ownMs = 0, totalMs = 0, cpuMs = 0;
     int jobs = 0;
     for (auto _ : state) {
         timed.waitedMs = 0;
         QElapsedTimer timer;
         timer.start();
+        const double cpuBefore = processCpuMs();
         finish(runner.refreshAllKeywords());
+        cpuMs += processCpuMs() - cpuBefore;
         const double elapsed = double(timer.nsecsElapsed()) / 1e6;
         totalMs += elapsed;
         ownMs += elapsed - timed.waitedMs;
@@ -154,9 +180,16 @@ void BM_FullRun(benchmark::State &state) {
     state.counters["jobs_per_run"] = double(runner.total());
     state.counters["own_ms_per_job"] = ownMs / std::max(jobs, 1);
     state.counters["total_ms_per_job"] = totalMs / std::max(jobs, 1);
+    state.counters["cpu_percent"] = 100.0 * cpuMs / std::max(totalMs, 1.0);
     state.counters["snapshots"] = double(context.count<RankSnapshot>());
 }
+
+void BM_FullRun(benchmark::State &state) { measureRuns(state, termCount, int(state.range(0)), 0, 0, 4); }
 BENCHMARK(BM_FullRun)->Arg(0)->Arg(30)->Arg(365)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+// The tracking client's settings: 0.04 s between starts, 3 retries, 8 at once.
+void BM_PacedRun(benchmark::State &state) { measureRuns(state, int(state.range(0)), 0, 0.04, 3, 8); }
+BENCHMARK(BM_PacedRun)->Arg(50)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

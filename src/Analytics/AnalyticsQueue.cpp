@@ -50,6 +50,8 @@ QCoro::Task<void> AnalyticsQueue::flush() {
 void AnalyticsQueue::discardBuffered() {
     cancelTimer();
     m_buffer.clear();
+    // A batch being sent now is dropped too, even if its send fails.
+    ++m_discards;
 }
 
 void AnalyticsQueue::startSession() { chain(true); }
@@ -121,11 +123,15 @@ void AnalyticsQueue::trimBuffer() {
 QCoro::Task<void> AnalyticsQueue::sendBuffered() {
     // Events buffered before the user opted out are dropped, and a batch larger
     // than one send goes out in chunks; a failing chunk is retried on its own, so
-    // the chunks before it are never sent twice.
+    // the chunks before it are never sent twice. A batch discarded while it is
+    // out (the user opted out) never comes back, also when its send fails and
+    // the user has opted in again meanwhile.
     QList<QueuedEvent> batch = std::exchange(m_buffer, {});
+    const quint64 discards = m_discards;
+    const auto discarded = [&] { return !m_isEnabled() || m_discards != discards; };
     qsizetype start = 0;
     while (start < batch.size()) {
-        if (!m_isEnabled())
+        if (discarded())
             co_return;
         const qsizetype count = std::min<qsizetype>(AnalyticsSink::maximumEventsPerSend, batch.size() - start);
         QList<AnalyticsEvent> events;
@@ -138,6 +144,8 @@ QCoro::Task<void> AnalyticsQueue::sendBuffered() {
         } catch (...) {
             failed = true;
         }
+        if (failed && discarded())
+            co_return;
         if (failed) {
             QList<QueuedEvent> kept;
             for (qsizetype i = start; i < start + count; ++i)

@@ -55,7 +55,8 @@ public:
     // Hands over what is buffered, then starts a new session at the sink; returns at once.
     void startSession();
 
-    // Drops every buffered event and the armed timer (the user opted out).
+    // Drops every buffered event, the armed timer and a batch being sent (the
+    // user opted out).
     void discardBuffered();
 
     int bufferedCount() const { return int(m_buffer.size()); }
@@ -90,6 +91,7 @@ private:
     QList<QueuedEvent> m_buffer;
     std::shared_ptr<Step> m_pending;                       // the most recently started chained flush
     std::unique_ptr<Platform::CancellationSource> m_timer;  // the armed flush timer
+    quint64 m_discards = 0;                                 // discardBuffered() calls so far
 };
 
 } // namespace Analytics

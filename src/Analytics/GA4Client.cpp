@@ -1,13 +1,15 @@
 #include "Analytics/GA4Client.h"
 
+#include "Platform/Cancellation.h"
 #include "Platform/Log.h"
+#include "Platform/Wakeup.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QUrlQuery>
-#include <qcoro/qcoronetworkreply.h>
 
 #include <algorithm>
 
@@ -22,6 +24,21 @@ bool hasContent(const QString &text) { return !std::all_of(text.begin(), text.en
 struct ReplyDeleter {
     void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
 };
+
+// Aborts `reply` once `seconds` have passed on `clock`, unless `token` is cancelled first.
+QCoro::Task<void> abortAtDeadline(std::shared_ptr<Platform::Clock> clock, double seconds,
+                                  Platform::CancellationToken token, QPointer<QNetworkReply> reply,
+                                  std::shared_ptr<bool> timedOut) {
+    try {
+        co_await clock->sleep(seconds, token);
+    } catch (const Platform::CancellationError &) {
+        co_return;
+    }
+    if (reply && !reply->isFinished()) {
+        *timedOut = true;
+        reply->abort();
+    }
+}
 
 } // namespace
 
@@ -114,7 +131,19 @@ QCoro::Task<void> GA4MeasurementProtocolClient::post(QJsonObject payload, QUrl e
     const QByteArray body = QJsonDocument(payload).toJson(QJsonDocument::Compact);
 
     std::unique_ptr<QNetworkReply, ReplyDeleter> reply(m_session->post(request, body));
-    co_await reply.get();
+    // The transfer time-out only notices a server that falls silent; one that
+    // trickles bytes is cut off by a deadline on the whole request.
+    auto finished = Platform::Wakeup::make();
+    QObject::connect(reply.get(), &QNetworkReply::finished, reply.get(), [finished] { finished->fire(); });
+    if (reply->isFinished())
+        finished->fire();
+    Platform::CancellationSource deadline;
+    auto timedOut = std::make_shared<bool>(false);
+    abortAtDeadline(m_clock, requestDeadline, deadline.token(), reply.get(), timedOut);
+    co_await *finished;
+    deadline.cancel();
+    if (*timedOut)
+        throw AnalyticsError::network(QStringLiteral("The request timed out."));
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid()) {

@@ -47,6 +47,8 @@ struct AnalyticsEncodingError : std::runtime_error {
 class GA4MeasurementProtocolClient final : public AnalyticsSink {
 public:
     static constexpr int maximumEventsPerRequest = 25;
+    // Seconds one request may take in all, on the client's clock.
+    static constexpr double requestDeadline = 60;
 
     // Without `session` the client makes its own (makeSession()). `origin` is
     // the collection service's origin (tests aim it at a local server); the
@@ -69,7 +71,9 @@ public:
     // Sends under the current session id (making one first when there is none).
     QCoro::Task<void> send(QList<AnalyticsEvent> events) override;
     // Posts the events in requests of at most 25, in order; the first failing
-    // request ends the call with its error and the later ones are not sent.
+    // request ends the call with its error and the later ones are not sent. A
+    // request still running requestDeadline seconds after it started fails as
+    // a network error.
     QCoro::Task<void> send(QList<AnalyticsEvent> events, QString sessionID);
 
     QJsonObject makePayload(const QList<AnalyticsEvent> &events, const QString &sessionID) const;

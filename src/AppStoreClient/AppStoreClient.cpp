@@ -232,13 +232,6 @@ QCoro::Task<void> AppStoreClient::waitForTurn(CancellationToken token) {
 
 namespace {
 
-// Failures of the connection or the protocol, as opposed to answers whose
-// HTTP status Qt reports as an error too.
-bool isTransportError(QNetworkReply::NetworkError error) {
-    return (error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied)
-        || (error >= QNetworkReply::ProtocolUnknownError && error < QNetworkReply::InternalServerError);
-}
-
 struct DeleteLater {
     void operator()(QObject *object) const { object->deleteLater(); }
 };
@@ -260,12 +253,17 @@ QCoro::Task<AppStoreClient::Answer> AppStoreClient::data(QNetworkRequest request
         finished->fire();
     co_await *finished;   // throws CancellationError when cancelled
 
+    // An HTTP status decides whenever one arrived: Qt also reports answers such
+    // as 400, 407 or 418 as protocol or proxy errors. Without a status, or when
+    // a successful answer broke off, the connection failed.
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = reply->error();
-    if (error == QNetworkReply::OperationCanceledError)
-        throw AppStoreClientError::network(QStringLiteral("The request timed out."));   // only the time-out aborts it here
-    if (error != QNetworkReply::NoError && (!status.isValid() || isTransportError(error)))
+    const bool successful = status.isValid() && status.toInt() >= 200 && status.toInt() <= 299;
+    if (error != QNetworkReply::NoError && (!status.isValid() || successful)) {
+        if (error == QNetworkReply::OperationCanceledError)   // only the time-out aborts it here
+            throw AppStoreClientError::network(QStringLiteral("The request timed out."));
         throw AppStoreClientError::network(reply->errorString());
+    }
     if (!status.isValid())
         throw AppStoreClientError::invalidResponse(QStringLiteral("Response was not an HTTP response."));
 

@@ -319,8 +319,7 @@ QList<AppSummary> parse(const QByteArray &body) {
     if (parseError.error != QJsonParseError::NoError)
         throw AppStoreClientError::invalidResponse(
             prefix + QStringLiteral("The data is not valid JSON (%1 at offset %2).")
-                         .arg(parseError.errorString())
-                         .arg(parseError.offset));
+                         .arg(parseError.errorString(), QString::number(parseError.offset)));
     if (!document.isObject())
         throw AppStoreClientError::invalidResponse(prefix + QStringLiteral("The top-level value is not an object."));
     try {

@@ -2,6 +2,7 @@
 
 #include "AppStoreClient/AppStoreClientError.h"
 #include "AppStoreClient/ParseSupport.h"
+#include "AppStoreClient/PropertyListCheck.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -9,8 +10,6 @@
 
 #include <plist/plist.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -126,8 +125,7 @@ QJsonObject jsonObject(const QByteArray &body, const QString &context) {
     if (error.error != QJsonParseError::NoError)
         throw AppStoreClientError::invalidResponse(
             context + QStringLiteral(": The data is not valid JSON (%1 at offset %2).")
-                          .arg(error.errorString())
-                          .arg(error.offset));
+                          .arg(error.errorString(), QString::number(error.offset)));
     if (!document.isObject())
         throw AppStoreClientError::invalidResponse(context + QStringLiteral(": body is not a JSON object."));
     return document.object();
@@ -233,70 +231,22 @@ struct PlistDeleter {
     throw AppStoreClientError::invalidResponse(QStringLiteral("Search hints: ") + detailText);
 }
 
-// The property-list reader recurses once per level of nesting and runs out of
-// stack on answers nested some ten thousand levels deep. A hints answer is three
-// levels deep, so bodies beyond these bounds are refused before they reach it.
-constexpr int maximumXmlNesting = 256;
-constexpr quint64 maximumBinaryObjects = 10000;   // bounds the nesting of a binary list
-
-bool nestedTooDeeply(const QByteArray &body) {
-    if (body.startsWith("bplist")) {
-        // The trailer's last 32 bytes hold the number of objects at offset 8 (big-endian).
-        if (body.size() < 40)
-            return false;
-        const uchar *trailer = reinterpret_cast<const uchar *>(body.constData()) + body.size() - 32;
-        quint64 objects = 0;
-        for (int i = 8; i < 16; ++i)
-            objects = (objects << 8) | trailer[i];
-        return objects > maximumBinaryObjects;
-    }
-    // XML: count open <array>/<dict> elements; "<array/>" opens nothing.
-    int depth = 0;
-    const char *p = body.constData();
-    const char *end = p + body.size();
-    auto startsWith = [&](const char *at, const char *word, qsizetype length) {
-        return end - at >= length && qstrncmp(at, word, size_t(length)) == 0;
-    };
-    for (; p < end; ++p) {
-        if (*p != '<')
-            continue;
-        const char *tag = p + 1;
-        bool closing = false;
-        if (tag < end && *tag == '/') {
-            closing = true;
-            ++tag;
-        }
-        qsizetype length = 0;
-        if (startsWith(tag, "array", 5))
-            length = 5;
-        else if (startsWith(tag, "dict", 4))
-            length = 4;
-        else
-            continue;
-        const char *after = tag + length;
-        if (after < end && *after != '>' && *after != '/' && !std::isspace(uchar(*after)))
-            continue;   // another element whose name starts alike
-        if (closing) {
-            depth = std::max(0, depth - 1);
-            continue;
-        }
-        const char *close = std::find(after, end, '>');
-        if (close != end && close > after && close[-1] == '/')
-            continue;
-        if (++depth > maximumXmlNesting)
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 QStringList parse(const QByteArray &body) {
     const QString unreadable = QStringLiteral("The data couldn’t be read because it isn’t in the correct format.");
     if (body.size() > qsizetype(std::numeric_limits<uint32_t>::max()))
         failHints(unreadable);
-    if (nestedTooDeeply(body))
+    switch (detail::checkPropertyList(body)) {
+    case detail::PropertyListCheck::acceptable:
+        break;
+    case detail::PropertyListCheck::unreadable:
+        failHints(unreadable);
+    case detail::PropertyListCheck::nestedTooDeeply:
         failHints(QStringLiteral("The data couldn’t be read because it is nested too deeply."));
+    case detail::PropertyListCheck::tooLarge:
+        failHints(QStringLiteral("The data couldn’t be read because it is too large."));
+    }
     plist_t node = nullptr;
     plist_from_memory(body.constData(), uint32_t(body.size()), &node);
     const std::unique_ptr<void, PlistDeleter> root(node);

@@ -50,7 +50,9 @@ QString normalize(const QString &text) {
         }
         result += character;
     }
-    return result;
+    // Stored terms are compared byte for byte (in SQL too), so canonically
+    // equal spellings must end up as the same text.
+    return Platform::Text::canonical(result);
 }
 
 QStringList split(const QString &bulk) {

@@ -3,8 +3,10 @@
 // terms, and word coverage of a term in a text. Pure functions, any thread.
 //
 // Normal form: every scalar lower-cased by its full mapping, every run of white
-// space (including line breaks and no-break spaces) made one blank, trimmed.
-// Accents, punctuation, digits, symbols and emoji stay; there is no folding.
+// space (including line breaks and no-break spaces) made one blank, trimmed,
+// and the result in canonical composition (NFC), so that canonically equal
+// terms have byte-equal normal forms. Accents, punctuation, digits, symbols
+// and emoji stay; there is no folding.
 #include <QList>
 #include <QString>
 #include <QStringList>

@@ -210,6 +210,24 @@ TEST_F(GA4ClientTest, ATransportFailureIsANetworkErrorWithoutTheSecret) {
     EXPECT_TRUE(logs.texts("analytics").isEmpty());
 }
 
+TEST_F(GA4ClientTest, ARequestEndsAtItsDeadlineEvenWhileBytesKeepComing) {
+    auto client = makeClient();
+    EXPECT_FALSE(sendAndCatch(client, numbered(1)));
+    EXPECT_EQ(clock->sleeperCount(), 0);   // an answered request leaves no deadline behind
+
+    // A server that sends one byte every 20 ms, for minutes.
+    server.enqueue(HttpResponse::trickling(20000, 20));
+    std::optional<AnalyticsError> error;
+    try {
+        TestSupport::runVirtual(*clock, client.send(numbered(1)), 5000);
+    } catch (const AnalyticsError &e) {
+        error = e;
+    }
+    ASSERT_TRUE(error);
+    EXPECT_EQ(*error, AnalyticsError::network("The request timed out."));
+    EXPECT_EQ(clock->uptime(), GA4MeasurementProtocolClient::requestDeadline);
+}
+
 TEST_F(GA4ClientTest, TheFirstSendMakesASessionALaterStartReplacesIt) {
     auto client = makeClient();
     EXPECT_FALSE(client.sessionID());

@@ -149,6 +149,33 @@ TEST_F(QueueTest, OptedOutEventsAreDroppedAndBufferedOnesClearedAtTheNextSend) {
     EXPECT_EQ(logs.count("analytics"), 0);
 }
 
+TEST_F(QueueTest, ABatchOutWhenTheUserOptsOutIsDroppedEvenIfItsSendFails) {
+    auto queue = makeQueue(10.0, 100);
+    sink->failing = true;
+    sink->latency = 1;
+    for (int i = 0; i < 30; ++i)   // two chunks: 25 out now, 5 waiting
+        track(*queue, i);
+    auto flushing = queue->flush();
+    settle();
+    ASSERT_EQ(sink->sends.size(), 1u);
+
+    // Out, and back in before the send fails.
+    enabled = false;
+    queue->discardBuffered();
+    enabled = true;
+    track(*queue, 100);
+    clock->advance(1);
+    ASSERT_TRUE(flushing.isReady());
+    EXPECT_EQ(sink->sends.size(), 1u);   // the waiting chunk is not sent either
+    EXPECT_EQ(queue->bufferedCount(), 1);
+
+    sink->failing = false;
+    sink->latency = 0;
+    sink->sends.clear();
+    TestSupport::runVirtual(*clock, queue->flush());
+    EXPECT_EQ(sink->delivered(), (std::vector<qint64>{100}));
+}
+
 TEST_F(QueueTest, BufferKeepsTheNewestTwoHundred) {
     auto queue = makeQueue(10.0, 1000);
     for (int i = 0; i < 200; ++i)

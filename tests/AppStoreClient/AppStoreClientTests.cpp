@@ -196,6 +196,11 @@ TEST_F(AppStoreClientTest, RetriesThrottledAndFailingAnswersWithBackoff) {
          {2, 4, 8}, 4},
         {"503 then 404", 3, {status(503), status(404)}, "httpStatus 404", {2}, 2},
         {"404 is not retried", 3, {status(404)}, "httpStatus 404", {}, 1},
+        // Statuses that Qt reports as protocol or proxy errors are statuses all the same.
+        {"400", 3, {status(400)}, "httpStatus 400", {}, 1},
+        {"407", 3, {status(407)}, "httpStatus 407", {}, 1},
+        {"418", 3, {status(418)}, "httpStatus 418", {}, 1},
+        {"503 then 418", 3, {status(503), status(418)}, "httpStatus 418", {2}, 2},
         {"no retries", 0, {status(429, "5")}, "rateLimited 5", {}, 1},
         {"negative retries", -2, {status(502)}, "httpStatus 502", {}, 1},
     };

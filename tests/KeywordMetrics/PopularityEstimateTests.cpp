@@ -13,8 +13,9 @@ TEST(PopularityEstimate, Prefixes) {
         {"a b", {"a", "a b"}},
         {"  \t ", {}},
         {"", {}},
-        // Two user-perceived characters, not two code units.
-        {QString::fromUtf8("cafe\u0301 e\u0301te\u0301"), {QString::fromUtf8("cafe\u0301"), QString::fromUtf8("cafe\u0301 e\u0301t")}},
+        // Two user-perceived characters, not two code units; terms in canonical composition.
+        {QString::fromUtf8("cafe\u0301 e\u0301te\u0301"), {QString::fromUtf8("caf\u00E9"), QString::fromUtf8("caf\u00E9 \u00E9t")}},
+        {QString::fromUtf8("q\u0301 x\u0301q\u0301z"), {QString::fromUtf8("q\u0301"), QString::fromUtf8("q\u0301 x\u0301q\u0301")}},
         {QString::fromUtf8("love \U0001F600\U0001F601\U0001F602"), {"love", QString::fromUtf8("love \U0001F600\U0001F601")}},
     };
     for (const auto &[term, expected] : cases)

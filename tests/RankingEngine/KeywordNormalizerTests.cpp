@@ -16,6 +16,9 @@ TEST(KeywordNormalizer, NormalForm) {
         {QString::fromUtf8("\u039F\u0394\u039F\u03A3"), QString::fromUtf8("\u03BF\u03B4\u03BF\u03C3")},   // no final-sigma context
         {"a\r\nb\u2028c\u3000d", "a b c d"},
         {"\r\nA\v\fB\x1f\rC-9 ", "a b\x1f c-9"},   // ASCII controls that are not white space stay
+        // Canonical composition: canonically equal spellings become the same text.
+        {QString::fromUtf8("CAFE\u0301 Caf\u00C9 A\u030A \u1100\u1161"),
+         QString::fromUtf8("caf\u00E9 caf\u00E9 \u00E5 \uAC00")},
     };
     for (const auto &c : cases)
         EXPECT_EQ(KeywordNormalizer::normalize(c.input), c.expected) << c.input.toStdString();
@@ -34,6 +37,7 @@ TEST(KeywordNormalizer, BulkSplitting) {
         {"alpha\rbeta\r\n", {"alpha", "beta"}},
         // Canonically equal spellings are one term; the first spelling is kept.
         {QString::fromUtf8("caf\u00E9\ncafe\u0301"), {QString::fromUtf8("caf\u00E9")}},
+        {QString::fromUtf8("cafe\u0301\ncaf\u00E9"), {QString::fromUtf8("caf\u00E9")}},
     };
     for (const auto &c : cases)
         EXPECT_EQ(KeywordNormalizer::split(c.input), c.expected) << c.input.toStdString();

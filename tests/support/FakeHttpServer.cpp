@@ -1,7 +1,6 @@
 #include "support/FakeHttpServer.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHostAddress>
 #include <QPointer>
@@ -72,6 +71,13 @@ HttpResponse HttpResponse::garbage() {
 HttpResponse HttpResponse::hang() {
     HttpResponse response;
     response.delivery = Delivery::withhold;
+    return response;
+}
+
+HttpResponse HttpResponse::trickling(qsizetype size, int intervalMs) {
+    HttpResponse response = ok(QByteArray(size, ' '));
+    response.delivery = Delivery::trickle;
+    response.trickleMs = intervalMs;
     return response;
 }
 
@@ -186,10 +192,17 @@ QList<RecordedRequest> FakeHttpServer::requests(const QString &path) const {
 }
 
 bool FakeHttpServer::waitForRequests(int count, int timeoutMs) const {
-    QElapsedTimer timer;
-    timer.start();
-    while (m_requests.size() < count && timer.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    if (m_requests.size() >= count)
+        return true;
+    // Sleeps in an event loop that the count-th request or the time-out quits.
+    QEventLoop loop;
+    QTimer::singleShot(std::max(0, timeoutMs), &loop, &QEventLoop::quit);
+    m_onRequest = [&] {
+        if (m_requests.size() >= count)
+            loop.quit();
+    };
+    loop.exec();
+    m_onRequest = nullptr;
     return m_requests.size() >= count;
 }
 
@@ -197,6 +210,9 @@ void FakeHttpServer::onNewConnection() {
     while (QTcpSocket *socket = m_server->nextPendingConnection()) {
         auto connection = std::make_shared<Connection>();
         connection->socket = socket;
+        // Answers go out at once: with Nagle's algorithm a keep-alive answer could
+        // wait for the client's delayed acknowledgement of the one before.
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         m_connections.insert(socket, connection);
         QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { onReadyRead(socket); });
         QObject::connect(socket, &QTcpSocket::disconnected, socket, [this, socket] {
@@ -256,6 +272,8 @@ void FakeHttpServer::startNext(const std::shared_ptr<Connection> &connection) {
     connection->answering = true;
     m_maxInFlight = std::max(m_maxInFlight, ++m_inFlight);
     m_requests.append(request);
+    if (m_onRequest)
+        m_onRequest();
     const HttpResponse response = answerFor(request);
     if (response.delivery == HttpResponse::Delivery::withhold)
         return;   // answered never; the disconnect ends the request
@@ -303,6 +321,26 @@ void FakeHttpServer::deliver(const std::shared_ptr<Connection> &connection, cons
     head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
     head += "Connection: keep-alive\r\n\r\n";
     socket->write(head);
+    if (response.delivery == HttpResponse::Delivery::trickle) {
+        // One byte per tick; the connection takes its next request once all is out.
+        auto *timer = new QTimer(socket);
+        auto sent = std::make_shared<qsizetype>(0);
+        std::weak_ptr<Connection> weak = connection;
+        QObject::connect(timer, &QTimer::timeout, socket, [this, weak, timer, sent, body = response.body] {
+            auto alive = weak.lock();
+            if (!alive || !alive->socket)
+                return;
+            if (*sent < body.size())
+                alive->socket->write(body.mid((*sent)++, 1));
+            if (*sent == body.size()) {
+                timer->stop();
+                timer->deleteLater();
+                startNext(alive);
+            }
+        });
+        timer->start(std::max(1, response.trickleMs));
+        return;
+    }
     if (response.delivery == HttpResponse::Delivery::truncate) {
         socket->write(response.body.left(response.body.size() / 2));
         socket->flush();

@@ -6,7 +6,7 @@
 // from, in this order: a one-shot answer queued for the request's path, a
 // one-shot answer queued for any path, the handler routed to the path, the
 // fallback handler (404 unless set). An answer can be delayed, withheld
-// (the request then hangs until the client gives up) or cut short.
+// (the request then hangs until the client gives up), cut short or trickled.
 //
 //   TestSupport::FakeHttpServer server;
 //   server.route("/collect", [](const RecordedRequest &) { return HttpResponse::ok("{}"); });
@@ -55,6 +55,7 @@ struct HttpResponse {
         withhold,       // never answers; the connection stays open
         truncate,       // announces the whole body, sends half of it and closes
         close,          // closes the connection without a word
+        trickle,        // announces the whole body and sends it one byte per trickleMs
     };
 
     int status = 200;
@@ -62,6 +63,7 @@ struct HttpResponse {
     QByteArray body;
     int delayMs = 0;    // real time before the answer goes out
     Delivery delivery = Delivery::normal;
+    int trickleMs = 0;  // real time between two bytes of a trickled body
 
     static HttpResponse ok(QByteArray body, QByteArray contentType = "application/json");
     // A body-less answer with `status`, and a "Retry-After" header when given.
@@ -69,6 +71,8 @@ struct HttpResponse {
     // A 200 answer whose body no parser can read.
     static HttpResponse garbage();
     static HttpResponse hang();
+    // A 200 answer whose `size` body bytes arrive one every `intervalMs`.
+    static HttpResponse trickling(qsizetype size, int intervalMs);
 
     HttpResponse &header(QByteArray name, QByteArray value);
     HttpResponse &delayed(int ms);
@@ -124,6 +128,7 @@ private:
     std::deque<HttpResponse> m_anyQueue;
     int m_inFlight = 0;
     int m_maxInFlight = 0;
+    mutable std::function<void()> m_onRequest;   // set while waitForRequests() waits
 };
 
 } // namespace TestSupport

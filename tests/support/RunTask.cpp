@@ -1,13 +1,28 @@
 #include "support/RunTask.h"
 
+#include <QTimer>
+
 namespace TestSupport {
 
-void spinFor(int ms) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 2);
+void waitFor(TaskEnd &end, int ms) {
+    if (end.done)
+        return;
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    end.onDone = [&loop] { loop.quit(); };
+    timer.start(std::max(0, ms));
+    // Nothing runs between the check above and exec(), so the end cannot be missed.
+    loop.exec();
+    end.onDone = nullptr;
     QCoreApplication::sendPostedEvents();
+}
+
+void spinFor(int ms) {
+    TaskEnd never;
+    waitFor(never, ms);
 }
 
 } // namespace TestSupport

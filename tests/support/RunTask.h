@@ -4,11 +4,15 @@
 //   auto value = TestSupport::runTask(client.lookup(...));             // real event loop
 //   auto value = TestSupport::runVirtual(clock, runner.refresh(...));   // virtual time
 //
-// runTask spins the event loop until the task ends (failing the test after
+// runTask runs the event loop until the task ends (failing the test after
 // `realTimeoutMs`). runVirtual does the same, and whenever the loop has been
 // quiet for a moment while coroutines sleep on the VirtualClock, it jumps the
 // clock to the next deadline, so minutes of back-off take no real time.
 // Both rethrow what the task threw.
+//
+// Every wait here runs a QEventLoop that the task's end or a timer quits, so a
+// waiting test sleeps in the loop instead of polling it (processEvents with a
+// time limit ignores WaitForMoreEvents and keeps a core busy).
 #include "Platform/Clock.h"
 
 #include <QCoreApplication>
@@ -18,6 +22,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -26,9 +31,20 @@
 
 namespace TestSupport {
 
-template <typename T>
-struct TaskOutcome {
+// Whether a task has ended, and whom to tell when it does.
+struct TaskEnd {
     bool done = false;
+    std::function<void()> onDone;
+
+    void finish() {
+        done = true;
+        if (onDone)
+            onDone();
+    }
+};
+
+template <typename T>
+struct TaskOutcome : TaskEnd {
     std::conditional_t<std::is_void_v<T>, std::monostate, std::optional<T>> value;
     std::exception_ptr error;
 };
@@ -43,8 +59,11 @@ QCoro::Task<void> captureOutcome(QCoro::Task<T> task, std::shared_ptr<TaskOutcom
     } catch (...) {
         outcome->error = std::current_exception();
     }
-    outcome->done = true;
+    outcome->finish();
 }
+
+// Runs the event loop until `end` is done or `ms` real milliseconds have passed.
+void waitFor(TaskEnd &end, int ms);
 
 struct TaskTimeout : std::runtime_error {
     TaskTimeout() : std::runtime_error("task did not finish in time") {}
@@ -66,14 +85,11 @@ template <typename T>
 T runTask(QCoro::Task<T> task, int realTimeoutMs = 10000) {
     auto outcome = std::make_shared<TaskOutcome<T>>();
     captureOutcome(std::move(task), outcome);
-    QElapsedTimer timer;
-    timer.start();
-    while (!outcome->done && timer.elapsed() < realTimeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    waitFor(*outcome, realTimeoutMs);
     return finishOutcome(outcome);
 }
 
-// Spins the real event loop for `ms` milliseconds (lets sockets and timers work).
+// Runs the real event loop for `ms` milliseconds (lets sockets and timers work).
 void spinFor(int ms);
 
 template <typename T>
@@ -83,7 +99,7 @@ T runVirtual(Platform::VirtualClock &clock, QCoro::Task<T> task, int realTimeout
     QElapsedTimer timer;
     timer.start();
     while (!outcome->done && timer.elapsed() < realTimeoutMs) {
-        spinFor(quietMs);
+        waitFor(*outcome, quietMs);
         if (!outcome->done && clock.sleeperCount() > 0)
             clock.advanceToNextDeadline();
     }

@@ -63,7 +63,7 @@ QString NotificationService::body(const RankAlert &alert) {
 }
 
 QString NotificationService::summaryTitle(const QString &appName, qsizetype count) {
-    return tr("%1: %2 ranking changes").arg(appName).arg(count);
+    return tr("%1: %2 ranking changes").arg(appName, QString::number(count));
 }
 
 QString NotificationService::summaryBody(const RankAlert &alert) {

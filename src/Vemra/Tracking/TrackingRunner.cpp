@@ -272,8 +272,7 @@ QCoro::Task<TrackingRunner::JobOutcome> TrackingRunner::runJob(RankingEngine::Fe
     if (!RunHygiene::isPlausible(*ranking, latest)) {
         qCCritical(Platform::Log::tracking()).noquote()
             << QStringLiteral("‘%1’ (%2): implausible list of %3 ids, skipped.")
-                   .arg(job.term, job.storefrontCode)
-                   .arg(ranking->appIDs.size());
+                   .arg(job.term, job.storefrontCode, QString::number(ranking->appIDs.size()));
         setLastErrorMessage(tr("The App Store returned an incomplete list for ‘%1’. Skipped this time.").arg(job.term));
         co_return JobOutcome{};
     }
