@@ -20,6 +20,7 @@
 #include "support/FakeAppStore.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -205,10 +206,14 @@ private:
 template <typename T>
 T finish(QCoro::Task<T> task) {
     std::optional<T> value;
-    auto wrapper = [](QCoro::Task<T> t, std::optional<T> *out) -> QCoro::Task<void> { out->emplace(co_await std::move(t)); };
-    auto running = wrapper(std::move(task), &value);
-    while (!value)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    QEventLoop loop;
+    auto wrapper = [](QCoro::Task<T> t, std::optional<T> *out, QEventLoop *loop) -> QCoro::Task<void> {
+        out->emplace(co_await std::move(t));
+        loop->quit();
+    };
+    auto running = wrapper(std::move(task), &value, &loop);
+    if (!value)
+        loop.exec();
     return *value;
 }
 

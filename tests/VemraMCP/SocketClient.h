@@ -8,10 +8,13 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QString>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <cerrno>
+
 #include <fcntl.h>
 #include <functional>
 #include <optional>
@@ -22,14 +25,19 @@ namespace VemraMCPTest {
 
 // Spins the event loop until `done` is true or `budgetMs` passed; gives `done()`.
 inline bool spinUntil(const std::function<bool()> &done, int budgetMs = 10000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > budgetMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    }
-    return true;
+    if (done())
+        return true;
+    // The loop sleeps between checks; a poll timer and a deadline wake it.
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    poll.start(5);
+    QTimer::singleShot(budgetMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    return done();
 }
 
 class SocketClient {
