@@ -32,9 +32,13 @@ AnalyticsPromptBanner::AnalyticsPromptBanner(std::function<void()> share, std::f
     detail->setWordWrap(true);
     texts->addWidget(question);
     texts->addWidget(detail);
-    row->addLayout(texts, 0);
-    // 8 pt of spacer between the texts and the buttons, with the row's 12 on either side.
-    row->addSpacerItem(new QSpacerItem(20, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    // The texts take the width the row offers; the buttons keep at least 32 pt
+    // from them (a flexible space of 8 with the row's 12 on both sides).
+    QSizePolicy detailPolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    detailPolicy.setHeightForWidth(true);
+    detail->setSizePolicy(detailPolicy);
+    row->addLayout(texts, 1);
+    row->addSpacing(20);
 
     auto *shareButton = new StyledButton(tr("Share"), ButtonStyle::primary);
     connect(shareButton, &QAbstractButton::clicked, this, [share = std::move(share)] {

@@ -13,8 +13,8 @@ namespace Vemra {
 
 namespace {
 
-// Space between the message and the button: the spacer's 8 and the row's
-// spacing on both sides of it.
+// The least space between the message and the button: a flexible space of 8
+// with the row's spacing of 8 on both of its sides.
 constexpr int errorSpacerWidth = 24;
 
 } // namespace
@@ -30,12 +30,14 @@ ErrorBanner::ErrorBanner(const QString &message, std::function<void()> dismiss, 
     m_message = new TextLabel(message, TypeScale::callout(), PaletteRole::Ink);
     m_message->setWordWrap(true);
     m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    QSizePolicy messagePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    // The message takes the width the row offers; what it leaves is the
+    // flexible space before the button, never less than 8 pt (the spacer and the
+    // row's spacing on both of its sides).
+    QSizePolicy messagePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     messagePolicy.setHeightForWidth(true);
     m_message->setSizePolicy(messagePolicy);
-    row->addWidget(m_message, 0, Qt::AlignVCenter);
-    row->addSpacerItem(new QSpacerItem(errorSpacerWidth - 16, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    row->addSpacing(8);
+    row->addWidget(m_message, 1, Qt::AlignVCenter);
+    row->addSpacing(errorSpacerWidth - 8);
 
     auto *button = new PlainButton;
     auto *buttonLayout = new QHBoxLayout(button);

@@ -88,7 +88,9 @@ QPointF CelebrationBadge::particleCenter(int index, qreal travel) {
 
 CelebrationBadge::CelebrationBadge(bool animates, std::shared_ptr<Platform::Clock> clock, QWidget *parent)
     : QWidget(parent), m_animates(animates), m_clock(std::move(clock)) {
-    const bool complete = Appearance::shared().reduceMotion();
+    // Complete from the start when nothing will animate it: under reduce motion,
+    // and also when the caller passes `animates` false without it.
+    const bool complete = Appearance::shared().reduceMotion() || !animates;
     m_ringProgress = complete ? 1 : 0;
     m_checkProgress = complete ? 1 : 0;
     m_scale = complete ? 1.0 : 0.8;

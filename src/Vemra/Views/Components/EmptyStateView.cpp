@@ -5,6 +5,7 @@
 #include "Vemra/Views/Look/TextLabel.h"
 #include "Vemra/Views/Look/TypeScale.h"
 
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace Vemra {
@@ -18,16 +19,26 @@ EmptyStateView::EmptyStateView(const QString &title, const QString &message, con
     outer->addStretch(1);
     outer->addWidget(new SymbolImage(systemImage, 36, SymbolWeight::light, PaletteRole::Muted), 0, Qt::AlignHCenter);
 
+    // Wrapping texts take the width offered (the message at most 360), centred.
+    const auto centred = [outer](TextLabel *label) {
+        label->setAlignment(Qt::AlignHCenter);
+        label->setWordWrap(true);
+        QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        label->setSizePolicy(policy);
+        // The label outweighs the space on its sides, so it grows first (up to
+        // its maximum width) and the rest is shared equally around it.
+        auto *line = new QHBoxLayout;
+        line->addStretch(1);
+        line->addWidget(label, 1000);
+        line->addStretch(1);
+        outer->addLayout(line);
+    };
     m_title = new TextLabel(title, TypeScale::italic(TypeScale::display()), PaletteRole::Ink);
-    m_title->setAlignment(Qt::AlignHCenter);
-    m_title->setWordWrap(true);
-    outer->addWidget(m_title, 0, Qt::AlignHCenter);
-
+    centred(m_title);
     m_message = new TextLabel(message, TypeScale::body(), PaletteRole::Muted);
-    m_message->setAlignment(Qt::AlignHCenter);
-    m_message->setWordWrap(true);
     m_message->setMaximumWidth(360);
-    outer->addWidget(m_message, 0, Qt::AlignHCenter);
+    centred(m_message);
 
     if (actionTitle && action) {
         outer->addSpacing(8);

@@ -113,5 +113,14 @@ QJsonObject object(const QByteArray &bytes) {
     return value.toObject();
 }
 
+QByteArray writeSort(const QString &field, bool isAscending) {
+    return OrderedObject().add(QStringLiteral("field"), field).add(QStringLiteral("isAscending"), isAscending).toJson();
+}
+
+std::pair<QString, bool> readSort(const QByteArray &bytes) {
+    const QJsonObject sort = object(bytes);
+    return {requiredString(sort, QStringLiteral("field")), requiredBool(sort, QStringLiteral("isAscending"))};
+}
+
 } // namespace StoredJson
 } // namespace Vemra

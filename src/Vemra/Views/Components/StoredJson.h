@@ -10,6 +10,7 @@
 #include <QJsonValue>
 #include <QString>
 
+#include <array>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -55,6 +56,20 @@ QString requiredString(const QJsonObject &object, const QString &key);
 bool requiredBool(const QJsonObject &object, const QString &key);
 // The bytes as a JSON object (throws for anything else).
 QJsonObject object(const QByteArray &bytes);
+
+// A table sort: {"field": <raw value>, "isAscending": <Boolean>}; both keys
+// are required when reading.
+QByteArray writeSort(const QString &field, bool isAscending);
+std::pair<QString, bool> readSort(const QByteArray &bytes);
+
+// The case of `cases` whose raw value is `raw`, if any.
+template <class Case, std::size_t N, class RawValue>
+std::optional<Case> caseNamed(const std::array<Case, N> &cases, RawValue rawValue, const QString &raw) {
+    for (Case c : cases)
+        if (rawValue(c) == raw)
+            return c;
+    return std::nullopt;
+}
 
 } // namespace StoredJson
 } // namespace Vemra

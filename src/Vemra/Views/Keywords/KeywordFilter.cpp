@@ -36,10 +36,7 @@ QString KeywordFilter::rawValue(WordCount count) {
 }
 
 std::optional<KeywordFilter::WordCount> KeywordFilter::wordCountFromRawValue(const QString &raw) {
-    for (WordCount count : allWordCounts)
-        if (rawValue(count) == raw)
-            return count;
-    return std::nullopt;
+    return StoredJson::caseNamed(allWordCounts, [](WordCount count) { return rawValue(count); }, raw);
 }
 
 QByteArray KeywordFilter::toJsonData() const {

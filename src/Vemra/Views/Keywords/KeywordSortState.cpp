@@ -2,8 +2,6 @@
 
 #include "Vemra/Views/Components/StoredJson.h"
 
-#include <QJsonObject>
-
 namespace Vemra {
 
 QString rawValue(KeywordSortField field) {
@@ -21,26 +19,19 @@ QString rawValue(KeywordSortField field) {
 }
 
 std::optional<KeywordSortField> keywordSortField(const QString &raw) {
-    for (KeywordSortField field : allKeywordSortFields)
-        if (rawValue(field) == raw)
-            return field;
-    return std::nullopt;
+    return StoredJson::caseNamed(allKeywordSortFields, [](KeywordSortField f) { return rawValue(f); }, raw);
 }
 
 QByteArray KeywordSortState::toJsonData() const {
-    return StoredJson::OrderedObject()
-        .add(QStringLiteral("field"), rawValue(field))
-        .add(QStringLiteral("isAscending"), isAscending)
-        .toJson();
+    return StoredJson::writeSort(rawValue(field), isAscending);
 }
 
 KeywordSortState KeywordSortState::fromJsonData(const QByteArray &data) {
-    const QJsonObject object = StoredJson::object(data);
-    const QString raw = StoredJson::requiredString(object, QStringLiteral("field"));
+    const auto [raw, ascending] = StoredJson::readSort(data);
     const auto field = keywordSortField(raw);
     if (!field)
         throw StoredValueError::malformed(QStringLiteral("\"%1\" is no sort field.").arg(raw));
-    return {*field, StoredJson::requiredBool(object, QStringLiteral("isAscending"))};
+    return {*field, ascending};
 }
 
 } // namespace Vemra

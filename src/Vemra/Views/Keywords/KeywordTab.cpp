@@ -15,10 +15,8 @@ QString KeywordTab::rawValue() const {
 }
 
 std::optional<KeywordTab> KeywordTab::fromRawValue(const QString &raw) {
-    for (Value value : allCases)
-        if (KeywordTab(value).rawValue() == raw)
-            return KeywordTab(value);
-    return std::nullopt;
+    const auto value = StoredJson::caseNamed(allCases, [](Value v) { return KeywordTab(v).rawValue(); }, raw);
+    return value ? std::optional<KeywordTab>(*value) : std::nullopt;
 }
 
 QByteArray KeywordTab::toJsonData() const {
