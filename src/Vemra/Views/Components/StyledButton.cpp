@@ -64,6 +64,8 @@ void StyledButton::setTextAnimated(const QString &text) {
     m_textProgress = 0;
     m_textAnimation = animate(this, 0.0, 1.0, Motion::easeOut(250), [this](qreal value) {
         m_textProgress = value;
+        if (value >= 1)
+            updateGeometry();   // the previous label no longer takes room
         update();
     });
 }

@@ -4,6 +4,8 @@
 #include <unicode/unistr.h>
 
 #include <cstdlib>
+#include <map>
+#include <memory>
 
 namespace Vemra::RelativeDate {
 
@@ -35,15 +37,23 @@ QString format(const QDateTime &date, const QDateTime &now, const QLocale &local
         count = distance / minute;
     }
 
+    // One formatter per locale, built on first use (views format many rows).
+    static std::map<QString, std::unique_ptr<icu::RelativeDateTimeFormatter>> formatters;
+    auto &formatter = formatters[locale.name()];
     UErrorCode status = U_ZERO_ERROR;
-    const icu::Locale icuLocale(locale.name().toUtf8().constData());
-    icu::RelativeDateTimeFormatter formatter(icuLocale, nullptr, UDAT_STYLE_LONG, UDISPCTX_CAPITALIZATION_NONE, status);
-    if (U_FAILURE(status))
-        return QLocale(locale).toString(date.toLocalTime(), QLocale::ShortFormat);
+    if (!formatter) {
+        const icu::Locale icuLocale(locale.name().toUtf8().constData());
+        formatter = std::make_unique<icu::RelativeDateTimeFormatter>(icuLocale, nullptr, UDAT_STYLE_LONG,
+                                                                     UDISPCTX_CAPITALIZATION_NONE, status);
+        if (U_FAILURE(status)) {
+            formatter.reset();
+            return locale.toString(date.toLocalTime(), QLocale::ShortFormat);
+        }
+    }
     icu::UnicodeString text;
-    formatter.format(double(sign * count), unit, text, status);
+    formatter->format(double(sign * count), unit, text, status);
     if (U_FAILURE(status))
-        return QLocale(locale).toString(date.toLocalTime(), QLocale::ShortFormat);
+        return locale.toString(date.toLocalTime(), QLocale::ShortFormat);
     return QString(reinterpret_cast<const QChar *>(text.getBuffer()), text.length());
 }
 

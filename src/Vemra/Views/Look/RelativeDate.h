@@ -12,6 +12,7 @@
 
 namespace Vemra::RelativeDate {
 
+// Main thread (the formatters are kept per locale).
 QString format(const QDateTime &date, const QDateTime &now, const QLocale &locale = QLocale());
 
 } // namespace Vemra::RelativeDate
