@@ -31,6 +31,17 @@ TEST_F(CelebrationBadgeTest, WithReduceMotionTheBadgeIsCompleteAndStill) {
         EXPECT_TRUE(ViewTest::colorNear(ViewTest::pixel(badge, at), brass, 40)) << at.x() << "," << at.y();
 }
 
+// Nothing would ever complete a badge that does not animate: it starts complete
+// also when reduce motion is off.
+TEST_F(CelebrationBadgeTest, ABadgeThatDoesNotAnimateStartsComplete) {
+    CelebrationBadge badge(false, clock);
+    showWindow(badge);
+    EXPECT_EQ(badge.ringProgress(), 1);
+    EXPECT_EQ(badge.checkProgress(), 1);
+    EXPECT_EQ(badge.scale(), 1.0);
+    EXPECT_EQ(clock->sleeperCount(), 0);
+}
+
 TEST_F(CelebrationBadgeTest, EntranceTimelineAndABurstOnEveryAppearance) {
     CelebrationBadge badge(true, clock);
     EXPECT_EQ(badge.scale(), 0.8);
