@@ -1,6 +1,7 @@
 #pragma once
 // The panel in which the user picks the file to write, behind an interface so
-// that exports run without a dialog in tests.
+// that exports run without a dialog in tests. The dialog itself belongs to the
+// windows (Views/Components/FileDialogSavePanel.h).
 #include <QString>
 #include <QStringList>
 
@@ -20,12 +21,6 @@ public:
     virtual ~SavePanel() = default;
     // Runs the panel modally; the chosen path, or nothing when the user cancelled.
     virtual std::optional<QString> run(const SavePanelRequest &request) = 0;
-};
-
-// A modal QFileDialog.
-class FileDialogSavePanel final : public SavePanel {
-public:
-    std::optional<QString> run(const SavePanelRequest &request) override;
 };
 
 } // namespace Vemra

@@ -1,4 +1,4 @@
-#include "Vemra/Tracking/SavePanel.h"
+#include "Vemra/Views/Components/FileDialogSavePanel.h"
 
 #include <QFileDialog>
 

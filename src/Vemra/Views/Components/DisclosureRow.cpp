@@ -1,0 +1,85 @@
+#include "Vemra/Views/Components/DisclosureRow.h"
+
+#include "Vemra/Views/Components/StyledButton.h"
+#include "Vemra/Views/Look/Motion.h"
+#include "Vemra/Views/Look/SymbolImage.h"
+#include "Vemra/Views/Look/TextLabel.h"
+#include "Vemra/Views/Look/TypeScale.h"
+
+#include <QAbstractAnimation>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace Vemra {
+
+DisclosureRow::DisclosureRow(const QString &title, bool isExpanded, ContentFactory content, QWidget *parent)
+    : QWidget(parent), m_expanded(isExpanded), m_factory(std::move(content)) {
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 4, 0, 0);
+    m_layout->setSpacing(0);
+
+    auto *header = new PlainButton;
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 8, 0, 8);
+    row->setSpacing(8);
+    m_chevron = new SymbolImage(QStringLiteral("chevron.right"), 10, SymbolWeight::semibold, PaletteRole::Muted);
+    row->addWidget(m_chevron);
+    m_title = new TextLabel(title, TypeScale::callout(), PaletteRole::Ink);
+    m_title->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row->addWidget(m_title);
+    row->addStretch(1);
+    header->setText(title);
+    header->setAccessibleName(title);
+    header->setCheckable(false);
+    header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(header, &QAbstractButton::clicked, this, &DisclosureRow::toggle);
+    m_header = header;
+    m_layout->addWidget(header);
+    apply(false);
+}
+
+QString DisclosureRow::title() const {
+    return m_title->text();
+}
+
+qreal DisclosureRow::chevronRotation() const {
+    return m_chevron->rotation();
+}
+
+void DisclosureRow::setExpanded(bool expanded) {
+    if (expanded == m_expanded)
+        return;
+    m_expanded = expanded;
+    apply(true);
+}
+
+void DisclosureRow::toggle() {
+    m_expanded = !m_expanded;
+    apply(true);
+    emit expandedChanged(m_expanded);
+    if (m_expanded)
+        emit expanded();
+}
+
+void DisclosureRow::apply(bool animated) {
+    const qreal target = m_expanded ? 90 : 0;
+    if (m_animation)
+        m_animation->stop();
+    if (animated) {
+        m_animation = animate(this, m_chevron->rotation(), target, emphasizedMotion(),
+                              [this](qreal value) { m_chevron->setRotation(value); });
+    } else {
+        m_chevron->setRotation(target);
+    }
+    if (m_expanded && !m_content && m_factory) {
+        m_content = m_factory();
+        if (m_content)
+            m_layout->addWidget(m_content);
+    } else if (!m_expanded && m_content) {
+        m_layout->removeWidget(m_content);
+        delete m_content;
+    }
+    m_header->setAccessibleDescription(m_expanded ? tr("Expanded") : tr("Collapsed"));
+}
+
+} // namespace Vemra

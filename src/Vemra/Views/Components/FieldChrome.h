@@ -1,0 +1,41 @@
+#pragma once
+// The chrome of every text input field: the field (QLineEdit, QPlainTextEdit
+// or QTextEdit) loses its own frame, focus ring and background and sits 8 × 5
+// inside a Surface-filled rounded box (radius 8) whose 1-pt Muted outline,
+// drawn inside the edge, is at opacity 1.0 while the field has keyboard focus
+// and 0.4 otherwise, easing out over 0.25 s between the two.
+//
+//   auto *search = new QLineEdit;
+//   layout->addWidget(new FieldChrome(search));
+#include <QPointer>
+#include <QWidget>
+
+class QAbstractAnimation;
+
+namespace Vemra {
+
+class FieldChrome : public QWidget {
+    Q_OBJECT
+public:
+    explicit FieldChrome(QWidget *field, QWidget *parent = nullptr);
+
+    QWidget *field() const { return m_field; }
+    bool isFocused() const { return m_focused; }
+    // The outline's opacity now (0.4 ... 1.0).
+    qreal outlineOpacity() const { return m_outlineOpacity; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void setFocused(bool focused);
+    void styleField();
+
+    QWidget *m_field;
+    bool m_focused = false;
+    qreal m_outlineOpacity = 0.4;
+    QPointer<QAbstractAnimation> m_animation;
+};
+
+} // namespace Vemra

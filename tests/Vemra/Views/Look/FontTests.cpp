@@ -1,0 +1,138 @@
+#include "Vemra/Views/Look/Fonts.h"
+#include "Vemra/Views/Look/TypeScale.h"
+
+#include "support/LogCapture.h"
+
+#include <QFile>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace Vemra;
+
+namespace {
+
+// A bundle folder with the given files (relative paths; contents copied from
+// the real resources when they name a real font, else junk).
+struct Bundle {
+    QTemporaryDir dir;
+    void add(const QString &relative, const QString &copyOf = {}) {
+        const QString path = dir.filePath(relative);
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        if (copyOf.isEmpty()) {
+            file.write("not a font");
+        } else {
+            QFile source(copyOf);
+            ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+            file.write(source.readAll());
+        }
+    }
+};
+
+struct CountingRegistrar {
+    QStringList registered;
+    Fonts::FileRegistrar function() {
+        return [this](const QString &path, QString &error) {
+            registered << QFileInfo(path).fileName();
+            return Fonts::registerWithFontDatabase(path, error);
+        };
+    }
+};
+
+const QString realInter = QStringLiteral(":/vemra/Fonts/Inter-Variable/Inter_400Regular.ttf");
+
+} // namespace
+
+TEST(Fonts, TheResourcesHoldEveryNameInTheFontsFolder) {
+    for (const QString &name : Fonts::resourceNames)
+        EXPECT_FALSE(Fonts::filesFor(":/vemra", name).isEmpty()) << name.toStdString();
+    EXPECT_TRUE(QFile::exists(":/vemra/Fonts/OFL-Inter.txt"));
+    EXPECT_TRUE(QFile::exists(":/vemra/Fonts/OFL-Fraunces.txt"));
+}
+
+TEST(Fonts, ASecondRunTouchesNothing) {
+    Bundle bundle;
+    for (const QString &name : Fonts::resourceNames)
+        bundle.add(name + ".ttf", realInter);
+    CountingRegistrar registrar;
+    Fonts::Registration registration(bundle.dir.path(), registrar.function());
+    TestSupport::LogCapture log;
+    registration.run();
+    EXPECT_EQ(registrar.registered.size(), 4);
+    registration.run();
+    EXPECT_EQ(registrar.registered.size(), 4);
+    EXPECT_EQ(log.count("fonts"), 0);
+}
+
+TEST(Fonts, FindsSingleFilesFoldersAndTheFontsSubfolder) {
+    Bundle bundle;
+    bundle.add("Fraunces-Variable.ttf", realInter);                       // root file
+    bundle.add("Fonts/Fraunces-Italic-Variable.ttf", realInter);          // only in Fonts/
+    bundle.add("Fonts/Inter-Variable/b.ttf", realInter);                  // a folder of cuts
+    bundle.add("Fonts/Inter-Variable/a.ttf", realInter);
+    bundle.add("Fonts/Inter-Variable/readme.txt");
+    bundle.add("Inter-Italic-Variable/x.ttf", realInter);
+    CountingRegistrar registrar;
+    TestSupport::LogCapture log;
+    Fonts::Registration(bundle.dir.path(), registrar.function()).run();
+    EXPECT_EQ(registrar.registered,
+              QStringList({"Fraunces-Variable.ttf", "Fraunces-Italic-Variable.ttf", "a.ttf", "b.ttf", "x.ttf"}));
+    EXPECT_EQ(log.count("fonts"), 0);
+}
+
+TEST(Fonts, MissingAndDamagedFilesAreLoggedAndTheRestRegistered) {
+    {
+        Bundle empty;
+        TestSupport::LogCapture log;
+        Fonts::Registration(empty.dir.path(), &Fonts::registerWithFontDatabase).run();
+        EXPECT_EQ(log.texts("fonts"), QStringList({"Font file missing in bundle: Fraunces-Variable.ttf",
+                                                   "Font file missing in bundle: Fraunces-Italic-Variable.ttf",
+                                                   "Font file missing in bundle: Inter-Variable.ttf",
+                                                   "Font file missing in bundle: Inter-Italic-Variable.ttf"}));
+        for (const auto &line : log.lines("fonts"))
+            EXPECT_EQ(line.level, QtCriticalMsg);
+    }
+    Bundle bundle;
+    bundle.add("Fonts/Inter-Variable/broken.ttf");
+    bundle.add("Fonts/Inter-Variable/good.ttf", realInter);
+    for (const char *name : {"Fraunces-Variable", "Fraunces-Italic-Variable", "Inter-Italic-Variable"})
+        bundle.add(QString(name) + ".ttf", realInter);
+    CountingRegistrar registrar;
+    TestSupport::LogCapture log;
+    Fonts::Registration(bundle.dir.path(), registrar.function()).run();
+    EXPECT_EQ(registrar.registered.size(), 5);
+    EXPECT_EQ(log.texts("fonts"), QStringList({"Could not register Inter-Variable: unknown error (broken.ttf)"}));
+}
+
+TEST(TypeScale, BuildsEveryStyleFromTheRegisteredFamilies) {
+    // The type scale registers the fonts itself, whatever ran before.
+    const QFont caption = TypeScale::caption();
+    EXPECT_TRUE(QFontDatabase::families().contains("Inter"));
+    EXPECT_TRUE(QFontDatabase::families().contains("Fraunces"));
+    EXPECT_EQ(QFontInfo(caption).family(), "Inter");
+    EXPECT_EQ(QFontInfo(TypeScale::display()).family(), "Fraunces");
+    EXPECT_EQ(QFontInfo(TypeScale::italic(TypeScale::display())).family(), "Fraunces");
+    EXPECT_TRUE(QFontInfo(TypeScale::italic(TypeScale::display())).italic());
+
+    struct Style { const QFont &font; const char *family; int size; QFont::Weight weight; };
+    const Style styles[] = {
+        {TypeScale::display(), "Fraunces", 26, QFont::Medium},   {TypeScale::title(), "Fraunces", 20, QFont::Medium},
+        {TypeScale::heading(), "Inter", 20, QFont::DemiBold},    {TypeScale::headline(), "Inter", 15, QFont::DemiBold},
+        {TypeScale::body(), "Inter", 13, QFont::Normal},         {TypeScale::bodyEmphasis(), "Inter", 13, QFont::DemiBold},
+        {TypeScale::callout(), "Inter", 12, QFont::Normal},      {TypeScale::caption(), "Inter", 11, QFont::Normal},
+        {TypeScale::numeric(), "Inter", 13, QFont::DemiBold},    {TypeScale::largeNumeric(), "Inter", 28, QFont::DemiBold},
+    };
+    for (const Style &style : styles) {
+        EXPECT_EQ(style.font.family(), style.family);
+        EXPECT_EQ(style.font.pixelSize(), style.size);
+        EXPECT_EQ(style.font.weight(), style.weight) << style.family << " " << style.size;
+        EXPECT_EQ(QFontInfo(style.font).weight(), style.weight) << style.family << " " << style.size;
+    }
+    EXPECT_TRUE(QFontInfo(TypeScale::code()).fixedPitch());
+    EXPECT_EQ(TypeScale::code().pixelSize(), 12);
+    // The same object on every use.
+    EXPECT_EQ(&TypeScale::body(), &TypeScale::body());
+}

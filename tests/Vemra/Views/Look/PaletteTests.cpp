@@ -1,0 +1,126 @@
+#include "Vemra/Views/Look/Appearance.h"
+#include "Vemra/Views/Look/Palette.h"
+
+#include "../ViewTestSupport.h"
+
+#include <QDBusVariant>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace Vemra;
+
+namespace {
+
+double luminance(const QColor &color) {
+    const auto linear = [](double channel) {
+        return channel <= 0.03928 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) + 0.0722 * linear(color.blueF());
+}
+
+double contrast(const QColor &a, const QColor &b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+} // namespace
+
+TEST(Palette, EveryRoleHasALightAndADarkValueAndItsName) {
+    for (PaletteRole role : Palette::allRoles) {
+        EXPECT_TRUE(Palette::isDefined(role)) << Palette::name(role).toStdString();
+        EXPECT_EQ(Palette::role(Palette::name(role)), role);
+        EXPECT_NE(Palette::color(role, ColorScheme::light), Palette::color(role, ColorScheme::dark))
+            << Palette::name(role).toStdString();
+    }
+    EXPECT_EQ(Palette::name(PaletteRole::ButtonPrimaryLabel), "ButtonPrimaryLabel");
+    EXPECT_FALSE(Palette::role("ink").has_value());
+}
+
+// Text must stay legible: Ink and Muted on Base and on Surface at 4.5:1 or more,
+// and the labels the components put on coloured fills likewise.
+TEST(Palette, TextReachesAContrastOfFourAndAHalfInBothSchemes) {
+    struct Pair { PaletteRole text; PaletteRole background; };
+    const Pair pairs[] = {
+        {PaletteRole::Ink, PaletteRole::Base},        {PaletteRole::Ink, PaletteRole::Surface},
+        {PaletteRole::Muted, PaletteRole::Base},      {PaletteRole::Muted, PaletteRole::Surface},
+        {PaletteRole::ButtonPrimaryLabel, PaletteRole::ButtonPrimaryFill},
+        {PaletteRole::Surface, PaletteRole::Success}, {PaletteRole::Surface, PaletteRole::Warning},
+        {PaletteRole::Surface, PaletteRole::Danger},  {PaletteRole::Ink, PaletteRole::AccentSoft},
+    };
+    for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark})
+        for (const Pair &pair : pairs) {
+            const double ratio = contrast(Palette::color(pair.text, scheme), Palette::color(pair.background, scheme));
+            EXPECT_GE(ratio, 4.5) << Palette::name(pair.text).toStdString() << " on "
+                                  << Palette::name(pair.background).toStdString()
+                                  << (scheme == ColorScheme::dark ? " (dark)" : " (light)");
+        }
+}
+
+class AppearanceTest : public ViewTest::ViewFixture {
+protected:
+    void SetUp() override {
+        ViewFixture::SetUp();
+        Appearance::shared().setSchemeOverride(std::nullopt);
+        Appearance::shared().setReduceMotionOverride(std::nullopt);
+        qunsetenv("VEMRA_REDUCE_MOTION");
+    }
+    void TearDown() override {
+        // Back to "no answer from the desktop".
+        Appearance::shared().applyDesktopSetting("org.freedesktop.appearance", "color-scheme", 0u);
+        Appearance::shared().applyDesktopSetting("org.gnome.desktop.interface", "enable-animations", QVariant());
+        qunsetenv("VEMRA_REDUCE_MOTION");
+        ViewFixture::TearDown();
+    }
+};
+
+TEST_F(AppearanceTest, FollowsThePortalsColourSchemeAndFallsBackToTheDesktopPalette) {
+    Appearance &appearance = Appearance::shared();
+    const ColorScheme launch = appearance.scheme();   // the offscreen palette is light
+    EXPECT_EQ(launch, ColorScheme::light);
+    QSignalSpy changed(&appearance, &Appearance::schemeChanged);
+
+    // The portal nests its answer in variants.
+    appearance.applyDesktopSetting("org.freedesktop.appearance", "color-scheme",
+                                   QVariant::fromValue(QDBusVariant(QVariant(1u))));
+    EXPECT_EQ(appearance.scheme(), ColorScheme::dark);
+    appearance.applyDesktopSetting("org.freedesktop.appearance", "color-scheme", 2u);
+    EXPECT_EQ(appearance.scheme(), ColorScheme::light);
+    appearance.applyDesktopSetting("org.freedesktop.appearance", "color-scheme", 1u);
+    appearance.applyDesktopSetting("org.freedesktop.appearance", "color-scheme", 0u);   // no preference
+    EXPECT_EQ(appearance.scheme(), launch);
+    EXPECT_EQ(changed.count(), 4);
+
+    // Other settings change nothing; an override wins until it is lifted.
+    appearance.applyDesktopSetting("org.freedesktop.appearance", "accent-color", 1u);
+    appearance.setSchemeOverride(ColorScheme::dark);
+    appearance.applyDesktopSetting("org.freedesktop.appearance", "color-scheme", 2u);
+    EXPECT_EQ(appearance.scheme(), ColorScheme::dark);
+    EXPECT_EQ(Palette::color(PaletteRole::Ink), Palette::color(PaletteRole::Ink, ColorScheme::dark));
+    appearance.setSchemeOverride(std::nullopt);
+    EXPECT_EQ(appearance.scheme(), ColorScheme::light);
+}
+
+TEST_F(AppearanceTest, ReduceMotionComesFromTheEnvironmentElseTheDesktop) {
+    Appearance &appearance = Appearance::shared();
+    EXPECT_FALSE(appearance.reduceMotion());
+    appearance.applyDesktopSetting("org.gnome.desktop.interface", "enable-animations", false);
+    EXPECT_TRUE(appearance.reduceMotion());
+    qputenv("VEMRA_REDUCE_MOTION", "0");
+    EXPECT_FALSE(appearance.reduceMotion());
+    appearance.applyDesktopSetting("org.gnome.desktop.interface", "enable-animations", true);
+    qputenv("VEMRA_REDUCE_MOTION", "1");
+    EXPECT_TRUE(appearance.reduceMotion());
+    qunsetenv("VEMRA_REDUCE_MOTION");
+    EXPECT_FALSE(appearance.reduceMotion());
+}
+
+TEST(Palette, WidgetPaletteUsesTheRoles) {
+    const QPalette dark = Appearance::widgetPalette(ColorScheme::dark);
+    EXPECT_EQ(dark.color(QPalette::Window), Palette::color(PaletteRole::Base, ColorScheme::dark));
+    EXPECT_EQ(dark.color(QPalette::Text), Palette::color(PaletteRole::Ink, ColorScheme::dark));
+    EXPECT_EQ(dark.color(QPalette::Base), Palette::color(PaletteRole::Surface, ColorScheme::dark));
+    EXPECT_EQ(dark.color(QPalette::Highlight), Palette::color(PaletteRole::ButtonPrimaryFill, ColorScheme::dark));
+    EXPECT_EQ(dark.color(QPalette::PlaceholderText), Palette::color(PaletteRole::Muted, ColorScheme::dark));
+}

@@ -1,0 +1,99 @@
+#include "ViewTestSupport.h"
+
+#include "Vemra/Views/Look/Fonts.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLocale>
+#include <QPainter>
+
+namespace ViewTest {
+
+AnimationClock::AnimationClock() {
+    install();
+    m_keepAlive = std::make_unique<QVariantAnimation>();
+    m_keepAlive->setStartValue(0.0);
+    m_keepAlive->setEndValue(1.0);
+    m_keepAlive->setDuration(1000);
+    m_keepAlive->setLoopCount(-1);
+    m_keepAlive->start();
+    QCoreApplication::processEvents();
+}
+
+AnimationClock::~AnimationClock() {
+    m_keepAlive.reset();
+    QCoreApplication::processEvents();
+    uninstall();
+}
+
+void AnimationClock::advance(int ms) {
+    QCoreApplication::processEvents();
+    while (ms > 0) {
+        const int step = std::min(ms, 10);
+        m_now += step;
+        ms -= step;
+        QAnimationDriver::advance();
+        QCoreApplication::processEvents();
+    }
+}
+
+void ViewFixture::SetUp() {
+    Vemra::registerAppFonts();
+    Vemra::Appearance::shared().setSchemeOverride(Vemra::ColorScheme::light);
+    Vemra::Appearance::shared().setReduceMotionOverride(false);
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    animations.emplace();
+}
+
+void ViewFixture::TearDown() {
+    animations.reset();
+    Vemra::Appearance::shared().setSchemeOverride(std::nullopt);
+    Vemra::Appearance::shared().setReduceMotionOverride(std::nullopt);
+}
+
+void ViewFixture::showWindow(QWidget &widget, QSize size) {
+    widget.setAttribute(Qt::WA_DontShowOnScreen, false);
+    if (size.isEmpty()) {
+        widget.adjustSize();
+    } else {
+        widget.resize(size);
+    }
+    widget.show();
+    QCoreApplication::processEvents();
+    if (!size.isEmpty())
+        widget.resize(size);
+    QCoreApplication::processEvents();
+}
+
+QImage grabImage(QWidget &widget) {
+    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Vemra::Palette::color(Vemra::PaletteRole::Base));
+    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+QColor pixel(QWidget &widget, QPoint point) {
+    return grabImage(widget).pixelColor(point);
+}
+
+QColor blend(const QColor &under, const QColor &over, qreal alpha) {
+    const auto mix = [alpha](int a, int b) { return int(std::lround(a * (1 - alpha) + b * alpha)); };
+    return QColor(mix(under.red(), over.red()), mix(under.green(), over.green()), mix(under.blue(), over.blue()));
+}
+
+::testing::AssertionResult colorNear(const QColor &actual, const QColor &expected, int tolerance) {
+    if (std::abs(actual.red() - expected.red()) <= tolerance && std::abs(actual.green() - expected.green()) <= tolerance &&
+        std::abs(actual.blue() - expected.blue()) <= tolerance)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "colour " << actual.name().toStdString() << " is not near "
+                                         << expected.name().toStdString();
+}
+
+void saveScreenshot(QWidget &widget, const QString &name) {
+    const QString folder = QStringLiteral(VEMRA_SCREENSHOT_DIR);
+    QDir().mkpath(folder);
+    const QImage image = grabImage(widget);
+    EXPECT_TRUE(image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png"))) << name.toStdString();
+}
+
+} // namespace ViewTest

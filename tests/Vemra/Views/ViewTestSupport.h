@@ -1,0 +1,74 @@
+#pragma once
+// Support for the tests of the look and the views: animations on virtual time,
+// a fixed colour scheme, pixel samples and screenshots.
+#include "Vemra/Views/Look/Appearance.h"
+#include "Vemra/Views/Look/Palette.h"
+
+#include <QAnimationDriver>
+#include <QVariantAnimation>
+#include <QColor>
+#include <QImage>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+namespace ViewTest {
+
+// Drives every Qt animation of the thread on virtual time while it lives. A
+// looping animation keeps the animation timer running throughout, so that Qt
+// never mixes the virtual time with the wall clock when it restarts the timer.
+class AnimationClock final : public QAnimationDriver {
+public:
+    AnimationClock();
+    ~AnimationClock() override;
+    // Moves animation time forward in frames of at most 10 ms.
+    void advance(int ms);
+    // Time since the animation system last started the driver.
+    qint64 elapsed() const override { return m_now - m_startedAt; }
+
+protected:
+    void start() override {
+        m_startedAt = m_now;
+        QAnimationDriver::start();
+    }
+
+private:
+    qint64 m_now = 0;
+    qint64 m_startedAt = 0;
+    std::unique_ptr<QVariantAnimation> m_keepAlive;
+};
+
+// Light scheme, reduce motion off, US English, animations on virtual time.
+class ViewFixture : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Shows a widget as a window of `size` (its size hint when empty) and lets it lay out.
+    void showWindow(QWidget &widget, QSize size = {});
+
+    std::optional<AnimationClock> animations;
+};
+
+// The grab of a widget as an image at device pixel ratio 1.
+QImage grabImage(QWidget &widget);
+QColor pixel(QWidget &widget, QPoint point);
+
+// `over` at `alpha` composed over `under` (both opaque).
+QColor blend(const QColor &under, const QColor &over, qreal alpha);
+// Channels within `tolerance` of each other (alpha ignored).
+::testing::AssertionResult colorNear(const QColor &actual, const QColor &expected, int tolerance = 3);
+
+// Writes the widget's grab to <build>/screenshots/<name>.png.
+void saveScreenshot(QWidget &widget, const QString &name);
+
+// The child of `root` with that object name (fails the test when none).
+template <class T = QWidget>
+T *child(const QWidget &root, const QString &objectName) {
+    T *found = root.findChild<T *>(objectName);
+    EXPECT_NE(found, nullptr) << objectName.toStdString();
+    return found;
+}
+
+} // namespace ViewTest
