@@ -161,8 +161,9 @@ bool MenuBarContent::canRefresh() const { return !m_runner.isRefreshing(); }
 bool MenuBarContent::showsDatabaseWarning() const { return m_storeState.isTemporary(); }
 
 void MenuBarContent::setActive(bool active) {
+    const bool wasActive = m_active;
     m_active = active;
-    if (active)
+    if (active && !wasActive)
         reload();
 }
 

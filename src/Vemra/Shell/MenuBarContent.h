@@ -90,7 +90,7 @@ public:
     const std::vector<MoverGroup> &movers() const { return m_movers; }
 
     // While active (the panel is shown) saved rank events are read again at
-    // once; activating reads them afresh.
+    // once; becoming active reads them afresh.
     void setActive(bool active);
     bool isActive() const { return m_active; }
     // Reads the events again and recomputes the movers.
