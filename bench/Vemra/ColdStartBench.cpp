@@ -7,8 +7,9 @@
 // The executable is the one of this build (compiled with the automation
 // channel, which reports the first paint and the memory). It runs on Xvfb when
 // that is installed, else on Qt's offscreen platform. Each repetition is one
-// launch (read the median); the application is quit with Ctrl+Q after its
-// first paint.
+// launch (read the median; on a busy machine the wall time mostly measures the
+// other load, so the process's own CPU time until the paint is reported too);
+// the application is quit with Ctrl+Q after its first paint.
 #include "Vemra/Store/ModelContainer.h"
 #include "Vemra/Store/PackedResultList.h"
 
@@ -18,6 +19,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QEventLoop>
 #include <QProcess>
 #include <QSettings>
@@ -46,6 +48,7 @@ qint64 monotonicNs() {
 // A HOME with the application's store holding `days` days of history.
 struct Home {
     QTemporaryDir dir;
+    double storeMB = 0;
     QString dataHome() const { return dir.path() + "/.local/share"; }
     QString storePath() const { return dataHome() + "/com.velquarisoft.Vemra/Vemra.store"; }
 };
@@ -100,6 +103,8 @@ Home &home(int days) {
         if (!context.save())
             qFatal("save failed: %s", qPrintable(context.lastError().message));
     }
+    container.reset();
+    h.storeMB = double(QFileInfo(h.storePath()).size()) / 1e6;
     return h;
 }
 
@@ -126,6 +131,7 @@ void BM_ColdStartToFirstPaint(benchmark::State &state) {
     }
 
     double rssMB = 0;
+    double cpuMs = 0;
     for (auto _ : state) {
         QProcess app;
         app.setProcessEnvironment(env);
@@ -144,6 +150,7 @@ void BM_ColdStartToFirstPaint(benchmark::State &state) {
         }
         state.SetIterationTime(double(paint.value("monotonicNs").toString().toLongLong() - started) / 1e9);
         rssMB = paint.value("rssKiB").toDouble() / 1024.0;
+        cpuMs = double(paint.value("cpuNs").toString().toLongLong()) / 1e6;
         ui.ok({"key", "main", "Ctrl+Q"});
         QEventLoop loop;
         QObject::connect(&app, &QProcess::finished, &loop, &QEventLoop::quit);
@@ -153,6 +160,8 @@ void BM_ColdStartToFirstPaint(benchmark::State &state) {
         TestSupport::endProcess(app);
     }
     state.counters["rss_MB"] = rssMB;
+    state.counters["cpu_ms"] = cpuMs;   // the process's own CPU time until the first paint
+    state.counters["store_MB"] = h.storeMB;
     state.counters["xvfb"] = x->isRunning() ? 1 : 0;
 }
 BENCHMARK(BM_ColdStartToFirstPaint)

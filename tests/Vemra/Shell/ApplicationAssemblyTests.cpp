@@ -40,14 +40,6 @@ using namespace Vemra;
 
 namespace {
 
-class SilentCenter : public NotificationCenter {
-public:
-    QCoro::Task<NotificationAuthorizationStatus> authorizationStatus() override {
-        co_return NotificationAuthorizationStatus::denied;
-    }
-    QCoro::Task<bool> requestAuthorization() override { co_return false; }
-    QCoro::Task<void> add(QString, QString, QString) override { co_return; }
-};
 
 class NoWake : public WakeNotifier {
 public:
@@ -81,7 +73,7 @@ public:
         surroundings.defaults = &defaults;
         surroundings.clock = clock;
         surroundings.hosts = AppStoreClient::AppStoreHosts{QUrl("http://127.0.0.1:9"), QUrl("http://127.0.0.1:9")};
-        surroundings.notificationCenter = std::make_shared<SilentCenter>();
+        surroundings.notificationCenter = std::make_shared<ShellTests::SilentNotificationCenter>();
         surroundings.wakeNotifier = std::make_shared<NoWake>();
         surroundings.updateBackend = [this](QNetworkAccessManager &) {
             auto made = std::make_unique<ScriptedBackend>();

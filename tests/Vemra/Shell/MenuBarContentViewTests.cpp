@@ -24,14 +24,6 @@ using Kind = RankingEngine::RankEventKind;
 
 namespace {
 
-class QuietCenter : public NotificationCenter {
-public:
-    QCoro::Task<NotificationAuthorizationStatus> authorizationStatus() override {
-        co_return NotificationAuthorizationStatus::denied;
-    }
-    QCoro::Task<bool> requestAuthorization() override { co_return false; }
-    QCoro::Task<void> add(QString, QString, QString) override { co_return; }
-};
 
 std::unique_ptr<ModelContainer> inMemoryStore() {
     StoreError error;
@@ -49,7 +41,7 @@ public:
     Platform::UserDefaults defaults{dir.filePath("defaults.ini")};
     std::shared_ptr<Platform::VirtualClock> clock = std::make_shared<Platform::VirtualClock>();
     TestSupport::FakeAppStoreSearching appStore{clock};
-    NotificationService notifications{std::make_shared<QuietCenter>(), defaults};
+    NotificationService notifications{std::make_shared<ShellTests::SilentNotificationCenter>(), defaults};
     TrackingRunner runner{context, appStore, notifications, defaults, clock};
 
     std::unique_ptr<StoreState> storeState = std::make_unique<StoreState>(false);

@@ -2,6 +2,7 @@
 // Helpers of the shell tests: screenshots into <build>/screenshots/, a dark
 // palette like a dark desktop's, and a few store writes.
 #include "Vemra/Store/ModelContext.h"
+#include "Vemra/Tracking/NotificationCenter.h"
 #include "Vemra/Store/PackedResultList.h"
 
 #include <QDir>
@@ -10,6 +11,16 @@
 #include <gtest/gtest.h>
 
 namespace ShellTests {
+
+// A notification service that refuses: no alert is posted.
+class SilentNotificationCenter : public Vemra::NotificationCenter {
+public:
+    QCoro::Task<Vemra::NotificationAuthorizationStatus> authorizationStatus() override {
+        co_return Vemra::NotificationAuthorizationStatus::denied;
+    }
+    QCoro::Task<bool> requestAuthorization() override { co_return false; }
+    QCoro::Task<void> add(QString, QString, QString) override { co_return; }
+};
 
 inline QString screenshotPath(const QString &name) {
     QDir().mkpath(QStringLiteral(VEMRA_SCREENSHOT_DIR));

@@ -36,6 +36,12 @@ qint64 monotonicNs() {
     return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
+qint64 processCpuNs() {
+    timespec used{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
+    return qint64(used.tv_sec) * 1'000'000'000 + used.tv_nsec;
+}
+
 qint64 residentKiB() {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
@@ -256,6 +262,7 @@ bool AutomationServer::eventFilter(QObject *watched, QEvent *event) {
         m_painted = true;
         m_paintMonotonicNs = monotonicNs();
         m_paintRssKiB = residentKiB();
+        m_paintCpuNs = processCpuNs();
         QTimer::singleShot(0, this, &AutomationServer::checkWaits);
     }
     return QObject::eventFilter(watched, event);
@@ -480,7 +487,9 @@ void AutomationServer::checkWaits() {
             continue;
         }
         if (it->firstPaint && m_painted) {
-            reply(it->socket, {{"monotonicNs", QString::number(m_paintMonotonicNs)}, {"rssKiB", double(m_paintRssKiB)}});
+            reply(it->socket, {{"monotonicNs", QString::number(m_paintMonotonicNs)},
+                               {"cpuNs", QString::number(m_paintCpuNs)},
+                               {"rssKiB", double(m_paintRssKiB)}});
         } else if (!it->firstPaint && conditionHolds(it->name, it->condition)) {
             reply(it->socket, {});
         } else if (now >= it->deadlineMs) {

@@ -32,6 +32,7 @@
 //   ["grab", name, file]              → saves the widget as a PNG file
 //   ["first-paint"]                   → answers once the window "main" has been painted:
 //                                       {"monotonicNs": CLOCK_MONOTONIC at that paint,
+//                                        "cpuNs": the process's CPU time until then,
 //                                        "rssKiB": resident memory then}
 //
 // Clicks and keys go through Qt's window-system entry (QTest on the widget's
@@ -91,6 +92,7 @@ private:
     bool m_painted = false;
     qint64 m_paintMonotonicNs = 0;
     qint64 m_paintRssKiB = 0;
+    qint64 m_paintCpuNs = 0;
 };
 
 } // namespace Vemra
