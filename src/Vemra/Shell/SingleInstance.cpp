@@ -23,7 +23,11 @@ QString SingleInstance::socketPath() const { return QDir(m_folder).filePath(QStr
 
 QString SingleInstance::lockPath() const { return QDir(m_folder).filePath(QStringLiteral("instance.lock")); }
 
-bool SingleInstance::isLaunchedByBridge() { return qEnvironmentVariable(bridgeLaunchVariable) == QLatin1String("1"); }
+bool SingleInstance::takeBridgeStartMark() {
+    const bool marked = qgetenv(bridgeStartVariable) == "1";
+    qunsetenv(bridgeStartVariable);
+    return marked;
+}
 
 SingleInstance::Role SingleInstance::acquire() {
     if (!QDir().mkpath(m_folder)) {

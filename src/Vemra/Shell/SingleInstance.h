@@ -6,8 +6,8 @@
 //   "show"  (a start by the user: the primary brings its main window up), or
 //   "hello" (a start by the assistant bridge: nothing is raised),
 // gets "ok" back and exits. A start counts as the bridge's when the variable
-// VEMRA_LAUNCHED_BY_BRIDGE is "1" in its environment (the entry reads no
-// argument but "--mcp", so the mark travels in the environment).
+// VEMRA_BRIDGE_START is "1" in its environment (the entry reads no argument
+// but "--mcp", so the mark travels in the environment; the bridge sets it).
 // A lock left by a process that died is taken over. When the folder cannot be
 // used the process runs unguarded (and says so in the log).
 #include <QLockFile>
@@ -23,7 +23,7 @@ namespace Vemra {
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
-    static constexpr const char *bridgeLaunchVariable = "VEMRA_LAUNCHED_BY_BRIDGE";
+    static constexpr const char *bridgeStartVariable = "VEMRA_BRIDGE_START";
     static constexpr int connectTimeoutMs = 5'000;
 
     enum class Role { primary, secondary, unguarded };
@@ -38,8 +38,9 @@ public:
     // Secondary only: tells the primary about this start; true when it answered.
     bool notifyPrimary(bool raiseWindow);
 
-    // Whether this process was started by the assistant bridge.
-    static bool isLaunchedByBridge();
+    // Whether this process was started by the assistant bridge; the mark is
+    // removed from the environment, so processes started later do not inherit it.
+    static bool takeBridgeStartMark();
 
     QString socketPath() const;
     QString lockPath() const;

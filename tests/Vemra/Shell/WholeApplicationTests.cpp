@@ -124,7 +124,7 @@ protected:
         QProcessEnvironment env = environment();
         env.remove("VEMRA_AUTOMATION_SOCKET");
         if (byBridge)
-            env.insert(QString::fromLatin1(SingleInstance::bridgeLaunchVariable), "1");
+            env.insert(QString::fromLatin1(SingleInstance::bridgeStartVariable), "1");
         second.setProcessEnvironment(env);
         second.start(QStringLiteral(VEMRA_APP_EXECUTABLE), {});
         EXPECT_TRUE(second.waitForStarted(20'000));

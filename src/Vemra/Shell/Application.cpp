@@ -1,4 +1,4 @@
-#include "Vemra/Shell/ProcessEntry.h"
+#include "Vemra/Shell/Application.h"
 
 #include "Platform/AppPaths.h"
 #include "Vemra/Shell/Scenes.h"
@@ -15,20 +15,6 @@
 
 namespace Vemra {
 
-bool selectsBridgeMode(const QStringList &arguments) {
-    for (qsizetype i = 1; i < arguments.size(); ++i)
-        if (arguments.at(i) == QLatin1String(bridgeArgument))
-            return true;
-    return false;
-}
-
-bool selectsBridgeMode(int argc, const char *const *argv) {
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-    return selectsBridgeMode(arguments);
-}
-
 void registerApplicationIdentity() {
     QCoreApplication::setApplicationName(QStringLiteral("Vemra"));
     QCoreApplication::setOrganizationName(QStringLiteral("velquarisoft"));
@@ -37,14 +23,12 @@ void registerApplicationIdentity() {
     QGuiApplication::setDesktopFileName(QStringLiteral("com.velquarisoft.Vemra"));
 }
 
-int runApplication(int argc, char **argv) {
-    QApplication application(argc, argv);
-    registerApplicationIdentity();
+int runApplication() {
     // The tray keeps the application running when its last window closes.
     QApplication::setQuitOnLastWindowClosed(false);
 
     // One instance per user: a later start hands over to the running one.
-    const bool byBridge = SingleInstance::isLaunchedByBridge();
+    const bool byBridge = SingleInstance::takeBridgeStartMark();
     SingleInstance instance(Platform::AppPaths::applicationFolder());
     if (instance.acquire() == SingleInstance::Role::secondary) {
         if (instance.notifyPrimary(!byBridge))
