@@ -12,6 +12,7 @@ packages=(
   libsqlite3-dev sqlite3 libplist-dev libplist++-dev libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-inter
+  xvfb dbus-daemon fonts-noto-color-emoji
 )
 
 missing=()

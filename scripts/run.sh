@@ -3,5 +3,5 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 export VEMRA_BUILD_DIR="${VEMRA_BUILD_DIR:-$root/build}"
-bash "$root/scripts/build.sh" -DVEMRA_BUILD_TESTS=OFF
+bash "$root/scripts/build.sh" -DVEMRA_BUILD_TESTS=OFF -DVEMRA_AUTOMATION=OFF
 exec "$VEMRA_BUILD_DIR/src/Vemra/vemra" "$@"

@@ -49,6 +49,9 @@ public:
     void setAnalytics(AnalyticsService *analytics) { m_analytics = analytics; }
     void setRankingCache(RankingCache *cache) { m_rankingCache = cache; }
     void setHintCache(std::shared_ptr<KeywordMetrics::HintCache> cache) { m_hintCache = std::move(cache); }
+    AnalyticsService *analytics() const { return m_analytics; }
+    RankingCache *rankingCache() const { return m_rankingCache; }
+    const std::shared_ptr<KeywordMetrics::HintCache> &hintCache() const { return m_hintCache; }
 
     // Queues the job (a job equal to a waiting one is not added again) and waits
     // until the queue has drained. Cancelling `token` only stops this caller's wait.

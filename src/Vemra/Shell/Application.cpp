@@ -1,11 +1,17 @@
 #include "Vemra/Shell/Application.h"
 
-#include "Platform/UserDefaults.h"
-#include "Platform/Clock.h"
-#include "Vemra/Metrics/HintCacheStore.h"
-#include "Vemra/Store/ModelContainer.h"
+#include "Platform/AppPaths.h"
+#include "Vemra/Shell/Scenes.h"
+#include "Vemra/Shell/SingleInstance.h"
+#include "Vemra/Shell/VemraApp.h"
+
+#ifdef VEMRA_AUTOMATION
+#include "Vemra/Shell/Automation/AutomationServer.h"
+#endif
 
 #include <QApplication>
+
+#include <cstdio>
 
 namespace Vemra {
 
@@ -17,23 +23,33 @@ void registerApplicationIdentity() {
     QGuiApplication::setDesktopFileName(QStringLiteral("com.velquarisoft.Vemra"));
 }
 
-MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
-    setObjectName(QStringLiteral("main"));
-    setWindowTitle(QStringLiteral("Vemra"));
-    resize(1100, 720);
-}
-
 int runApplication() {
-    Platform::UserDefaults::standard().registerDefaults(Platform::UserDefaults::applicationDefaults());
-    // The store, built once before any service; kept for the life of the process.
-    auto [container, isInMemory] = ModelContainer::makeAppContainer();
-    const StoreState storeState(isInMemory);
-    // The persistent autocomplete cache drops answers older than seven days at launch.
-    HintCacheStore hintCache(container->mainContext());
-    hintCache.purge(Platform::Clock::system()->now());
-    MainWindow window;
-    window.show();
-    return QApplication::exec();
+    // The tray keeps the application running when its last window closes.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    // One instance per user: a later start hands over to the running one.
+    const bool byBridge = SingleInstance::takeBridgeStartMark();
+    SingleInstance instance(Platform::AppPaths::applicationFolder());
+    if (instance.acquire() == SingleInstance::Role::secondary) {
+        if (instance.notifyPrimary(!byBridge))
+            return 0;
+        std::fputs("Vemra: Vemra is already running but does not answer. Quit it and try again.\n", stderr);
+        return 1;
+    }
+
+    VemraApp app;
+    Scenes scenes(app);
+    QObject::connect(&instance, &SingleInstance::showRequested, &scenes, [&scenes] { scenes.openMainWindow(true); });
+
+#ifdef VEMRA_AUTOMATION
+    // Test builds only: the channel through which whole-application tests drive the widgets.
+    std::unique_ptr<AutomationServer> automation = AutomationServer::startFromEnvironment();
+#endif
+
+    // A start by the assistant bridge opens the window without taking the focus.
+    scenes.openMainWindow(!byBridge);
+    QApplication::exec();
+    return 0;
 }
 
 } // namespace Vemra

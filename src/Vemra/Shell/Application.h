@@ -1,21 +1,14 @@
 #pragma once
-// Process-wide identity of the application: names that QSettings and
-// QStandardPaths resolve to, and the window of the application.
-#include <QMainWindow>
-
+// The application mode of the process entry (main.cpp chooses it when the
+// process is not the assistant bridge).
 namespace Vemra {
 
 // Sets the application and organisation names of the running process.
 void registerApplicationIdentity();
 
-// Runs the application mode: builds the main window and enters the event loop.
+// Runs the application on the QApplication that main() created: one instance
+// per user, the assembly of the services, the scenes and the event loop.
 // Returns the process exit status.
 int runApplication();
-
-class MainWindow : public QMainWindow {
-    Q_OBJECT
-public:
-    explicit MainWindow(QWidget *parent = nullptr);
-};
 
 } // namespace Vemra

@@ -1,0 +1,148 @@
+#include "Vemra/Shell/VemraApp.h"
+
+#include "Platform/Log.h"
+#include "Vemra/Analytics/AnalyticsService.h"
+#include "Vemra/Metrics/HintCacheStore.h"
+#include "Vemra/Metrics/MetricsService.h"
+#include "Vemra/Shell/FeedUpdateBackend.h"
+#include "Vemra/Shell/URLSession.h"
+#include "Vemra/Store/ModelContainer.h"
+#include "Vemra/Tracking/DailyActivity.h"
+#include "Vemra/Tracking/NotificationCenter.h"
+#include "Vemra/Tracking/NotificationService.h"
+#include "Vemra/Tracking/RankingCache.h"
+#include "Vemra/Tracking/TrackingRunner.h"
+#include "Vemra/Tracking/TrackingScheduler.h"
+
+#include <QPointer>
+
+namespace Vemra {
+
+VemraApp::VemraApp() : VemraApp(Surroundings{}) {}
+
+VemraApp::VemraApp(Surroundings surroundings, QObject *parent)
+    : QObject(parent),
+      m_defaults(surroundings.defaults ? *surroundings.defaults : Platform::UserDefaults::standard()),
+      m_clock(surroundings.clock ? surroundings.clock : Platform::Clock::system()),
+      m_updateBackend(std::move(surroundings.updateBackend)) {
+    // 1. The update service is built on first use (updater()).
+
+    // 2. Fonts: registerAppFonts() of the shared look is called here once it lands.
+
+    // 3. Default settings, in the registration domain only: a stored value wins.
+    m_defaults.registerDefaults(Platform::UserDefaults::applicationDefaults());
+
+    // 4. The store: on disk, else in memory for the whole run (a failure of
+    // both stops the process inside makeAppContainer).
+    auto [container, isInMemory] = ModelContainer::makeAppContainer();
+    m_container = std::move(container);
+    const bool isTemporary = isInMemory;
+    ModelContext &context = m_container->mainContext();
+
+    // 5. One URL session for all App Store traffic.
+    m_session = std::make_unique<URLSession>();
+
+    // 6. The tracking client, then the interactive client, on that session.
+    const AppStoreClient::AppStoreHosts hosts =
+        surroundings.hosts.value_or(AppStoreClient::AppStoreHosts::fromEnvironment());
+    m_trackingClient = std::make_shared<AppStoreClient::AppStoreClient>(
+        *m_session, trackingInterval, trackingRetries, trackingConcurrency, m_clock, hosts);
+    m_interactiveClient = std::make_shared<AppStoreClient::AppStoreClient>(
+        *m_session, interactiveInterval, interactiveRetries, interactiveConcurrency, m_clock, hosts);
+
+    // 7. The services, in this order.
+    // 7.1 Notifications: permission not yet determined, no analytics yet.
+    std::shared_ptr<NotificationCenter> center = surroundings.notificationCenter
+                                                     ? surroundings.notificationCenter
+                                                     : std::make_shared<DBusNotificationCenter>();
+    m_notifications = std::make_unique<NotificationService>(std::move(center), m_defaults);
+    // 7.2 The tracking runner on the tracking client.
+    m_runner = std::make_unique<TrackingRunner>(context, *m_trackingClient, *m_notifications, m_defaults, m_clock);
+    // 7.3 Keyword discovery: DiscoveryService(context, tracking client, interactive
+    //     client) is constructed here when it lands.
+    // 7.4 Metrics on the tracking client, user jobs on the interactive client.
+    m_metrics = std::make_unique<MetricsService>(context, m_trackingClient, m_interactiveClient, m_clock);
+    // 7.5 The competitor scan: CompetitorScanner(context, interactive client) is
+    //     constructed here when it lands.
+    // 7.6 Analytics with the build's collection configuration.
+    m_analytics = std::make_unique<AnalyticsService>(AnalyticsService::defaultConfiguration(m_defaults), m_defaults,
+                                                     m_clock);
+    // 7.7 One ranking cache for the runner, metrics and the competitor scan.
+    m_rankingCache = std::make_unique<RankingCache>();
+    // 7.8 The persistent hint cache; expired answers go before anything reads it.
+    m_hintCache = std::make_shared<HintCacheStore>(context, m_clock);
+    m_hintCache->purge(m_clock->now());
+
+    // 8. Wiring, in this order.
+    m_runner->setMetrics(m_metrics.get());                 // 1
+    // discovery->setMetrics(metrics)                      // 2, with keyword discovery
+    m_runner->setAnalytics(m_analytics.get());             // 3
+    // discovery->setAnalytics(analytics)                  // 4, with keyword discovery
+    m_metrics->setAnalytics(m_analytics.get());            // 5
+    // competitors->setAnalytics(analytics)                // 6, with the competitor scan
+    m_notifications->setAnalytics(m_analytics.get());      // 7
+    m_runner->setRankingCache(m_rankingCache.get());       // 8
+    m_metrics->setRankingCache(m_rankingCache.get());      // 9
+    // competitors->setRankingCache(rankingCache)          // 10, with the competitor scan
+    m_metrics->setHintCache(m_hintCache);                  // 11
+
+    // 9. The application object holds the container, the tracking client and the services (above).
+
+    // 10. Whether the store lives in memory only, fixed for the run.
+    m_storeState = std::make_unique<StoreState>(isTemporary);
+
+    // 11. The daily refresh: a 24-hour activity on the clock and logind's wake
+    // signal. Started by the launch task, not here.
+    std::shared_ptr<WakeNotifier> wake =
+        surroundings.wakeNotifier ? surroundings.wakeNotifier : std::make_shared<LogindWakeNotifier>();
+    m_scheduler = std::make_unique<TrackingScheduler>(
+        *m_runner,
+        std::make_unique<RepeatingTimerActivity>(QString::fromLatin1(TrackingScheduler::activityIdentifier), m_clock),
+        std::move(wake), m_clock, m_defaults);
+
+    // 12. Assistant tools: none when the store is temporary, otherwise
+    //     AssistantTools(container, runner, discovery, metrics, analytics).
+    // 13. AssistantServer(tools): without tools its status is unavailable.
+    // 14. When "assistants.enabled" is true, AssistantServer::start().
+    //     All three arrive with the assistant server.
+}
+
+VemraApp::~VemraApp() = default;
+
+bool VemraApp::isStoreTemporary() const { return m_storeState->isTemporary(); }
+
+VemraEnvironment VemraApp::environment() {
+    VemraEnvironment environment;
+    environment.container = m_container.get();
+    environment.appStore = m_trackingClient;
+    environment.runner = m_runner.get();
+    environment.scheduler = m_scheduler.get();
+    environment.notifications = m_notifications.get();
+    environment.metrics = m_metrics.get();
+    environment.analytics = m_analytics.get();
+    environment.storeState = m_storeState.get();
+    environment.launchTask = [app = QPointer<VemraApp>(this)] {
+        if (app)
+            app->runLaunchTask();
+    };
+    return environment;
+}
+
+void VemraApp::runLaunchTask() {
+    if (m_didRunLaunchTask)
+        return;
+    m_didRunLaunchTask = true;
+    m_scheduler->start();
+    m_analytics->start();
+}
+
+UpdaterService &VemraApp::updater() {
+    if (!m_updater) {
+        std::unique_ptr<UpdateBackend> backend =
+            m_updateBackend ? m_updateBackend(*m_session) : FeedUpdateBackend::makeDefault(*m_session);
+        m_updater = std::make_unique<UpdaterService>(std::move(backend));
+    }
+    return *m_updater;
+}
+
+} // namespace Vemra

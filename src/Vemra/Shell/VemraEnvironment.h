@@ -1,0 +1,49 @@
+#pragma once
+// What every scene root hands down to the views below it: the store, the App
+// Store client and the services the application object owns. Views read what
+// they need from it and never construct services; the objects are shared,
+// never copied, and live for the whole process.
+//
+// attach() is applied to each scene root (the main window, the tray panel,
+// the settings window): the first time any of them is shown, the launch task
+// runs (the daily scheduler starts, then the analytics session); later
+// showings start nothing more.
+#include "AppStoreClient/AppStoreSearching.h"
+
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace Vemra {
+
+class AnalyticsService;
+class MetricsService;
+class ModelContainer;
+class NotificationService;
+class StoreState;
+class TrackingRunner;
+class TrackingScheduler;
+
+struct VemraEnvironment {
+    ModelContainer *container = nullptr;
+    // The tracking client, as every view's App Store client.
+    std::shared_ptr<AppStoreClient::AppStoreSearching> appStore;
+    TrackingRunner *runner = nullptr;
+    TrackingScheduler *scheduler = nullptr;
+    NotificationService *notifications = nullptr;
+    // DiscoveryService *discovery: arrives with keyword discovery.
+    MetricsService *metrics = nullptr;
+    // CompetitorScanner *competitors: arrives with keyword discovery.
+    AnalyticsService *analytics = nullptr;
+    StoreState *storeState = nullptr;
+    // AssistantServer *assistants: arrives with the assistant server.
+
+    // The launch task of the application object.
+    std::function<void()> launchTask;
+
+    // Makes `root` run the launch task when it is first shown.
+    void attach(QWidget *root) const;
+};
+
+} // namespace Vemra

@@ -1,0 +1,310 @@
+// The real executable on a real X server (Xvfb) with a fresh HOME, the fake App
+// Store, and a private session bus holding a fake notification service (and,
+// where a test wants a system tray, a fake StatusNotifierWatcher). The test
+// drives the application through its automation channel, as a user would:
+// menus, the tray, the panel's buttons.
+#include "Vemra/Shell/SingleInstance.h"
+#include "Vemra/Store/ModelContainer.h"
+
+#include "ShellTestSupport.h"
+#include "support/AutomationClient.h"
+#include "support/FakeAppStore.h"
+#include "support/FakeDesktop.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace Vemra;
+using TestSupport::FakeAppStore;
+
+namespace {
+
+constexpr qint64 photoLab = 1'001;
+
+// Runs the event loop until `done` holds or `timeoutMs` passed.
+template <class Done>
+bool waitUntil(Done done, int timeoutMs) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < timeoutMs) {
+        QEventLoop loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return done();
+}
+
+bool waitForExit(QProcess &process, int timeoutMs) {
+    return waitUntil([&] { return process.state() == QProcess::NotRunning; }, timeoutMs);
+}
+
+class WholeApplication : public ::testing::Test {
+protected:
+    QTemporaryDir home;
+    std::unique_ptr<TestSupport::XvfbServer> x;
+    std::unique_ptr<TestSupport::PrivateSessionBus> bus;
+    std::unique_ptr<TestSupport::FakeNotificationService> notifications;
+    std::unique_ptr<TestSupport::FakeStatusNotifierWatcher> tray;
+    FakeAppStore appStore;
+    QProcess app;
+    TestSupport::AutomationClient ui;
+
+    void SetUp() override {
+#ifndef VEMRA_AUTOMATION
+        GTEST_SKIP() << "built without the automation channel (configure with -DVEMRA_AUTOMATION=ON)";
+#endif
+        x = std::make_unique<TestSupport::XvfbServer>();
+        ASSERT_TRUE(x->isRunning()) << x->error().toStdString();
+        bus = std::make_unique<TestSupport::PrivateSessionBus>();
+        ASSERT_TRUE(bus->isRunning()) << bus->error().toStdString();
+        notifications = std::make_unique<TestSupport::FakeNotificationService>(bus->connection());
+        ASSERT_TRUE(notifications->isRegistered());
+        QDir().mkpath(applicationFolder());
+        QDir().mkpath(runtimeFolder());
+        QFile::setPermissions(runtimeFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    void TearDown() override {
+        TestSupport::endProcess(app);
+        EXPECT_EQ(app.exitCode(), 0) << app.readAllStandardError().toStdString();
+    }
+
+    QString applicationFolder() const { return home.path() + "/.local/share/com.velquarisoft.Vemra"; }
+    QString storePath() const { return applicationFolder() + "/Vemra.store"; }
+    QString runtimeFolder() const { return home.path() + "/runtime"; }
+    QString automationSocket() const { return home.path() + "/automation.sock"; }
+
+    void setting(const QString &key, const QVariant &value) {
+        QSettings settings(home.path() + "/.config/velquarisoft/Vemra.conf", QSettings::IniFormat);
+        settings.setValue(key, value);
+    }
+
+    QProcessEnvironment environment() const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"LC_ALL", "LANGUAGE", "QT_QPA_PLATFORMTHEME", "XDG_CURRENT_DESKTOP", "SESSION_MANAGER",
+                                 "WAYLAND_DISPLAY", "QT_STYLE_OVERRIDE"})
+            env.remove(name);
+        env.insert("HOME", home.path());
+        env.insert("XDG_CONFIG_HOME", home.path() + "/.config");
+        env.insert("XDG_DATA_HOME", home.path() + "/.local/share");
+        env.insert("XDG_CACHE_HOME", home.path() + "/.cache");
+        env.insert("XDG_STATE_HOME", home.path() + "/.local/state");
+        env.insert("XDG_RUNTIME_DIR", runtimeFolder());
+        env.insert("LANG", "en_US.UTF-8");
+        env.insert("DISPLAY", x->display());
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.insert("DBUS_SESSION_BUS_ADDRESS", bus->address());
+        env.insert("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + home.path() + "/no-system-bus");
+        env.insert("VEMRA_APPSTORE_SEARCH_URL", appStore.searchHost().toString());
+        env.insert("VEMRA_APPSTORE_LOOKUP_URL", appStore.lookupHost().toString());
+        env.insert("VEMRA_AUTOMATION_SOCKET", automationSocket());
+        return env;
+    }
+
+    void launch() {
+        app.setProcessEnvironment(environment());
+        app.setProgram(QStringLiteral(VEMRA_APP_EXECUTABLE));
+        app.start();
+        ASSERT_TRUE(app.waitForStarted(20'000)) << app.errorString().toStdString();
+        ASSERT_TRUE(ui.connectTo(automationSocket(), 60'000)) << ui.lastError().toStdString()
+                                                               << app.readAllStandardError().toStdString();
+        ASSERT_TRUE(ui.waitFor("main", "visible", 30'000));
+    }
+
+    // A second start of the executable in the same session; its exit code.
+    int startAgain(bool byBridge) {
+        QProcess second;
+        QProcessEnvironment env = environment();
+        env.remove("VEMRA_AUTOMATION_SOCKET");
+        if (byBridge)
+            env.insert(QString::fromLatin1(SingleInstance::bridgeStartVariable), "1");
+        second.setProcessEnvironment(env);
+        second.start(QStringLiteral(VEMRA_APP_EXECUTABLE), {});
+        EXPECT_TRUE(second.waitForStarted(20'000));
+        EXPECT_TRUE(waitForExit(second, 60'000));
+        return second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -1;
+    }
+
+    void openPanelFromTheWindowMenu() {
+        ASSERT_TRUE(ui.click("menu.application.title"));
+        ASSERT_TRUE(ui.waitFor("action.showPanel", "visible"));
+        ASSERT_TRUE(ui.click("action.showPanel"));
+        ASSERT_TRUE(ui.waitFor("trayPanel", "visible"));
+    }
+
+    void quitFromThePanel() {
+        if (!ui.isVisible("trayPanel"))
+            openPanelFromTheWindowMenu();
+        ASSERT_TRUE(ui.click("trayPanel.more"));
+        ASSERT_TRUE(ui.waitFor("trayPanel.quit", "visible"));
+        ASSERT_TRUE(ui.click("trayPanel.quit"));
+        ASSERT_TRUE(waitForExit(app, 60'000));
+        EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(app.exitCode(), 0) << app.readAllStandardError().toStdString();
+    }
+
+    void screenshot(const QString &name, const QString &widget = "trayPanel") {
+        EXPECT_TRUE(ui.grab(widget, ShellTests::screenshotPath(name))) << ui.lastError().toStdString();
+    }
+
+    std::unique_ptr<ModelContainer> openStore() {
+        StoreError error;
+        auto store = ModelContainer::open(storePath(), &error);
+        EXPECT_TRUE(store) << error.message.toStdString();
+        return store;
+    }
+};
+
+TEST_F(WholeApplication, LaunchCreatesTheStoreAndQuitLeavesItIntact) {
+    ASSERT_FALSE(QFile::exists(storePath()));
+    launch();
+    EXPECT_TRUE(QFile::exists(storePath()));
+    EXPECT_EQ(ui.text("main"), "Vemra");
+
+    openPanelFromTheWindowMenu();
+    EXPECT_EQ(ui.text("trayPanel.status"), "Never refreshed");
+    EXPECT_EQ(ui.text("trayPanel.empty"), "No moves in the last 24 hours.");
+    EXPECT_FALSE(ui.isVisible("trayPanel.warning"));
+    screenshot("app-tray-panel-fresh");
+
+    // The window closes, the application stays.
+    ASSERT_TRUE(ui.ok({"close", "main"}));
+    ASSERT_TRUE(ui.waitFor("main", "gone"));
+    EXPECT_EQ(app.state(), QProcess::Running);
+
+    quitFromThePanel();
+    EXPECT_FALSE(QFile::exists(storePath() + "-wal"));   // closed cleanly
+    auto store = openStore();
+    ASSERT_TRUE(store);
+    EXPECT_EQ(store->mainContext().count<TrackedApp>(), 0);
+}
+
+TEST_F(WholeApplication, RefreshFromThePanelTracksPostsAlertsAndKeepsTheHistory) {
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    {
+        auto store = openStore();
+        ASSERT_TRUE(store);
+        ShellTests::Seed seed{store->mainContext()};
+        const TrackedApp app = seed.app(photoLab, "Photo Lab", now.addDays(-20));
+        seed.snapshot(seed.keyword(app, "photo editor", "us", now.addDays(-20)), now.addDays(-1), 14, photoLab);
+        seed.snapshot(seed.keyword(app, "photo filters", "de", now.addDays(-20)), now.addDays(-1), 60, photoLab);
+        // Autocomplete answers: one past its seven days, one not.
+        for (const auto &[prefix, age] : {std::pair{"expired", 8 * 86'400}, {"kept", 86'400}}) {
+            HintCacheEntry entry(prefix, "us", {QString(prefix) + " app"}, now.addSecs(-age));
+            ASSERT_TRUE(store->mainContext().insert(entry));
+        }
+        ASSERT_TRUE(store->mainContext().save());
+    }
+    setting("autoRefreshEnabled", false);   // no catch-up run at launch: the panel's Refresh does it
+    appStore.setHandler(FakeAppStore::Endpoint::searchPage, [](const TestSupport::RecordedRequest &request) {
+        const qint64 position = request.queryValue("term") == "photo editor" ? 8 : 45;
+        return TestSupport::HttpResponse::ok(FakeAppStore::searchPage(ShellTests::resultList(photoLab, position)));
+    });
+
+    launch();
+    openPanelFromTheWindowMenu();
+    EXPECT_EQ(ui.text("trayPanel.status"), "Never refreshed");
+    screenshot("app-tray-panel-never-refreshed");
+
+    ASSERT_TRUE(ui.click("trayPanel.refresh"));
+    ASSERT_TRUE(ui.waitFor("trayPanel.status", "text^=Updated", 60'000)) << ui.text("trayPanel.status").toStdString();
+    EXPECT_TRUE(ui.waitFor("trayPanel.refresh", "enabled"));
+    EXPECT_EQ(appStore.requests(FakeAppStore::Endpoint::searchPage).size(), 2);
+
+    // The movers: both moves of the one app, the more important first, no app name above them.
+    EXPECT_TRUE(ui.waitFor("trayPanel.row[1]", "visible"));
+    EXPECT_EQ(ui.request({"find", "trayPanel.group"}).value("found").toBool(), false);
+    EXPECT_EQ(ui.text("trayPanel.row[0]/term"), "photo editor");
+    EXPECT_EQ(ui.text("trayPanel.row[0]/flag"), "🇺🇸");
+    EXPECT_EQ(ui.text("trayPanel.row[0]/positions"), "#14 → #8");
+    EXPECT_EQ(ui.text("trayPanel.row[0]/delta"), "▲ 6");
+    EXPECT_EQ(ui.text("trayPanel.row[1]/term"), "photo filters");
+    EXPECT_EQ(ui.text("trayPanel.row[1]/flag"), "🇩🇪");
+    EXPECT_EQ(ui.text("trayPanel.row[1]/positions"), "#60 → #45");
+    EXPECT_EQ(ui.text("trayPanel.row[1]/delta"), "▲ 15");
+    screenshot("app-tray-panel-after-refresh");
+
+    // The rank alerts reached the desktop's notification service over D-Bus.
+    ASSERT_TRUE(waitUntil([&] { return notifications->received().size() >= 2; }, 30'000));
+    ASSERT_EQ(notifications->received().size(), 2);
+    EXPECT_EQ(notifications->received()[0].applicationName, "Vemra");
+    EXPECT_EQ(notifications->received()[0].summary, "Photo Lab entered the top 10");
+    EXPECT_EQ(notifications->received()[0].body, "‘photo editor’ (US): #14 → #8");
+    EXPECT_EQ(notifications->received()[1].summary, "Photo Lab entered the top 50");
+    EXPECT_EQ(notifications->received()[1].body, "‘photo filters’ (DE): #60 → #45");
+
+    quitFromThePanel();
+    EXPECT_FALSE(QFile::exists(storePath() + "-wal"));   // closed cleanly
+    auto store = openStore();
+    ASSERT_TRUE(store);
+    const ModelContext &context = store->mainContext();
+    EXPECT_EQ(context.count<RankSnapshot>(), 4);
+    EXPECT_EQ(context.count<RankEvent>(), 2);
+    for (const RankEvent &event : context.fetchAll<RankEvent>())
+        EXPECT_TRUE(event.notified);
+    EXPECT_FALSE(context.hintCacheEntry("expired", "us"));
+    EXPECT_TRUE(context.hintCacheEntry("kept", "us"));
+}
+
+TEST_F(WholeApplication, TheTrayIconOpensThePanelAndOpenVemraBringsBackTheWindow) {
+    tray = std::make_unique<TestSupport::FakeStatusNotifierWatcher>(bus->connection());
+    ASSERT_TRUE(tray->isRegistered());
+    launch();
+    ASSERT_TRUE(waitUntil([&] { return !tray->items().isEmpty(); }, 30'000)) << "the tray icon never registered";
+
+    ASSERT_TRUE(ui.ok({"close", "main"}));
+    ASSERT_TRUE(ui.waitFor("main", "gone"));
+    ASSERT_TRUE(tray->activateItem(640, 10));
+    ASSERT_TRUE(ui.waitFor("trayPanel", "visible"));
+    EXPECT_EQ(ui.text("trayPanel.status"), "Never refreshed");
+    screenshot("app-tray-panel-from-tray");
+
+    ASSERT_TRUE(ui.click("trayPanel.open"));
+    ASSERT_TRUE(ui.waitFor("main", "visible"));
+    EXPECT_TRUE(ui.waitFor("trayPanel", "hidden"));
+    quitFromThePanel();
+}
+
+TEST_F(WholeApplication, ASecondStartShowsTheRunningWindowAndABridgeStartRaisesNothing) {
+    launch();
+    ASSERT_TRUE(ui.ok({"close", "main"}));
+    ASSERT_TRUE(ui.waitFor("main", "gone"));
+
+    EXPECT_EQ(startAgain(true), 0);
+    // The running instance answered the bridge's start before it ended; nothing came up.
+    EXPECT_FALSE(ui.request({"find", "main"}).value("found").toBool());
+
+    EXPECT_EQ(startAgain(false), 0);
+    EXPECT_TRUE(ui.waitFor("main", "visible"));
+    quitFromThePanel();
+}
+
+TEST_F(WholeApplication, AnUnopenableStoreRunsOnATemporaryStoreAndStaysUntouched) {
+    const QByteArray notOurs("SQLite format 3 — or so it says; it is not a database of ours\n");
+    {
+        QFile file(storePath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(notOurs);
+    }
+    launch();
+    openPanelFromTheWindowMenu();
+    EXPECT_TRUE(ui.isVisible("trayPanel.warning"));
+    EXPECT_EQ(ui.text("trayPanel.warning.text"),
+              "Vemra could not open its database. Nothing you change now will be saved. Quit and relaunch; if it "
+              "persists, export your data from Settings and contact support.");
+    screenshot("app-tray-panel-temporary-store");
+    quitFromThePanel();
+
+    QFile file(storePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), notOurs);
+}
+
+} // namespace
