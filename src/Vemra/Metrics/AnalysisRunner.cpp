@@ -8,6 +8,8 @@
 #include "Vemra/Tracking/RankingCache.h"
 #include "Vemra/Tracking/TopAppsWriter.h"
 
+#include "Platform/Log.h"
+
 #include <QCoreApplication>
 
 namespace Vemra {
@@ -27,7 +29,13 @@ QString AnalysisRunner::noAnswerText(const QString &term) {
 }
 
 std::optional<AnalysisRunner::Job> AnalysisRunner::makeJob(PersistentID suggestionID) {
-    const auto suggestion = m_context.fetch<KeywordSuggestion>(suggestionID);
+    const auto stored = m_context.fetch<KeywordSuggestion>(suggestionID);
+    if (!stored.ok()) {
+        qCCritical(Platform::Log::metrics()).noquote()
+            << QStringLiteral("Suggestion %1 could not be read: %2").arg(suggestionID).arg(stored.error().localizedDescription());
+        return std::nullopt;
+    }
+    const std::optional<KeywordSuggestion> &suggestion = *stored;
     if (!suggestion)
         return std::nullopt;
     const auto storefront = AppStoreClient::Storefronts::storefront(suggestion->storefrontCode);
@@ -79,8 +87,12 @@ std::optional<QString> AnalysisRunner::apply(const Outcome &outcome, PersistentI
         const AppStoreClient::SearchRanking &ranking = *outcome.ranking;
         if (m_rankingCache)
             m_rankingCache->store(ranking);
-        TopAppsWriter::store(ranking, m_context);
-        if (auto suggestion = m_context.fetch<KeywordSuggestion>(job.id)) {
+        TopAppsWriter::store(ranking, m_context, measurement.writer());
+        auto stored = m_context.fetch<KeywordSuggestion>(job.id);
+        if (!stored.ok())
+            qCCritical(Platform::Log::metrics()).noquote()
+                << QStringLiteral("Suggestion %1 could not be read: %2").arg(job.id).arg(stored.error().localizedDescription());
+        if (auto suggestion = stored.valueOr(std::nullopt)) {
             const QDateTime now = m_clock->now();
             const auto breakdown = DifficultyEstimator::breakdown(ranking, now);
             suggestion->position = ranking.position(appAdamID);
@@ -92,9 +104,9 @@ std::optional<QString> AnalysisRunner::apply(const Outcome &outcome, PersistentI
                 suggestion->difficultyUpdatedAt = now;
             }
             suggestion->metricsUpdatedAt = now;
-            m_context.update(*suggestion);
-            measurement.applyDifficulty(breakdown ? std::optional<qint64>(breakdown->score) : std::nullopt, job.term,
-                                        job.storefront.code(), appID);
+            if (measurement.writer().update(*suggestion))
+                measurement.applyDifficulty(breakdown ? std::optional<qint64>(breakdown->score) : std::nullopt,
+                                            job.term, job.storefront.code(), appID);
         }
     }
     if (outcome.popularity)

@@ -17,6 +17,22 @@ using Platform::CancellationToken;
 
 namespace {
 constexpr double userJobSeconds = 20.0;
+
+void readFailed(const StoreError &error) {
+    qCCritical(Platform::Log::metrics()).noquote()
+        << QStringLiteral("Measurements could not be read: %1").arg(error.localizedDescription());
+}
+
+// The app's live row, or nothing (also when it cannot be read; that is logged).
+std::optional<TrackedApp> liveApp(const ModelContext &context, PersistentID appID) {
+    auto app = context.fetch<TrackedApp>(appID);
+    if (!app.ok()) {
+        readFailed(app.error());
+        return std::nullopt;
+    }
+    return std::move(*app);
+}
+
 constexpr qint64 popularityLifetimeSeconds = 604'800;   // 7 days
 constexpr qint64 factsLifetimeSeconds = 2'592'000;      // 30 days
 } // namespace
@@ -196,11 +212,16 @@ QCoro::Task<void> MetricsService::measure(QList<PersistentID> suggestionIDs, Per
 QCoro::Task<void> MetricsService::analyzeUnmeasured(PersistentID appID,
                                                     std::optional<AppStoreClient::Storefront> storefront, int limit,
                                                     bool inBackground, CancellationToken token) {
-    const auto app = m_context.fetch<TrackedApp>(appID);
+    const auto app = liveApp(m_context, appID);
     if (!app)
         co_return;
+    auto suggestions = app->suggestions(m_context);
+    if (!suggestions.ok()) {
+        readFailed(suggestions.error());
+        co_return;
+    }
     std::vector<KeywordSuggestion> candidates;
-    for (KeywordSuggestion &suggestion : app->suggestions(m_context)) {
+    for (KeywordSuggestion &suggestion : *suggestions) {
         if (suggestion.isDismissed || suggestion.positionCheckedAt)
             continue;
         if (storefront && suggestion.storefrontCode != storefront->code())
@@ -222,7 +243,7 @@ QCoro::Task<void> MetricsService::analyzeUnmeasured(PersistentID appID,
 }
 
 QCoro::Task<void> MetricsService::refreshFactsIfNeeded(PersistentID appID, CancellationToken token) {
-    const auto app = m_context.fetch<TrackedApp>(appID);
+    const auto app = liveApp(m_context, appID);
     if (!app)
         co_return;
     if (app->subtitle && !app->genres.isEmpty())
@@ -258,9 +279,16 @@ QCoro::Task<void> MetricsService::run(MetricsJob job, std::shared_ptr<AppStoreCl
     }
 }
 
-QHash<QString, QSet<QString>> staleTermsByStorefront(const ModelContext &context, const TrackedApp &app,
-                                                    const std::optional<QSet<QString>> &terms,
-                                                    const QDateTime &olderThan) {
+StoreResult<QHash<QString, QSet<QString>>> staleTermsByStorefront(const ModelContext &context,
+                                                                 const TrackedApp &app,
+                                                                 const std::optional<QSet<QString>> &terms,
+                                                                 const QDateTime &olderThan) {
+    const auto keywords = app.keywords(context);
+    if (!keywords.ok())
+        return keywords.error();
+    const auto suggestions = app.suggestions(context);
+    if (!suggestions.ok())
+        return suggestions.error();
     QHash<QString, QSet<QString>> groups;
     auto consider = [&](const QString &term, const QString &code, const std::optional<qint64> &popularity,
                         const std::optional<QDateTime> &updatedAt) {
@@ -271,9 +299,9 @@ QHash<QString, QSet<QString>> staleTermsByStorefront(const ModelContext &context
             return;
         groups[code].insert(term);
     };
-    for (const Keyword &keyword : app.keywords(context))
+    for (const Keyword &keyword : *keywords)
         consider(keyword.term, keyword.storefrontCode, keyword.popularity, keyword.popularityUpdatedAt);
-    for (const KeywordSuggestion &suggestion : app.suggestions(context)) {
+    for (const KeywordSuggestion &suggestion : *suggestions) {
         if (suggestion.isDismissed)
             continue;
         consider(suggestion.term, suggestion.storefrontCode, suggestion.popularity, suggestion.popularityUpdatedAt);
@@ -284,14 +312,19 @@ QHash<QString, QSet<QString>> staleTermsByStorefront(const ModelContext &context
 QCoro::Task<void> MetricsService::refreshPopularity(PersistentID appID, std::optional<QStringList> terms,
                                                     std::shared_ptr<AppStoreClient::AppStoreSearching> client,
                                                     CancellationToken token) {
-    const auto app = m_context.fetch<TrackedApp>(appID);
+    const auto app = liveApp(m_context, appID);
     if (!app)
         co_return;
     std::optional<QSet<QString>> filter;
     if (terms)
         filter = QSet<QString>(terms->begin(), terms->end());
     const QDateTime cutoff = m_clock->now().addSecs(-popularityLifetimeSeconds);
-    const auto groups = staleTermsByStorefront(m_context, *app, filter, cutoff);
+    const auto stale = staleTermsByStorefront(m_context, *app, filter, cutoff);
+    if (!stale.ok()) {
+        readFailed(stale.error());
+        co_return;
+    }
+    const QHash<QString, QSet<QString>> &groups = *stale;
     if (groups.isEmpty())
         co_return;
 
@@ -346,7 +379,7 @@ void MetricsService::reportPopularityProgress(quint64 jobSerial, int count, int 
 QCoro::Task<void> MetricsService::analyze(PersistentID appID, QList<PersistentID> suggestionIDs,
                                           std::shared_ptr<AppStoreClient::AppStoreSearching> client,
                                           CancellationToken token) {
-    const auto app = m_context.fetch<TrackedApp>(appID);
+    const auto app = liveApp(m_context, appID);
     if (!app)
         co_return;
     const quint64 serial = m_jobSerial;

@@ -12,6 +12,7 @@
 #include "Platform/Cancellation.h"
 #include "Platform/Clock.h"
 #include "Vemra/Metrics/MetricsJob.h"
+#include "Vemra/Store/StoreResult.h"
 #include "Vemra/Store/TrackedApp.h"
 
 #include <QHash>
@@ -32,7 +33,7 @@ class AnalyticsService;
 
 // The app's stale terms (popularity absent or measured before the cutoff) by
 // storefront code; dismissed suggestions never count. With `terms`, only those.
-QHash<QString, QSet<QString>> staleTermsByStorefront(const ModelContext &context, const TrackedApp &app,
+StoreResult<QHash<QString, QSet<QString>>> staleTermsByStorefront(const ModelContext &context, const TrackedApp &app,
                                                     const std::optional<QSet<QString>> &terms,
                                                     const QDateTime &olderThan);
 

@@ -24,19 +24,13 @@ bool isPlausible(const AppStoreClient::SearchRanking &ranking,
     return ranking.appIDs.size() >= *ref / 2;
 }
 
-bool isPlausible(const AppStoreClient::SearchRanking &ranking, const std::vector<Keyword> &keywords,
-                 const ModelContext &context) {
-    std::vector<std::optional<RankSnapshot>> latest;
-    latest.reserve(keywords.size());
-    for (const Keyword &keyword : keywords)
-        latest.push_back(keyword.latestSnapshot(context));
-    return isPlausible(ranking, latest);
-}
-
-void pruneResultLists(const QDateTime &now, ModelContext &context) {
-    if (context.clearResultLists(now.addSecs(-resultListRetention)) < 0)
-        qCCritical(Platform::Log::tracking()).noquote()
-            << QStringLiteral("Old result lists could not be pruned: %1").arg(context.lastError().localizedDescription());
+bool pruneResultLists(const QDateTime &now, StoreWriter &writer) {
+    const auto cleared = writer.clearResultLists(now.addSecs(-resultListRetention));
+    if (cleared.ok())
+        return true;
+    qCCritical(Platform::Log::tracking()).noquote()
+        << QStringLiteral("Old result lists could not be pruned: %1").arg(cleared.error().localizedDescription());
+    return false;
 }
 
 } // namespace Vemra::RunHygiene

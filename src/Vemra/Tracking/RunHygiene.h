@@ -1,7 +1,7 @@
 #pragma once
 // Checks around every tracking run: whether a result list is complete enough to
 // record, and pruning of the packed result lists of old snapshots (their
-// positions stay). Never saves: the caller does.
+// positions stay). Never saves: the caller's writer does.
 //
 // Plausibility: the App Store sometimes answers with a list far shorter than
 // usual. The reference is the number of ids the earlier checks of the job's
@@ -12,8 +12,8 @@
 // reference: a page carries only part of the announced results, so comparing
 // with them would reject a term on every run and never record it again.)
 #include "AppStoreClient/SearchRanking.h"
-#include "Vemra/Store/Keyword.h"
 #include "Vemra/Store/RankSnapshot.h"
+#include "Vemra/Store/StoreResult.h"
 
 #include <QDateTime>
 
@@ -22,7 +22,7 @@
 
 namespace Vemra {
 
-class ModelContext;
+class StoreWriter;
 
 namespace RunHygiene {
 
@@ -33,11 +33,10 @@ inline constexpr qint64 resultListRetention = 7'776'000;   // 90 days of 86,400 
 std::optional<qint64> reference(const std::vector<std::optional<RankSnapshot>> &latestSnapshots);
 bool isPlausible(const AppStoreClient::SearchRanking &ranking,
                  const std::vector<std::optional<RankSnapshot>> &latestSnapshots);
-bool isPlausible(const AppStoreClient::SearchRanking &ranking, const std::vector<Keyword> &keywords,
-                 const ModelContext &context);
 
-// Clears the packed result lists of snapshots fetched more than 90 days before `now`.
-void pruneResultLists(const QDateTime &now, ModelContext &context);
+// Clears the packed result lists of snapshots fetched more than 90 days before
+// `now` through `writer`. False (and logged) when that failed.
+bool pruneResultLists(const QDateTime &now, StoreWriter &writer);
 
 } // namespace RunHygiene
 

@@ -237,16 +237,15 @@ TEST_F(MetricsQueue, AnalyzeUnmeasuredQueuesTheBestTenNeverAnalysed) {
             s.isDismissed = true;
         if (i == 23)
             s.positionCheckedAt = StoreTest::at(1);
-        ASSERT_TRUE(context().insert(s));
+        ASSERT_TRUE(StoreTest::insertSaved(context(), s));
     }
-    ASSERT_TRUE(context().save());
     service->seconds = 0;
 
     TestSupport::runVirtual(*clock, service->analyzeUnmeasured(app.persistentID, AppStoreClient::Storefronts::unitedStates(), 10, true));
     ASSERT_EQ(service->ran.size(), 1u);
     QStringList terms;
     for (PersistentID id : service->ran[0].job.suggestionIDs)
-        terms << context().fetch<KeywordSuggestion>(id)->term;
+        terms << StoreTest::read(context().fetch<KeywordSuggestion>(id))->term;
     // us only (every fifth is de), 24 dismissed, 23 analysed; score i / 2, ties in relation order.
     EXPECT_EQ(terms, (QStringList{"term 22", "term 21", "term 18", "term 19", "term 16", "term 17", "term 14",
                                   "term 12", "term 13", "term 11"}));
@@ -263,12 +262,11 @@ TEST_F(MetricsQueue, FactsAreQueuedOnlyWhenMissingAndOlderThanThirtyDays) {
     TrackedApp complete = addApp(600);
     complete.subtitle = "Edit fast";
     complete.genres = {"Utilities"};
-    ASSERT_TRUE(context().update(complete));
+    ASSERT_TRUE(StoreTest::updateSaved(context(), complete));
     TrackedApp bare = addApp(601);
     TrackedApp checked = addApp(602);
     checked.factsCheckedAt = clock->now().addSecs(-2'592'000);   // exactly 30 days: not yet
-    ASSERT_TRUE(context().update(checked));
-    ASSERT_TRUE(context().save());
+    ASSERT_TRUE(StoreTest::updateSaved(context(), checked));
     service->seconds = 0;
 
     for (const TrackedApp &app : {complete, bare, checked})

@@ -70,15 +70,14 @@ TEST(StoreContainer, DataSurvivesAReopen) {
                            {"Photo", "Video"}, at(1), "DE");
         tracked.setMarkets({"de", "fr"});
         tracked.competitorIDs = {7, 3};
-        ASSERT_TRUE(app.container->mainContext().insert(tracked));
-        ASSERT_TRUE(app.container->mainContext().save());
+        ASSERT_TRUE(insertSaved(app.container->mainContext(), tracked));
         appID = tracked.persistentID;
     }
     TestSupport::LogCapture log;
     auto again = ModelContainer::makeAppContainer();
     EXPECT_FALSE(again.isInMemory);
     EXPECT_TRUE(log.contains(QtInfoMsg, "Store prepared: storeAlreadyInPlace"));
-    const auto app = again.container->mainContext().fetch<TrackedApp>(appID);
+    const auto app = read(again.container->mainContext().fetch<TrackedApp>(appID));
     ASSERT_TRUE(app);
     EXPECT_EQ(app->adamID, 42);
     EXPECT_EQ(app->name, "Photo Lab");
@@ -154,8 +153,7 @@ TEST(StoreContainer, UnusableStoreFileIsLeftUntouchedAndTheRunContinuesInMemory)
 
         // The in-memory store works and the file on disk is what it was.
         TrackedApp app(1, "A", "D", std::nullopt, std::nullopt, std::nullopt, {}, at(0), "us");
-        EXPECT_TRUE(container->mainContext().insert(app));
-        EXPECT_TRUE(container->mainContext().save());
+        EXPECT_TRUE(insertSaved(container->mainContext(), app));
         container.reset();
         EXPECT_EQ(fileDigest(store), before);
         EXPECT_EQ(QDir(home.applicationFolder()).entryList(QDir::Files), sideFiles);
@@ -209,8 +207,7 @@ TEST(StoreContainer, LegacyStoreIsCopiedInAndOpened) {
         auto old = ModelContainer::open(legacy, &error);
         ASSERT_TRUE(old) << error.message.toStdString();
         TrackedApp app(7, "Old", "Dev", std::nullopt, std::nullopt, std::nullopt, {}, at(0), "us");
-        ASSERT_TRUE(old->mainContext().insert(app));
-        ASSERT_TRUE(old->mainContext().save());
+        ASSERT_TRUE(insertSaved(old->mainContext(), app));
     }
     const QByteArray before = fileDigest(legacy);
     TestSupport::LogCapture log;
@@ -218,6 +215,6 @@ TEST(StoreContainer, LegacyStoreIsCopiedInAndOpened) {
     ASSERT_TRUE(container);
     EXPECT_FALSE(isInMemory);
     EXPECT_TRUE(log.contains(QtInfoMsg, "Store prepared: copiedLegacyStore"));
-    EXPECT_TRUE(container->mainContext().trackedApp(7));
+    EXPECT_TRUE(read(container->mainContext().trackedApp(7)));
     EXPECT_EQ(fileDigest(legacy), before);
 }
