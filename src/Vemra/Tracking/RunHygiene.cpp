@@ -17,11 +17,18 @@ std::optional<qint64> reference(const std::vector<std::optional<RankSnapshot>> &
 }
 
 bool isPlausible(const AppStoreClient::SearchRanking &ranking,
-                 const std::vector<std::optional<RankSnapshot>> &latestSnapshots) {
+                 const std::vector<std::optional<RankSnapshot>> &latestSnapshots,
+                 const std::optional<TermTopApps> &previousAnswer) {
     const auto ref = reference(latestSnapshots);
     if (!ref || *ref < plausibilityFloor)
         return true;
-    return ranking.appIDs.size() >= *ref / 2;
+    const qint64 needed = *ref / 2;
+    if (ranking.appIDs.size() >= needed)
+        return true;
+    // A second short answer in a row, from a request of its own (a list reused
+    // from the ranking cache is the same answer again).
+    return previousAnswer && previousAnswer->fetchedAt < ranking.fetchedAt &&
+           previousAnswer->rankedIDs().size() < needed;
 }
 
 bool pruneResultLists(const QDateTime &now, StoreWriter &writer) {

@@ -291,6 +291,12 @@ QCoro::Task<TrackingRunner::JobOutcome> TrackingRunner::runJob(RankingEngine::Fe
             m_rankingCache->store(*ranking);
     }
 
+    // The previous answer of this search, read before this one is stored over it.
+    const auto previous = TopAppsWriter::existing(ranking->term, ranking->storefront.code(), m_context);
+    if (!previous.ok()) {
+        readFailed(job, previous.error());
+        co_return JobOutcome{};
+    }
     if (!TopAppsWriter::store(*ranking, m_context, writer)) {
         // A write that failed fails the job (the save reports it); a row that could
         // not be read was left alone and the job goes on.
@@ -324,7 +330,7 @@ QCoro::Task<TrackingRunner::JobOutcome> TrackingRunner::runJob(RankingEngine::Fe
         latest.push_back(std::move(*snapshot));
     }
 
-    if (!RunHygiene::isPlausible(*ranking, latest)) {
+    if (!RunHygiene::isPlausible(*ranking, latest, *previous)) {
         qCCritical(Platform::Log::tracking()).noquote()
             << QStringLiteral("‘%1’ (%2): implausible list of %3 ids, skipped.")
                    .arg(job.term, job.storefrontCode)

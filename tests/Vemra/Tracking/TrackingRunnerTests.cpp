@@ -395,6 +395,36 @@ TEST_F(TrackingFixture, AJobWhoseWritesFailRecordsAndAlertsNothing) {
     }
 }
 
+// After a lasting drop (the App Store shortens its pages) a short list is
+// rejected once, then recorded: the second short answer of its own shows that
+// the drop is real. The same answer again from the ranking cache is no proof.
+TEST_F(TrackingFixture, AShortListIsRecordedOnceThePreviousAnswerWasShortToo) {
+    runner->setRankingCache(&cache);
+    const auto lumo = addApp(11, "Lumo");
+    const auto keyword = addKeyword(lumo, "habit tracker");
+    appStore.setRanking("habit tracker", "us", range(100, 199) << 11);   // 200 ids
+    runAll();
+    ASSERT_EQ(snapshots(keyword).size(), 1u);
+
+    appStore.setRanking("habit tracker", "us", range(100, 89) << 11);   // 90 ids from now on
+    clock->advance(86'400);
+    runAll();
+    EXPECT_EQ(snapshots(keyword).size(), 1u);
+    EXPECT_EQ(runner->lastErrorMessage(),
+              "The App Store returned an incomplete list for ‘habit tracker’. Skipped this time.");
+    clock->advance(60);
+    runAll();
+    EXPECT_EQ(snapshots(keyword).size(), 1u);
+
+    clock->advance(86'400);
+    runAll();
+    const auto list = snapshots(keyword);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list.back().resultList().size(), 90);
+    EXPECT_EQ(list.back().position, 90);
+    EXPECT_FALSE(runner->lastErrorMessage());
+}
+
 // A full refresh whose keyword list cannot be read does nothing and says so; its
 // message is not cleared by the (empty) run it would start.
 TEST_F(TrackingFixture, AnUnreadableKeywordListKeepsItsMessage) {
