@@ -218,3 +218,63 @@ TEST(StoreContainer, LegacyStoreIsCopiedInAndOpened) {
     EXPECT_TRUE(read(container->mainContext().trackedApp(7)));
     EXPECT_EQ(fileDigest(legacy), before);
 }
+
+// A legacy store as earlier releases left it: the nine tables, but none of our
+// header. One with the whole schema is adopted with its data; one whose tables
+// the store cannot use is not placed at all. Either way the application works
+// on disk, now and at the next launch, and the legacy files stay as they were.
+TEST(StoreContainer, LegacyStoreWithoutOurHeaderEndsInAWorkingStoreOnDisk) {
+    const auto headerless = [](const QString &path) {
+        {
+            StoreError error;
+            auto old = ModelContainer::open(path, &error);
+            ASSERT_TRUE(old) << error.message.toStdString();
+            TrackedApp app(7, "Old", "Dev", std::nullopt, std::nullopt, std::nullopt, {}, at(0), "us");
+            ASSERT_TRUE(insertSaved(old->mainContext(), app));
+        }
+        SQLite::Database db;
+        ASSERT_TRUE(db.open(path, SQLITE_OPEN_READWRITE, nullptr));
+        ASSERT_TRUE(db.exec("PRAGMA application_id = 0; PRAGMA user_version = 0; DROP INDEX ZKEYWORD_ZTERM;"));
+    };
+    const auto nineBareTables = [](const QString &path) {
+        SQLite::Database db;
+        ASSERT_TRUE(db.open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr));
+        for (const QString &table : nineTables)
+            ASSERT_TRUE(db.exec(QStringLiteral("CREATE TABLE %1 (Z_PK INTEGER PRIMARY KEY, ZNAME TEXT)")
+                                    .arg(table).toUtf8().constData()));
+        ASSERT_TRUE(db.exec("INSERT INTO ZTRACKEDAPP (ZNAME) VALUES ('Legacy App')"));
+    };
+    const struct {
+        const char *name;
+        std::function<void(const QString &)> make;
+        bool adopted;
+    } cases[] = {{"our schema without our header", headerless, true},
+                 {"the nine tables with other columns", nineBareTables, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSupport::TempHome home;
+        QDir().mkpath(home.applicationSupport());
+        const QString legacy = home.applicationSupport() + "/default.store";
+        c.make(legacy);
+        const QByteArray before = fileDigest(legacy);
+
+        for (int launch = 0; launch < 2; ++launch) {
+            SCOPED_TRACE(launch);
+            TestSupport::LogCapture log;
+            auto [container, isInMemory] = ModelContainer::makeAppContainer();
+            ASSERT_TRUE(container);
+            EXPECT_FALSE(isInMemory) << log.texts("persistence").join('\n').toStdString();
+            EXPECT_EQ(container->storePath(), home.applicationFolder() + "/Vemra.store");
+            EXPECT_EQ(read(container->mainContext().trackedApp(7)).has_value(), c.adopted);
+            TrackedApp app(100 + launch, "New", "Dev", std::nullopt, std::nullopt, std::nullopt, {}, at(0), "us");
+            EXPECT_TRUE(insertSaved(container->mainContext(), app));
+            if (launch == 0) {
+                EXPECT_TRUE(log.contains(QtInfoMsg, c.adopted ? "Store prepared: copiedLegacyStore"
+                                                              : "Store prepared: legacyStoreNotVemra"));
+            }
+        }
+        EXPECT_EQ(fileDigest(legacy), before);
+        const auto folder = QDir(home.applicationFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        EXPECT_FALSE(folder.join(' ').contains(".migration-"));
+    }
+}
