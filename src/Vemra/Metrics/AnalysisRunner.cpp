@@ -17,6 +17,21 @@ namespace Vemra {
 using Platform::CancellationError;
 using Platform::CancellationToken;
 
+namespace {
+
+// What a catch-all block caught, for its log line.
+QString describeCaught() {
+    try {
+        throw;
+    } catch (const std::exception &error) {
+        return QString::fromUtf8(error.what());
+    } catch (...) {
+        return QStringLiteral("an unknown error");
+    }
+}
+
+} // namespace
+
 AnalysisRunner::AnalysisRunner(ModelContext &context, std::shared_ptr<AppStoreClient::AppStoreSearching> appStore,
                                RankingCache *rankingCache, std::shared_ptr<KeywordMetrics::HintCache> hintCache,
                                std::shared_ptr<Platform::Clock> clock)
@@ -69,7 +84,12 @@ QCoro::Task<AnalysisRunner::Outcome> AnalysisRunner::measure(Job job, KeywordMet
         try {
             const int popularity = co_await collector.popularity(job.term, job.storefront, token);
             outcome.popularity = popularity;
+        } catch (const CancellationError &) {
         } catch (...) {
+            // No popularity this time; the term stays unmeasured.
+            qCCritical(Platform::Log::metrics()).noquote()
+                << QStringLiteral("Popularity of ‘%1’ (%2) could not be measured: %3")
+                       .arg(job.term, job.storefront.code(), describeCaught());
         }
     }
     co_return outcome;
@@ -143,6 +163,9 @@ QCoro::Task<void> AnalysisRunner::run(QList<PersistentID> suggestionIDs, Persist
         co_await Platform::forEachBounded(int(jobs.size()), maximumInFlight, token, std::move(body));
     } catch (const CancellationError &) {
     } catch (...) {
+        // The suggestions in flight were written; no further one starts.
+        qCCritical(Platform::Log::metrics()).noquote()
+            << QStringLiteral("Analysis stopped: %1").arg(describeCaught());
     }
 }
 

@@ -18,6 +18,17 @@ using Platform::CancellationToken;
 namespace {
 constexpr double userJobSeconds = 20.0;
 
+// What a catch-all block caught, for its log line.
+QString describeCaught() {
+    try {
+        throw;
+    } catch (const std::exception &error) {
+        return QString::fromUtf8(error.what());
+    } catch (...) {
+        return QStringLiteral("an unknown error");
+    }
+}
+
 void readFailed(const StoreError &error) {
     qCCritical(Platform::Log::metrics()).noquote()
         << QStringLiteral("Measurements could not be read: %1").arg(error.localizedDescription());
@@ -45,7 +56,7 @@ MetricsService::MetricsService(ModelContext &context, std::shared_ptr<AppStoreCl
 
 MetricsService::~MetricsService() {
     *m_alive = false;
-    m_queue.clear();
+    dropQueuedJobs();
     if (m_runCancel)
         m_runCancel->cancel();
 }
@@ -89,6 +100,20 @@ void MetricsService::setLastError(const QString &text) {
         return;
     m_lastError = text;
     emit lastErrorChanged();
+}
+
+void MetricsService::clearLastError() {
+    if (!m_lastError)
+        return;
+    m_lastError.reset();
+    emit lastErrorChanged();
+}
+
+QSet<PersistentID> MetricsService::measuringIDs() const {
+    QSet<PersistentID> ids;
+    for (auto it = m_measuringCounts.cbegin(); it != m_measuringCounts.cend(); ++it)
+        ids.insert(it.key());
+    return ids;
 }
 
 std::optional<std::pair<int, int>> MetricsService::progress(PersistentID appID) const {
@@ -146,7 +171,7 @@ QCoro::Task<void> MetricsService::runQueue(int generation, CancellationToken tok
         startRun();
         co_return;
     }
-    m_queue.clear();
+    dropQueuedJobs();
     setQueuedCount(0);
     m_running = false;
     m_runCancel.reset();
@@ -161,7 +186,13 @@ QCoro::Task<void> MetricsService::process(MetricsJob job, CancellationToken toke
     setTotal(0);
     const bool isUserJob = m_userJobs.remove(job);
     if (!isUserJob) {
-        co_await run(job, m_appStore, token);
+        try {
+            co_await run(job, m_appStore, token);
+        } catch (const CancellationError &) {
+        } catch (...) {
+            qCCritical(Platform::Log::metrics()).noquote()
+                << QStringLiteral("Metrics job failed: %1").arg(describeCaught());
+        }
     } else {
         try {
             // The caller's wait is bounded for real: at the deadline the job is
@@ -179,6 +210,8 @@ QCoro::Task<void> MetricsService::process(MetricsJob job, CancellationToken toke
                 setLastError(slowAppStoreText());
         } catch (const CancellationError &) {
         } catch (...) {
+            qCCritical(Platform::Log::metrics()).noquote()
+                << QStringLiteral("Metrics job failed: %1").arg(describeCaught());
         }
     }
     if (!*alive)
@@ -192,8 +225,16 @@ void MetricsService::finishJob() {
     setTotal(0);
 }
 
-void MetricsService::cancelAll() {
+void MetricsService::dropQueuedJobs() {
+    // A dropped job is no longer a user's: the same work enqueued later in the
+    // background must run as background work.
+    for (const MetricsJob &job : std::as_const(m_queue))
+        m_userJobs.remove(job);
     m_queue.clear();
+}
+
+void MetricsService::cancelAll() {
+    dropQueuedJobs();
     setQueuedCount(0);
     if (m_runCancel)
         m_runCancel->cancel();
@@ -386,38 +427,61 @@ QCoro::Task<void> MetricsService::analyze(PersistentID appID, QList<PersistentID
     setTotal(int(suggestionIDs.size()));
     if (m_analytics)
         m_analytics->track(AnalyticsEventName::suggestionsAnalyzed, {{QStringLiteral("count"), qint64(suggestionIDs.size())}});
-    const QSet<PersistentID> before = m_measuringIDs;
-    for (PersistentID id : suggestionIDs)
-        m_measuringIDs.insert(id);
-    if (m_measuringIDs != before)
-        emit measuringIDsChanged();
+    // The ids this job holds in measuringIDs; shared with the callback, which may
+    // still be called after the job was cut off.
+    auto held = std::make_shared<QSet<PersistentID>>();
+    holdMeasuring(*held, suggestionIDs);
 
     auto alive = m_alive;
     AnalysisRunner runner(m_context, client, m_rankingCache, m_hintCache, m_clock);
-    AnalysisRunner::JobFinished finished = [this, alive, serial](PersistentID id, const std::optional<QString> &failure) {
+    AnalysisRunner::JobFinished finished = [this, alive, serial, held](PersistentID id,
+                                                                        const std::optional<QString> &failure) {
         if (*alive)
-            suggestionFinished(serial, id, failure);
+            suggestionFinished(serial, *held, id, failure);
     };
     const qint64 adamID = app->adamID;
     co_await runner.run(suggestionIDs, appID, adamID, finished, token);
     if (!*alive)
         co_return;
-    releaseMeasuring(suggestionIDs);
+    // Also the ids for which the runner made no job, and any left by a cancellation.
+    releaseMeasuring(*held);
 }
 
-void MetricsService::suggestionFinished(quint64 jobSerial, PersistentID id, const std::optional<QString> &message) {
-    if (m_measuringIDs.remove(id))
-        emit measuringIDsChanged();
+void MetricsService::suggestionFinished(quint64 jobSerial, QSet<PersistentID> &held, PersistentID id,
+                                        const std::optional<QString> &message) {
+    releaseMeasuring(held, id);
     if (isCurrentJob(jobSerial))
         setCompleted(m_completed + 1);
     if (message)
         setLastError(*message);
 }
 
-void MetricsService::releaseMeasuring(const QList<PersistentID> &ids) {
+void MetricsService::holdMeasuring(QSet<PersistentID> &held, const QList<PersistentID> &ids) {
     bool changed = false;
-    for (PersistentID id : ids)
-        changed = m_measuringIDs.remove(id) || changed;
+    for (PersistentID id : ids) {
+        if (held.contains(id))
+            continue;
+        held.insert(id);
+        changed = ++m_measuringCounts[id] == 1 || changed;
+    }
+    if (changed)
+        emit measuringIDsChanged();
+}
+
+void MetricsService::releaseMeasuring(QSet<PersistentID> &held, std::optional<PersistentID> only) {
+    const QList<PersistentID> ids = only ? QList<PersistentID>{*only} : held.values();
+    bool changed = false;
+    for (PersistentID id : ids) {
+        if (!held.remove(id))
+            continue;
+        const auto it = m_measuringCounts.find(id);
+        if (it == m_measuringCounts.end())
+            continue;
+        if (--*it == 0) {
+            m_measuringCounts.erase(it);
+            changed = true;
+        }
+    }
     if (changed)
         emit measuringIDsChanged();
 }

@@ -58,6 +58,22 @@ protected:
     TrackedApp app;
 };
 
+// Answers rankings only after 30 s of the clock, whatever a cancellation says:
+// a job cut off at its deadline winds down long after it.
+class StubbornAppStore : public TestSupport::FakeAppStoreSearching {
+public:
+    explicit StubbornAppStore(std::shared_ptr<Platform::VirtualClock> clock)
+        : FakeAppStoreSearching(clock), m_clock(std::move(clock)) {}
+    QCoro::Task<SearchRanking> ranking(QString term, Storefront storefront, Platform::CancellationToken) override {
+        co_await m_clock->sleep(30);
+        SearchRanking answer = co_await FakeAppStoreSearching::ranking(term, storefront, {});
+        co_return answer;
+    }
+
+private:
+    std::shared_ptr<Platform::VirtualClock> m_clock;
+};
+
 } // namespace
 
 TEST_F(Analysis, AtMostFourSearchesInFlightAndEveryResultWritten) {
@@ -190,4 +206,51 @@ TEST_F(Analysis, StaleTermsAreGroupedByStorefront) {
     EXPECT_TRUE(StoreTest::read(staleTermsByStorefront(context(), app, QSet<QString>{}, cutoff)).isEmpty());
     EXPECT_EQ(StoreTest::read(staleTermsByStorefront(context(), app, QSet<QString>{"collage", "Collage"}, cutoff)),
               (QHash<QString, QSet<QString>>{{"us", {"collage"}}}));
+}
+
+// A user analysis cut off at 20 s that winds down later releases only its own
+// hold on a suggestion: the next analysis of it is still shown as measuring.
+TEST_F(Analysis, ACutOffAnalysisLeavesTheNextOnesSuggestionsMeasuring) {
+    const auto suggestion = addSuggestion("photo");
+    auto stubborn = std::make_shared<StubbornAppStore>(clock);
+    stubborn->setRanking("photo", "us", {999});
+    MetricsService service(context(), store, stubborn, clock);
+    const PersistentID id = suggestion.persistentID;
+
+    auto first = service.measure({id}, app.persistentID);
+    TestSupport::spinFor(20);
+    auto second = service.measure({id}, app.persistentID);   // the same work again, behind it
+    clock->advance(20);   // the first is cut off; the second starts
+    TestSupport::spinFor(20);
+    EXPECT_TRUE(service.measuringIDs().contains(id));
+    clock->advance(10);   // the first's answer arrives and it winds down
+    TestSupport::spinFor(20);
+    EXPECT_TRUE(service.measuringIDs().contains(id));
+
+    TestSupport::runVirtual(*clock, std::move(first));
+    clock->advance(30);   // the second winds down too
+    TestSupport::spinFor(20);
+    EXPECT_TRUE(service.measuringIDs().isEmpty());
+    TestSupport::runVirtual(*clock, std::move(second));
+}
+
+// What the analysis catches is logged: a popularity that could not be measured,
+// and a failure that stops the batch.
+TEST_F(Analysis, WhatTheAnalysisCatchesIsLogged) {
+    const auto unmeasured = addSuggestion("photo editor", std::nullopt);
+    scriptRanking("photo editor");
+    store->fail(Operation::hints, AppStoreClient::AppStoreClientError::httpStatus(503));
+    AnalysisRunner runner(context(), store, &rankingCache, nullptr, clock);
+    TestSupport::LogCapture log;
+    TestSupport::runVirtual(*clock, runner.run({unmeasured.persistentID}, app.persistentID, app.adamID, {}));
+    EXPECT_TRUE(log.texts("metrics").join('\n').contains("Popularity of ‘photo editor’ (us) could not be measured: "));
+    EXPECT_EQ(reload(unmeasured).popularity, std::nullopt);
+    EXPECT_TRUE(reload(unmeasured).positionCheckedAt);   // the ranking was still written
+
+    log.clear();
+    AnalysisRunner::JobFinished failing = [](PersistentID, const std::optional<QString> &) {
+        throw std::runtime_error("the caller failed");
+    };
+    TestSupport::runVirtual(*clock, runner.run({unmeasured.persistentID}, app.persistentID, app.adamID, failing));
+    EXPECT_TRUE(log.contains(QtCriticalMsg, "Analysis stopped: the caller failed"));
 }
