@@ -4,6 +4,7 @@
 #include "Platform/Async.h"
 #include "Vemra/Metrics/DifficultyEstimator.h"
 #include "Vemra/Metrics/KeywordMeasurement.h"
+#include "Vemra/Metrics/MetricsSupport.h"
 #include "Vemra/Store/ModelContext.h"
 #include "Vemra/Tracking/RankingCache.h"
 #include "Vemra/Tracking/TopAppsWriter.h"
@@ -17,20 +18,7 @@ namespace Vemra {
 using Platform::CancellationError;
 using Platform::CancellationToken;
 
-namespace {
-
-// What a catch-all block caught, for its log line.
-QString describeCaught() {
-    try {
-        throw;
-    } catch (const std::exception &error) {
-        return QString::fromUtf8(error.what());
-    } catch (...) {
-        return QStringLiteral("an unknown error");
-    }
-}
-
-} // namespace
+using MetricsSupport::describeCaught;
 
 AnalysisRunner::AnalysisRunner(ModelContext &context, std::shared_ptr<AppStoreClient::AppStoreSearching> appStore,
                                RankingCache *rankingCache, std::shared_ptr<KeywordMetrics::HintCache> hintCache,

@@ -3,10 +3,13 @@
 #include "AppStoreClient/AppStoreClientError.h"
 #include "AppStoreClient/Storefront.h"
 #include "Platform/Log.h"
+#include "Vemra/Metrics/MetricsSupport.h"
 #include "Vemra/Store/ModelContext.h"
 
 namespace Vemra {
 
+using MetricsSupport::liveApp;
+using MetricsSupport::readFailed;
 using Platform::CancellationError;
 
 KeywordMeasurement::KeywordMeasurement(ModelContext &context,
@@ -14,25 +17,6 @@ KeywordMeasurement::KeywordMeasurement(ModelContext &context,
                                        RankingCache *rankingCache, std::shared_ptr<Platform::Clock> clock)
     : m_context(context), m_writer(context.writer()), m_appStore(std::move(appStore)), m_rankingCache(rankingCache),
       m_clock(std::move(clock)) {}
-
-namespace {
-
-void readFailed(const StoreError &error) {
-    qCCritical(Platform::Log::metrics()).noquote()
-        << QStringLiteral("Measurements could not be read: %1").arg(error.localizedDescription());
-}
-
-// The app's live row, or nothing (also when it cannot be read; that is logged).
-std::optional<TrackedApp> liveApp(const ModelContext &context, PersistentID appID) {
-    auto app = context.fetch<TrackedApp>(appID);
-    if (!app.ok()) {
-        readFailed(app.error());
-        return std::nullopt;
-    }
-    return std::move(*app);
-}
-
-} // namespace
 
 void KeywordMeasurement::applyDifficulty(std::optional<qint64> score, const QString &term,
                                          const QString &storefrontCode, PersistentID appID) {

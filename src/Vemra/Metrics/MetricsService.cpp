@@ -6,6 +6,7 @@
 #include "Vemra/Analytics/AnalyticsService.h"
 #include "Vemra/Metrics/AnalysisRunner.h"
 #include "Vemra/Metrics/KeywordMeasurement.h"
+#include "Vemra/Metrics/MetricsSupport.h"
 #include "Vemra/Store/ModelContext.h"
 
 #include <QCoreApplication>
@@ -15,35 +16,12 @@ namespace Vemra {
 using Platform::CancellationError;
 using Platform::CancellationToken;
 
+using MetricsSupport::describeCaught;
+using MetricsSupport::liveApp;
+using MetricsSupport::readFailed;
+
 namespace {
 constexpr double userJobSeconds = 20.0;
-
-// What a catch-all block caught, for its log line.
-QString describeCaught() {
-    try {
-        throw;
-    } catch (const std::exception &error) {
-        return QString::fromUtf8(error.what());
-    } catch (...) {
-        return QStringLiteral("an unknown error");
-    }
-}
-
-void readFailed(const StoreError &error) {
-    qCCritical(Platform::Log::metrics()).noquote()
-        << QStringLiteral("Measurements could not be read: %1").arg(error.localizedDescription());
-}
-
-// The app's live row, or nothing (also when it cannot be read; that is logged).
-std::optional<TrackedApp> liveApp(const ModelContext &context, PersistentID appID) {
-    auto app = context.fetch<TrackedApp>(appID);
-    if (!app.ok()) {
-        readFailed(app.error());
-        return std::nullopt;
-    }
-    return std::move(*app);
-}
-
 constexpr qint64 popularityLifetimeSeconds = 604'800;   // 7 days
 constexpr qint64 factsLifetimeSeconds = 2'592'000;      // 30 days
 } // namespace

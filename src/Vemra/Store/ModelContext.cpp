@@ -372,7 +372,7 @@ template <class R> struct SQLTexts {
         using A = RecordAccess<R>;
         const auto columns = A::columns();
         const std::string table = A::table;
-        const std::string idParam = "?" + std::to_string(columns.size() + 1);
+        const std::string idParam = std::string("?").append(std::to_string(columns.size() + 1));
         std::string names, params, sets, excluded;
         for (size_t i = 0; i < columns.size(); ++i) {
             const std::string sep = i ? ", " : "";
@@ -595,22 +595,31 @@ bool ModelContext::transactionLost() const {
     return m_inTransaction && sqlite3_get_autocommit(m_db->handle());
 }
 
+void ModelContext::markFailed(WriterState &writer, const StoreError &error) {
+    writer.failed = true;
+    writer.error = error;
+    writer.entries = 0;
+    writer.changed = {};
+}
+
+void ModelContext::rollbackAll() const {
+    m_journal.clear();
+    for (auto &entry : m_writers)
+        entry.second.entries = 0;
+    resetStatements();
+    if (m_inTransaction && !sqlite3_get_autocommit(m_db->handle()))
+        m_db->exec("ROLLBACK");
+    m_inTransaction = false;
+}
+
 void ModelContext::loseTransaction(const StoreError &cause) const {
     qCWarning(Platform::Log::persistence).noquote()
         << QStringLiteral("The store dropped every unsaved change: %1").arg(cause.message);
     const StoreError lost{QStringLiteral("The unsaved changes were lost: %1").arg(cause.message), cause.sqliteCode};
-    for (auto &entry : m_writers) {
-        WriterState &writer = entry.second;
-        if (writer.entries > 0) {
-            writer.failed = true;
-            writer.error = lost;
-            writer.entries = 0;
-            writer.changed = {};
-        }
-    }
-    m_journal.clear();
-    m_inTransaction = false;
-    resetStatements();
+    for (auto &entry : m_writers)
+        if (entry.second.entries > 0)
+            markFailed(entry.second, lost);
+    rollbackAll();
     keepIssuedIDs();
 }
 
@@ -701,45 +710,30 @@ void ModelContext::failWriter(quint64 writer, const StoreError &error) {
     WriterState *writerState = state(writer);
     if (!writerState)
         return;
-    writerState->failed = true;
-    writerState->error = error;
-    writerState->changed = {};
+    markFailed(*writerState, error);
     // Rebuild the transaction without this writer's changes. Also when it had
     // none: a write of several statements may have left some of its own behind.
     if (m_inTransaction) {
         std::erase_if(m_journal, [writer](const JournalEntry &entry) { return entry.writer == writer; });
-        writerState->entries = 0;
         rebuild();
     }
 }
 
 void ModelContext::rebuild() {
     std::vector<JournalEntry> survivors = std::move(m_journal);
-    m_journal.clear();
-    resetStatements();
-    if (m_inTransaction && !sqlite3_get_autocommit(m_db->handle()))
-        m_db->exec("ROLLBACK");
-    m_inTransaction = false;
-    for (auto &entry : m_writers)
-        entry.second.entries = 0;
+    rollbackAll();
     keepIssuedIDs();
-    replayAll(survivors);
+    replayAll(std::move(survivors));
 }
 
-bool ModelContext::replayAll(std::vector<JournalEntry> &entries) {
+void ModelContext::replayAll(std::vector<JournalEntry> entries) {
     while (!entries.empty()) {
         StoreError error;
         if (!begin(&error)) {
             // Nothing of them can be written any more.
             for (const JournalEntry &entry : entries)
-                if (WriterState *writerState = state(entry.writer)) {
-                    writerState->failed = true;
-                    writerState->error = error;
-                    writerState->entries = 0;
-                    writerState->changed = {};
-                }
-            entries.clear();
-            return false;
+                markFailed(*state(entry.writer), error);
+            return;
         }
         std::optional<quint64> broken;
         for (const JournalEntry &entry : entries) {
@@ -748,36 +742,28 @@ bool ModelContext::replayAll(std::vector<JournalEntry> &entries) {
                 ++state(entry.writer)->entries;
                 continue;
             }
-            const StoreError cause = databaseError(QStringLiteral("A change could not be written again"));
+            // (No SQLite error: an update found its row gone with the dropped changes.)
+            const StoreError cause = m_db->errorCode() == SQLITE_OK
+                ? StoreError{QStringLiteral("A change could not be written again: its row went with other "
+                                            "changes that were dropped"), SQLITE_ABORT}
+                : databaseError(QStringLiteral("A change could not be written again"));
             if (transactionLost()) {
-                // Everything still in the journal is lost; so is what was not replayed yet.
+                // Lost: what was written again, and what was not yet.
                 for (const JournalEntry &rest : entries)
-                    if (WriterState *writerState = state(rest.writer); writerState && writerState->entries == 0)
-                        ++writerState->entries;
+                    markFailed(*state(rest.writer), cause);
                 loseTransaction(cause);
-                entries.clear();
-                return false;
+                return;
             }
             broken = entry.writer;
-            if (WriterState *writerState = state(entry.writer)) {
-                writerState->failed = true;
-                writerState->error = cause;
-                writerState->changed = {};
-            }
+            markFailed(*state(entry.writer), cause);
             break;
         }
         if (!broken)
-            return true;
+            return;
         // Start over without the writer whose change no longer fits.
         std::erase_if(entries, [&](const JournalEntry &entry) { return entry.writer == *broken; });
-        m_journal.clear();
-        for (auto &entry : m_writers)
-            entry.second.entries = 0;
-        resetStatements();
-        m_db->exec("ROLLBACK");
-        m_inTransaction = false;
+        rollbackAll();
     }
-    return true;
 }
 
 bool ModelContext::saveWriter(quint64 writer) {
@@ -836,12 +822,7 @@ bool ModelContext::saveWriter(quint64 writer) {
     std::vector<JournalEntry> mine, others;
     for (JournalEntry &entry : m_journal)
         (entry.writer == writer ? mine : others).push_back(std::move(entry));
-    m_journal.clear();
-    for (auto &entry : m_writers)
-        entry.second.entries = 0;
-    resetStatements();
-    m_db->exec("ROLLBACK");
-    m_inTransaction = false;
+    rollbackAll();
 
     StoreError cause;
     bool committed = false;
@@ -856,18 +837,15 @@ bool ModelContext::saveWriter(quint64 writer) {
         }
         QString message;
         int code = 0;
-        if (written && m_db->exec("COMMIT", &message, &code))
+        if (written && m_db->exec("COMMIT", &message, &code)) {
             committed = true;
-        else if (written)
+            m_inTransaction = false;
+        } else if (written) {
             cause = {message, code};
-        if (!committed) {
-            resetStatements();
-            if (!sqlite3_get_autocommit(m_db->handle()))
-                m_db->exec("ROLLBACK");
         }
-        m_inTransaction = false;
+        rollbackAll();   // what is left of a failed attempt
     }
-    replayAll(others);
+    replayAll(std::move(others));
     if (!committed)
         return fail(cause);
     if (WriterState *current = state(writer)) {

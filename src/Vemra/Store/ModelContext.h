@@ -69,12 +69,25 @@
 //   Keep a writer for one unit and save it before the next await where you
 //   can; a writer may hold its changes across awaits when the unit needs it.
 //   A change that builds on another writer's unsaved row (a keyword of an app
-//   inserted by a different writer) is saved only after that row is: save the
-//   parent's writer first, or use one writer for both.
+//   inserted by a different writer) cannot be saved before that row is: its
+//   save fails. Save the parent's writer first, or use one writer for both.
 //   Inserting a record whose unique key is already stored (an app with the same
 //   App Store id, a top-apps row or hint entry of the same term/prefix and
 //   storefront) rewrites that row with the new values; the record takes its id.
-
+//
+//   A view that adds a keyword after asking the App Store (rows read before an
+//   await may be gone after it, so read again and take the writer then):
+//     QCoro::Task<void> AddKeywordSheet::add(QString term, PersistentID appID) {
+//         const auto ranking = co_await appStore.ranking(term, storefront);   // shown in the sheet
+//         const auto app = context.fetch<TrackedApp>(appID);
+//         if (!app.ok()) { runner.report(app.error()); co_return; }
+//         if (!*app) co_return;                         // deleted meanwhile
+//         Keyword keyword(term, storefront.code(), QDateTime::currentDateTimeUtc(), false);
+//         keyword.appID = appID;
+//         auto w = context.writer();
+//         if (!w.insert(keyword) || !w.save()) runner.report(w.error());
+//     }
+//
 // Order and text
 //   "Relation order" is insertion order (ascending persistent id); every list
 //   fetch returns it unless it says otherwise. SQL compares stored text exactly
@@ -270,7 +283,9 @@ private:
     void loseTransaction(const StoreError &cause) const;
     void failWriter(quint64 writer, const StoreError &error);
     void rebuild();
-    bool replayAll(std::vector<JournalEntry> &entries);
+    void replayAll(std::vector<JournalEntry> entries);
+    void rollbackAll() const;
+    static void markFailed(WriterState &writer, const StoreError &error);
     void keepIssuedIDs() const;
 
     template <class R> bool insertRecord(quint64 writer, R &record);

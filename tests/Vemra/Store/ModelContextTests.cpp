@@ -152,6 +152,44 @@ TEST_F(StoreContext, ASaveCommitsOnlyItsOwnWritersChanges) {
     EXPECT_EQ(read(context().termTopApps("photo", "us"))->persistentID, top.persistentID);
 }
 
+// A change built on another writer's unsaved row stands or falls with it: it is
+// dropped with that row and cannot be saved before it.
+TEST_F(StoreContext, ChangesOnAnotherWritersUnsavedRowDependOnIt) {
+    const auto start = [&](StoreWriter &parent, StoreWriter &child, int adamID) {
+        TrackedApp app(adamID, "App", "Dev", std::nullopt, std::nullopt, std::nullopt, {}, at(0), "us");
+        EXPECT_TRUE(parent.insert(app));
+        Keyword keyword("photo", "us", at(0), false);
+        keyword.appID = app.persistentID;
+        EXPECT_TRUE(child.insert(keyword));
+        app.name = "Renamed";
+        EXPECT_TRUE(child.update(app));
+    };
+    {
+        auto parent = context().writer(), child = context().writer();
+        start(parent, child, 1);
+        parent.discard();
+        EXPECT_TRUE(child.failed());
+        EXPECT_FALSE(child.save());
+        EXPECT_EQ(rows(context(), "ZKEYWORD"), 0);
+    }
+    {
+        auto parent = context().writer(), child = context().writer();
+        start(parent, child, 2);
+        EXPECT_FALSE(child.save());   // its keyword needs the unsaved app
+        EXPECT_TRUE(parent.save());
+        EXPECT_EQ(rows(context(), "ZKEYWORD"), 0);
+    }
+    {
+        auto parent = context().writer(), child = context().writer();
+        start(parent, child, 3);
+        EXPECT_TRUE(parent.save());
+        EXPECT_TRUE(child.save());
+        EXPECT_EQ(rows(context(), "ZKEYWORD"), 1);
+        EXPECT_EQ(read(context().trackedApp(3))->name, "Renamed");
+    }
+    EXPECT_FALSE(context().hasChanges());
+}
+
 // Writes the store refuses before or while they run: the write fails, its
 // writer's save fails and nothing is stored.
 TEST_F(StoreContext, AWriteTheStoreRefusesFailsItsUnit) {
