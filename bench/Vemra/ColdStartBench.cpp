@@ -74,12 +74,17 @@ Home &home(int days) {
     const QDateTime today = QDateTime::currentDateTimeUtc();
     const QDateTime firstDay = today.addDays(-days);
     TrackedApp app(1, "Bench", "Dev", std::nullopt, std::nullopt, std::nullopt, {}, firstDay, "us");
-    context.insert(app);
+    auto writer = context.writer();
+    const auto insert = [&writer](auto &record) {
+        if (!writer.insert(record))
+            qFatal("insert failed: %s", qPrintable(writer.error().message));
+    };
+    insert(app);
     std::vector<PersistentID> keywords;
     for (int k = 0; k < keywordCount; ++k) {
         Keyword keyword(QStringLiteral("term %1").arg(k), k % 3 ? "us" : "de", firstDay, false);
         keyword.appID = app.persistentID;
-        context.insert(keyword);
+        insert(keyword);
         keywords.push_back(keyword.persistentID);
     }
     QList<qint64> ids(idsPerList);
@@ -93,15 +98,15 @@ Home &home(int days) {
                 (k + day) % 7 ? std::optional<qint64>((k + day) % 200 + 1) : std::nullopt;
             RankSnapshot snapshot(at, position, 5000, keepsList ? packResultIDs(ids) : std::optional<QByteArray>());
             snapshot.keywordID = keywords[size_t(k)];
-            context.insert(snapshot);
+            insert(snapshot);
             if ((k + day) % 20 == 0) {
                 RankEvent event(at, RankingEngine::RankEventKind::moved, position, (k + day) % 150 + 1, true);
                 event.keywordID = keywords[size_t(k)];
-                context.insert(event);
+                insert(event);
             }
         }
-        if (!context.save())
-            qFatal("save failed: %s", qPrintable(context.lastError().message));
+        if (!writer.save())
+            qFatal("save failed: %s", qPrintable(writer.error().message));
     }
     container.reset();
     h.storeMB = double(QFileInfo(h.storePath()).size()) / 1e6;

@@ -47,15 +47,18 @@ YearStore &store(int days) {
     ModelContext &context = s.container->mainContext();
 
     TrackedApp app(1, "Bench", "Dev", std::nullopt, std::nullopt, std::nullopt, {}, firstDay, "us");
-    context.insert(app);
+    auto writer = context.writer();
+    if (!writer.insert(app))
+        qFatal("insert failed: %s", qPrintable(writer.error().message));
     for (int k = 0; k < keywordCount; ++k) {
         Keyword keyword(QStringLiteral("term %1").arg(k), "us", firstDay, false);
         keyword.appID = app.persistentID;
-        context.insert(keyword);
+        if (!writer.insert(keyword))
+            qFatal("insert failed: %s", qPrintable(writer.error().message));
         s.keywords.push_back(keyword.persistentID);
     }
-    if (!context.save())
-        qFatal("save failed");
+    if (!writer.save())
+        qFatal("save failed: %s", qPrintable(writer.error().message));
 
     QElapsedTimer timer;
     timer.start();
@@ -68,10 +71,11 @@ YearStore &store(int days) {
             RankSnapshot snapshot(fetchedAt, (k + day) % 7 ? std::optional<qint64>((k + day) % 200 + 1) : std::nullopt,
                                   5000, packResultIDs(ids));
             snapshot.keywordID = s.keywords[size_t(k)];
-            context.insert(snapshot);
+            if (!writer.insert(snapshot))
+                qFatal("insert failed: %s", qPrintable(writer.error().message));
         }
-        if (!context.save())
-            qFatal("save failed: %s", qPrintable(context.lastError().message));
+        if (!writer.save())
+            qFatal("save failed: %s", qPrintable(writer.error().message));
     }
     s.writeSeconds = timer.elapsed() / 1000.0;
     s.lastDay = firstDay.addDays(days - 1);
@@ -104,7 +108,7 @@ void BM_ReadLatestAndMonthOfEveryKeyword(benchmark::State &state) {
             auto latest = context.latestSnapshot(keyword);
             auto history = context.positions(keyword, since);
             benchmark::DoNotOptimize(latest);
-            observations += history.size();
+            observations += history.valueOr({}).size();
         }
     }
     if (observations != size_t(keywordCount) * 30)

@@ -113,27 +113,32 @@ QList<qint64> page(int term) {
 void fillStore(ModelContext &context, int terms, int days, const QDateTime &now) {
     TrackedApp a(1, "Alpha", "Dev", std::nullopt, std::nullopt, std::nullopt, {}, now, "us");
     TrackedApp b(2, "Beta", "Dev", std::nullopt, std::nullopt, std::nullopt, {}, now, "us");
-    context.insert(a);
-    context.insert(b);
+    auto writer = context.writer();
+    if (!writer.insert(a) || !writer.insert(b))
+        qFatal("insert failed: %s", qPrintable(writer.error().message));
     std::vector<Keyword> keywords;
     for (int t = 0; t < terms; ++t) {
         for (const char *code : {"us", "de"}) {
             Keyword keyword(QStringLiteral("term %1").arg(t), QString::fromLatin1(code), now, false);
             keyword.appID = (t % 2) ? a.persistentID : b.persistentID;
-            context.insert(keyword);
+            if (!writer.insert(keyword))
+                qFatal("insert failed: %s", qPrintable(writer.error().message));
             keywords.push_back(keyword);
         }
     }
-    context.save();
+    if (!writer.save())
+        qFatal("save failed: %s", qPrintable(writer.error().message));
     for (int day = days; day >= 1; --day) {
         const QDateTime at = now.addDays(-day);
         for (std::size_t k = 0; k < keywords.size(); ++k) {
             const auto ids = page(int(k / 2));
             RankSnapshot snapshot(at, qint64(k % 120) + 1, 5000, day <= 90 ? packResultIDs(ids) : std::nullopt);
             snapshot.keywordID = keywords[k].persistentID;
-            context.insert(snapshot);
+            if (!writer.insert(snapshot))
+                qFatal("insert failed: %s", qPrintable(writer.error().message));
         }
-        context.save();
+        if (!writer.save())
+            qFatal("save failed: %s", qPrintable(writer.error().message));
     }
 }
 
@@ -181,7 +186,7 @@ void measureRuns(benchmark::State &state, int terms, int days, double minimumInt
     state.counters["own_ms_per_job"] = ownMs / std::max(jobs, 1);
     state.counters["total_ms_per_job"] = totalMs / std::max(jobs, 1);
     state.counters["cpu_percent"] = 100.0 * cpuMs / std::max(totalMs, 1.0);
-    state.counters["snapshots"] = double(context.count<RankSnapshot>());
+    state.counters["snapshots"] = double(context.count<RankSnapshot>().valueOr(-1));
 }
 
 void BM_FullRun(benchmark::State &state) { measureRuns(state, termCount, int(state.range(0)), 0, 0, 4); }

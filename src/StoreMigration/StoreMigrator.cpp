@@ -63,6 +63,9 @@ struct SqliteHandles {
     }
 };
 
+// copyLegacyStore(), telling why an adopter refused the copy.
+Outcome copyLegacyStore(const StoreLocation &location, const Adopter &adopt, QString *refusal);
+
 } // namespace
 
 FileError::FileError(const QString &message)
@@ -128,7 +131,7 @@ bool isVemraStore(const QSet<QString> &tableNames)
     return tableNames.contains(knownTableNames());
 }
 
-Outcome prepare(const StoreLocation &location)
+Outcome prepare(const StoreLocation &location, const Adopter &adopt)
 {
     createFolder(location.folder());
 
@@ -144,16 +147,28 @@ Outcome prepare(const StoreLocation &location)
         break;
     }
 
-    const Outcome outcome = copyLegacyStore(location);
+    QString refusal;
+    const Outcome outcome = copyLegacyStore(location, adopt, &refusal);
     if (outcome == Outcome::copiedLegacyStore)
         qCInfo(Platform::Log::persistence).noquote()
             << "Copied the pre-1.0.2 store to Vemra's own folder; the original stays in place";
+    else if (!refusal.isEmpty())
+        qCWarning(Platform::Log::persistence).noquote()
+            << QStringLiteral("The pre-1.0.2 store cannot be used (%1); starting a new store, the original stays in place")
+                   .arg(refusal);
     else
         qCInfo(Platform::Log::persistence).noquote() << "default.store belongs to another app; starting a new store";
     return outcome;
 }
 
-Outcome copyLegacyStore(const StoreLocation &location)
+Outcome copyLegacyStore(const StoreLocation &location, const Adopter &adopt)
+{
+    return copyLegacyStore(location, adopt, nullptr);
+}
+
+namespace {
+
+Outcome copyLegacyStore(const StoreLocation &location, const Adopter &adopt, QString *refusal)
 {
     const QString staging = QDir(location.folder())
                                 .filePath(QStringLiteral(".migration-")
@@ -180,7 +195,16 @@ Outcome copyLegacyStore(const StoreLocation &location)
         copyFile(legacy, staged);
 
         const std::optional<QSet<QString>> names = tableNames(staged);
-        if (names && isVemraStore(*names)) {
+        bool usable = names && isVemraStore(*names);
+        QString problem;
+        if (usable && adopt && !adopt(staged, &problem)) {
+            // Ours by its tables, but not a store the application can open: it
+            // is not placed, so the next launch does not refuse it again.
+            if (refusal)
+                *refusal = problem.isEmpty() ? QStringLiteral("unknown problem") : problem;
+            usable = false;
+        }
+        if (usable) {
             // Side files left over by an interrupted attempt would not belong to the new store.
             for (const QString &suffix : StoreLocation::sidecarSuffixes) {
                 const QString side = StoreLocation::sidecar(target, suffix);
@@ -189,8 +213,10 @@ Outcome copyLegacyStore(const StoreLocation &location)
             }
             // Only the side files that came with the legacy store: reading a
             // WAL-mode copy makes SQLite create empty ones beside it.
+            // (The adopter may have folded them into the store file.)
             for (const QString &suffix : copiedSuffixes)
-                moveFile(StoreLocation::sidecar(staged, suffix), StoreLocation::sidecar(target, suffix));
+                if (fileExists(StoreLocation::sidecar(staged, suffix)))
+                    moveFile(StoreLocation::sidecar(staged, suffix), StoreLocation::sidecar(target, suffix));
             moveFile(staged, target);
             outcome = Outcome::copiedLegacyStore;
         }
@@ -201,6 +227,8 @@ Outcome copyLegacyStore(const StoreLocation &location)
     removeStaging();
     return outcome;
 }
+
+} // namespace
 
 std::optional<QSet<QString>> tableNames(const QString &databaseFile)
 {

@@ -15,6 +15,7 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -56,13 +57,21 @@ Plan plan(bool storeExists, bool legacyStoreExists);
 // True when every one of the nine table names is in the set (exact, case-sensitive).
 bool isVemraStore(const QSet<QString> &tableNames);
 
+// Makes the staged copy of a legacy store usable by the application that opens
+// it (the store's own check and header), before the copy is moved into place.
+// False with the problem when the copy cannot be used. The copy is private: the
+// adopter may open and change it (its side files may be folded into it).
+using Adopter = std::function<bool(const QString &stagedStore, QString *problem)>;
+
 // Creates the folder and, when needed, copies the legacy store. Logs the copy's
 // outcome to the "persistence" category. Throws FileError or MigrationError.
-Outcome prepare(const StoreLocation &location);
+// With an adopter, a copy it refuses is not placed: the outcome is
+// legacyStoreNotVemra and a new store starts, the legacy file untouched.
+Outcome prepare(const StoreLocation &location, const Adopter &adopt = {});
 
 // Stages a copy of the legacy store, checks it and moves it into place.
 // Returns copiedLegacyStore or legacyStoreNotVemra. Used by prepare().
-Outcome copyLegacyStore(const StoreLocation &location);
+Outcome copyLegacyStore(const StoreLocation &location, const Adopter &adopt = {});
 
 // The table names of a database file; nothing when the file is not an SQLite
 // database. The file is opened read-only and never checkpointed, so a "-wal"

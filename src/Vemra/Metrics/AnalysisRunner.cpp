@@ -4,9 +4,12 @@
 #include "Platform/Async.h"
 #include "Vemra/Metrics/DifficultyEstimator.h"
 #include "Vemra/Metrics/KeywordMeasurement.h"
+#include "Vemra/Metrics/MetricsSupport.h"
 #include "Vemra/Store/ModelContext.h"
 #include "Vemra/Tracking/RankingCache.h"
 #include "Vemra/Tracking/TopAppsWriter.h"
+
+#include "Platform/Log.h"
 
 #include <QCoreApplication>
 
@@ -14,6 +17,8 @@ namespace Vemra {
 
 using Platform::CancellationError;
 using Platform::CancellationToken;
+
+using MetricsSupport::describeCaught;
 
 AnalysisRunner::AnalysisRunner(ModelContext &context, std::shared_ptr<AppStoreClient::AppStoreSearching> appStore,
                                RankingCache *rankingCache, std::shared_ptr<KeywordMetrics::HintCache> hintCache,
@@ -27,7 +32,13 @@ QString AnalysisRunner::noAnswerText(const QString &term) {
 }
 
 std::optional<AnalysisRunner::Job> AnalysisRunner::makeJob(PersistentID suggestionID) {
-    const auto suggestion = m_context.fetch<KeywordSuggestion>(suggestionID);
+    const auto stored = m_context.fetch<KeywordSuggestion>(suggestionID);
+    if (!stored.ok()) {
+        qCCritical(Platform::Log::metrics()).noquote()
+            << QStringLiteral("Suggestion %1 could not be read: %2").arg(suggestionID).arg(stored.error().localizedDescription());
+        return std::nullopt;
+    }
+    const std::optional<KeywordSuggestion> &suggestion = *stored;
     if (!suggestion)
         return std::nullopt;
     const auto storefront = AppStoreClient::Storefronts::storefront(suggestion->storefrontCode);
@@ -61,7 +72,12 @@ QCoro::Task<AnalysisRunner::Outcome> AnalysisRunner::measure(Job job, KeywordMet
         try {
             const int popularity = co_await collector.popularity(job.term, job.storefront, token);
             outcome.popularity = popularity;
+        } catch (const CancellationError &) {
         } catch (...) {
+            // No popularity this time; the term stays unmeasured.
+            qCCritical(Platform::Log::metrics()).noquote()
+                << QStringLiteral("Popularity of ‘%1’ (%2) could not be measured: %3")
+                       .arg(job.term, job.storefront.code(), describeCaught());
         }
     }
     co_return outcome;
@@ -79,8 +95,12 @@ std::optional<QString> AnalysisRunner::apply(const Outcome &outcome, PersistentI
         const AppStoreClient::SearchRanking &ranking = *outcome.ranking;
         if (m_rankingCache)
             m_rankingCache->store(ranking);
-        TopAppsWriter::store(ranking, m_context);
-        if (auto suggestion = m_context.fetch<KeywordSuggestion>(job.id)) {
+        TopAppsWriter::store(ranking, m_context, measurement.writer());
+        auto stored = m_context.fetch<KeywordSuggestion>(job.id);
+        if (!stored.ok())
+            qCCritical(Platform::Log::metrics()).noquote()
+                << QStringLiteral("Suggestion %1 could not be read: %2").arg(job.id).arg(stored.error().localizedDescription());
+        if (auto suggestion = stored.valueOr(std::nullopt)) {
             const QDateTime now = m_clock->now();
             const auto breakdown = DifficultyEstimator::breakdown(ranking, now);
             suggestion->position = ranking.position(appAdamID);
@@ -92,9 +112,9 @@ std::optional<QString> AnalysisRunner::apply(const Outcome &outcome, PersistentI
                 suggestion->difficultyUpdatedAt = now;
             }
             suggestion->metricsUpdatedAt = now;
-            m_context.update(*suggestion);
-            measurement.applyDifficulty(breakdown ? std::optional<qint64>(breakdown->score) : std::nullopt, job.term,
-                                        job.storefront.code(), appID);
+            if (measurement.writer().update(*suggestion))
+                measurement.applyDifficulty(breakdown ? std::optional<qint64>(breakdown->score) : std::nullopt,
+                                            job.term, job.storefront.code(), appID);
         }
     }
     if (outcome.popularity)
@@ -131,6 +151,9 @@ QCoro::Task<void> AnalysisRunner::run(QList<PersistentID> suggestionIDs, Persist
         co_await Platform::forEachBounded(int(jobs.size()), maximumInFlight, token, std::move(body));
     } catch (const CancellationError &) {
     } catch (...) {
+        // The suggestions in flight were written; no further one starts.
+        qCCritical(Platform::Log::metrics()).noquote()
+            << QStringLiteral("Analysis stopped: %1").arg(describeCaught());
     }
 }
 

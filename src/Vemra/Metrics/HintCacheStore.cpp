@@ -23,7 +23,7 @@ HintCacheStore::HintCacheStore(ModelContext &context, std::shared_ptr<Platform::
 
 std::optional<HintCacheEntry> HintCacheStore::entry(const QString &prefix, const QString &storefront) const {
     // A failed fetch counts as no row: the caller asks the App Store instead.
-    return m_context.hintCacheEntry(prefixKey(prefix), storefrontKey(storefront));
+    return m_context.hintCacheEntry(prefixKey(prefix), storefrontKey(storefront)).valueOr(std::nullopt);
 }
 
 std::optional<QStringList> HintCacheStore::hints(const QString &prefix, const QString &storefront,
@@ -36,39 +36,45 @@ std::optional<QStringList> HintCacheStore::hints(const QString &prefix, const QS
     return std::nullopt;   // expired; the row stays until it is replaced or purged
 }
 
-void HintCacheStore::storeHints(const QStringList &hints, const QString &prefix, const QString &storefront) {
+bool HintCacheStore::storeHints(const QStringList &hints, const QString &prefix, const QString &storefront) {
     const QString key = prefixKey(prefix);
     if (key.isEmpty())
-        return;
+        return true;
     const QDateTime now = m_clock->now();
+    StoreWriter writer = m_context.writer();
+    // A row that cannot be read counts as none: the insert rewrites the row of
+    // the same key anyway.
+    bool written = false;
     if (auto row = entry(key, storefront)) {
         row->hints = hints;
         row->fetchedAt = now;
-        m_context.update(*row);
+        written = writer.update(*row);
     } else {
         HintCacheEntry fresh(key, storefront, hints, now);
-        m_context.insert(fresh);
+        written = writer.insert(fresh);
     }
-    save();
+    if (written && writer.save())
+        return true;
+    qCCritical(Platform::Log::hints()).noquote()
+        << QStringLiteral("Hint cache could not be saved: %1").arg(writer.error().localizedDescription());
+    return false;
 }
 
-void HintCacheStore::purge(const QDateTime &now) {
+bool HintCacheStore::purge(const QDateTime &now) {
     const QDateTime cutoff = now.addSecs(-lifetimeSeconds);
-    if (m_context.removeHintCacheEntries(cutoff) < 0) {
+    StoreWriter writer = m_context.writer();
+    const auto removed = writer.removeHintCacheEntries(cutoff);
+    if (!removed.ok()) {
         qCInfo(Platform::Log::hints()).noquote()
-            << QStringLiteral("Hint cache could not be purged: %1").arg(m_context.lastError().localizedDescription());
-        return;
+            << QStringLiteral("Hint cache could not be purged: %1").arg(removed.error().localizedDescription());
+        writer.discard();
+        return false;
     }
-    save();
-}
-
-void HintCacheStore::save() {
-    if (!m_context.hasChanges())
-        return;
-    if (!m_context.save()) {
-        qCCritical(Platform::Log::hints()).noquote()
-            << QStringLiteral("Hint cache could not be saved: %1").arg(m_context.lastError().localizedDescription());
-    }
+    if (writer.save())
+        return true;
+    qCCritical(Platform::Log::hints()).noquote()
+        << QStringLiteral("Hint cache could not be saved: %1").arg(writer.error().localizedDescription());
+    return false;
 }
 
 QCoro::Task<std::optional<QStringList>> HintCacheStore::hints(QString prefix, QString storefront) {

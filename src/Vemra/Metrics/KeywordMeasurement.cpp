@@ -3,34 +3,40 @@
 #include "AppStoreClient/AppStoreClientError.h"
 #include "AppStoreClient/Storefront.h"
 #include "Platform/Log.h"
+#include "Vemra/Metrics/MetricsSupport.h"
 #include "Vemra/Store/ModelContext.h"
 
 namespace Vemra {
 
+using MetricsSupport::liveApp;
+using MetricsSupport::readFailed;
 using Platform::CancellationError;
 
 KeywordMeasurement::KeywordMeasurement(ModelContext &context,
                                        std::shared_ptr<AppStoreClient::AppStoreSearching> appStore,
                                        RankingCache *rankingCache, std::shared_ptr<Platform::Clock> clock)
-    : m_context(context), m_appStore(std::move(appStore)), m_rankingCache(rankingCache), m_clock(std::move(clock)) {}
+    : m_context(context), m_writer(context.writer()), m_appStore(std::move(appStore)), m_rankingCache(rankingCache),
+      m_clock(std::move(clock)) {}
 
 void KeywordMeasurement::applyDifficulty(std::optional<qint64> score, const QString &term,
                                          const QString &storefrontCode, PersistentID appID) {
     if (!score)
         return;
-    const auto app = m_context.fetch<TrackedApp>(appID);
-    if (!app)
+    if (!liveApp(m_context, appID))
         return;
     const QDateTime now = m_clock->now();
     // Keywords and suggestions carry the same metric fields.
     auto apply = [&](auto records) {
-        for (auto &record : records) {
+        if (!records.ok())
+            return readFailed(records.error());
+        for (auto &record : *records) {
             if (record.term != term || record.storefrontCode != storefrontCode)
                 continue;
             record.difficulty = *score;
             record.difficultyUpdatedAt = now;
             record.metricsUpdatedAt = now;
-            m_context.update(record);
+            if (!m_writer.update(record))
+                return;   // the unit has failed; save() reports it
         }
     };
     apply(m_context.keywords(appID, storefrontCode));
@@ -41,19 +47,21 @@ void KeywordMeasurement::applyPopularity(const QHash<QString, int> &values, cons
                                          PersistentID appID) {
     if (values.isEmpty())
         return;
-    const auto app = m_context.fetch<TrackedApp>(appID);
-    if (!app)
+    if (!liveApp(m_context, appID))
         return;
     const QDateTime now = m_clock->now();
     auto apply = [&](auto records) {
-        for (auto &record : records) {
+        if (!records.ok())
+            return readFailed(records.error());
+        for (auto &record : *records) {
             const auto it = values.constFind(record.term);
             if (record.storefrontCode != storefrontCode || it == values.cend())
                 continue;
             record.popularity = *it;
             record.popularityUpdatedAt = now;
             record.metricsUpdatedAt = now;
-            m_context.update(record);
+            if (!m_writer.update(record))
+                return;   // the unit has failed; save() reports it
         }
     };
     apply(m_context.keywords(appID, storefrontCode));
@@ -62,7 +70,7 @@ void KeywordMeasurement::applyPopularity(const QHash<QString, int> &values, cons
 }
 
 QCoro::Task<void> KeywordMeasurement::refreshFacts(PersistentID appID, Platform::CancellationToken token) {
-    const auto app = m_context.fetch<TrackedApp>(appID);
+    const auto app = liveApp(m_context, appID);
     if (!app)
         co_return;
     const qint64 adamID = app->adamID;
@@ -86,7 +94,7 @@ QCoro::Task<void> KeywordMeasurement::refreshFacts(PersistentID appID, Platform:
     }
 
     // The app may have been deleted while the lookup ran.
-    auto current = m_context.fetch<TrackedApp>(appID);
+    auto current = liveApp(m_context, appID);
     if (!current)
         co_return;
     current->factsCheckedAt = m_clock->now();
@@ -96,17 +104,18 @@ QCoro::Task<void> KeywordMeasurement::refreshFacts(PersistentID appID, Platform:
         if (current->genres.isEmpty())
             current->genres = listing->genres;
     }
-    m_context.update(*current);
+    (void)m_writer.update(*current);   // a failure is reported by save()
     save();
 }
 
-void KeywordMeasurement::save() {
-    if (!m_context.hasChanges())
-        return;
-    if (!m_context.save()) {
-        qCCritical(Platform::Log::metrics()).noquote()
-            << QStringLiteral("Measurements could not be saved: %1").arg(m_context.lastError().localizedDescription());
-    }
+bool KeywordMeasurement::save() {
+    if (!m_writer.hasChanges() && !m_writer.failed())
+        return true;
+    if (m_writer.save())
+        return true;
+    qCCritical(Platform::Log::metrics()).noquote()
+        << QStringLiteral("Measurements could not be saved: %1").arg(m_writer.error().localizedDescription());
+    return false;
 }
 
 } // namespace Vemra

@@ -5,9 +5,12 @@
 //
 // Terms and codes are matched exactly in their stored form (normalised term,
 // lower-case code); one call stamps one instant on every row it writes.
+// A measurement is one unit of work on the store: its writes (and those its
+// caller adds through writer()) are committed by save(), or dropped together.
 #include "AppStoreClient/AppStoreSearching.h"
 #include "Platform/Cancellation.h"
 #include "Platform/Clock.h"
+#include "Vemra/Store/ModelContext.h"
 #include "Vemra/Store/RecordTypes.h"
 
 #include <QHash>
@@ -19,7 +22,6 @@
 
 namespace Vemra {
 
-class ModelContext;
 class RankingCache;
 
 class KeywordMeasurement {
@@ -38,13 +40,17 @@ public:
     // has one, the genres only when none are stored. Never throws; writes nothing
     // when the app is gone after the lookup or the lookup fails.
     QCoro::Task<void> refreshFacts(PersistentID appID, Platform::CancellationToken token = {});
-    // Saves when something changed; a failure is logged.
-    void save();
+    // Saves when something changed; a failure is logged (and the unit's changes
+    // are dropped). True when nothing failed.
+    bool save();
+    // The unit of work of this measurement, for writes its caller adds to it.
+    StoreWriter &writer() { return m_writer; }
 
     RankingCache *rankingCache() const { return m_rankingCache; }
 
 private:
     ModelContext &m_context;
+    StoreWriter m_writer;
     std::shared_ptr<AppStoreClient::AppStoreSearching> m_appStore;
     RankingCache *m_rankingCache;
     std::shared_ptr<Platform::Clock> m_clock;

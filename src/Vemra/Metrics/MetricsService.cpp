@@ -6,6 +6,7 @@
 #include "Vemra/Analytics/AnalyticsService.h"
 #include "Vemra/Metrics/AnalysisRunner.h"
 #include "Vemra/Metrics/KeywordMeasurement.h"
+#include "Vemra/Metrics/MetricsSupport.h"
 #include "Vemra/Store/ModelContext.h"
 
 #include <QCoreApplication>
@@ -14,6 +15,10 @@ namespace Vemra {
 
 using Platform::CancellationError;
 using Platform::CancellationToken;
+
+using MetricsSupport::describeCaught;
+using MetricsSupport::liveApp;
+using MetricsSupport::readFailed;
 
 namespace {
 constexpr double userJobSeconds = 20.0;
@@ -29,7 +34,7 @@ MetricsService::MetricsService(ModelContext &context, std::shared_ptr<AppStoreCl
 
 MetricsService::~MetricsService() {
     *m_alive = false;
-    m_queue.clear();
+    dropQueuedJobs();
     if (m_runCancel)
         m_runCancel->cancel();
 }
@@ -73,6 +78,20 @@ void MetricsService::setLastError(const QString &text) {
         return;
     m_lastError = text;
     emit lastErrorChanged();
+}
+
+void MetricsService::clearLastError() {
+    if (!m_lastError)
+        return;
+    m_lastError.reset();
+    emit lastErrorChanged();
+}
+
+QSet<PersistentID> MetricsService::measuringIDs() const {
+    QSet<PersistentID> ids;
+    for (auto it = m_measuringCounts.cbegin(); it != m_measuringCounts.cend(); ++it)
+        ids.insert(it.key());
+    return ids;
 }
 
 std::optional<std::pair<int, int>> MetricsService::progress(PersistentID appID) const {
@@ -130,7 +149,7 @@ QCoro::Task<void> MetricsService::runQueue(int generation, CancellationToken tok
         startRun();
         co_return;
     }
-    m_queue.clear();
+    dropQueuedJobs();
     setQueuedCount(0);
     m_running = false;
     m_runCancel.reset();
@@ -145,7 +164,13 @@ QCoro::Task<void> MetricsService::process(MetricsJob job, CancellationToken toke
     setTotal(0);
     const bool isUserJob = m_userJobs.remove(job);
     if (!isUserJob) {
-        co_await run(job, m_appStore, token);
+        try {
+            co_await run(job, m_appStore, token);
+        } catch (const CancellationError &) {
+        } catch (...) {
+            qCCritical(Platform::Log::metrics()).noquote()
+                << QStringLiteral("Metrics job failed: %1").arg(describeCaught());
+        }
     } else {
         try {
             // The caller's wait is bounded for real: at the deadline the job is
@@ -163,6 +188,8 @@ QCoro::Task<void> MetricsService::process(MetricsJob job, CancellationToken toke
                 setLastError(slowAppStoreText());
         } catch (const CancellationError &) {
         } catch (...) {
+            qCCritical(Platform::Log::metrics()).noquote()
+                << QStringLiteral("Metrics job failed: %1").arg(describeCaught());
         }
     }
     if (!*alive)
@@ -176,8 +203,16 @@ void MetricsService::finishJob() {
     setTotal(0);
 }
 
-void MetricsService::cancelAll() {
+void MetricsService::dropQueuedJobs() {
+    // A dropped job is no longer a user's: the same work enqueued later in the
+    // background must run as background work.
+    for (const MetricsJob &job : std::as_const(m_queue))
+        m_userJobs.remove(job);
     m_queue.clear();
+}
+
+void MetricsService::cancelAll() {
+    dropQueuedJobs();
     setQueuedCount(0);
     if (m_runCancel)
         m_runCancel->cancel();
@@ -196,11 +231,16 @@ QCoro::Task<void> MetricsService::measure(QList<PersistentID> suggestionIDs, Per
 QCoro::Task<void> MetricsService::analyzeUnmeasured(PersistentID appID,
                                                     std::optional<AppStoreClient::Storefront> storefront, int limit,
                                                     bool inBackground, CancellationToken token) {
-    const auto app = m_context.fetch<TrackedApp>(appID);
+    const auto app = liveApp(m_context, appID);
     if (!app)
         co_return;
+    auto suggestions = app->suggestions(m_context);
+    if (!suggestions.ok()) {
+        readFailed(suggestions.error());
+        co_return;
+    }
     std::vector<KeywordSuggestion> candidates;
-    for (KeywordSuggestion &suggestion : app->suggestions(m_context)) {
+    for (KeywordSuggestion &suggestion : *suggestions) {
         if (suggestion.isDismissed || suggestion.positionCheckedAt)
             continue;
         if (storefront && suggestion.storefrontCode != storefront->code())
@@ -222,7 +262,7 @@ QCoro::Task<void> MetricsService::analyzeUnmeasured(PersistentID appID,
 }
 
 QCoro::Task<void> MetricsService::refreshFactsIfNeeded(PersistentID appID, CancellationToken token) {
-    const auto app = m_context.fetch<TrackedApp>(appID);
+    const auto app = liveApp(m_context, appID);
     if (!app)
         co_return;
     if (app->subtitle && !app->genres.isEmpty())
@@ -258,9 +298,16 @@ QCoro::Task<void> MetricsService::run(MetricsJob job, std::shared_ptr<AppStoreCl
     }
 }
 
-QHash<QString, QSet<QString>> staleTermsByStorefront(const ModelContext &context, const TrackedApp &app,
-                                                    const std::optional<QSet<QString>> &terms,
-                                                    const QDateTime &olderThan) {
+StoreResult<QHash<QString, QSet<QString>>> staleTermsByStorefront(const ModelContext &context,
+                                                                 const TrackedApp &app,
+                                                                 const std::optional<QSet<QString>> &terms,
+                                                                 const QDateTime &olderThan) {
+    const auto keywords = app.keywords(context);
+    if (!keywords.ok())
+        return keywords.error();
+    const auto suggestions = app.suggestions(context);
+    if (!suggestions.ok())
+        return suggestions.error();
     QHash<QString, QSet<QString>> groups;
     auto consider = [&](const QString &term, const QString &code, const std::optional<qint64> &popularity,
                         const std::optional<QDateTime> &updatedAt) {
@@ -271,9 +318,9 @@ QHash<QString, QSet<QString>> staleTermsByStorefront(const ModelContext &context
             return;
         groups[code].insert(term);
     };
-    for (const Keyword &keyword : app.keywords(context))
+    for (const Keyword &keyword : *keywords)
         consider(keyword.term, keyword.storefrontCode, keyword.popularity, keyword.popularityUpdatedAt);
-    for (const KeywordSuggestion &suggestion : app.suggestions(context)) {
+    for (const KeywordSuggestion &suggestion : *suggestions) {
         if (suggestion.isDismissed)
             continue;
         consider(suggestion.term, suggestion.storefrontCode, suggestion.popularity, suggestion.popularityUpdatedAt);
@@ -284,14 +331,19 @@ QHash<QString, QSet<QString>> staleTermsByStorefront(const ModelContext &context
 QCoro::Task<void> MetricsService::refreshPopularity(PersistentID appID, std::optional<QStringList> terms,
                                                     std::shared_ptr<AppStoreClient::AppStoreSearching> client,
                                                     CancellationToken token) {
-    const auto app = m_context.fetch<TrackedApp>(appID);
+    const auto app = liveApp(m_context, appID);
     if (!app)
         co_return;
     std::optional<QSet<QString>> filter;
     if (terms)
         filter = QSet<QString>(terms->begin(), terms->end());
     const QDateTime cutoff = m_clock->now().addSecs(-popularityLifetimeSeconds);
-    const auto groups = staleTermsByStorefront(m_context, *app, filter, cutoff);
+    const auto stale = staleTermsByStorefront(m_context, *app, filter, cutoff);
+    if (!stale.ok()) {
+        readFailed(stale.error());
+        co_return;
+    }
+    const QHash<QString, QSet<QString>> &groups = *stale;
     if (groups.isEmpty())
         co_return;
 
@@ -346,45 +398,68 @@ void MetricsService::reportPopularityProgress(quint64 jobSerial, int count, int 
 QCoro::Task<void> MetricsService::analyze(PersistentID appID, QList<PersistentID> suggestionIDs,
                                           std::shared_ptr<AppStoreClient::AppStoreSearching> client,
                                           CancellationToken token) {
-    const auto app = m_context.fetch<TrackedApp>(appID);
+    const auto app = liveApp(m_context, appID);
     if (!app)
         co_return;
     const quint64 serial = m_jobSerial;
     setTotal(int(suggestionIDs.size()));
     if (m_analytics)
         m_analytics->track(AnalyticsEventName::suggestionsAnalyzed, {{QStringLiteral("count"), qint64(suggestionIDs.size())}});
-    const QSet<PersistentID> before = m_measuringIDs;
-    for (PersistentID id : suggestionIDs)
-        m_measuringIDs.insert(id);
-    if (m_measuringIDs != before)
-        emit measuringIDsChanged();
+    // The ids this job holds in measuringIDs; shared with the callback, which may
+    // still be called after the job was cut off.
+    auto held = std::make_shared<QSet<PersistentID>>();
+    holdMeasuring(*held, suggestionIDs);
 
     auto alive = m_alive;
     AnalysisRunner runner(m_context, client, m_rankingCache, m_hintCache, m_clock);
-    AnalysisRunner::JobFinished finished = [this, alive, serial](PersistentID id, const std::optional<QString> &failure) {
+    AnalysisRunner::JobFinished finished = [this, alive, serial, held](PersistentID id,
+                                                                        const std::optional<QString> &failure) {
         if (*alive)
-            suggestionFinished(serial, id, failure);
+            suggestionFinished(serial, *held, id, failure);
     };
     const qint64 adamID = app->adamID;
     co_await runner.run(suggestionIDs, appID, adamID, finished, token);
     if (!*alive)
         co_return;
-    releaseMeasuring(suggestionIDs);
+    // Also the ids for which the runner made no job, and any left by a cancellation.
+    releaseMeasuring(*held);
 }
 
-void MetricsService::suggestionFinished(quint64 jobSerial, PersistentID id, const std::optional<QString> &message) {
-    if (m_measuringIDs.remove(id))
-        emit measuringIDsChanged();
+void MetricsService::suggestionFinished(quint64 jobSerial, QSet<PersistentID> &held, PersistentID id,
+                                        const std::optional<QString> &message) {
+    releaseMeasuring(held, id);
     if (isCurrentJob(jobSerial))
         setCompleted(m_completed + 1);
     if (message)
         setLastError(*message);
 }
 
-void MetricsService::releaseMeasuring(const QList<PersistentID> &ids) {
+void MetricsService::holdMeasuring(QSet<PersistentID> &held, const QList<PersistentID> &ids) {
     bool changed = false;
-    for (PersistentID id : ids)
-        changed = m_measuringIDs.remove(id) || changed;
+    for (PersistentID id : ids) {
+        if (held.contains(id))
+            continue;
+        held.insert(id);
+        changed = ++m_measuringCounts[id] == 1 || changed;
+    }
+    if (changed)
+        emit measuringIDsChanged();
+}
+
+void MetricsService::releaseMeasuring(QSet<PersistentID> &held, std::optional<PersistentID> only) {
+    const QList<PersistentID> ids = only ? QList<PersistentID>{*only} : held.values();
+    bool changed = false;
+    for (PersistentID id : ids) {
+        if (!held.remove(id))
+            continue;
+        const auto it = m_measuringCounts.find(id);
+        if (it == m_measuringCounts.end())
+            continue;
+        if (--*it == 0) {
+            m_measuringCounts.erase(it);
+            changed = true;
+        }
+    }
     if (changed)
         emit measuringIDsChanged();
 }

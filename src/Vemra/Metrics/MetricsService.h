@@ -12,6 +12,7 @@
 #include "Platform/Cancellation.h"
 #include "Platform/Clock.h"
 #include "Vemra/Metrics/MetricsJob.h"
+#include "Vemra/Store/StoreResult.h"
 #include "Vemra/Store/TrackedApp.h"
 
 #include <QHash>
@@ -32,7 +33,7 @@ class AnalyticsService;
 
 // The app's stale terms (popularity absent or measured before the cutoff) by
 // storefront code; dismissed suggestions never count. With `terms`, only those.
-QHash<QString, QSet<QString>> staleTermsByStorefront(const ModelContext &context, const TrackedApp &app,
+StoreResult<QHash<QString, QSet<QString>>> staleTermsByStorefront(const ModelContext &context, const TrackedApp &app,
                                                     const std::optional<QSet<QString>> &terms,
                                                     const QDateTime &olderThan);
 
@@ -66,8 +67,9 @@ public:
     // A background facts job when the subtitle or genres are missing and the facts
     // were last read more than 30 days ago.
     QCoro::Task<void> refreshFactsIfNeeded(PersistentID appID, Platform::CancellationToken token = {});
-    // Drops every waiting job and cancels the running one. Jobs enqueued after
-    // this call still run, in a new run once the cancelled one has ended.
+    // Drops every waiting job (a dropped user job is forgotten as one) and
+    // cancels the running one. Jobs enqueued after this call still run, in a
+    // new run once the cancelled one has ended.
     void cancelAll();
 
     std::optional<std::pair<int, int>> progress(PersistentID appID) const;
@@ -79,7 +81,10 @@ public:
     int total() const { return m_total; }
     int queuedCount() const { return m_queuedCount; }
     std::optional<QString> lastError() const { return m_lastError; }
-    QSet<PersistentID> measuringIDs() const { return m_measuringIDs; }
+    // For a view that has shown the last problem and dismisses it.
+    void clearLastError();
+    // Suggestions whose analysis is running or about to run.
+    QSet<PersistentID> measuringIDs() const;
     // True from the start of a run until the queue has drained.
     bool hasRun() const { return m_running; }
 
@@ -122,8 +127,14 @@ private:
     void setActiveAppID(std::optional<PersistentID> id);
     void setQueuedCount(int value);
     void finishJob();
-    void suggestionFinished(quint64 jobSerial, PersistentID id, const std::optional<QString> &message);
-    void releaseMeasuring(const QList<PersistentID> &ids);
+    // `held`: the ids one analysis job holds in measuringIDs; each job releases
+    // only its own, so a job cut off at 20 s that winds down later does not take
+    // back ids a newer job holds.
+    void suggestionFinished(quint64 jobSerial, QSet<PersistentID> &held, PersistentID id,
+                            const std::optional<QString> &message);
+    void holdMeasuring(QSet<PersistentID> &held, const QList<PersistentID> &ids);
+    void releaseMeasuring(QSet<PersistentID> &held, std::optional<PersistentID> only = std::nullopt);
+    void dropQueuedJobs();
     void reportPopularityProgress(quint64 jobSerial, int count, int base);
     bool isCurrentJob(quint64 jobSerial) const { return jobSerial == m_jobSerial && m_activeAppID.has_value(); }
 
@@ -140,7 +151,7 @@ private:
     int m_total = 0;
     int m_queuedCount = 0;
     std::optional<QString> m_lastError;
-    QSet<PersistentID> m_measuringIDs;
+    QHash<PersistentID, int> m_measuringCounts;   // id → number of jobs holding it
 
     QList<MetricsJob> m_queue;
     QSet<MetricsJob> m_userJobs;

@@ -1,6 +1,7 @@
 #include "Vemra/Shell/MenuBarContent.h"
 
 #include "AppStoreClient/Storefront.h"
+#include "Platform/Log.h"
 #include "RankingEngine/RankFormatter.h"
 #include "Vemra/Shell/RelativeDateText.h"
 #include "Vemra/Store/ModelContainer.h"
@@ -95,7 +96,13 @@ QString databaseWarningText() {
 std::vector<Mover> recentMovers(const ModelContext &context, const QDateTime &now) {
     // Only events later than the cutoff can be listed, so the newest 100 of
     // those are the newest 100 events as far as the panel is concerned.
-    std::vector<RankEvent> events = context.events(now.addSecs(-windowSeconds));
+    auto read = context.events(now.addSecs(-windowSeconds));
+    if (!read.ok()) {
+        qCCritical(Platform::Log::tracking()).noquote()
+            << QStringLiteral("The recent rank events could not be read: %1").arg(read.error().message);
+        return {};
+    }
+    std::vector<RankEvent> events = std::move(read).value();
     std::reverse(events.begin(), events.end());   // newest first; the later row first among equal times
     if (events.size() > size_t(eventLimit))
         events.resize(size_t(eventLimit));
@@ -115,7 +122,7 @@ std::vector<Mover> recentMovers(const ModelContext &context, const QDateTime &no
         if (event.keywordID != 0) {
             auto keyword = keywords.find(event.keywordID);
             if (keyword == keywords.end())
-                keyword = keywords.insert(event.keywordID, context.fetch<Keyword>(event.keywordID));
+                keyword = keywords.insert(event.keywordID, context.fetch<Keyword>(event.keywordID).valueOr(std::nullopt));
             if (keyword->has_value()) {
                 const Keyword &stored = **keyword;
                 mover.hasKeyword = true;
@@ -124,7 +131,7 @@ std::vector<Mover> recentMovers(const ModelContext &context, const QDateTime &no
                 if (stored.appID != 0) {
                     auto app = apps.find(stored.appID);
                     if (app == apps.end())
-                        app = apps.insert(stored.appID, context.fetch<TrackedApp>(stored.appID));
+                        app = apps.insert(stored.appID, context.fetch<TrackedApp>(stored.appID).valueOr(std::nullopt));
                     if (app->has_value())
                         mover.appName = (*app)->name;
                 }

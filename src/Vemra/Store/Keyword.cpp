@@ -13,31 +13,38 @@ Keyword::Keyword(const QString &term_, const QString &storefrontCode_, QDateTime
       createdAt(std::move(createdAt_)),
       isPaused(isPaused_) {}
 
-std::vector<RankSnapshot> Keyword::snapshots(const ModelContext &context) const {
+StoreResult<std::vector<RankSnapshot>> Keyword::snapshots(const ModelContext &context) const {
     return context.snapshots(persistentID);
 }
 
-std::vector<RankEvent> Keyword::events(const ModelContext &context) const { return context.events(persistentID); }
+StoreResult<std::vector<RankEvent>> Keyword::events(const ModelContext &context) const {
+    return context.events(persistentID);
+}
 
-std::optional<RankSnapshot> Keyword::latestSnapshot(const ModelContext &context) const {
+StoreResult<std::optional<RankSnapshot>> Keyword::latestSnapshot(const ModelContext &context) const {
     return context.latestSnapshot(persistentID);
 }
 
-std::optional<qint64> Keyword::latestPosition(const ModelContext &context) const {
-    const auto latest = latestSnapshot(context);
-    return latest ? latest->position : std::nullopt;
+StoreResult<std::optional<qint64>> Keyword::latestPosition(const ModelContext &context) const {
+    return latestSnapshot(context).map([](std::optional<RankSnapshot> latest) {
+        return latest ? latest->position : std::nullopt;
+    });
 }
 
-QList<RankingEngine::RankObservation> Keyword::observations(const ModelContext &context) const {
-    QList<RankingEngine::RankObservation> result;
-    for (const StoredPosition &stored : context.positions(persistentID))
-        result.append({stored.date, stored.position});
-    return result;
+StoreResult<QList<RankingEngine::RankObservation>> Keyword::observations(const ModelContext &context) const {
+    return context.positions(persistentID).map([](std::vector<StoredPosition> stored) {
+        QList<RankingEngine::RankObservation> result;
+        result.reserve(qsizetype(stored.size()));
+        for (const StoredPosition &position : stored)
+            result.append({position.date, position.position});
+        return result;
+    });
 }
 
-bool Keyword::hasRecentEvent(const ModelContext &context, const QDateTime &now) const {
-    const auto latest = context.latestEvent(persistentID);
-    return latest && latest->at > now.addSecs(-86400);
+StoreResult<bool> Keyword::hasRecentEvent(const ModelContext &context, const QDateTime &now) const {
+    return context.latestEvent(persistentID).map([&now](std::optional<RankEvent> latest) {
+        return latest && latest->at > now.addSecs(-86400);
+    });
 }
 
 } // namespace Vemra

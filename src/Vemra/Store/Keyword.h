@@ -3,6 +3,7 @@
 // tracking. Owns its rank snapshots and events (deleting the keyword deletes
 // them). No unique key: the same term may be tracked twice.
 #include "Vemra/Store/RecordTypes.h"
+#include "Vemra/Store/StoreResult.h"
 
 #include "RankingEngine/RankObservation.h"
 
@@ -35,18 +36,19 @@ struct Keyword {
     // A new keyword, not yet inserted: the term in normal form, the code lower-cased.
     Keyword(const QString &term, const QString &storefrontCode, QDateTime createdAt, bool isPaused);
 
-    // Relations, read through the context.
-    std::vector<RankSnapshot> snapshots(const ModelContext &context) const;   // relation order
-    std::vector<RankEvent> events(const ModelContext &context) const;         // relation order
+    // Relations, read through the context (each read may fail: see StoreResult).
+    StoreResult<std::vector<RankSnapshot>> snapshots(const ModelContext &context) const;   // relation order
+    StoreResult<std::vector<RankEvent>> events(const ModelContext &context) const;         // relation order
 
     // The snapshot with the greatest fetchedAt; the first in relation order wins ties.
-    std::optional<RankSnapshot> latestSnapshot(const ModelContext &context) const;
+    StoreResult<std::optional<RankSnapshot>> latestSnapshot(const ModelContext &context) const;
     // The position of latestSnapshot (absent when none or unranked).
-    std::optional<qint64> latestPosition(const ModelContext &context) const;
+    StoreResult<std::optional<qint64>> latestPosition(const ModelContext &context) const;
     // One observation per snapshot, ascending time (relation order among equal times).
-    QList<RankingEngine::RankObservation> observations(const ModelContext &context) const;
+    StoreResult<QList<RankingEngine::RankObservation>> observations(const ModelContext &context) const;
     // Whether the latest event's time is strictly later than now − 86,400 s.
-    bool hasRecentEvent(const ModelContext &context, const QDateTime &now = QDateTime::currentDateTimeUtc()) const;
+    StoreResult<bool> hasRecentEvent(const ModelContext &context,
+                                     const QDateTime &now = QDateTime::currentDateTimeUtc()) const;
 
     VEMRA_RECORD_IDENTITY(Keyword)
 };

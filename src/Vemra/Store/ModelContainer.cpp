@@ -71,6 +71,43 @@ bool configure(SQLite::Database &db, bool onDisk, QString *message, int *code) {
     return true;
 }
 
+// Makes the staged copy of an earlier release's store ours (see ModelContainer.h).
+bool adoptLegacyStore(const QString &path, QString *problem) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *problem = file.errorString();
+        return false;
+    }
+    const QByteArray header = file.read(100);
+    file.close();
+    if (header.size() < 100 || !header.startsWith(QByteArray(sqliteMagic, sizeof sqliteMagic))) {
+        *problem = QStringLiteral("it is not a database");
+        return false;
+    }
+    const qint32 userVersion = qFromBigEndian<qint32>(header.constData() + 60);
+    const qint32 applicationID = qFromBigEndian<qint32>(header.constData() + 68);
+    if (applicationID == VemraSchemaV1::applicationID && userVersion == VemraSchemaV1::versionIdentifier.userVersion())
+        return true;   // already ours
+    if (applicationID != 0 || userVersion != 0) {
+        *problem = QStringLiteral("it has another schema (application id %1, version %2)").arg(applicationID).arg(userVersion);
+        return false;
+    }
+    SQLite::Database db;
+    QString message;
+    int code = 0;
+    if (!db.open(path, SQLITE_OPEN_READWRITE, &message, &code) || !configure(db, true, &message, &code)) {
+        *problem = message;
+        return false;
+    }
+    SQLite::Statement check(db, "PRAGMA quick_check");
+    if (!check.isValid() || check.step() != SQLITE_ROW || check.text(0) != QLatin1String("ok")) {
+        *problem = check.isValid() ? QStringLiteral("it is damaged (%1)").arg(check.text(0)) : db.errorMessage();
+        return false;
+    }
+    check.reset();
+    return Schema::isCompatible(db, problem) && Schema::adopt(db, problem);
+}
+
 // The number of schema objects: 0 for a new or empty database.
 int schemaObjectCount(SQLite::Database &db, QString *message, int *code) {
     SQLite::Statement count(db, "SELECT COUNT(*) FROM sqlite_master");
@@ -151,7 +188,7 @@ std::unique_ptr<ModelContainer> ModelContainer::makeOnDiskContainer(StoreError *
     const StoreMigration::StoreLocation location(Platform::AppPaths::applicationSupport());
     StoreMigration::StoreMigrator::Outcome outcome;
     try {
-        outcome = StoreMigration::StoreMigrator::prepare(location);
+        outcome = StoreMigration::StoreMigrator::prepare(location, adoptLegacyStore);
     } catch (const StoreMigration::StoreMigrator::MigrationError &failure) {
         if (error)
             *error = {QString::fromUtf8(failure.what()), failure.code()};

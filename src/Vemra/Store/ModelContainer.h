@@ -8,6 +8,13 @@
 // SQLite database, carries another application id or schema, or was written by
 // a newer schema version is left byte-for-byte as it is and the open fails. An
 // empty (zero-length) file or a missing one gets the schema.
+//
+// The store of an earlier release is copied in before the open (StoreMigrator)
+// and checked on its private copy by the same rules: a copy without our header
+// is adopted when it passes SQLite's quick check and has every table, column,
+// reference and unique key of the schema (it gets the missing indexes and our
+// header); otherwise it is not placed at all, the original stays as it was and
+// a new store starts. Either way the launch ends with a store on disk.
 #include "Vemra/Store/ModelContext.h"
 #include "Vemra/Store/StoreError.h"
 

@@ -8,7 +8,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace Vemra {
 
@@ -359,16 +361,18 @@ namespace {
 // The SQL texts of one record type, built once from its column list (names
 // only; values always travel as parameters).
 template <class R> struct SQLTexts {
-    std::string select;   // "SELECT Z_PK, c1, ... FROM T"
-    std::string insert;   // INSERT ... [ON CONFLICT (key) DO UPDATE ...] RETURNING Z_PK
-    std::string update;   // UPDATE T SET c1 = ?1, ... WHERE Z_PK = ?n+1
-    std::string remove;   // DELETE FROM T WHERE Z_PK = ?1
+    std::string select;    // "SELECT Z_PK, c1, ... FROM T"
+    std::string insert;    // INSERT ... [ON CONFLICT (key) DO UPDATE ...] RETURNING Z_PK
+    std::string replace;   // the row with id ?n+1 and these values, inserted or rewritten
+    std::string update;    // UPDATE T SET c1 = ?1, ... WHERE Z_PK = ?n+1
+    std::string remove;    // DELETE FROM T WHERE Z_PK = ?1
     std::string count;
 
     SQLTexts() {
         using A = RecordAccess<R>;
         const auto columns = A::columns();
         const std::string table = A::table;
+        const std::string idParam = std::string("?").append(std::to_string(columns.size() + 1));
         std::string names, params, sets, excluded;
         for (size_t i = 0; i < columns.size(); ++i) {
             const std::string sep = i ? ", " : "";
@@ -383,7 +387,9 @@ template <class R> struct SQLTexts {
         if (A::uniqueKey)
             insert += std::string(" ON CONFLICT (") + A::uniqueKey + ") DO UPDATE SET " + excluded;
         insert += " RETURNING Z_PK";
-        update = "UPDATE " + table + " SET " + sets + " WHERE Z_PK = ?" + std::to_string(columns.size() + 1);
+        replace = "INSERT INTO " + table + " (Z_PK, " + names + ") VALUES (" + idParam + ", " + params +
+                  ") ON CONFLICT (Z_PK) DO UPDATE SET " + excluded;
+        update = "UPDATE " + table + " SET " + sets + " WHERE Z_PK = " + idParam;
         remove = "DELETE FROM " + table + " WHERE Z_PK = ?1";
         count = "SELECT COUNT(*) FROM " + table;
     }
@@ -413,208 +419,605 @@ RecordTypes cascadeOf(RecordType type) {
     }
 }
 
+const QString savePrefix = QStringLiteral("The changes could not be saved: ");
+
+StoreError saveFailure(const StoreError &cause) {
+    if (cause.message.startsWith(savePrefix))
+        return cause;
+    return {savePrefix + cause.message, cause.sqliteCode};
+}
+
 } // namespace
+
+// ---- StoreWriter -----------------------------------------------------------------
+
+StoreWriter::StoreWriter(StoreWriter &&other) noexcept
+    : m_context(other.m_context), m_id(std::exchange(other.m_id, 0)) {}
+
+StoreWriter &StoreWriter::operator=(StoreWriter &&other) noexcept {
+    if (this != &other) {
+        if (auto *context = live())
+            context->unregisterWriter(m_id);
+        m_context = other.m_context;
+        m_id = std::exchange(other.m_id, 0);
+    }
+    return *this;
+}
+
+StoreWriter::~StoreWriter() {
+    if (auto *context = live())
+        context->unregisterWriter(m_id);
+}
+
+ModelContext *StoreWriter::live() const { return m_id ? m_context.data() : nullptr; }
+
+template <class R> bool StoreWriter::insert(R &record) {
+    auto *context = live();
+    return context && context->insertRecord(m_id, record);
+}
+
+template <class R> bool StoreWriter::update(const R &record) {
+    auto *context = live();
+    return context && context->updateRecord(m_id, record);
+}
+
+template <class R> bool StoreWriter::remove(PersistentID id) {
+    auto *context = live();
+    return context && context->removeRecord<R>(m_id, id);
+}
+
+bool StoreWriter::deleteAllData() {
+    auto *context = live();
+    return context && context->deleteAll(m_id);
+}
+
+StoreResult<int> StoreWriter::clearResultLists(const QDateTime &cutoff) {
+    auto *context = live();
+    if (!context)
+        return error();
+    return context->changeWhere(m_id,
+                                "UPDATE ZRANKSNAPSHOT SET ZRESULTIDS = NULL "
+                                "WHERE ZRESULTIDS IS NOT NULL AND ZFETCHEDAT < ?1",
+                                cutoff, RecordType::RankSnapshot, QStringLiteral("Could not prune result lists"));
+}
+
+StoreResult<int> StoreWriter::removeHintCacheEntries(const QDateTime &cutoff) {
+    auto *context = live();
+    if (!context)
+        return error();
+    return context->changeWhere(m_id, "DELETE FROM ZHINTCACHEENTRY WHERE ZFETCHEDAT < ?1", cutoff,
+                                RecordType::HintCacheEntry, QStringLiteral("Could not purge hint entries"));
+}
+
+bool StoreWriter::save() {
+    auto *context = live();
+    return context && context->saveWriter(m_id);
+}
+
+void StoreWriter::discard() {
+    if (auto *context = live())
+        context->discardWriter(m_id);
+}
+
+bool StoreWriter::hasChanges() const {
+    const auto *context = live();
+    const auto *state = context ? context->state(m_id) : nullptr;
+    return state && state->entries > 0;
+}
+
+bool StoreWriter::failed() const {
+    const auto *context = live();
+    const auto *state = context ? context->state(m_id) : nullptr;
+    return !state || state->failed;
+}
+
+StoreError StoreWriter::error() const {
+    const auto *context = live();
+    const auto *state = context ? context->state(m_id) : nullptr;
+    if (!state)
+        return {QStringLiteral("The store is closed."), SQLITE_MISUSE};
+    return state->error;
+}
+
+// ---- ModelContext: set-up ----------------------------------------------------------
 
 ModelContext::ModelContext(std::unique_ptr<SQLite::Database> database, QObject *parent)
     : QObject(parent), m_db(std::move(database)) {}
 
 ModelContext::~ModelContext() {
-    if (m_inTransaction) {
+    if (m_inTransaction && !sqlite3_get_autocommit(m_db->handle())) {
         qCWarning(Platform::Log::persistence).noquote() << "Unsaved changes dropped when the store closed";
+        resetStatements();
         m_db->exec("ROLLBACK");
     }
+    m_selects.clear();
     m_statements.clear();
+}
+
+StoreWriter ModelContext::writer() {
+    const quint64 id = m_nextWriter++;
+    m_writers.emplace(id, WriterState{});
+    return StoreWriter(this, id);
+}
+
+ModelContext::WriterState *ModelContext::state(quint64 writer) {
+    const auto it = m_writers.find(writer);
+    return it == m_writers.end() ? nullptr : &it->second;
+}
+
+const ModelContext::WriterState *ModelContext::state(quint64 writer) const {
+    const auto it = m_writers.find(writer);
+    return it == m_writers.end() ? nullptr : &it->second;
+}
+
+Statement &ModelContext::prepared(StatementSlot &slot) const {
+    // A statement that could not be prepared (a table missing for a moment) is
+    // prepared again on its next use.
+    if (!slot.second || !slot.second->isValid())
+        slot.second = std::make_unique<Statement>(*m_db, slot.first.c_str());
+    return *slot.second;
 }
 
 Statement &ModelContext::statement(const std::string &text) const {
     auto it = m_statements.find(text);
     if (it == m_statements.end())
-        it = m_statements.emplace(text, std::make_unique<Statement>(*m_db, text.c_str())).first;
-    return *it->second;
+        it = m_statements.emplace(text, nullptr).first;
+    return prepared(*it);
 }
 
-bool ModelContext::beginWrite() {
-    if (m_inTransaction)
-        return true;
-    QString error;
+void ModelContext::resetStatements() const {
+    for (auto &entry : m_statements)
+        if (entry.second)
+            entry.second->reset();
+}
+
+StoreError ModelContext::databaseError(const QString &what) const {
+    return {QStringLiteral("%1: %2").arg(what, m_db->errorMessage()), m_db->errorCode()};
+}
+
+StoreError ModelContext::failRead(const QString &what) const {
+    const StoreError error = databaseError(what);
+    qCWarning(Platform::Log::persistence).noquote() << error.message;
+    if (transactionLost())
+        loseTransaction(error);
+    return error;
+}
+
+// ---- ModelContext: the unit of work of each writer -------------------------------
+//
+// All writers share one SQLite transaction (one connection). The journal keeps
+// every change of that transaction in order, each able to run again with the
+// same effect. Dropping one writer's changes rolls the transaction back and runs
+// the journal again without them; saving one writer while others hold changes
+// commits its journal entries alone and then writes the others' again.
+
+bool ModelContext::transactionLost() const {
+    return m_inTransaction && sqlite3_get_autocommit(m_db->handle());
+}
+
+void ModelContext::markFailed(WriterState &writer, const StoreError &error) {
+    writer.failed = true;
+    writer.error = error;
+    writer.entries = 0;
+    writer.changed = {};
+}
+
+void ModelContext::rollbackAll() const {
+    m_journal.clear();
+    for (auto &entry : m_writers)
+        entry.second.entries = 0;
+    resetStatements();
+    if (m_inTransaction && !sqlite3_get_autocommit(m_db->handle()))
+        m_db->exec("ROLLBACK");
+    m_inTransaction = false;
+}
+
+void ModelContext::loseTransaction(const StoreError &cause) const {
+    qCWarning(Platform::Log::persistence).noquote()
+        << QStringLiteral("The store dropped every unsaved change: %1").arg(cause.message);
+    const StoreError lost{QStringLiteral("The unsaved changes were lost: %1").arg(cause.message), cause.sqliteCode};
+    for (auto &entry : m_writers)
+        if (entry.second.entries > 0)
+            markFailed(entry.second, lost);
+    rollbackAll();
+    keepIssuedIDs();
+}
+
+bool ModelContext::begin(StoreError *error) {
+    QString message;
     int code = 0;
-    if (!m_db->exec("BEGIN IMMEDIATE", &error, &code)) {
-        m_lastError = {QStringLiteral("The store could not start a change: %1").arg(error), code};
+    if (!m_db->exec("BEGIN IMMEDIATE", &message, &code)) {
+        *error = {QStringLiteral("The store could not start a change: %1").arg(message), code};
         return false;
     }
     m_inTransaction = true;
-    m_changedTypes = {};
-    m_failedWrite.reset();
     return true;
 }
 
-bool ModelContext::failWrite(const QString &what) {
-    m_lastError = {QStringLiteral("%1: %2").arg(what, m_db->errorMessage()), m_db->errorCode()};
-    if (m_inTransaction && !m_failedWrite)
-        m_failedWrite = m_lastError;
-    qCWarning(Platform::Log::persistence).noquote() << m_lastError.message;
+void ModelContext::keepIssuedIDs() const {
+    // After a rollback SQLite would hand out the ids of the dropped rows again;
+    // raise each table's sequence past them (in a transaction of its own).
+    if (m_issuedIDs.empty() || !sqlite3_get_autocommit(m_db->handle()))
+        return;
+    if (m_db->exec("BEGIN IMMEDIATE")) {
+        bool ok = true;
+        for (const auto &[table, id] : m_issuedIDs) {
+            Statement &add = statement("INSERT INTO sqlite_sequence (name, seq) SELECT ?1, 0 "
+                                       "WHERE NOT EXISTS (SELECT 1 FROM sqlite_sequence WHERE name = ?1)");
+            Statement &raise = statement("UPDATE sqlite_sequence SET seq = ?2 WHERE name = ?1 AND seq < ?2");
+            for (Statement *s : {&add, &raise}) {
+                Lease lease{*s};
+                s->bind(1, QString::fromStdString(table));
+                s->bind(2, id);
+                ok = ok && s->isValid() && s->step() == SQLITE_DONE;
+            }
+        }
+        m_db->exec(ok ? "COMMIT" : "ROLLBACK");
+    }
+    m_issuedIDs.clear();
+}
+
+void ModelContext::noteIssuedID(const char *table, PersistentID id) {
+    PersistentID &highest = m_issuedIDs[table];
+    highest = std::max(highest, id);
+}
+
+void ModelContext::unregisterWriter(quint64 writer) {
+    if (const WriterState *writerState = state(writer); writerState && writerState->entries > 0) {
+        qCWarning(Platform::Log::persistence).noquote() << "Unsaved changes dropped: their unit of work ended unsaved";
+        discardWriter(writer);
+    }
+    m_writers.erase(writer);
+}
+
+bool ModelContext::startWrite(quint64 writer) {
+    WriterState *writerState = state(writer);
+    if (!writerState)
+        return false;
+    if (transactionLost())
+        loseTransaction({QStringLiteral("the transaction ended unexpectedly"), SQLITE_ABORT});
+    if (writerState->failed)
+        return false;   // the failed unit must be ended by save() or discard() first
+    if (!m_inTransaction) {
+        StoreError error;
+        if (!begin(&error)) {
+            qCWarning(Platform::Log::persistence).noquote() << error.message;
+            failWriter(writer, error);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ModelContext::finishWrite(quint64 writer, bool succeeded, const QString &what, RecordTypes types,
+                               std::function<bool()> replay) {
+    if (succeeded) {
+        WriterState *writerState = state(writer);
+        m_journal.push_back({writer, std::move(replay)});
+        ++writerState->entries;
+        writerState->changed |= types;
+        return true;
+    }
+    const StoreError error = databaseError(what);
+    qCWarning(Platform::Log::persistence).noquote() << error.message;
+    if (transactionLost())
+        loseTransaction(error);
+    failWriter(writer, error);
     return false;
 }
 
-void ModelContext::failRead(const QString &what) const {
-    m_lastError = {QStringLiteral("%1: %2").arg(what, m_db->errorMessage()), m_db->errorCode()};
-    qCWarning(Platform::Log::persistence).noquote() << m_lastError.message;
-}
-
-bool ModelContext::save() {
-    if (!m_inTransaction)
-        return true;
-    if (m_failedWrite) {
-        const StoreError failure = *m_failedWrite;
-        rollback();
-        m_lastError = {QStringLiteral("The changes could not be saved: %1").arg(failure.message), failure.sqliteCode};
-        return false;
-    }
-    QString error;
-    int code = 0;
-    if (!m_db->exec("COMMIT", &error, &code)) {
-        rollback();
-        m_lastError = {QStringLiteral("The changes could not be saved: %1").arg(error), code};
-        qCWarning(Platform::Log::persistence).noquote() << m_lastError.message;
-        return false;
-    }
-    m_inTransaction = false;
-    const RecordTypes changed = m_changedTypes;
-    m_changedTypes = {};
-    if (changed)
-        emit didSave(changed);
-    return true;
-}
-
-void ModelContext::rollback() {
-    if (!m_inTransaction)
+void ModelContext::failWriter(quint64 writer, const StoreError &error) {
+    WriterState *writerState = state(writer);
+    if (!writerState)
         return;
-    for (auto &entry : m_statements)
-        entry.second->reset();
-    m_db->exec("ROLLBACK");
-    m_inTransaction = false;
-    m_changedTypes = {};
-    m_failedWrite.reset();
+    markFailed(*writerState, error);
+    // Rebuild the transaction without this writer's changes. Also when it had
+    // none: a write of several statements may have left some of its own behind.
+    if (m_inTransaction) {
+        std::erase_if(m_journal, [writer](const JournalEntry &entry) { return entry.writer == writer; });
+        rebuild();
+    }
 }
 
-template <class R> bool ModelContext::insert(R &record) {
-    using A = RecordAccess<R>;
-    if (!beginWrite())
-        return false;
-    Statement &s = statement(sql<R>().insert);
-    if (!s.isValid())
-        return failWrite(QStringLiteral("Could not insert a %1").arg(recordTypeName(A::type)));
-    Lease lease{s};
-    A::bind(s, record);
-    if (s.step() != SQLITE_ROW)
-        return failWrite(QStringLiteral("Could not insert a %1").arg(recordTypeName(A::type)));
-    record.persistentID = s.int64(0);
-    markChanged(A::type);
-    return true;
+void ModelContext::rebuild() {
+    std::vector<JournalEntry> survivors = std::move(m_journal);
+    rollbackAll();
+    keepIssuedIDs();
+    replayAll(std::move(survivors));
 }
 
-template <class R> bool ModelContext::update(const R &record) {
-    using A = RecordAccess<R>;
-    if (!beginWrite())
+void ModelContext::replayAll(std::vector<JournalEntry> entries) {
+    while (!entries.empty()) {
+        StoreError error;
+        if (!begin(&error)) {
+            // Nothing of them can be written any more.
+            for (const JournalEntry &entry : entries)
+                markFailed(*state(entry.writer), error);
+            return;
+        }
+        std::optional<quint64> broken;
+        for (const JournalEntry &entry : entries) {
+            if (entry.replay()) {
+                m_journal.push_back(entry);
+                ++state(entry.writer)->entries;
+                continue;
+            }
+            // (No SQLite error: an update found its row gone with the dropped changes.)
+            const StoreError cause = m_db->errorCode() == SQLITE_OK
+                ? StoreError{QStringLiteral("A change could not be written again: its row went with other "
+                                            "changes that were dropped"), SQLITE_ABORT}
+                : databaseError(QStringLiteral("A change could not be written again"));
+            if (transactionLost()) {
+                // Lost: what was written again, and what was not yet.
+                for (const JournalEntry &rest : entries)
+                    markFailed(*state(rest.writer), cause);
+                loseTransaction(cause);
+                return;
+            }
+            broken = entry.writer;
+            markFailed(*state(entry.writer), cause);
+            break;
+        }
+        if (!broken)
+            return;
+        // Start over without the writer whose change no longer fits.
+        std::erase_if(entries, [&](const JournalEntry &entry) { return entry.writer == *broken; });
+        rollbackAll();
+    }
+}
+
+bool ModelContext::saveWriter(quint64 writer) {
+    WriterState *writerState = state(writer);
+    if (!writerState)
         return false;
-    Statement &s = statement(sql<R>().update);
-    if (!s.isValid())
-        return failWrite(QStringLiteral("Could not update a %1").arg(recordTypeName(A::type)));
-    Lease lease{s};
-    A::bind(s, record);
-    s.bind(int(A::columns().size()) + 1, record.persistentID);
-    if (s.step() != SQLITE_DONE)
-        return failWrite(QStringLiteral("Could not update a %1").arg(recordTypeName(A::type)));
-    if (m_db->changes() != 1) {
-        m_lastError = {QStringLiteral("Could not update a %1: it is not in the store").arg(recordTypeName(A::type)), 0};
-        if (!m_failedWrite)
-            m_failedWrite = m_lastError;
+    if (transactionLost())
+        loseTransaction({QStringLiteral("the transaction ended unexpectedly"), SQLITE_ABORT});
+    if (writerState->failed) {
+        // This save reports the failed unit and ends it.
+        writerState->failed = false;
+        writerState->error = saveFailure(writerState->error);
+        writerState->changed = {};
         return false;
     }
-    markChanged(A::type);
+    if (writerState->entries == 0)
+        return true;
+    const RecordTypes types = writerState->changed;
+    const auto fail = [&](const StoreError &cause) {
+        const StoreError error = saveFailure(cause);
+        qCWarning(Platform::Log::persistence).noquote() << error.message;
+        if (WriterState *current = state(writer)) {
+            current->failed = false;
+            current->error = error;
+            current->entries = 0;
+            current->changed = {};
+        }
+        return false;
+    };
+
+    const bool alone = std::all_of(m_journal.begin(), m_journal.end(),
+                                   [writer](const JournalEntry &entry) { return entry.writer == writer; });
+    if (alone) {
+        QString message;
+        int code = 0;
+        if (!m_db->exec("COMMIT", &message, &code)) {
+            const StoreError cause{message, code};
+            if (transactionLost())
+                loseTransaction(cause);
+            else
+                failWriter(writer, cause);
+            return fail(cause);
+        }
+        m_inTransaction = false;
+        m_journal.clear();
+        m_issuedIDs.clear();
+        writerState->entries = 0;
+        writerState->changed = {};
+        if (types)
+            emit didSave(types);
+        return true;
+    }
+
+    // Other writers hold unsaved changes in the same transaction: commit this
+    // writer's changes on their own, then write the others' again.
+    std::vector<JournalEntry> mine, others;
+    for (JournalEntry &entry : m_journal)
+        (entry.writer == writer ? mine : others).push_back(std::move(entry));
+    rollbackAll();
+
+    StoreError cause;
+    bool committed = false;
+    if (begin(&cause)) {
+        bool written = true;
+        for (const JournalEntry &entry : mine) {
+            if (!entry.replay()) {
+                cause = databaseError(QStringLiteral("A change could not be written"));
+                written = false;
+                break;
+            }
+        }
+        QString message;
+        int code = 0;
+        if (written && m_db->exec("COMMIT", &message, &code)) {
+            committed = true;
+            m_inTransaction = false;
+        } else if (written) {
+            cause = {message, code};
+        }
+        rollbackAll();   // what is left of a failed attempt
+    }
+    replayAll(std::move(others));
+    if (!committed)
+        return fail(cause);
+    if (WriterState *current = state(writer)) {
+        current->entries = 0;
+        current->changed = {};
+    }
+    if (types)
+        emit didSave(types);
     return true;
 }
 
-template <class R> bool ModelContext::remove(PersistentID id) {
+void ModelContext::discardWriter(quint64 writer) {
+    WriterState *writerState = state(writer);
+    if (!writerState)
+        return;
+    writerState->failed = false;
+    writerState->changed = {};
+    if (writerState->entries == 0)
+        return;
+    std::erase_if(m_journal, [writer](const JournalEntry &entry) { return entry.writer == writer; });
+    writerState->entries = 0;
+    rebuild();
+}
+
+// ---- ModelContext: writes -----------------------------------------------------------
+
+template <class R> bool ModelContext::insertRecord(quint64 writer, R &record) {
     using A = RecordAccess<R>;
-    if (!beginWrite())
+    if (!startWrite(writer))
         return false;
-    Statement &s = statement(sql<R>().remove);
-    if (!s.isValid())
-        return failWrite(QStringLiteral("Could not delete a %1").arg(recordTypeName(A::type)));
-    Lease lease{s};
-    s.bind(1, id);
-    if (s.step() != SQLITE_DONE)
-        return failWrite(QStringLiteral("Could not delete a %1").arg(recordTypeName(A::type)));
-    if (m_db->changes() > 0)
-        markChanged(RecordTypes(A::type) | cascadeOf(A::type));
-    return true;
+    const QString what = QStringLiteral("Could not insert a %1").arg(recordTypeName(A::type));
+    Statement &s = statement(sql<R>().insert);
+    bool ok = false;
+    {
+        Lease lease{s};
+        if (s.isValid()) {
+            A::bind(s, record);
+            ok = s.step() == SQLITE_ROW;
+            if (ok)
+                record.persistentID = s.int64(0);
+        }
+        if (!ok)
+            return finishWrite(writer, false, what, {}, {});
+    }
+    noteIssuedID(A::table, record.persistentID);
+    return finishWrite(writer, true, what, A::type, [this, stored = record]() {
+        Statement &replace = statement(sql<R>().replace);
+        Lease lease{replace};
+        if (!replace.isValid())
+            return false;
+        A::bind(replace, stored);
+        replace.bind(int(A::columns().size()) + 1, stored.persistentID);
+        return replace.step() == SQLITE_DONE;
+    });
 }
 
-bool ModelContext::deleteAllData() {
-    if (!beginWrite())
+template <class R> bool ModelContext::updateRecord(quint64 writer, const R &record) {
+    using A = RecordAccess<R>;
+    if (!startWrite(writer))
         return false;
-    for (const RecordType type : VemraSchemaV1::models()) {
-        const std::string text = "DELETE FROM " + recordTableName(type).toStdString();
+    enum class Ran { updated, failed, missing };
+    auto run = [this](const R &row) {
+        Statement &s = statement(sql<R>().update);
+        Lease lease{s};
+        if (!s.isValid())
+            return Ran::failed;
+        A::bind(s, row);
+        s.bind(int(A::columns().size()) + 1, row.persistentID);
+        if (s.step() != SQLITE_DONE)
+            return Ran::failed;
+        return m_db->changes() == 1 ? Ran::updated : Ran::missing;
+    };
+    const QString what = QStringLiteral("Could not update a %1").arg(recordTypeName(A::type));
+    switch (run(record)) {
+    case Ran::updated:
+        return finishWrite(writer, true, what, A::type, [run, stored = record]() { return run(stored) == Ran::updated; });
+    case Ran::missing: {
+        const StoreError error{QStringLiteral("%1: it is not in the store").arg(what), 0};
+        qCWarning(Platform::Log::persistence).noquote() << error.message;
+        failWriter(writer, error);
+        return false;
+    }
+    case Ran::failed:
+        break;
+    }
+    return finishWrite(writer, false, what, {}, {});
+}
+
+template <class R> bool ModelContext::removeRecord(quint64 writer, PersistentID id) {
+    using A = RecordAccess<R>;
+    if (!startWrite(writer))
+        return false;
+    const QString what = QStringLiteral("Could not delete a %1").arg(recordTypeName(A::type));
+    auto run = [this, id]() {
+        Statement &s = statement(sql<R>().remove);
+        Lease lease{s};
+        if (!s.isValid())
+            return false;
+        s.bind(1, id);
+        return s.step() == SQLITE_DONE;
+    };
+    if (!run())
+        return finishWrite(writer, false, what, {}, {});
+    const RecordTypes types = m_db->changes() > 0 ? (RecordTypes(A::type) | cascadeOf(A::type)) : RecordTypes();
+    return finishWrite(writer, true, what, types, run);
+}
+
+bool ModelContext::deleteAll(quint64 writer) {
+    if (!startWrite(writer))
+        return false;
+    RecordTypes types;
+    for (const RecordType type : VemraSchemaV1::models())
+        types |= type;
+    auto run = [this]() {
+        for (const RecordType type : VemraSchemaV1::models()) {
+            Statement &s = statement("DELETE FROM " + recordTableName(type).toStdString());
+            Lease lease{s};
+            if (!s.isValid() || s.step() != SQLITE_DONE)
+                return false;
+        }
+        return true;
+    };
+    // A failure part-way leaves earlier deletes behind; failWriter rebuilds the
+    // transaction without them.
+    return finishWrite(writer, run(), QStringLiteral("Could not delete every record"), types, run);
+}
+
+StoreResult<int> ModelContext::changeWhere(quint64 writer, const char *text, const QDateTime &cutoff, RecordType type,
+                                           const QString &what) {
+    if (!startWrite(writer))
+        return state(writer) ? state(writer)->error : StoreError{QStringLiteral("The store is closed."), SQLITE_MISUSE};
+    auto run = [this, text, cutoff]() {
         Statement &s = statement(text);
         Lease lease{s};
-        if (!s.isValid() || s.step() != SQLITE_DONE)
-            return failWrite(QStringLiteral("Could not delete every %1").arg(recordTypeName(type)));
-        markChanged(type);
+        if (!s.isValid())
+            return false;
+        s.bind(1, cutoff);
+        return s.step() == SQLITE_DONE;
+    };
+    if (!run()) {
+        finishWrite(writer, false, what, {}, {});
+        return state(writer)->error;
     }
-    return true;
-}
-
-int ModelContext::clearResultLists(const QDateTime &cutoff) {
-    if (!beginWrite())
-        return -1;
-    Statement &s = statement("UPDATE ZRANKSNAPSHOT SET ZRESULTIDS = NULL "
-                             "WHERE ZRESULTIDS IS NOT NULL AND ZFETCHEDAT < ?1");
-    Lease lease{s};
-    if (!s.isValid())
-        return failWrite(QStringLiteral("Could not prune result lists")), -1;
-    s.bind(1, cutoff);
-    if (s.step() != SQLITE_DONE)
-        return failWrite(QStringLiteral("Could not prune result lists")), -1;
     const int changed = m_db->changes();
-    if (changed > 0)
-        markChanged(RecordType::RankSnapshot);
+    finishWrite(writer, true, what, changed > 0 ? RecordTypes(type) : RecordTypes(), run);
     return changed;
 }
 
-int ModelContext::removeHintCacheEntries(const QDateTime &cutoff) {
-    if (!beginWrite())
-        return -1;
-    Statement &s = statement("DELETE FROM ZHINTCACHEENTRY WHERE ZFETCHEDAT < ?1");
-    Lease lease{s};
-    if (!s.isValid())
-        return failWrite(QStringLiteral("Could not purge hint entries")), -1;
-    s.bind(1, cutoff);
-    if (s.step() != SQLITE_DONE)
-        return failWrite(QStringLiteral("Could not purge hint entries")), -1;
-    const int changed = m_db->changes();
-    if (changed > 0)
-        markChanged(RecordType::HintCacheEntry);
-    return changed;
-}
+// ---- ModelContext: reads ---------------------------------------------------------------
 
 template <class R>
-std::vector<R> ModelContext::select(const char *whereAndOrder, const std::function<void(Statement &)> &bind) const {
+StoreResult<std::vector<R>> ModelContext::select(const char *whereAndOrder,
+                                                 const std::function<void(Statement &)> &bind) const {
     using A = RecordAccess<R>;
-    std::vector<R> rows;
     // One cache slot per (record type, literal); the SQL text is built only once.
     // Equal literals of different record types may share an address, so the key
     // also names the type (the address of a per-type static).
     static const char typeTag = 0;
     const auto key = std::make_pair(static_cast<const void *>(&typeTag), whereAndOrder);
     auto cached = m_selects.find(key);
-    if (cached == m_selects.end())
-        cached = m_selects.emplace(key, &statement(sql<R>().select + " " + whereAndOrder)).first;
-    Statement &s = *cached->second;
-    if (!s.isValid()) {
-        failRead(QStringLiteral("Could not read %1 records").arg(recordTypeName(A::type)));
-        return rows;
+    if (cached == m_selects.end()) {
+        const std::string text = sql<R>().select + " " + whereAndOrder;
+        auto slot = m_statements.find(text);
+        if (slot == m_statements.end())
+            slot = m_statements.emplace(text, nullptr).first;
+        cached = m_selects.emplace(key, &*slot).first;
     }
+    const QString what = QStringLiteral("Could not read %1 records").arg(recordTypeName(A::type));
+    Statement &s = prepared(*cached->second);
+    if (!s.isValid())
+        return failRead(what);
+    std::vector<R> rows;
     Lease lease{s};
     if (bind)
         bind(s);
@@ -622,60 +1025,67 @@ std::vector<R> ModelContext::select(const char *whereAndOrder, const std::functi
     while ((rc = s.step()) == SQLITE_ROW)
         rows.push_back(A::read(s));
     if (rc != SQLITE_DONE)
-        failRead(QStringLiteral("Could not read %1 records").arg(recordTypeName(A::type)));
+        return failRead(what);
     return rows;
 }
 
-template <class R> std::optional<R> ModelContext::fetch(PersistentID id) const {
-    auto rows = select<R>("WHERE Z_PK = ?1", [id](Statement &s) { s.bind(1, id); });
-    if (rows.empty())
-        return std::nullopt;
-    return std::move(rows.front());
+template <class R>
+StoreResult<std::optional<R>> ModelContext::selectOne(const char *whereAndOrder,
+                                                      const std::function<void(Statement &)> &bind) const {
+    return select<R>(whereAndOrder, bind).map([](std::vector<R> rows) -> std::optional<R> {
+        if (rows.empty())
+            return std::nullopt;
+        return std::move(rows.front());
+    });
 }
 
-template <class R> std::vector<R> ModelContext::fetchAll() const { return select<R>("ORDER BY Z_PK", {}); }
+template <class R> StoreResult<std::optional<R>> ModelContext::fetch(PersistentID id) const {
+    return selectOne<R>("WHERE Z_PK = ?1", [id](Statement &s) { s.bind(1, id); });
+}
 
-template <class R> qint64 ModelContext::count() const {
+template <class R> StoreResult<std::vector<R>> ModelContext::fetchAll() const {
+    return select<R>("ORDER BY Z_PK", {});
+}
+
+template <class R> StoreResult<qint64> ModelContext::count() const {
+    const QString what = QStringLiteral("Could not count %1 records").arg(recordTypeName(RecordAccess<R>::type));
     Statement &s = statement(sql<R>().count);
+    if (!s.isValid())
+        return failRead(what);
     Lease lease{s};
-    if (!s.isValid() || s.step() != SQLITE_ROW) {
-        failRead(QStringLiteral("Could not count %1 records").arg(recordTypeName(RecordAccess<R>::type)));
-        return 0;
-    }
+    if (s.step() != SQLITE_ROW)
+        return failRead(what);
     return s.int64(0);
 }
 
-std::optional<TrackedApp> ModelContext::trackedApp(qint64 adamID) const {
-    auto rows = select<TrackedApp>("WHERE ZADAMID = ?1", [adamID](Statement &s) { s.bind(1, adamID); });
-    if (rows.empty())
-        return std::nullopt;
-    return std::move(rows.front());
+StoreResult<std::optional<TrackedApp>> ModelContext::trackedApp(qint64 adamID) const {
+    return selectOne<TrackedApp>("WHERE ZADAMID = ?1", [adamID](Statement &s) { s.bind(1, adamID); });
 }
 
-std::vector<Keyword> ModelContext::keywords(PersistentID appID) const {
+StoreResult<std::vector<Keyword>> ModelContext::keywords(PersistentID appID) const {
     return select<Keyword>("WHERE ZAPP = ?1 ORDER BY Z_PK", [appID](Statement &s) { s.bind(1, appID); });
 }
 
-std::vector<Keyword> ModelContext::keywords(PersistentID appID, const QString &storefrontCode) const {
+StoreResult<std::vector<Keyword>> ModelContext::keywords(PersistentID appID, const QString &storefrontCode) const {
     return select<Keyword>("WHERE ZAPP = ?1 AND ZSTOREFRONTCODE = ?2 ORDER BY Z_PK", [&](Statement &s) {
         s.bind(1, appID);
         s.bind(2, storefrontCode);
     });
 }
 
-std::vector<Keyword> ModelContext::keywords(const QString &term, const QString &storefrontCode) const {
+StoreResult<std::vector<Keyword>> ModelContext::keywords(const QString &term, const QString &storefrontCode) const {
     return select<Keyword>("WHERE ZTERM = ?1 AND ZSTOREFRONTCODE = ?2 ORDER BY Z_PK", [&](Statement &s) {
         s.bind(1, term);
         s.bind(2, storefrontCode);
     });
 }
 
-std::vector<RankSnapshot> ModelContext::snapshots(PersistentID keywordID) const {
+StoreResult<std::vector<RankSnapshot>> ModelContext::snapshots(PersistentID keywordID) const {
     return select<RankSnapshot>("WHERE ZKEYWORD = ?1 ORDER BY Z_PK",
                                 [keywordID](Statement &s) { s.bind(1, keywordID); });
 }
 
-std::vector<RankSnapshot> ModelContext::snapshots(PersistentID keywordID, const QDateTime &since) const {
+StoreResult<std::vector<RankSnapshot>> ModelContext::snapshots(PersistentID keywordID, const QDateTime &since) const {
     return select<RankSnapshot>("WHERE ZKEYWORD = ?1 AND ZFETCHEDAT >= ?2 ORDER BY ZFETCHEDAT, Z_PK",
                                 [&](Statement &s) {
                                     s.bind(1, keywordID);
@@ -683,26 +1093,23 @@ std::vector<RankSnapshot> ModelContext::snapshots(PersistentID keywordID, const 
                                 });
 }
 
-std::optional<RankSnapshot> ModelContext::latestSnapshot(PersistentID keywordID) const {
+StoreResult<std::optional<RankSnapshot>> ModelContext::latestSnapshot(PersistentID keywordID) const {
     // Both steps are answered by the (ZKEYWORD, ZFETCHEDAT) index: the greatest
     // time, then the lowest row id among the rows with that time.
-    auto rows = select<RankSnapshot>(
+    return selectOne<RankSnapshot>(
         "WHERE ZKEYWORD = ?1 AND ZFETCHEDAT = "
         "(SELECT MAX(ZFETCHEDAT) FROM ZRANKSNAPSHOT WHERE ZKEYWORD = ?1) ORDER BY Z_PK LIMIT 1",
         [keywordID](Statement &s) { s.bind(1, keywordID); });
-    if (rows.empty())
-        return std::nullopt;
-    return std::move(rows.front());
 }
 
-std::vector<StoredPosition> ModelContext::positions(PersistentID keywordID, std::optional<QDateTime> since) const {
-    std::vector<StoredPosition> result;
+StoreResult<std::vector<StoredPosition>> ModelContext::positions(PersistentID keywordID,
+                                                                 std::optional<QDateTime> since) const {
+    const QString what = QStringLiteral("Could not read the rank history");
     Statement &s = statement("SELECT ZFETCHEDAT, ZPOSITION FROM ZRANKSNAPSHOT INDEXED BY ZRANKSNAPSHOT_ZKEYWORD "
                              "WHERE ZKEYWORD = ?1 AND ZFETCHEDAT >= ?2 ORDER BY ZFETCHEDAT, Z_PK");
-    if (!s.isValid()) {
-        failRead(QStringLiteral("Could not read the rank history"));
-        return result;
-    }
+    if (!s.isValid())
+        return failRead(what);
+    std::vector<StoredPosition> result;
     Lease lease{s};
     s.bind(1, keywordID);
     s.bind(2, since ? since->toMSecsSinceEpoch() : std::numeric_limits<qint64>::min());
@@ -710,73 +1117,67 @@ std::vector<StoredPosition> ModelContext::positions(PersistentID keywordID, std:
     while ((rc = s.step()) == SQLITE_ROW)
         result.push_back({s.date(0), s.optionalInt64(1)});
     if (rc != SQLITE_DONE)
-        failRead(QStringLiteral("Could not read the rank history"));
+        return failRead(what);
     return result;
 }
 
-std::vector<RankEvent> ModelContext::events(PersistentID keywordID) const {
+StoreResult<std::vector<RankEvent>> ModelContext::events(PersistentID keywordID) const {
     return select<RankEvent>("WHERE ZKEYWORD = ?1 ORDER BY Z_PK", [keywordID](Statement &s) { s.bind(1, keywordID); });
 }
 
-std::optional<RankEvent> ModelContext::latestEvent(PersistentID keywordID) const {
-    auto rows = select<RankEvent>("WHERE ZKEYWORD = ?1 AND ZAT = "
-                                  "(SELECT MAX(ZAT) FROM ZRANKEVENT WHERE ZKEYWORD = ?1) ORDER BY Z_PK LIMIT 1",
-                                  [keywordID](Statement &s) { s.bind(1, keywordID); });
-    if (rows.empty())
-        return std::nullopt;
-    return std::move(rows.front());
+StoreResult<std::optional<RankEvent>> ModelContext::latestEvent(PersistentID keywordID) const {
+    return selectOne<RankEvent>("WHERE ZKEYWORD = ?1 AND ZAT = "
+                                "(SELECT MAX(ZAT) FROM ZRANKEVENT WHERE ZKEYWORD = ?1) ORDER BY Z_PK LIMIT 1",
+                                [keywordID](Statement &s) { s.bind(1, keywordID); });
 }
 
-std::vector<RankEvent> ModelContext::events(const QDateTime &since) const {
+StoreResult<std::vector<RankEvent>> ModelContext::events(const QDateTime &since) const {
     return select<RankEvent>("WHERE ZAT >= ?1 ORDER BY ZAT, Z_PK", [&](Statement &s) { s.bind(1, since); });
 }
 
-std::vector<KeywordSuggestion> ModelContext::suggestions(PersistentID appID) const {
+StoreResult<std::vector<KeywordSuggestion>> ModelContext::suggestions(PersistentID appID) const {
     return select<KeywordSuggestion>("WHERE ZAPP = ?1 ORDER BY Z_PK", [appID](Statement &s) { s.bind(1, appID); });
 }
 
-std::vector<KeywordSuggestion> ModelContext::suggestions(PersistentID appID, const QString &storefrontCode) const {
+StoreResult<std::vector<KeywordSuggestion>> ModelContext::suggestions(PersistentID appID,
+                                                                      const QString &storefrontCode) const {
     return select<KeywordSuggestion>("WHERE ZAPP = ?1 AND ZSTOREFRONTCODE = ?2 ORDER BY Z_PK", [&](Statement &s) {
         s.bind(1, appID);
         s.bind(2, storefrontCode);
     });
 }
 
-std::vector<CompetitorApp> ModelContext::competitors(PersistentID appID) const {
+StoreResult<std::vector<CompetitorApp>> ModelContext::competitors(PersistentID appID) const {
     return select<CompetitorApp>("WHERE ZAPP = ?1 ORDER BY Z_PK", [appID](Statement &s) { s.bind(1, appID); });
 }
 
-std::vector<AppListing> ModelContext::listings(PersistentID appID) const {
+StoreResult<std::vector<AppListing>> ModelContext::listings(PersistentID appID) const {
     return select<AppListing>("WHERE ZAPP = ?1 ORDER BY Z_PK", [appID](Statement &s) { s.bind(1, appID); });
 }
 
-std::optional<TermTopApps> ModelContext::termTopApps(const QString &term, const QString &storefrontCode) const {
-    auto rows = select<TermTopApps>("WHERE ZTERM = ?1 AND ZSTOREFRONTCODE = ?2", [&](Statement &s) {
+StoreResult<std::optional<TermTopApps>> ModelContext::termTopApps(const QString &term,
+                                                                  const QString &storefrontCode) const {
+    return selectOne<TermTopApps>("WHERE ZTERM = ?1 AND ZSTOREFRONTCODE = ?2", [&](Statement &s) {
         s.bind(1, term);
         s.bind(2, storefrontCode);
     });
-    if (rows.empty())
-        return std::nullopt;
-    return std::move(rows.front());
 }
 
-std::optional<HintCacheEntry> ModelContext::hintCacheEntry(const QString &prefix, const QString &storefrontCode) const {
-    auto rows = select<HintCacheEntry>("WHERE ZPREFIX = ?1 AND ZSTOREFRONTCODE = ?2", [&](Statement &s) {
+StoreResult<std::optional<HintCacheEntry>> ModelContext::hintCacheEntry(const QString &prefix,
+                                                                        const QString &storefrontCode) const {
+    return selectOne<HintCacheEntry>("WHERE ZPREFIX = ?1 AND ZSTOREFRONTCODE = ?2", [&](Statement &s) {
         s.bind(1, prefix);
         s.bind(2, storefrontCode);
     });
-    if (rows.empty())
-        return std::nullopt;
-    return std::move(rows.front());
 }
 
-#define VEMRA_INSTANTIATE(R)                                               \
-    template bool ModelContext::insert<R>(R &);                            \
-    template bool ModelContext::update<R>(const R &);                      \
-    template bool ModelContext::remove<R>(PersistentID);                   \
-    template std::optional<R> ModelContext::fetch<R>(PersistentID) const;  \
-    template std::vector<R> ModelContext::fetchAll<R>() const;             \
-    template qint64 ModelContext::count<R>() const;
+#define VEMRA_INSTANTIATE(R)                                                                    \
+    template bool StoreWriter::insert<R>(R &);                                                  \
+    template bool StoreWriter::update<R>(const R &);                                            \
+    template bool StoreWriter::remove<R>(PersistentID);                                         \
+    template StoreResult<std::optional<R>> ModelContext::fetch<R>(PersistentID) const;          \
+    template StoreResult<std::vector<R>> ModelContext::fetchAll<R>() const;                     \
+    template StoreResult<qint64> ModelContext::count<R>() const;
 
 VEMRA_INSTANTIATE(TrackedApp)
 VEMRA_INSTANTIATE(Keyword)

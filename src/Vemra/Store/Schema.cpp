@@ -36,7 +36,7 @@ namespace Schema {
 namespace {
 
 // Version 1.0.0. Column order follows each record's field order.
-const char *const createSQL = R"SQL(
+const char *const tablesSQL = R"SQL(
 CREATE TABLE ZTRACKEDAPP (
   Z_PK INTEGER PRIMARY KEY AUTOINCREMENT,
   ZADAMID INTEGER NOT NULL UNIQUE,
@@ -65,8 +65,6 @@ CREATE TABLE ZKEYWORD (
   ZPOPULARITYUPDATEDAT INTEGER,
   ZAPP INTEGER REFERENCES ZTRACKEDAPP(Z_PK) ON DELETE CASCADE
 );
-CREATE INDEX ZKEYWORD_ZAPP ON ZKEYWORD(ZAPP, ZSTOREFRONTCODE);
-CREATE INDEX ZKEYWORD_ZTERM ON ZKEYWORD(ZTERM, ZSTOREFRONTCODE);
 CREATE TABLE ZRANKSNAPSHOT (
   Z_PK INTEGER PRIMARY KEY AUTOINCREMENT,
   ZFETCHEDAT INTEGER NOT NULL,
@@ -75,10 +73,6 @@ CREATE TABLE ZRANKSNAPSHOT (
   ZRESULTIDS BLOB,
   ZKEYWORD INTEGER REFERENCES ZKEYWORD(Z_PK) ON DELETE CASCADE
 );
--- (keyword, time, row id) is the order of a history; with the position it answers
--- history reads from the index alone.
-CREATE INDEX ZRANKSNAPSHOT_ZKEYWORD ON ZRANKSNAPSHOT(ZKEYWORD, ZFETCHEDAT, Z_PK, ZPOSITION);
-CREATE INDEX ZRANKSNAPSHOT_UNPRUNED ON ZRANKSNAPSHOT(ZFETCHEDAT) WHERE ZRESULTIDS IS NOT NULL;
 CREATE TABLE ZRANKEVENT (
   Z_PK INTEGER PRIMARY KEY AUTOINCREMENT,
   ZAT INTEGER NOT NULL,
@@ -88,8 +82,6 @@ CREATE TABLE ZRANKEVENT (
   ZNOTIFIED INTEGER NOT NULL,
   ZKEYWORD INTEGER REFERENCES ZKEYWORD(Z_PK) ON DELETE CASCADE
 );
-CREATE INDEX ZRANKEVENT_ZKEYWORD ON ZRANKEVENT(ZKEYWORD, ZAT);
-CREATE INDEX ZRANKEVENT_ZAT ON ZRANKEVENT(ZAT);
 CREATE TABLE ZKEYWORDSUGGESTION (
   Z_PK INTEGER PRIMARY KEY AUTOINCREMENT,
   ZTERM TEXT NOT NULL,
@@ -111,7 +103,6 @@ CREATE TABLE ZKEYWORDSUGGESTION (
   ZISSTALE INTEGER NOT NULL,
   ZAPP INTEGER REFERENCES ZTRACKEDAPP(Z_PK) ON DELETE CASCADE
 );
-CREATE INDEX ZKEYWORDSUGGESTION_ZAPP ON ZKEYWORDSUGGESTION(ZAPP, ZSTOREFRONTCODE);
 CREATE TABLE ZCOMPETITORAPP (
   Z_PK INTEGER PRIMARY KEY AUTOINCREMENT,
   ZADAMID INTEGER NOT NULL,
@@ -135,7 +126,6 @@ CREATE TABLE ZCOMPETITORAPP (
   ZLASTFETCHEDAT INTEGER,
   ZAPP INTEGER REFERENCES ZTRACKEDAPP(Z_PK) ON DELETE CASCADE
 );
-CREATE INDEX ZCOMPETITORAPP_ZAPP ON ZCOMPETITORAPP(ZAPP);
 CREATE TABLE ZTERMTOPAPPS (
   Z_PK INTEGER PRIMARY KEY AUTOINCREMENT,
   ZTERM TEXT NOT NULL,
@@ -153,7 +143,6 @@ CREATE TABLE ZHINTCACHEENTRY (
   ZFETCHEDAT INTEGER NOT NULL,
   UNIQUE (ZPREFIX, ZSTOREFRONTCODE)
 );
-CREATE INDEX ZHINTCACHEENTRY_ZFETCHEDAT ON ZHINTCACHEENTRY(ZFETCHEDAT);
 CREATE TABLE ZAPPLISTING (
   Z_PK INTEGER PRIMARY KEY AUTOINCREMENT,
   ZSTOREFRONTCODE TEXT NOT NULL,
@@ -163,19 +152,127 @@ CREATE TABLE ZAPPLISTING (
   ZUPDATEDAT INTEGER NOT NULL,
   ZAPP INTEGER REFERENCES ZTRACKEDAPP(Z_PK) ON DELETE CASCADE
 );
-CREATE INDEX ZAPPLISTING_ZAPP ON ZAPPLISTING(ZAPP);
 )SQL";
+
+// Every index; also run on an adopted store, which may lack some.
+const char *const indexesSQL = R"SQL(
+CREATE INDEX IF NOT EXISTS ZKEYWORD_ZAPP ON ZKEYWORD(ZAPP, ZSTOREFRONTCODE);
+CREATE INDEX IF NOT EXISTS ZKEYWORD_ZTERM ON ZKEYWORD(ZTERM, ZSTOREFRONTCODE);
+-- (keyword, time, row id) is the order of a history; with the position it answers
+-- history reads from the index alone.
+CREATE INDEX IF NOT EXISTS ZRANKSNAPSHOT_ZKEYWORD ON ZRANKSNAPSHOT(ZKEYWORD, ZFETCHEDAT, Z_PK, ZPOSITION);
+CREATE INDEX IF NOT EXISTS ZRANKSNAPSHOT_UNPRUNED ON ZRANKSNAPSHOT(ZFETCHEDAT) WHERE ZRESULTIDS IS NOT NULL;
+CREATE INDEX IF NOT EXISTS ZRANKEVENT_ZKEYWORD ON ZRANKEVENT(ZKEYWORD, ZAT);
+CREATE INDEX IF NOT EXISTS ZRANKEVENT_ZAT ON ZRANKEVENT(ZAT);
+CREATE INDEX IF NOT EXISTS ZKEYWORDSUGGESTION_ZAPP ON ZKEYWORDSUGGESTION(ZAPP, ZSTOREFRONTCODE);
+CREATE INDEX IF NOT EXISTS ZCOMPETITORAPP_ZAPP ON ZCOMPETITORAPP(ZAPP);
+CREATE INDEX IF NOT EXISTS ZHINTCACHEENTRY_ZFETCHEDAT ON ZHINTCACHEENTRY(ZFETCHEDAT);
+CREATE INDEX IF NOT EXISTS ZAPPLISTING_ZAPP ON ZAPPLISTING(ZAPP);
+)SQL";
+
+QByteArray stampSQL() {
+    return QStringLiteral("PRAGMA application_id = %1; PRAGMA user_version = %2;")
+        .arg(VemraSchemaV1::applicationID)
+        .arg(VemraSchemaV1::versionIdentifier.userVersion())
+        .toLatin1();
+}
+
+// One table's shape as far as the store relies on it: its columns, its
+// foreign keys (column, parent, delete rule) and its unique column lists.
+struct TableShape {
+    QSet<QString> columns;
+    QSet<QString> foreignKeys;
+    QSet<QString> uniqueKeys;
+};
+
+// The first column of every row of `sql`, with the table name bound to ?1.
+bool readTexts(SQLite::Database &db, const char *sql, const QString &table, QStringList *out, QString *error) {
+    SQLite::Statement query(db, sql);
+    if (!query.isValid()) {
+        *error = db.errorMessage();
+        return false;
+    }
+    query.bind(1, table);
+    int rc;
+    while ((rc = query.step()) == SQLITE_ROW)
+        out->append(query.text(0));
+    if (rc != SQLITE_DONE) {
+        *error = db.errorMessage();
+        return false;
+    }
+    return true;
+}
+
+bool readShape(SQLite::Database &db, const QString &table, TableShape *shape, QString *error) {
+    QStringList columns;
+    if (!readTexts(db, "SELECT name FROM pragma_table_info(?1)", table, &columns, error))
+        return false;
+    shape->columns = QSet<QString>(columns.begin(), columns.end());
+    QStringList keys;
+    if (!readTexts(db,
+                   "SELECT \"from\" || ' > ' || \"table\" || ' ' || on_delete FROM pragma_foreign_key_list(?1)",
+                   table, &keys, error))
+        return false;
+    shape->foreignKeys = QSet<QString>(keys.begin(), keys.end());
+    QStringList unique;
+    if (!readTexts(db,
+                   "SELECT (SELECT group_concat(name, ',') FROM pragma_index_info(i.name)) "
+                   "FROM pragma_index_list(?1) AS i WHERE i.\"unique\"",
+                   table, &unique, error))
+        return false;
+    shape->uniqueKeys = QSet<QString>(unique.begin(), unique.end());
+    return true;
+}
 
 } // namespace
 
 bool create(SQLite::Database &db, QString *error) {
     if (!db.exec("BEGIN IMMEDIATE", error))
         return false;
-    const QByteArray stamp = QStringLiteral("PRAGMA application_id = %1; PRAGMA user_version = %2;")
-                                 .arg(VemraSchemaV1::applicationID)
-                                 .arg(VemraSchemaV1::versionIdentifier.userVersion())
-                                 .toLatin1();
-    if (!db.exec(createSQL, error) || !db.exec(stamp.constData(), error)) {
+    if (!db.exec(tablesSQL, error) || !db.exec(indexesSQL, error) || !db.exec(stampSQL().constData(), error)) {
+        db.exec("ROLLBACK");
+        return false;
+    }
+    return db.exec("COMMIT", error);
+}
+
+bool isCompatible(SQLite::Database &db, QString *problem) {
+    SQLite::Database reference;
+    QString error;
+    if (!reference.open(QStringLiteral(":memory:"), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &error) ||
+        !create(reference, &error)) {
+        *problem = error;
+        return false;
+    }
+    for (const RecordType type : VemraSchemaV1::models()) {
+        const QString table = recordTableName(type);
+        TableShape wanted, found;
+        if (!readShape(reference, table, &wanted, problem) || !readShape(db, table, &found, problem))
+            return false;
+        const auto missing = [&](const QSet<QString> &need, const QSet<QString> &have, const QString &what) {
+            for (const QString &item : need)
+                if (!have.contains(item)) {
+                    *problem = QStringLiteral("the table %1 lacks the %2 %3").arg(table, what, item);
+                    return true;
+                }
+            return false;
+        };
+        if (found.columns.isEmpty()) {
+            *problem = QStringLiteral("the table %1 is missing").arg(table);
+            return false;
+        }
+        if (missing(wanted.columns, found.columns, QStringLiteral("column")) ||
+            missing(wanted.foreignKeys, found.foreignKeys, QStringLiteral("reference")) ||
+            missing(wanted.uniqueKeys, found.uniqueKeys, QStringLiteral("unique key")))
+            return false;
+    }
+    return true;
+}
+
+bool adopt(SQLite::Database &db, QString *error) {
+    if (!db.exec("BEGIN IMMEDIATE", error))
+        return false;
+    if (!db.exec(indexesSQL, error) || !db.exec(stampSQL().constData(), error)) {
         db.exec("ROLLBACK");
         return false;
     }

@@ -44,6 +44,13 @@ namespace Schema {
 bool create(SQLite::Database &db, QString *error);
 // Whether every table of the schema exists in `db`.
 bool hasAllTables(SQLite::Database &db, QString *error);
+// Whether `db` (a store without our header) has every table with every column,
+// reference (with its delete rule) and unique key of the schema; further
+// tables and columns do not matter. Reads only.
+bool isCompatible(SQLite::Database &db, QString *problem);
+// Makes a compatible store ours: adds the indexes it lacks and stamps the header
+// (application id, version), in one transaction.
+bool adopt(SQLite::Database &db, QString *error);
 } // namespace Schema
 
 } // namespace Vemra

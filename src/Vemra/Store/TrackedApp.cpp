@@ -69,42 +69,53 @@ AppStoreClient::AppSummary TrackedApp::summary() const {
     return result;
 }
 
-std::vector<Keyword> TrackedApp::keywords(const ModelContext &context) const {
+StoreResult<std::vector<Keyword>> TrackedApp::keywords(const ModelContext &context) const {
     return context.keywords(persistentID);
 }
 
-std::vector<KeywordSuggestion> TrackedApp::suggestions(const ModelContext &context) const {
+StoreResult<std::vector<KeywordSuggestion>> TrackedApp::suggestions(const ModelContext &context) const {
     return context.suggestions(persistentID);
 }
 
-std::vector<AppListing> TrackedApp::listings(const ModelContext &context) const {
+StoreResult<std::vector<AppListing>> TrackedApp::listings(const ModelContext &context) const {
     return context.listings(persistentID);
 }
 
-std::vector<CompetitorApp> TrackedApp::competitors(const ModelContext &context) const {
+StoreResult<std::vector<CompetitorApp>> TrackedApp::competitors(const ModelContext &context) const {
     return context.competitors(persistentID);
 }
 
-std::optional<AppListing> TrackedApp::listing(const ModelContext &context, const QString &code) const {
-    for (AppListing &listing : context.listings(persistentID))
-        if (listing.storefrontCode == code)
-            return std::move(listing);
-    return std::nullopt;
+StoreResult<std::optional<AppListing>> TrackedApp::listing(const ModelContext &context, const QString &code) const {
+    return context.listings(persistentID).map([&code](std::vector<AppListing> listings) -> std::optional<AppListing> {
+        for (AppListing &listing : listings)
+            if (listing.storefrontCode == code)
+                return std::move(listing);
+        return std::nullopt;
+    });
 }
 
-QSet<QString> TrackedApp::trackedTerms(const ModelContext &context, const QString &code) const {
-    QSet<QString> terms;
-    for (const Keyword &keyword : context.keywords(persistentID, code))
-        terms.insert(keyword.term);
-    return terms;
+StoreResult<QSet<QString>> TrackedApp::trackedTerms(const ModelContext &context, const QString &code) const {
+    return context.keywords(persistentID, code).map([](std::vector<Keyword> keywords) {
+        QSet<QString> terms;
+        for (const Keyword &keyword : keywords)
+            terms.insert(keyword.term);
+        return terms;
+    });
 }
 
-std::vector<KeywordSuggestion> TrackedApp::openSuggestions(const ModelContext &context, const QString &code) const {
+StoreResult<std::vector<KeywordSuggestion>> TrackedApp::openSuggestions(const ModelContext &context,
+                                                                        const QString &code) const {
+    auto terms = trackedTerms(context, code);
+    if (!terms.ok())
+        return terms.error();
     QSet<QString> tracked;
-    for (const QString &term : trackedTerms(context, code))
+    for (const QString &term : *terms)
         tracked.insert(Platform::Text::canonical(term));
+    auto suggestions = context.suggestions(persistentID, code);
+    if (!suggestions.ok())
+        return suggestions.error();
     std::vector<KeywordSuggestion> open;
-    for (KeywordSuggestion &suggestion : context.suggestions(persistentID, code))
+    for (KeywordSuggestion &suggestion : *suggestions)
         if (!suggestion.isDismissed && !tracked.contains(Platform::Text::canonical(suggestion.term)))
             open.push_back(std::move(suggestion));
     std::stable_sort(open.begin(), open.end(), [](const KeywordSuggestion &a, const KeywordSuggestion &b) {
@@ -115,18 +126,24 @@ std::vector<KeywordSuggestion> TrackedApp::openSuggestions(const ModelContext &c
     return open;
 }
 
-int TrackedApp::openSuggestionCount(const ModelContext &context) const {
+StoreResult<int> TrackedApp::openSuggestionCount(const ModelContext &context) const {
     const auto key = [](const QString &code, const QString &term) {
         return Platform::Text::canonical(code) + QLatin1Char('|') + Platform::Text::canonical(term);
     };
+    const auto keywords = context.keywords(persistentID);
+    if (!keywords.ok())
+        return keywords.error();
+    const auto suggestions = context.suggestions(persistentID);
+    if (!suggestions.ok())
+        return suggestions.error();
     QSet<QString> tracked;
-    for (const Keyword &keyword : context.keywords(persistentID))
+    for (const Keyword &keyword : *keywords)
         tracked.insert(key(keyword.storefrontCode, keyword.term));
     QSet<QString> markets;
     for (const QString &code : marketCodes())
         markets.insert(Platform::Text::canonical(code));
     int count = 0;
-    for (const KeywordSuggestion &suggestion : context.suggestions(persistentID)) {
+    for (const KeywordSuggestion &suggestion : *suggestions) {
         if (markets.contains(Platform::Text::canonical(suggestion.storefrontCode)) && !suggestion.isDismissed &&
             !suggestion.isStale && !tracked.contains(key(suggestion.storefrontCode, suggestion.term)))
             ++count;
@@ -134,25 +151,28 @@ int TrackedApp::openSuggestionCount(const ModelContext &context) const {
     return count;
 }
 
-std::vector<Keyword> TrackedApp::keywordsByCreation(const ModelContext &context) const {
-    std::vector<Keyword> keywords = context.keywords(persistentID);
-    std::stable_sort(keywords.begin(), keywords.end(),
-                     [](const Keyword &a, const Keyword &b) { return a.createdAt < b.createdAt; });
-    return keywords;
+StoreResult<std::vector<Keyword>> TrackedApp::keywordsByCreation(const ModelContext &context) const {
+    return context.keywords(persistentID).map([](std::vector<Keyword> keywords) {
+        std::stable_sort(keywords.begin(), keywords.end(),
+                         [](const Keyword &a, const Keyword &b) { return a.createdAt < b.createdAt; });
+        return keywords;
+    });
 }
 
-QList<AppStoreClient::AppSummary> TrackedApp::competitorSummaries(const ModelContext &context) const {
-    QHash<qint64, CompetitorApp> rows;
-    for (CompetitorApp &row : context.competitors(persistentID))
-        if (!rows.contains(row.adamID))
-            rows.insert(row.adamID, std::move(row));
-    QList<AppStoreClient::AppSummary> result;
-    for (const qint64 id : competitorIDs) {
-        const auto it = rows.constFind(id);
-        if (it != rows.constEnd())
-            result.append(it->summary());
-    }
-    return result;
+StoreResult<QList<AppStoreClient::AppSummary>> TrackedApp::competitorSummaries(const ModelContext &context) const {
+    return context.competitors(persistentID).map([this](std::vector<CompetitorApp> stored) {
+        QHash<qint64, CompetitorApp> rows;
+        for (CompetitorApp &row : stored)
+            if (!rows.contains(row.adamID))
+                rows.insert(row.adamID, std::move(row));
+        QList<AppStoreClient::AppSummary> result;
+        for (const qint64 id : competitorIDs) {
+            const auto it = rows.constFind(id);
+            if (it != rows.constEnd())
+                result.append(it->summary());
+        }
+        return result;
+    });
 }
 
 } // namespace Vemra

@@ -4,6 +4,7 @@
 // the app deletes them, and through the keywords their snapshots and events).
 // The App Store id is unique in the store.
 #include "Vemra/Store/RecordTypes.h"
+#include "Vemra/Store/StoreResult.h"
 
 #include "AppStoreClient/AppSummary.h"
 #include "AppStoreClient/Storefront.h"
@@ -61,26 +62,28 @@ struct TrackedApp {
     // The app's own listing: store facts of the record, everything else absent.
     AppStoreClient::AppSummary summary() const;
 
-    // Relations, read through the context (relation order = insertion order).
-    std::vector<Keyword> keywords(const ModelContext &context) const;
-    std::vector<KeywordSuggestion> suggestions(const ModelContext &context) const;
-    std::vector<AppListing> listings(const ModelContext &context) const;
-    std::vector<CompetitorApp> competitors(const ModelContext &context) const;
+    // Relations, read through the context (relation order = insertion order;
+    // each read may fail: see StoreResult).
+    StoreResult<std::vector<Keyword>> keywords(const ModelContext &context) const;
+    StoreResult<std::vector<KeywordSuggestion>> suggestions(const ModelContext &context) const;
+    StoreResult<std::vector<AppListing>> listings(const ModelContext &context) const;
+    StoreResult<std::vector<CompetitorApp>> competitors(const ModelContext &context) const;
 
     // The first listing (relation order) whose code equals `storefrontCode` exactly.
-    std::optional<AppListing> listing(const ModelContext &context, const QString &storefrontCode) const;
+    StoreResult<std::optional<AppListing>> listing(const ModelContext &context, const QString &storefrontCode) const;
     // The terms (as stored) of the keywords in exactly this storefront, paused ones included.
-    QSet<QString> trackedTerms(const ModelContext &context, const QString &storefrontCode) const;
+    StoreResult<QSet<QString>> trackedTerms(const ModelContext &context, const QString &storefrontCode) const;
     // Suggestions of the storefront that are neither dismissed nor tracked there
     // (stale ones kept), higher score first, then term in scalar order; stable.
-    std::vector<KeywordSuggestion> openSuggestions(const ModelContext &context, const QString &storefrontCode) const;
+    StoreResult<std::vector<KeywordSuggestion>> openSuggestions(const ModelContext &context,
+                                                                const QString &storefrontCode) const;
     // Suggestions in any of the app's markets that are neither dismissed, stale nor tracked.
-    int openSuggestionCount(const ModelContext &context) const;
+    StoreResult<int> openSuggestionCount(const ModelContext &context) const;
     // Keywords sorted by createdAt ascending, stable.
-    std::vector<Keyword> keywordsByCreation(const ModelContext &context) const;
+    StoreResult<std::vector<Keyword>> keywordsByCreation(const ModelContext &context) const;
     // The summaries of the competitor rows in the order of competitorIDs; an id
     // without a row is skipped (the first row of an id wins).
-    QList<AppStoreClient::AppSummary> competitorSummaries(const ModelContext &context) const;
+    StoreResult<QList<AppStoreClient::AppSummary>> competitorSummaries(const ModelContext &context) const;
 
     VEMRA_RECORD_IDENTITY(TrackedApp)
 };

@@ -61,14 +61,28 @@ LogindWakeNotifier::~LogindWakeNotifier() {
             SLOT(prepareForSleep(bool)));
 }
 
+namespace {
+
+// The token of one registration: a real object, so that holding it reads as
+// registered; dropping it unregisters.
+struct WakeRegistration {
+    std::weak_ptr<std::map<std::uint64_t, std::function<void()>>> observers;
+    std::uint64_t id = 0;
+    ~WakeRegistration() {
+        if (auto map = observers.lock())
+            map->erase(id);
+    }
+};
+
+} // namespace
+
 std::shared_ptr<void> LogindWakeNotifier::addObserver(std::function<void()> onWake) {
     const auto id = m_nextId++;
     m_observers->emplace(id, std::move(onWake));
-    std::weak_ptr<std::map<std::uint64_t, std::function<void()>>> weak = m_observers;
-    return std::shared_ptr<void>(nullptr, [weak, id](void *) {
-        if (auto observers = weak.lock())
-            observers->erase(id);
-    });
+    auto registration = std::make_shared<WakeRegistration>();
+    registration->observers = m_observers;
+    registration->id = id;
+    return registration;
 }
 
 void LogindWakeNotifier::prepareForSleep(bool sleeping) {

@@ -66,7 +66,7 @@ QString dateField(const QDateTime &at) {
     return at.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'"));
 }
 
-QString csv(const std::vector<TrackedApp> &apps, const ModelContext &context) {
+StoreResult<QString> csv(const std::vector<TrackedApp> &apps, const ModelContext &context) {
     std::vector<const TrackedApp *> ordered;
     ordered.reserve(apps.size());
     for (const TrackedApp &app : apps)
@@ -78,8 +78,14 @@ QString csv(const std::vector<TrackedApp> &apps, const ModelContext &context) {
     QString document = header + QLatin1Char('\n');
     for (const TrackedApp *app : ordered) {
         const QString appField = escape(app->name);
-        for (const Keyword &keyword : app->keywordsByCreation(context)) {
-            auto snapshots = context.snapshots(keyword.persistentID);
+        auto keywords = app->keywordsByCreation(context);
+        if (!keywords.ok())
+            return keywords.error();
+        for (const Keyword &keyword : *keywords) {
+            auto stored = context.snapshots(keyword.persistentID);
+            if (!stored.ok())
+                return stored.error();
+            std::vector<RankSnapshot> &snapshots = *stored;
             std::stable_sort(snapshots.begin(), snapshots.end(),
                              [](const RankSnapshot &a, const RankSnapshot &b) { return a.fetchedAt < b.fetchedAt; });
             const QString keywordFields = escape(keyword.term) + QLatin1Char(',') +
@@ -100,7 +106,13 @@ std::optional<QString> exportApps(const std::vector<TrackedApp> &apps, const QSt
                                  QCoreApplication::translate("ExportService", "Export"), QStringLiteral("text/csv")});
     if (!path)
         return std::nullopt;
-    return writeDocument(*path, csv(apps, context));
+    const auto document = csv(apps, context);
+    if (!document.ok()) {
+        qCCritical(Platform::Log::exporting()).noquote()
+            << QStringLiteral("Rankings could not be read for the CSV: %1").arg(document.error().localizedDescription());
+        return QCoreApplication::translate("ExportService", "The rankings could not be read. Nothing was exported.");
+    }
+    return writeDocument(*path, *document);
 }
 
 std::optional<QString> writeDocument(const QString &path, const QString &document) {

@@ -5,6 +5,7 @@
 // line ends in a line feed. Fields are guarded against spreadsheet formulas and
 // quoted where needed. The file is written atomically: an existing file is
 // replaced whole or left untouched.
+#include "Vemra/Store/StoreResult.h"
 #include "Vemra/Store/TrackedApp.h"
 #include "Vemra/Tracking/SavePanel.h"
 
@@ -36,12 +37,14 @@ QString dateField(const QDateTime &at);
 
 // The whole document: the header, then per app (by name, scalar order, stable)
 // its keywords by creation and their snapshots by time (stable): date, app,
-// keyword, upper-case storefront, position (empty when not ranked).
-QString csv(const std::vector<TrackedApp> &apps, const ModelContext &context);
+// keyword, upper-case storefront, position (empty when not ranked). A history
+// that cannot be read gives the failure, never a partial document.
+StoreResult<QString> csv(const std::vector<TrackedApp> &apps, const ModelContext &context);
 
 // Shows the save panel with `proposedName` and writes the document of `apps`
 // where the user says. Nothing when the file was written or the user
-// cancelled; the user message when writing failed.
+// cancelled; the user message when the history could not be read or writing
+// failed (then no file is written).
 std::optional<QString> exportApps(const std::vector<TrackedApp> &apps, const QString &proposedName,
                                   const ModelContext &context, SavePanel &panel);
 

@@ -17,26 +17,27 @@ std::optional<qint64> reference(const std::vector<std::optional<RankSnapshot>> &
 }
 
 bool isPlausible(const AppStoreClient::SearchRanking &ranking,
-                 const std::vector<std::optional<RankSnapshot>> &latestSnapshots) {
+                 const std::vector<std::optional<RankSnapshot>> &latestSnapshots,
+                 const std::optional<TermTopApps> &previousAnswer) {
     const auto ref = reference(latestSnapshots);
     if (!ref || *ref < plausibilityFloor)
         return true;
-    return ranking.appIDs.size() >= *ref / 2;
+    const qint64 needed = *ref / 2;
+    if (ranking.appIDs.size() >= needed)
+        return true;
+    // A second short answer in a row, from a request of its own (a list reused
+    // from the ranking cache is the same answer again).
+    return previousAnswer && previousAnswer->fetchedAt < ranking.fetchedAt &&
+           previousAnswer->rankedIDs().size() < needed;
 }
 
-bool isPlausible(const AppStoreClient::SearchRanking &ranking, const std::vector<Keyword> &keywords,
-                 const ModelContext &context) {
-    std::vector<std::optional<RankSnapshot>> latest;
-    latest.reserve(keywords.size());
-    for (const Keyword &keyword : keywords)
-        latest.push_back(keyword.latestSnapshot(context));
-    return isPlausible(ranking, latest);
-}
-
-void pruneResultLists(const QDateTime &now, ModelContext &context) {
-    if (context.clearResultLists(now.addSecs(-resultListRetention)) < 0)
-        qCCritical(Platform::Log::tracking()).noquote()
-            << QStringLiteral("Old result lists could not be pruned: %1").arg(context.lastError().localizedDescription());
+bool pruneResultLists(const QDateTime &now, StoreWriter &writer) {
+    const auto cleared = writer.clearResultLists(now.addSecs(-resultListRetention));
+    if (cleared.ok())
+        return true;
+    qCCritical(Platform::Log::tracking()).noquote()
+        << QStringLiteral("Old result lists could not be pruned: %1").arg(cleared.error().localizedDescription());
+    return false;
 }
 
 } // namespace Vemra::RunHygiene

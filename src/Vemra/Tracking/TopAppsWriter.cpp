@@ -3,9 +3,18 @@
 #include "Platform/Log.h"
 #include "Vemra/Store/ModelContext.h"
 #include "Vemra/Store/PackedResultList.h"
-#include "Vemra/Tracking/StoreReadCheck.h"
 
 namespace Vemra::TopAppsWriter {
+
+namespace {
+
+bool failed(const StoreError &error) {
+    qCCritical(Platform::Log::topApps()).noquote()
+        << QStringLiteral("Top apps could not be stored: %1").arg(error.localizedDescription());
+    return false;
+}
+
+} // namespace
 
 std::vector<TopAppEntry> entries(const AppStoreClient::SearchRanking &ranking) {
     std::vector<TopAppEntry> result;
@@ -18,33 +27,29 @@ std::vector<TopAppEntry> entries(const AppStoreClient::SearchRanking &ranking) {
     return result;
 }
 
-void store(const AppStoreClient::SearchRanking &ranking, ModelContext &context) {
+bool store(const AppStoreClient::SearchRanking &ranking, const ModelContext &context, StoreWriter &writer) {
     auto newEntries = entries(ranking);
     if (newEntries.empty())
-        return;
+        return true;
     const auto packed = packResultIDs(ranking.appIDs);
     const QString &code = ranking.storefront.code();
 
-    const StoreReadCheck read(context);
     auto row = context.termTopApps(ranking.term, code);
-    bool written = false;
-    if (read.failed()) {
-        written = false;   // change nothing
-    } else if (row) {
-        row->entries = std::move(newEntries);
-        row->resultIDs = packed;
-        row->fetchedAt = ranking.fetchedAt;
-        written = context.update(*row);
-    } else {
-        TermTopApps fresh(ranking.term, code, ranking.fetchedAt, std::move(newEntries), packed);
-        written = context.insert(fresh);
+    if (!row.ok())
+        return failed(row.error());   // never write over a row we could not read
+    if (*row) {
+        TermTopApps &stored = **row;
+        stored.entries = std::move(newEntries);
+        stored.resultIDs = packed;
+        stored.fetchedAt = ranking.fetchedAt;
+        return writer.update(stored) || failed(writer.error());
     }
-    if (!written)
-        qCCritical(Platform::Log::topApps()).noquote()
-            << QStringLiteral("Top apps could not be stored: %1").arg(context.lastError().localizedDescription());
+    TermTopApps fresh(ranking.term, code, ranking.fetchedAt, std::move(newEntries), packed);
+    return writer.insert(fresh) || failed(writer.error());
 }
 
-std::optional<TermTopApps> existing(const QString &term, const QString &storefrontCode, const ModelContext &context) {
+StoreResult<std::optional<TermTopApps>> existing(const QString &term, const QString &storefrontCode,
+                                                 const ModelContext &context) {
     return context.termTopApps(term, storefrontCode);
 }
 

@@ -11,7 +11,6 @@
 #include "Vemra/Tracking/NotificationService.h"
 #include "Vemra/Tracking/RankingCache.h"
 #include "Vemra/Tracking/RunHygiene.h"
-#include "Vemra/Tracking/StoreReadCheck.h"
 #include "Vemra/Tracking/TopAppsWriter.h"
 
 #include <QCoreApplication>
@@ -103,23 +102,30 @@ QString TrackingRunner::progressText() const { return QStringLiteral("%1 / %2").
 
 // ---- entry points ------------------------------------------------------------
 
-QList<PersistentID> TrackingRunner::allKeywordIDs() {
-    const StoreReadCheck read(m_context);
-    const auto rows = m_context.fetchAll<Keyword>();
-    if (read.failed()) {
+QString TrackingRunner::keywordListMessage() { return tr("The keyword list could not be read."); }
+
+StoreResult<QList<PersistentID>> TrackingRunner::keywordIDs() {
+    auto rows = m_context.fetchAll<Keyword>();
+    if (!rows.ok()) {
         qCCritical(Platform::Log::tracking()).noquote()
-            << QStringLiteral("Keywords could not be read: %1").arg(read.error().localizedDescription());
-        setLastErrorMessage(tr("The keyword list could not be read."));
-        return {};
+            << QStringLiteral("Keywords could not be read: %1").arg(rows.error().localizedDescription());
+        setLastErrorMessage(keywordListMessage());
+        return rows.error();
     }
     QList<PersistentID> ids;
-    ids.reserve(qsizetype(rows.size()));
-    for (const Keyword &keyword : rows)
+    ids.reserve(qsizetype(rows->size()));
+    for (const Keyword &keyword : *rows)
         ids.append(keyword.persistentID);
     return ids;
 }
 
+QList<PersistentID> TrackingRunner::allKeywordIDs() { return keywordIDs().valueOr({}); }
+
 QCoro::Task<void> TrackingRunner::refresh(QList<PersistentID> ids, bool full) {
+    return start(std::move(ids), full, std::nullopt);
+}
+
+QCoro::Task<void> TrackingRunner::start(QList<PersistentID> ids, bool full, std::optional<QString> message) {
     if (m_isRefreshing) {
         m_pendingIDs += ids;
         m_pendingFullRun = m_pendingFullRun || full;
@@ -127,7 +133,7 @@ QCoro::Task<void> TrackingRunner::refresh(QList<PersistentID> ids, bool full) {
         qCInfo(Platform::Log::tracking()).noquote() << QStringLiteral("Refresh queued behind the active run.");
         co_return;
     }
-    co_await performRun(std::move(ids), full);
+    co_await performRun(std::move(ids), full, std::move(message));
     co_await startQueuedRun();
 }
 
@@ -139,18 +145,36 @@ QCoro::Task<void> TrackingRunner::refresh(const std::vector<Keyword> &keywords) 
     return refresh(std::move(ids), false);
 }
 
-QCoro::Task<void> TrackingRunner::refresh(const TrackedApp &app) { return refresh(m_context.keywords(app.persistentID)); }
+QCoro::Task<void> TrackingRunner::refresh(const TrackedApp &app) {
+    auto rows = m_context.keywords(app.persistentID);
+    if (!rows.ok()) {
+        qCCritical(Platform::Log::tracking()).noquote()
+            << QStringLiteral("Keywords could not be read: %1").arg(rows.error().localizedDescription());
+        return start({}, false, keywordListMessage());
+    }
+    return refresh(*rows);
+}
 
-QCoro::Task<void> TrackingRunner::refreshAllKeywords() { return refresh(allKeywordIDs(), true); }
+QCoro::Task<void> TrackingRunner::refreshAllKeywords() {
+    // A run that starts without its keyword list keeps the message: otherwise
+    // it would clear it at once and the failure would never be seen.
+    auto ids = keywordIDs();
+    return start(ids.valueOr({}), true, ids.ok() ? std::nullopt : std::optional<QString>(keywordListMessage()));
+}
 
 void TrackingRunner::report(const std::exception &error) {
     qCCritical(Platform::Log::tracking()).noquote() << describe(error);
     setLastErrorMessage(AppStoreClient::userFacingMessage(error));
 }
 
+void TrackingRunner::report(const StoreError &error) {
+    qCCritical(Platform::Log::tracking()).noquote() << error.localizedDescription();
+    setLastErrorMessage(error.localizedDescription());
+}
+
 // ---- the run -----------------------------------------------------------------
 
-std::vector<Keyword> TrackingRunner::keywords(const QList<PersistentID> &ids) const {
+StoreResult<std::vector<Keyword>> TrackingRunner::keywords(const QList<PersistentID> &ids) const {
     // The rows of the given ids in store order (ascending id); repeats count once,
     // ids of deleted rows are not found. One indexed read per id.
     std::vector<PersistentID> distinct(ids.begin(), ids.end());
@@ -158,14 +182,19 @@ std::vector<Keyword> TrackingRunner::keywords(const QList<PersistentID> &ids) co
     distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
     std::vector<Keyword> rows;
     rows.reserve(distinct.size());
-    for (PersistentID id : distinct)
-        if (auto row = m_context.fetch<Keyword>(id))
-            rows.push_back(std::move(*row));
+    for (PersistentID id : distinct) {
+        auto row = m_context.fetch<Keyword>(id);
+        if (!row.ok())
+            return row.error();
+        if (*row)
+            rows.push_back(std::move(**row));
+    }
     return rows;
 }
 
-QCoro::Task<void> TrackingRunner::performRun(QList<PersistentID> ids, bool full) {
-    std::vector<Keyword> active = keywords(ids);
+QCoro::Task<void> TrackingRunner::performRun(QList<PersistentID> ids, bool full, std::optional<QString> message) {
+    // A keyword list that cannot be read gives a run without jobs.
+    std::vector<Keyword> active = keywords(ids).valueOr({});
     std::erase_if(active, [](const Keyword &keyword) { return keyword.isPaused; });
 
     QList<QPair<QString, QString>> pairs;
@@ -183,27 +212,29 @@ QCoro::Task<void> TrackingRunner::performRun(QList<PersistentID> ids, bool full)
     setRefreshing(true);
     setCompleted(0);
     setTotal(int(jobs.size()));
-    setLastErrorMessage(std::nullopt);
+    setLastErrorMessage(std::move(message));
     int goodJobs = 0;
     std::vector<RankEvent> newEvents;
 
     for (const RankingEngine::FetchJob &job : jobs) {
-        JobOutcome outcome = co_await runJob(job, activeSet);
+        // Each job is one unit of work: what it wrote is saved, or nothing of it is.
+        StoreWriter writer = m_context.writer();
+        JobOutcome outcome = co_await runJob(job, activeSet, writer);
         setCompleted(m_completed + 1);
-        if (saveRun()) {
-            goodJobs += outcome.good ? 1 : 0;
+        if (saveRun(writer) && outcome.good) {
+            ++goodJobs;
             newEvents.insert(newEvents.end(), outcome.events.begin(), outcome.events.end());
         }
-        // A failed save takes the job's records with it (the store rolls the unit
-        // back), so the job counts as failed and offers no alerts.
     }
 
     if (full && goodJobs >= 1) {
         const QDateTime now = m_clock->now();
         setLastRefreshAt(now);
         m_defaults.setValue(QString::fromLatin1(lastRefreshKey), now);
-        RunHygiene::pruneResultLists(now, m_context);
-        saveRun();
+        StoreWriter writer = m_context.writer();
+        // A failed pruning is logged by itself and changes nothing else.
+        if (RunHygiene::pruneResultLists(now, writer))
+            saveRun(writer);
     }
 
     if (m_analytics) {
@@ -220,8 +251,14 @@ QCoro::Task<void> TrackingRunner::performRun(QList<PersistentID> ids, bool full)
     setRefreshing(false);
 }
 
+void TrackingRunner::readFailed(const RankingEngine::FetchJob &job, const StoreError &error) {
+    qCCritical(Platform::Log::tracking()).noquote()
+        << QStringLiteral("‘%1’ (%2): the stored ranks could not be read: %3")
+               .arg(job.term, job.storefrontCode, error.localizedDescription());
+}
+
 QCoro::Task<TrackingRunner::JobOutcome> TrackingRunner::runJob(RankingEngine::FetchJob job,
-                                                               QSet<PersistentID> activeIDs) {
+                                                               QSet<PersistentID> activeIDs, StoreWriter &writer) {
     const auto storefront = AppStoreClient::Storefronts::storefront(job.storefrontCode);
     if (!storefront) {
         qCCritical(Platform::Log::tracking()).noquote()
@@ -254,22 +291,46 @@ QCoro::Task<TrackingRunner::JobOutcome> TrackingRunner::runJob(RankingEngine::Fe
             m_rankingCache->store(*ranking);
     }
 
-    TopAppsWriter::store(*ranking, m_context);
+    // The previous answer of this search, read before this one is stored over it.
+    const auto previous = TopAppsWriter::existing(ranking->term, ranking->storefront.code(), m_context);
+    if (!previous.ok()) {
+        readFailed(job, previous.error());
+        co_return JobOutcome{};
+    }
+    if (!TopAppsWriter::store(*ranking, m_context, writer)) {
+        // A write that failed fails the job (the save reports it); a row that could
+        // not be read was left alone and the job goes on.
+        if (writer.failed())
+            co_return JobOutcome{};
+    }
 
     // The job's keywords, read again now: those of the run with exactly the job's
     // term and storefront code (an indexed read; keywords deleted meanwhile are
     // gone, keywords paused meanwhile are still recorded).
-    std::vector<Keyword> jobKeywords = m_context.keywords(job.term, job.storefrontCode);
+    auto stored = m_context.keywords(job.term, job.storefrontCode);
+    if (!stored.ok()) {
+        readFailed(job, stored.error());
+        writer.discard();
+        co_return JobOutcome{};
+    }
+    std::vector<Keyword> jobKeywords = std::move(*stored);
     std::erase_if(jobKeywords, [&](const Keyword &keyword) { return !activeIDs.contains(keyword.persistentID); });
     if (jobKeywords.empty())
         co_return JobOutcome{};
 
     std::vector<std::optional<RankSnapshot>> latest;
     latest.reserve(jobKeywords.size());
-    for (const Keyword &keyword : jobKeywords)
-        latest.push_back(m_context.latestSnapshot(keyword.persistentID));
+    for (const Keyword &keyword : jobKeywords) {
+        auto snapshot = m_context.latestSnapshot(keyword.persistentID);
+        if (!snapshot.ok()) {
+            readFailed(job, snapshot.error());
+            writer.discard();
+            co_return JobOutcome{};
+        }
+        latest.push_back(std::move(*snapshot));
+    }
 
-    if (!RunHygiene::isPlausible(*ranking, latest)) {
+    if (!RunHygiene::isPlausible(*ranking, latest, *previous)) {
         qCCritical(Platform::Log::tracking()).noquote()
             << QStringLiteral("‘%1’ (%2): implausible list of %3 ids, skipped.")
                    .arg(job.term, job.storefrontCode, QString::number(ranking->appIDs.size()));
@@ -277,12 +338,23 @@ QCoro::Task<TrackingRunner::JobOutcome> TrackingRunner::runJob(RankingEngine::Fe
         co_return JobOutcome{};
     }
 
-    co_return JobOutcome{true, record(*ranking, jobKeywords, latest)};
+    auto events = record(*ranking, jobKeywords, latest, writer);
+    if (!events.ok()) {
+        // A failed write leaves the writer failed for saveRun to report; a failed
+        // read drops what the job wrote.
+        if (!writer.failed()) {
+            readFailed(job, events.error());
+            writer.discard();
+        }
+        co_return JobOutcome{};
+    }
+    co_return JobOutcome{true, std::move(*events)};
 }
 
-std::vector<RankEvent> TrackingRunner::record(const AppStoreClient::SearchRanking &ranking,
-                                              std::vector<Keyword> &jobKeywords,
-                                              const std::vector<std::optional<RankSnapshot>> &latest) {
+StoreResult<std::vector<RankEvent>> TrackingRunner::record(const AppStoreClient::SearchRanking &ranking,
+                                                           std::vector<Keyword> &jobKeywords,
+                                                           const std::vector<std::optional<RankSnapshot>> &latest,
+                                                           StoreWriter &writer) {
     const auto packed = packResultIDs(ranking.appIDs);
     const auto breakdown = DifficultyEstimator::breakdown(ranking, m_clock->now());
     QHash<PersistentID, std::optional<TrackedApp>> apps;
@@ -290,8 +362,16 @@ std::vector<RankEvent> TrackingRunner::record(const AppStoreClient::SearchRankin
 
     for (std::size_t i = 0; i < jobKeywords.size(); ++i) {
         Keyword &keyword = jobKeywords[i];
-        if (!apps.contains(keyword.appID))
-            apps.insert(keyword.appID, keyword.appID ? m_context.fetch<TrackedApp>(keyword.appID) : std::nullopt);
+        if (!apps.contains(keyword.appID)) {
+            std::optional<TrackedApp> app;
+            if (keyword.appID) {
+                auto fetched = m_context.fetch<TrackedApp>(keyword.appID);
+                if (!fetched.ok())
+                    return fetched.error();
+                app = std::move(*fetched);
+            }
+            apps.insert(keyword.appID, std::move(app));
+        }
         const std::optional<TrackedApp> &app = apps[keyword.appID];
         if (!app)
             continue;
@@ -304,39 +384,47 @@ std::vector<RankEvent> TrackingRunner::record(const AppStoreClient::SearchRankin
             keyword.difficulty = breakdown->score;
             keyword.difficultyUpdatedAt = ranking.fetchedAt;
             keyword.metricsUpdatedAt = ranking.fetchedAt;
-            m_context.update(keyword);
-            for (KeywordSuggestion &suggestion : m_context.suggestions(app->persistentID, keyword.storefrontCode)) {
+            if (!writer.update(keyword))
+                return writer.error();
+            auto suggestions = m_context.suggestions(app->persistentID, keyword.storefrontCode);
+            if (!suggestions.ok())
+                return suggestions.error();
+            for (KeywordSuggestion &suggestion : *suggestions) {
                 if (suggestion.term != keyword.term)
                     continue;
                 suggestion.difficulty = breakdown->score;
                 suggestion.difficultyUpdatedAt = ranking.fetchedAt;
                 suggestion.metricsUpdatedAt = ranking.fetchedAt;
-                m_context.update(suggestion);
+                if (!writer.update(suggestion))
+                    return writer.error();
             }
         }
 
         RankSnapshot snapshot(ranking.fetchedAt, position, ranking.totalCount, packed);
         snapshot.keywordID = keyword.persistentID;
-        m_context.insert(snapshot);
+        if (!writer.insert(snapshot))
+            return writer.error();
 
         for (const RankingEngine::RankEvent &found : RankingEngine::RankRules::events(previous, position)) {
             RankEvent event(ranking.fetchedAt, found.kind.rawValue(), found.from, found.to, false);
             event.keywordID = keyword.persistentID;
-            m_context.insert(event);
+            if (!writer.insert(event))
+                return writer.error();
             created.push_back(std::move(event));
         }
     }
     return created;
 }
 
-bool TrackingRunner::saveRun() {
-    // save() commits only an open unit of work (also one whose writes changed no
-    // row, such as a pruning that found nothing) and tells observers only of
-    // record types that changed.
-    if (m_context.save())
+bool TrackingRunner::saveRun(StoreWriter &writer) {
+    // A writer without changes has nothing to save; a failed one reports its
+    // failure here, and its save drops whatever it had written.
+    if (!writer.hasChanges() && !writer.failed())
+        return true;
+    if (writer.save())
         return true;
     qCCritical(Platform::Log::tracking()).noquote()
-        << QStringLiteral("Run could not be saved: %1").arg(m_context.lastError().localizedDescription());
+        << QStringLiteral("Run could not be saved: %1").arg(writer.error().localizedDescription());
     setLastErrorMessage(tr("The latest ranks could not be saved."));
     return false;
 }
@@ -346,18 +434,19 @@ QCoro::Task<void> TrackingRunner::deliverAlerts(std::vector<RankEvent> events) {
     QHash<PersistentID, std::optional<TrackedApp>> apps;
     for (const RankEvent &event : events) {
         const auto keyword = m_context.fetch<Keyword>(event.keywordID);
-        if (!keyword)
-            continue;
-        if (!apps.contains(keyword->appID))
-            apps.insert(keyword->appID, keyword->appID ? m_context.fetch<TrackedApp>(keyword->appID) : std::nullopt);
-        const auto &app = apps[keyword->appID];
+        if (!keyword.ok() || !*keyword)
+            continue;   // a keyword that cannot be read offers no alert
+        const PersistentID appID = (*keyword)->appID;
+        if (!apps.contains(appID))
+            apps.insert(appID, appID ? m_context.fetch<TrackedApp>(appID).valueOr(std::nullopt) : std::nullopt);
+        const auto &app = apps[appID];
         if (!app)
             continue;
         RankAlert alert;
         alert.eventID = event.persistentID;
         alert.appName = app->name;
-        alert.term = keyword->term;
-        alert.storefrontCode = keyword->storefrontCode;
+        alert.term = (*keyword)->term;
+        alert.storefrontCode = (*keyword)->storefrontCode;
         alert.kind = RankingEngine::RankEventKind::fromRawValue(event.kindRawValue)
                          .value_or(RankingEngine::RankEventKind::moved);
         alert.from = event.fromPosition;
@@ -370,17 +459,19 @@ QCoro::Task<void> TrackingRunner::deliverAlerts(std::vector<RankEvent> events) {
     const QSet<PersistentID> delivered = co_await m_notifications.deliver(alerts);
     if (delivered.isEmpty())
         co_return;
+    StoreWriter writer = m_context.writer();
     for (const RankEvent &event : events) {
         if (!delivered.contains(event.persistentID))
             continue;
         // Read again: the event may have gone with its keyword while the alerts were posted.
         auto stored = m_context.fetch<RankEvent>(event.persistentID);
-        if (!stored)
+        if (!stored.ok() || !*stored)
             continue;
-        stored->notified = true;
-        m_context.update(*stored);
+        (*stored)->notified = true;
+        if (!writer.update(**stored))
+            break;
     }
-    saveRun();
+    saveRun(writer);
 }
 
 void TrackingRunner::queueMetricsFollowUps(const QList<PersistentID> &activeIDs) {
@@ -388,12 +479,14 @@ void TrackingRunner::queueMetricsFollowUps(const QList<PersistentID> &activeIDs)
         return;
     std::map<PersistentID, QSet<QString>> termsByApp;
     QHash<PersistentID, bool> appExists;
-    for (const Keyword &keyword : keywords(activeIDs)) {
+    // Keywords that cannot be read queue nothing.
+    for (const Keyword &keyword : keywords(activeIDs).valueOr({})) {
         if (!keyword.appID)
             continue;
         auto known = appExists.find(keyword.appID);
         if (known == appExists.end())
-            known = appExists.insert(keyword.appID, m_context.fetch<TrackedApp>(keyword.appID).has_value());
+            known = appExists.insert(keyword.appID,
+                                     m_context.fetch<TrackedApp>(keyword.appID).valueOr(std::nullopt).has_value());
         if (*known)
             termsByApp[keyword.appID].insert(keyword.term);
     }
@@ -412,11 +505,18 @@ QCoro::Task<void> TrackingRunner::startQueuedRun() {
     if (m_pendingIDs.isEmpty() && !m_pendingFullRun)
         co_return;
     const bool full = m_pendingFullRun;
-    QList<PersistentID> ids = full ? allKeywordIDs() : m_pendingIDs;
+    std::optional<QString> message;
+    QList<PersistentID> ids = m_pendingIDs;
+    if (full) {
+        auto all = keywordIDs();
+        ids = all.valueOr({});
+        if (!all.ok())
+            message = keywordListMessage();
+    }
     m_pendingIDs.clear();
     m_pendingFullRun = false;
     emit pendingChanged();
-    co_await refresh(std::move(ids), full);
+    co_await start(std::move(ids), full, std::move(message));
 }
 
 } // namespace Vemra

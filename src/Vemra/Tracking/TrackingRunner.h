@@ -14,7 +14,10 @@
 // refresh covers every keyword) and starts when the run ends; the caller of the
 // running refresh also waits for the queued runs. Failures never reach the
 // caller: each failed job leaves its message in lastErrorMessage and the run
-// goes on. Main thread only; every store access goes through the one context.
+// goes on. Each job writes through a writer of its own and saves it; a job
+// whose write or save fails records nothing (no snapshot, no event, no alert)
+// and counts as failed. Main thread only; every store access goes through the
+// one context.
 #include "AppStoreClient/AppStoreSearching.h"
 #include "Platform/Clock.h"
 #include "Platform/UserDefaults.h"
@@ -75,8 +78,10 @@ public:
     QCoro::Task<void> refresh(const std::vector<Keyword> &keywords);
     // Every keyword of the app, in every storefront.
     QCoro::Task<void> refresh(const TrackedApp &app);
-    // The shared reporter for failed saves and deletes of the views.
+    // The shared reporter for failed saves and deletes of the views: logs the
+    // error and shows it in lastErrorMessage.
     void report(const std::exception &error);
+    void report(const StoreError &error);
 
     bool isRefreshing() const { return m_isRefreshing; }
     int completed() const { return m_completed; }
@@ -87,6 +92,8 @@ public:
     const QList<PersistentID> &pendingIDs() const { return m_pendingIDs; }
     bool pendingFullRun() const { return m_pendingFullRun; }
 
+    // A full refresh of every keyword. When the keyword list cannot be read the
+    // run has nothing to do and its message stays visible.
     QCoro::Task<void> refreshAllKeywords() override;
 
     // For the properties (an invalid date and a null text mean absent).
@@ -108,15 +115,21 @@ private:
         std::vector<RankEvent> events;
     };
 
-    QCoro::Task<void> performRun(QList<PersistentID> ids, bool full);
-    std::vector<Keyword> keywords(const QList<PersistentID> &ids) const;
-    QCoro::Task<JobOutcome> runJob(RankingEngine::FetchJob job, QSet<PersistentID> activeIDs);
-    std::vector<RankEvent> record(const AppStoreClient::SearchRanking &ranking, std::vector<Keyword> &keywords,
-                                  const std::vector<std::optional<RankSnapshot>> &latest);
-    bool saveRun();
+    QCoro::Task<void> start(QList<PersistentID> ids, bool full, std::optional<QString> message);
+    QCoro::Task<void> performRun(QList<PersistentID> ids, bool full, std::optional<QString> message);
+    StoreResult<QList<PersistentID>> keywordIDs();
+    StoreResult<std::vector<Keyword>> keywords(const QList<PersistentID> &ids) const;
+    QCoro::Task<JobOutcome> runJob(RankingEngine::FetchJob job, QSet<PersistentID> activeIDs, StoreWriter &writer);
+    StoreResult<std::vector<RankEvent>> record(const AppStoreClient::SearchRanking &ranking,
+                                               std::vector<Keyword> &keywords,
+                                               const std::vector<std::optional<RankSnapshot>> &latest,
+                                               StoreWriter &writer);
+    void readFailed(const RankingEngine::FetchJob &job, const StoreError &error);
+    bool saveRun(StoreWriter &writer);
     QCoro::Task<void> deliverAlerts(std::vector<RankEvent> events);
     void queueMetricsFollowUps(const QList<PersistentID> &activeIDs);
     QCoro::Task<void> startQueuedRun();
+    static QString keywordListMessage();
 
     void setRefreshing(bool value);
     void setCompleted(int value);

@@ -21,17 +21,16 @@ protected:
     void SetUp() override {
         StoreFixture::SetUp();
         app = addApp(999);
-        ASSERT_TRUE(context().save());
     }
     KeywordSuggestion addSuggestion(const QString &term, std::optional<qint64> popularity = 50, double score = 4) {
         KeywordSuggestion suggestion(term, "us", {"title"}, std::nullopt, score, StoreTest::at(0), false, false);
         suggestion.appID = app.persistentID;
         suggestion.popularity = popularity;
-        EXPECT_TRUE(context().insert(suggestion));
+        EXPECT_TRUE(StoreTest::insertSaved(context(), suggestion));
         return suggestion;
     }
-    KeywordSuggestion reload(const KeywordSuggestion &s) { return *context().fetch<KeywordSuggestion>(s.persistentID); }
-    Keyword reload(const Keyword &k) { return *context().fetch<Keyword>(k.persistentID); }
+    KeywordSuggestion reload(const KeywordSuggestion &s) { return *StoreTest::stored(context(), s); }
+    Keyword reload(const Keyword &k) { return *StoreTest::stored(context(), k); }
     // A ranking of `term` with three listings that name it and the app at position 2.
     void scriptRanking(const QString &term) {
         QList<AppStoreClient::AppSummary> apps;
@@ -59,6 +58,22 @@ protected:
     TrackedApp app;
 };
 
+// Answers rankings only after 30 s of the clock, whatever a cancellation says:
+// a job cut off at its deadline winds down long after it.
+class StubbornAppStore : public TestSupport::FakeAppStoreSearching {
+public:
+    explicit StubbornAppStore(std::shared_ptr<Platform::VirtualClock> clock)
+        : FakeAppStoreSearching(clock), m_clock(std::move(clock)) {}
+    QCoro::Task<SearchRanking> ranking(QString term, Storefront storefront, Platform::CancellationToken) override {
+        co_await m_clock->sleep(30);
+        SearchRanking answer = co_await FakeAppStoreSearching::ranking(term, storefront, {});
+        co_return answer;
+    }
+
+private:
+    std::shared_ptr<Platform::VirtualClock> m_clock;
+};
+
 } // namespace
 
 TEST_F(Analysis, AtMostFourSearchesInFlightAndEveryResultWritten) {
@@ -67,7 +82,6 @@ TEST_F(Analysis, AtMostFourSearchesInFlightAndEveryResultWritten) {
         scriptRanking(QStringLiteral("term %1").arg(i));
         ids << addSuggestion(QStringLiteral("term %1").arg(i)).persistentID;
     }
-    ASSERT_TRUE(context().save());
     store->setDelay(2);
     AnalysisRunner runner(context(), store, &rankingCache, nullptr, clock);
     QList<PersistentID> reported;
@@ -81,9 +95,10 @@ TEST_F(Analysis, AtMostFourSearchesInFlightAndEveryResultWritten) {
     EXPECT_EQ(store->callCount(Operation::hints), 0);   // popularity already known
     EXPECT_EQ(reported.size(), 10);
     EXPECT_EQ(rankingCache.count(), 10);
-    ASSERT_TRUE(context().termTopApps("term 0", "us"));   // the top apps of every ranking are kept
-    EXPECT_EQ(context().termTopApps("term 0", "us")->rankedIDs(), (QList<qint64>{11, 999, 12}));
-    const KeywordSuggestion first = *context().fetch<KeywordSuggestion>(ids.front());
+    const auto top = StoreTest::read(context().termTopApps("term 0", "us"));
+    ASSERT_TRUE(top);   // the top apps of every ranking are kept
+    EXPECT_EQ(top->rankedIDs(), (QList<qint64>{11, 999, 12}));
+    const KeywordSuggestion first = *StoreTest::read(context().fetch<KeywordSuggestion>(ids.front()));
     EXPECT_EQ(first.position, 2);
     EXPECT_TRUE(first.positionCheckedAt);
     EXPECT_EQ(first.difficultyParts.size(), 4);
@@ -94,7 +109,6 @@ TEST_F(Analysis, AtMostFourSearchesInFlightAndEveryResultWritten) {
 
 TEST_F(Analysis, ARankingYoungerThan900SecondsIsReusedAndAnOlderOneDropped) {
     const auto fresh = addSuggestion("fresh"), stale = addSuggestion("stale");
-    ASSERT_TRUE(context().save());
     rankingCache.store(cachedRanking("fresh", 899));
     rankingCache.store(cachedRanking("stale", 900));
     scriptRanking("stale");
@@ -113,7 +127,6 @@ TEST_F(Analysis, AFailedSearchReportsItsTermAndStillWritesPopularity) {
     Keyword other = addKeyword(app, "video");
     const auto failing = addSuggestion("photo editor", std::nullopt);
     const auto good = addSuggestion("video");
-    ASSERT_TRUE(context().save());
     store->fail(Operation::ranking, AppStoreClient::AppStoreClientError::httpStatus(503), QString("photo editor"));
     store->setHints("photo", "us", {"photo", "photo editor"});
     scriptRanking("video");
@@ -145,7 +158,6 @@ TEST_F(Analysis, ABackgroundPopularityJobLandsInTheStoreThroughThePersistentHint
     Keyword editor = addKeyword(app, "photo editor");
     Keyword filter = addKeyword(app, "photo filter");
     const auto suggestion = addSuggestion("photo editor", std::nullopt);
-    ASSERT_TRUE(context().save());
     store->setHints("photo", "us", {"photo editor"});
     store->setHints("photo fi", "us", {"photo filter"});
     auto hintCache = std::make_shared<HintCacheStore>(context(), clock);
@@ -174,25 +186,71 @@ TEST_F(Analysis, StaleTermsAreGroupedByStorefront) {
     Keyword measured = addKeyword(app, "photo editor");
     measured.popularity = 40;
     measured.popularityUpdatedAt = clock->now().addSecs(-3 * 86'400);
-    ASSERT_TRUE(context().update(measured));
+    ASSERT_TRUE(StoreTest::updateSaved(context(), measured));
     addSuggestion("photo editor", std::nullopt);                 // makes the term stale
     Keyword noDate = addKeyword(app, "collage");
     noDate.popularity = 30;                                         // a popularity without a date is stale
-    ASSERT_TRUE(context().update(noDate));
+    ASSERT_TRUE(StoreTest::updateSaved(context(), noDate));
     Keyword paused = addKeyword(app, "filters", "de");
     paused.isPaused = true;
-    ASSERT_TRUE(context().update(paused));
+    ASSERT_TRUE(StoreTest::updateSaved(context(), paused));
     KeywordSuggestion dismissed = addSuggestion("dismissed", std::nullopt);
     dismissed.isDismissed = true;
-    ASSERT_TRUE(context().update(dismissed));
+    ASSERT_TRUE(StoreTest::updateSaved(context(), dismissed));
     addSuggestion("fresh", 50);                                     // popularity without a date: stale
-    ASSERT_TRUE(context().save());
 
-    const auto groups = staleTermsByStorefront(context(), app, std::nullopt, cutoff);
+    const auto groups = StoreTest::read(staleTermsByStorefront(context(), app, std::nullopt, cutoff));
     EXPECT_EQ(groups.value("us"), (QSet<QString>{"photo editor", "collage", "fresh"}));
     EXPECT_EQ(groups.value("de"), QSet<QString>{"filters"});
     EXPECT_EQ(groups.size(), 2);
-    EXPECT_TRUE(staleTermsByStorefront(context(), app, QSet<QString>{}, cutoff).isEmpty());
-    EXPECT_EQ(staleTermsByStorefront(context(), app, QSet<QString>{"collage", "Collage"}, cutoff),
+    EXPECT_TRUE(StoreTest::read(staleTermsByStorefront(context(), app, QSet<QString>{}, cutoff)).isEmpty());
+    EXPECT_EQ(StoreTest::read(staleTermsByStorefront(context(), app, QSet<QString>{"collage", "Collage"}, cutoff)),
               (QHash<QString, QSet<QString>>{{"us", {"collage"}}}));
+}
+
+// A user analysis cut off at 20 s that winds down later releases only its own
+// hold on a suggestion: the next analysis of it is still shown as measuring.
+TEST_F(Analysis, ACutOffAnalysisLeavesTheNextOnesSuggestionsMeasuring) {
+    const auto suggestion = addSuggestion("photo");
+    auto stubborn = std::make_shared<StubbornAppStore>(clock);
+    stubborn->setRanking("photo", "us", {999});
+    MetricsService service(context(), store, stubborn, clock);
+    const PersistentID id = suggestion.persistentID;
+
+    auto first = service.measure({id}, app.persistentID);
+    TestSupport::spinFor(20);
+    auto second = service.measure({id}, app.persistentID);   // the same work again, behind it
+    clock->advance(20);   // the first is cut off; the second starts
+    TestSupport::spinFor(20);
+    EXPECT_TRUE(service.measuringIDs().contains(id));
+    clock->advance(10);   // the first's answer arrives and it winds down
+    TestSupport::spinFor(20);
+    EXPECT_TRUE(service.measuringIDs().contains(id));
+
+    TestSupport::runVirtual(*clock, std::move(first));
+    clock->advance(30);   // the second winds down too
+    TestSupport::spinFor(20);
+    EXPECT_TRUE(service.measuringIDs().isEmpty());
+    TestSupport::runVirtual(*clock, std::move(second));
+}
+
+// What the analysis catches is logged: a popularity that could not be measured,
+// and a failure that stops the batch.
+TEST_F(Analysis, WhatTheAnalysisCatchesIsLogged) {
+    const auto unmeasured = addSuggestion("photo editor", std::nullopt);
+    scriptRanking("photo editor");
+    store->fail(Operation::hints, AppStoreClient::AppStoreClientError::httpStatus(503));
+    AnalysisRunner runner(context(), store, &rankingCache, nullptr, clock);
+    TestSupport::LogCapture log;
+    TestSupport::runVirtual(*clock, runner.run({unmeasured.persistentID}, app.persistentID, app.adamID, {}));
+    EXPECT_TRUE(log.texts("metrics").join('\n').contains("Popularity of ‘photo editor’ (us) could not be measured: "));
+    EXPECT_EQ(reload(unmeasured).popularity, std::nullopt);
+    EXPECT_TRUE(reload(unmeasured).positionCheckedAt);   // the ranking was still written
+
+    log.clear();
+    AnalysisRunner::JobFinished failing = [](PersistentID, const std::optional<QString> &) {
+        throw std::runtime_error("the caller failed");
+    };
+    TestSupport::runVirtual(*clock, runner.run({unmeasured.persistentID}, app.persistentID, app.adamID, failing));
+    EXPECT_TRUE(log.contains(QtCriticalMsg, "Analysis stopped: the caller failed"));
 }

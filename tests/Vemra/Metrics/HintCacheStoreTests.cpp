@@ -69,7 +69,7 @@ TEST_F(HintCacheStoreTest, ExpiryAndPurgeAtSevenDays) {
     EXPECT_EQ(rows(context(), "ZHINTCACHEENTRY"), 3);
 
     // Only rows strictly older than the cut-off go.
-    cache.purge(now);
+    EXPECT_TRUE(cache.purge(now));
     EXPECT_FALSE(context().hasChanges());
     EXPECT_TRUE(cache.entry("fresh", "us"));
     EXPECT_TRUE(cache.entry("edge", "us"));
@@ -90,4 +90,27 @@ TEST_F(HintCacheStoreTest, AnswersSurviveARestart) {
     cache.purge(clock->now());   // exactly seven days: kept, but no longer a hit
     EXPECT_EQ(TestSupport::runTask(static_cast<KeywordMetrics::HintCache &>(cache).hints("pho", "us")), std::nullopt);
     EXPECT_EQ(rows(context(), "ZHINTCACHEENTRY"), 1);
+}
+
+// A purge that fails (at launch, say) is logged and leaves the rows; nobody
+// else's next save fails because of it.
+TEST_F(HintCacheStoreTest, AFailedPurgeTouchesNoOtherSave) {
+    HintCacheStore cache(context(), clock);
+    const QDateTime now = clock->now();
+    clock->setWallTime(now.addSecs(-2 * week));
+    cache.storeHints({"old"}, "old", "us");
+    clock->setWallTime(now);
+    ASSERT_TRUE(context().database().exec(
+        "CREATE TEMP TRIGGER keep BEFORE DELETE ON ZHINTCACHEENTRY BEGIN SELECT RAISE(ABORT, 'kept'); END"));
+
+    TestSupport::LogCapture log;
+    EXPECT_FALSE(cache.purge(now));
+    EXPECT_TRUE(log.texts("hints").join('\n').contains("Hint cache could not be purged: "));
+    EXPECT_TRUE(cache.entry("old", "us"));
+
+    EXPECT_TRUE(cache.storeHints({"photo"}, "pho", "us"));
+    EXPECT_EQ(cache.hints("pho", "us", now), QStringList{"photo"});
+    addApp(1);
+    EXPECT_EQ(rows(context(), "ZTRACKEDAPP"), 1);
+    EXPECT_FALSE(context().hasChanges());
 }

@@ -25,17 +25,16 @@ protected:
         suggestionUS = addSuggestion(app, "photo editor", "us", true);
         suggestionDE = addSuggestion(app, "photo editor", "de");
         otherSuggestion = addSuggestion(other, "photo editor", "us");
-        ASSERT_TRUE(context().save());
     }
 
     KeywordSuggestion addSuggestion(const TrackedApp &owner, const QString &term, const QString &code,
                                     bool dismissed = false) {
         KeywordSuggestion suggestion(term, code, {"title"}, std::nullopt, 4.0, StoreTest::at(0), dismissed, false);
         suggestion.appID = owner.persistentID;
-        EXPECT_TRUE(context().insert(suggestion));
+        EXPECT_TRUE(StoreTest::insertSaved(context(), suggestion));
         return suggestion;
     }
-    template <class R> R reload(const R &record) { return *context().fetch<R>(record.persistentID); }
+    template <class R> R reload(const R &record) { return *StoreTest::stored(context(), record); }
 
     KeywordMeasurement measurement() { return KeywordMeasurement(context(), nullptr, nullptr, clock); }
 
@@ -50,8 +49,9 @@ protected:
 TEST_F(KeywordMeasurementTest, DifficultyLandsOnExactlyTheMatchingRowsOfTheApp) {
     clock->advance(30);
     const QDateTime now = clock->now();
-    measurement().applyDifficulty(41, "photo editor", "us", app.persistentID);
-    EXPECT_TRUE(context().hasChanges());   // written, not saved
+    auto measure = measurement();
+    measure.applyDifficulty(41, "photo editor", "us", app.persistentID);
+    EXPECT_TRUE(measure.writer().hasChanges());   // written, not saved
 
     for (const Keyword &row : {reload(keywordUS)}) {
         EXPECT_EQ(row.difficulty, 41);
@@ -72,11 +72,12 @@ TEST_F(KeywordMeasurementTest, DifficultyLandsOnExactlyTheMatchingRowsOfTheApp) 
 }
 
 TEST_F(KeywordMeasurementTest, WritesMatchStoredFormsOnlyAndAbsentValuesWriteNothing) {
-    measurement().applyDifficulty(std::nullopt, "photo editor", "us", app.persistentID);
-    measurement().applyDifficulty(50, "Photo Editor", "us", app.persistentID);
-    measurement().applyDifficulty(50, "photo editor", "US", app.persistentID);
-    measurement().applyDifficulty(50, "photo editor", "us", 999999);   // no such app
-    EXPECT_FALSE(context().hasChanges());
+    auto measure = measurement();
+    measure.applyDifficulty(std::nullopt, "photo editor", "us", app.persistentID);
+    measure.applyDifficulty(50, "Photo Editor", "us", app.persistentID);
+    measure.applyDifficulty(50, "photo editor", "US", app.persistentID);
+    measure.applyDifficulty(50, "photo editor", "us", 999999);   // no such app
+    EXPECT_FALSE(measure.writer().hasChanges());
     EXPECT_EQ(reload(keywordUS).difficulty, std::nullopt);
 
     QSignalSpy saved(&context(), &ModelContext::didSave);
@@ -107,6 +108,23 @@ TEST_F(KeywordMeasurementTest, PopularityIsWrittenAndSavedWithOneInstant) {
     EXPECT_EQ(reload(otherSuggestion).popularity, std::nullopt);
 }
 
+// The measurement is one unit: when its save fails, none of its rows keeps the
+// new values, and the failure is logged.
+TEST_F(KeywordMeasurementTest, AFailedSaveKeepsNoneOfTheMeasurement) {
+    ASSERT_TRUE(context().database().exec("CREATE TEMP TRIGGER refuse BEFORE UPDATE ON ZKEYWORDSUGGESTION "
+                                          "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    TestSupport::LogCapture log;
+    auto measure = measurement();
+    measure.applyPopularity({{"photo editor", 60}}, "us", app.persistentID);
+    EXPECT_EQ(reload(keywordUS).popularity, std::nullopt);
+    EXPECT_FALSE(context().hasChanges());
+    EXPECT_TRUE(log.texts("metrics").join('\n').contains("Measurements could not be saved: "));
+    // The next measurement starts clean.
+    ASSERT_TRUE(context().database().exec("DROP TRIGGER refuse"));
+    measure.applyPopularity({{"photo editor", 61}}, "us", app.persistentID);
+    EXPECT_EQ(reload(keywordUS).popularity, 61);
+}
+
 TEST_F(KeywordMeasurementTest, FactsRefreshKeepsWhatTheListingLacksAndFillsEmptyGenresOnly) {
     auto store = std::make_shared<TestSupport::FakeAppStoreSearching>();
     auto listing = TestSupport::FakeAppStoreSearching::listing(100);
@@ -115,8 +133,7 @@ TEST_F(KeywordMeasurementTest, FactsRefreshKeepsWhatTheListingLacksAndFillsEmpty
     store->setListing(200, std::nullopt);   // no listing in the market
     app.subtitle = "Edit fast";
     app.genres = {"Utilities"};
-    ASSERT_TRUE(context().update(app));
-    ASSERT_TRUE(context().save());
+    ASSERT_TRUE(StoreTest::updateSaved(context(), app));
     KeywordMeasurement measure(context(), store, nullptr, clock);
 
     clock->advance(100);
@@ -130,8 +147,7 @@ TEST_F(KeywordMeasurementTest, FactsRefreshKeepsWhatTheListingLacksAndFillsEmpty
     EXPECT_EQ(store->calls().front().storefront.code(), "us");
 
     refreshed.genres.clear();
-    ASSERT_TRUE(context().update(refreshed));
-    ASSERT_TRUE(context().save());
+    ASSERT_TRUE(StoreTest::updateSaved(context(), refreshed));
     listing.subtitle = "Filters and more";
     store->setListing(100, listing);
     TestSupport::runTask(measure.refreshFacts(app.persistentID));
@@ -152,13 +168,12 @@ TEST_F(KeywordMeasurementTest, FactsRefreshWritesNothingForADeletedAppOrAFailedL
     store->hold();
     auto pending = measure.refreshFacts(app.persistentID);
     TestSupport::spinFor(20);
-    ASSERT_TRUE(context().remove(app));
-    ASSERT_TRUE(context().save());
+    ASSERT_TRUE(StoreTest::removeSaved(context(), app));
     QSignalSpy saved(&context(), &ModelContext::didSave);
     store->releaseHeld();
     TestSupport::runTask(std::move(pending));
     EXPECT_EQ(saved.count(), 0);
-    EXPECT_FALSE(context().fetch<TrackedApp>(app.persistentID));
+    EXPECT_FALSE(StoreTest::stored(context(), app));
 
     TestSupport::LogCapture log;
     store->fail(TestSupport::FakeAppStoreSearching::Operation::lookup,

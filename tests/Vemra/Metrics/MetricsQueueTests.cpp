@@ -4,7 +4,10 @@
 
 #include "Vemra/Store/StoreTestSupport.h"
 #include "support/FakeAppStoreSearching.h"
+#include "support/LogCapture.h"
 #include "support/RunTask.h"
+
+#include <QSignalSpy>
 
 using namespace Vemra;
 using Platform::CancellationToken;
@@ -28,6 +31,7 @@ public:
 
     double seconds = 10;
     bool ignoresCancellation = false;
+    std::optional<MetricsJob> throwsFor;   // this job fails with an exception
     std::vector<Ran> ran;
     std::vector<MetricsJob> started;
     std::shared_ptr<AppStoreClient::AppStoreSearching> trackingClient;
@@ -49,6 +53,8 @@ protected:
     QCoro::Task<void> run(MetricsJob job, std::shared_ptr<AppStoreClient::AppStoreSearching> client,
                           CancellationToken token) override {
         started.push_back(job);
+        if (throwsFor == job)
+            throw std::runtime_error("scripted failure");
         bool cancelled = false;
         // (No conditional expression inside co_await: GCC 12 mishandles its temporary.)
         CancellationToken sleepToken;
@@ -165,6 +171,11 @@ TEST_F(MetricsQueue, AUserJobIsCutOffAfterTwentySecondsAndTheNextJobStarts) {
     EXPECT_EQ(service->lastError(), "The App Store is slow right now. Vemra kept what arrived.");
     EXPECT_EQ(returns, std::vector<QString>{"slow"});
     EXPECT_FALSE(service->isRunning());
+    // A view that has shown the problem dismisses it.
+    QSignalSpy changed(service.get(), &MetricsService::lastErrorChanged);
+    service->clearLastError();
+    EXPECT_FALSE(service->lastError());
+    EXPECT_EQ(changed.count(), 1);
 
     // The next job starts normally; background jobs have no bound.
     auto next = enqueue(MetricsJob::facts(2), true, returns, "next");
@@ -212,6 +223,43 @@ TEST_F(MetricsQueue, CancelAllDropsWaitingJobsButAJobEnqueuedAfterwardsRuns) {
     EXPECT_EQ(clock->uptime(), 10.0);   // the cancelled job ended at once
 }
 
+// A user job dropped by cancelAll() is forgotten as one: the same work asked
+// for later in the background runs as background work.
+TEST_F(MetricsQueue, CancelAllForgetsTheUserJobsItDrops) {
+    std::vector<QString> returns;
+    auto running = enqueue(MetricsJob::popularity(1), true, returns, "running");
+    settle();
+    const auto user = MetricsJob::analyze(1, {10});
+    auto dropped = enqueue(user, false, returns, "dropped");
+    service->cancelAll();
+    auto later = enqueue(user, true, returns, "later");
+    TestSupport::runVirtual(*clock, [&]() -> QCoro::Task<void> { co_await std::move(later); }());
+    settle();
+    ASSERT_EQ(service->ran.size(), 2u);
+    EXPECT_EQ(service->ran[1].job, user);
+    EXPECT_FALSE(service->ran[1].interactive);
+    EXPECT_EQ(returns.size(), 3u);
+}
+
+// A job that fails with an exception is logged, and the queue goes on.
+TEST_F(MetricsQueue, AFailingJobIsLoggedAndTheQueueGoesOn) {
+    for (const bool inBackground : {true, false}) {
+        SCOPED_TRACE(inBackground);
+        TestSupport::LogCapture log;
+        service->ran.clear();
+        service->throwsFor = MetricsJob::facts(1);
+        std::vector<QString> returns;
+        auto failing = enqueue(MetricsJob::facts(1), inBackground, returns, "failing");
+        auto next = enqueue(MetricsJob::facts(2), true, returns, "next");
+        TestSupport::runVirtual(*clock, [&]() -> QCoro::Task<void> { co_await std::move(next); }());
+        settle();
+        EXPECT_TRUE(log.contains(QtCriticalMsg, "Metrics job failed: scripted failure"));
+        ASSERT_EQ(service->ran.size(), 1u);
+        EXPECT_EQ(service->ran[0].job, MetricsJob::facts(2));
+        EXPECT_EQ(returns.size(), 2u);
+    }
+}
+
 TEST_F(MetricsQueue, ProgressOnlyForTheActiveAppOnceCounted) {
     auto task = service->enqueue(MetricsJob::popularity(7), true);
     settle();
@@ -237,16 +285,15 @@ TEST_F(MetricsQueue, AnalyzeUnmeasuredQueuesTheBestTenNeverAnalysed) {
             s.isDismissed = true;
         if (i == 23)
             s.positionCheckedAt = StoreTest::at(1);
-        ASSERT_TRUE(context().insert(s));
+        ASSERT_TRUE(StoreTest::insertSaved(context(), s));
     }
-    ASSERT_TRUE(context().save());
     service->seconds = 0;
 
     TestSupport::runVirtual(*clock, service->analyzeUnmeasured(app.persistentID, AppStoreClient::Storefronts::unitedStates(), 10, true));
     ASSERT_EQ(service->ran.size(), 1u);
     QStringList terms;
     for (PersistentID id : service->ran[0].job.suggestionIDs)
-        terms << context().fetch<KeywordSuggestion>(id)->term;
+        terms << StoreTest::read(context().fetch<KeywordSuggestion>(id))->term;
     // us only (every fifth is de), 24 dismissed, 23 analysed; score i / 2, ties in relation order.
     EXPECT_EQ(terms, (QStringList{"term 22", "term 21", "term 18", "term 19", "term 16", "term 17", "term 14",
                                   "term 12", "term 13", "term 11"}));
@@ -263,12 +310,11 @@ TEST_F(MetricsQueue, FactsAreQueuedOnlyWhenMissingAndOlderThanThirtyDays) {
     TrackedApp complete = addApp(600);
     complete.subtitle = "Edit fast";
     complete.genres = {"Utilities"};
-    ASSERT_TRUE(context().update(complete));
+    ASSERT_TRUE(StoreTest::updateSaved(context(), complete));
     TrackedApp bare = addApp(601);
     TrackedApp checked = addApp(602);
     checked.factsCheckedAt = clock->now().addSecs(-2'592'000);   // exactly 30 days: not yet
-    ASSERT_TRUE(context().update(checked));
-    ASSERT_TRUE(context().save());
+    ASSERT_TRUE(StoreTest::updateSaved(context(), checked));
     service->seconds = 0;
 
     for (const TrackedApp &app : {complete, bare, checked})

@@ -146,17 +146,18 @@ TEST_F(Assembly, PurgesAutocompleteAnswersOlderThanSevenDaysBeforeAnythingReadsT
         StoreError error;
         auto store = ModelContainer::open(storePath(), &error);
         ASSERT_TRUE(store) << error.message.toStdString();
+        auto writer = store->mainContext().writer();
         for (const auto &[prefix, age] : {std::pair{"expired", 604'801}, {"edge", 604'800}, {"fresh", 10}}) {
             HintCacheEntry entry(prefix, "us", {QString(prefix) + " app"}, now.addSecs(-age));
-            ASSERT_TRUE(store->mainContext().insert(entry));
+            ASSERT_TRUE(writer.insert(entry));
         }
-        ASSERT_TRUE(store->mainContext().save());
+        ASSERT_TRUE(writer.save());
     }
     auto app = assemble();
     const ModelContext &context = app->container().mainContext();
-    EXPECT_FALSE(context.hintCacheEntry("expired", "us"));
-    EXPECT_TRUE(context.hintCacheEntry("edge", "us"));
-    EXPECT_TRUE(context.hintCacheEntry("fresh", "us"));
+    EXPECT_FALSE(context.hintCacheEntry("expired", "us").value());
+    EXPECT_TRUE(context.hintCacheEntry("edge", "us").value());
+    EXPECT_TRUE(context.hintCacheEntry("fresh", "us").value());
 }
 
 TEST_F(Assembly, AnUnopenableStoreLeavesItsFileAloneAndRunsOnATemporaryStore) {

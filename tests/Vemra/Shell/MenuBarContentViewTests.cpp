@@ -136,8 +136,9 @@ TEST_F(TrayPanel, ListsTheDaysMostImportantMovesUnderTheirApps) {
     screenshots("movers");
 
     // One app only: no app names above the rows.
-    ASSERT_TRUE(context.remove(notes));
-    ASSERT_TRUE(context.save());   // the panel is active, so it reads again at once
+    auto writer = context.writer();
+    ASSERT_TRUE(writer.remove(notes));
+    ASSERT_TRUE(writer.save());   // the panel is active, so it reads again at once
     EXPECT_TRUE(groupNames().isEmpty());
     EXPECT_EQ(rowTexts().size(), 3);
 }

@@ -149,19 +149,20 @@ TEST(MenuBarRules, RecentMoversReadsTheNewestEventsWithTheirKeywordAndApp) {
     auto container = ModelContainer::makeInMemoryContainer(&error);
     ASSERT_TRUE(container) << error.message.toStdString();
     ModelContext &context = container->mainContext();
+    auto writer = context.writer();
 
     TrackedApp app(42, "Photo Lab", "Dev", std::nullopt, std::nullopt, std::nullopt, {}, now.addDays(-30), "us");
-    ASSERT_TRUE(context.insert(app));
+    ASSERT_TRUE(writer.insert(app));
     Keyword keyword("photo editor", "de", now.addDays(-30), false);
     keyword.appID = app.persistentID;
-    ASSERT_TRUE(context.insert(keyword));
+    ASSERT_TRUE(writer.insert(keyword));
     Keyword orphanKeyword("lonely", "us", now.addDays(-30), false);   // no app
-    ASSERT_TRUE(context.insert(orphanKeyword));
+    ASSERT_TRUE(writer.insert(orphanKeyword));
 
     auto addEvent = [&](qint64 secondsAgo, PersistentID keywordID) {
         RankEvent event(now.addSecs(-secondsAgo), Kind::moved, 30, 20, true);
         event.keywordID = keywordID;
-        EXPECT_TRUE(context.insert(event));
+        EXPECT_TRUE(writer.insert(event));
         return event.persistentID;
     };
     addEvent(90'000, keyword.persistentID);   // older than a day: never read
@@ -169,7 +170,7 @@ TEST(MenuBarRules, RecentMoversReadsTheNewestEventsWithTheirKeywordAndApp) {
         addEvent(1000 + i, keyword.persistentID);
     const PersistentID sameTimeFirst = addEvent(500, orphanKeyword.persistentID);
     const PersistentID sameTimeSecond = addEvent(500, 0);   // no keyword
-    ASSERT_TRUE(context.save());
+    ASSERT_TRUE(writer.save());
 
     const std::vector<Mover> movers = MenuBarRules::recentMovers(context, now);
     ASSERT_EQ(movers.size(), 100u);

@@ -69,31 +69,35 @@ struct Seed {
 
     Vemra::TrackedApp app(qint64 adamID, const QString &name, const QDateTime &at) {
         Vemra::TrackedApp app(adamID, name, "Dev", std::nullopt, std::nullopt, std::nullopt, {}, at, "us");
-        EXPECT_TRUE(context.insert(app));
-        EXPECT_TRUE(context.save());
+        auto writer = context.writer();
+        EXPECT_TRUE(writer.insert(app));
+        EXPECT_TRUE(writer.save());
         return app;
     }
     Vemra::Keyword keyword(const Vemra::TrackedApp &app, const QString &term, const QString &code,
                            const QDateTime &at) {
         Vemra::Keyword keyword(term, code, at, false);
         keyword.appID = app.persistentID;
-        EXPECT_TRUE(context.insert(keyword));
-        EXPECT_TRUE(context.save());
+        auto writer = context.writer();
+        EXPECT_TRUE(writer.insert(keyword));
+        EXPECT_TRUE(writer.save());
         return keyword;
     }
     void event(const Vemra::Keyword &keyword, const QDateTime &at, RankingEngine::RankEventKind kind,
                std::optional<qint64> from, std::optional<qint64> to) {
         Vemra::RankEvent event(at, kind, from, to, true);
         event.keywordID = keyword.persistentID;
-        EXPECT_TRUE(context.insert(event));
-        EXPECT_TRUE(context.save());
+        auto writer = context.writer();
+        EXPECT_TRUE(writer.insert(event));
+        EXPECT_TRUE(writer.save());
     }
     // A check with a full result list in which the app stands at `position`.
     void snapshot(const Vemra::Keyword &keyword, const QDateTime &at, qint64 position, qint64 appID) {
         Vemra::RankSnapshot snapshot(at, position, 200, Vemra::packResultIDs(resultList(appID, position)));
         snapshot.keywordID = keyword.persistentID;
-        EXPECT_TRUE(context.insert(snapshot));
-        EXPECT_TRUE(context.save());
+        auto writer = context.writer();
+        EXPECT_TRUE(writer.insert(snapshot));
+        EXPECT_TRUE(writer.save());
     }
 };
 

@@ -183,7 +183,7 @@ TEST_F(WholeApplication, LaunchCreatesTheStoreAndQuitLeavesItIntact) {
     EXPECT_FALSE(QFile::exists(storePath() + "-wal"));   // closed cleanly
     auto store = openStore();
     ASSERT_TRUE(store);
-    EXPECT_EQ(store->mainContext().count<TrackedApp>(), 0);
+    EXPECT_EQ(store->mainContext().count<TrackedApp>().value(), 0);
 }
 
 TEST_F(WholeApplication, RefreshFromThePanelTracksPostsAlertsAndKeepsTheHistory) {
@@ -196,11 +196,12 @@ TEST_F(WholeApplication, RefreshFromThePanelTracksPostsAlertsAndKeepsTheHistory)
         seed.snapshot(seed.keyword(app, "photo editor", "us", now.addDays(-20)), now.addDays(-1), 14, photoLab);
         seed.snapshot(seed.keyword(app, "photo filters", "de", now.addDays(-20)), now.addDays(-1), 60, photoLab);
         // Autocomplete answers: one past its seven days, one not.
+        auto writer = store->mainContext().writer();
         for (const auto &[prefix, age] : {std::pair{"expired", 8 * 86'400}, {"kept", 86'400}}) {
             HintCacheEntry entry(prefix, "us", {QString(prefix) + " app"}, now.addSecs(-age));
-            ASSERT_TRUE(store->mainContext().insert(entry));
+            ASSERT_TRUE(writer.insert(entry));
         }
-        ASSERT_TRUE(store->mainContext().save());
+        ASSERT_TRUE(writer.save());
     }
     setting("autoRefreshEnabled", false);   // no catch-up run at launch: the panel's Refresh does it
     appStore.setHandler(FakeAppStore::Endpoint::searchPage, [](const TestSupport::RecordedRequest &request) {
@@ -245,12 +246,12 @@ TEST_F(WholeApplication, RefreshFromThePanelTracksPostsAlertsAndKeepsTheHistory)
     auto store = openStore();
     ASSERT_TRUE(store);
     const ModelContext &context = store->mainContext();
-    EXPECT_EQ(context.count<RankSnapshot>(), 4);
-    EXPECT_EQ(context.count<RankEvent>(), 2);
-    for (const RankEvent &event : context.fetchAll<RankEvent>())
+    EXPECT_EQ(context.count<RankSnapshot>().value(), 4);
+    EXPECT_EQ(context.count<RankEvent>().value(), 2);
+    for (const RankEvent &event : context.fetchAll<RankEvent>().value())
         EXPECT_TRUE(event.notified);
-    EXPECT_FALSE(context.hintCacheEntry("expired", "us"));
-    EXPECT_TRUE(context.hintCacheEntry("kept", "us"));
+    EXPECT_FALSE(context.hintCacheEntry("expired", "us").value());
+    EXPECT_TRUE(context.hintCacheEntry("kept", "us").value());
 }
 
 TEST_F(WholeApplication, TheTrayIconOpensThePanelAndOpenVemraBringsBackTheWindow) {

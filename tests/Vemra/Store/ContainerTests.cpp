@@ -70,15 +70,14 @@ TEST(StoreContainer, DataSurvivesAReopen) {
                            {"Photo", "Video"}, at(1), "DE");
         tracked.setMarkets({"de", "fr"});
         tracked.competitorIDs = {7, 3};
-        ASSERT_TRUE(app.container->mainContext().insert(tracked));
-        ASSERT_TRUE(app.container->mainContext().save());
+        ASSERT_TRUE(insertSaved(app.container->mainContext(), tracked));
         appID = tracked.persistentID;
     }
     TestSupport::LogCapture log;
     auto again = ModelContainer::makeAppContainer();
     EXPECT_FALSE(again.isInMemory);
     EXPECT_TRUE(log.contains(QtInfoMsg, "Store prepared: storeAlreadyInPlace"));
-    const auto app = again.container->mainContext().fetch<TrackedApp>(appID);
+    const auto app = read(again.container->mainContext().fetch<TrackedApp>(appID));
     ASSERT_TRUE(app);
     EXPECT_EQ(app->adamID, 42);
     EXPECT_EQ(app->name, "Photo Lab");
@@ -154,8 +153,7 @@ TEST(StoreContainer, UnusableStoreFileIsLeftUntouchedAndTheRunContinuesInMemory)
 
         // The in-memory store works and the file on disk is what it was.
         TrackedApp app(1, "A", "D", std::nullopt, std::nullopt, std::nullopt, {}, at(0), "us");
-        EXPECT_TRUE(container->mainContext().insert(app));
-        EXPECT_TRUE(container->mainContext().save());
+        EXPECT_TRUE(insertSaved(container->mainContext(), app));
         container.reset();
         EXPECT_EQ(fileDigest(store), before);
         EXPECT_EQ(QDir(home.applicationFolder()).entryList(QDir::Files), sideFiles);
@@ -209,8 +207,7 @@ TEST(StoreContainer, LegacyStoreIsCopiedInAndOpened) {
         auto old = ModelContainer::open(legacy, &error);
         ASSERT_TRUE(old) << error.message.toStdString();
         TrackedApp app(7, "Old", "Dev", std::nullopt, std::nullopt, std::nullopt, {}, at(0), "us");
-        ASSERT_TRUE(old->mainContext().insert(app));
-        ASSERT_TRUE(old->mainContext().save());
+        ASSERT_TRUE(insertSaved(old->mainContext(), app));
     }
     const QByteArray before = fileDigest(legacy);
     TestSupport::LogCapture log;
@@ -218,6 +215,66 @@ TEST(StoreContainer, LegacyStoreIsCopiedInAndOpened) {
     ASSERT_TRUE(container);
     EXPECT_FALSE(isInMemory);
     EXPECT_TRUE(log.contains(QtInfoMsg, "Store prepared: copiedLegacyStore"));
-    EXPECT_TRUE(container->mainContext().trackedApp(7));
+    EXPECT_TRUE(read(container->mainContext().trackedApp(7)));
     EXPECT_EQ(fileDigest(legacy), before);
+}
+
+// A legacy store as earlier releases left it: the nine tables, but none of our
+// header. One with the whole schema is adopted with its data; one whose tables
+// the store cannot use is not placed at all. Either way the application works
+// on disk, now and at the next launch, and the legacy files stay as they were.
+TEST(StoreContainer, LegacyStoreWithoutOurHeaderEndsInAWorkingStoreOnDisk) {
+    const auto headerless = [](const QString &path) {
+        {
+            StoreError error;
+            auto old = ModelContainer::open(path, &error);
+            ASSERT_TRUE(old) << error.message.toStdString();
+            TrackedApp app(7, "Old", "Dev", std::nullopt, std::nullopt, std::nullopt, {}, at(0), "us");
+            ASSERT_TRUE(insertSaved(old->mainContext(), app));
+        }
+        SQLite::Database db;
+        ASSERT_TRUE(db.open(path, SQLITE_OPEN_READWRITE, nullptr));
+        ASSERT_TRUE(db.exec("PRAGMA application_id = 0; PRAGMA user_version = 0; DROP INDEX ZKEYWORD_ZTERM;"));
+    };
+    const auto nineBareTables = [](const QString &path) {
+        SQLite::Database db;
+        ASSERT_TRUE(db.open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr));
+        for (const QString &table : nineTables)
+            ASSERT_TRUE(db.exec(QStringLiteral("CREATE TABLE %1 (Z_PK INTEGER PRIMARY KEY, ZNAME TEXT)")
+                                    .arg(table).toUtf8().constData()));
+        ASSERT_TRUE(db.exec("INSERT INTO ZTRACKEDAPP (ZNAME) VALUES ('Legacy App')"));
+    };
+    const struct {
+        const char *name;
+        std::function<void(const QString &)> make;
+        bool adopted;
+    } cases[] = {{"our schema without our header", headerless, true},
+                 {"the nine tables with other columns", nineBareTables, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSupport::TempHome home;
+        QDir().mkpath(home.applicationSupport());
+        const QString legacy = home.applicationSupport() + "/default.store";
+        c.make(legacy);
+        const QByteArray before = fileDigest(legacy);
+
+        for (int launch = 0; launch < 2; ++launch) {
+            SCOPED_TRACE(launch);
+            TestSupport::LogCapture log;
+            auto [container, isInMemory] = ModelContainer::makeAppContainer();
+            ASSERT_TRUE(container);
+            EXPECT_FALSE(isInMemory) << log.texts("persistence").join('\n').toStdString();
+            EXPECT_EQ(container->storePath(), home.applicationFolder() + "/Vemra.store");
+            EXPECT_EQ(read(container->mainContext().trackedApp(7)).has_value(), c.adopted);
+            TrackedApp app(100 + launch, "New", "Dev", std::nullopt, std::nullopt, std::nullopt, {}, at(0), "us");
+            EXPECT_TRUE(insertSaved(container->mainContext(), app));
+            if (launch == 0) {
+                EXPECT_TRUE(log.contains(QtInfoMsg, c.adopted ? "Store prepared: copiedLegacyStore"
+                                                              : "Store prepared: legacyStoreNotVemra"));
+            }
+        }
+        EXPECT_EQ(fileDigest(legacy), before);
+        const auto folder = QDir(home.applicationFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        EXPECT_FALSE(folder.join(' ').contains(".migration-"));
+    }
 }

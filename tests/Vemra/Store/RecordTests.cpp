@@ -63,18 +63,18 @@ TEST_F(Records, TrackedAppMarkets) {
 TEST_F(Records, TrackedAppListingsTermsAndSuggestions) {
     TrackedApp app = addApp(1, "us");
     app.setMarkets({"us", "de"});
-    ASSERT_TRUE(context().update(app));
+    ASSERT_TRUE(updateSaved(context(), app));
     AppListing listing("de", "Name", "", "", at(0));
     listing.appID = app.persistentID;
-    ASSERT_TRUE(context().insert(listing));
-    EXPECT_TRUE(app.listing(context(), "de"));
-    EXPECT_FALSE(app.listing(context(), "DE"));
+    ASSERT_TRUE(insertSaved(context(), listing));
+    EXPECT_TRUE(read(app.listing(context(), "de")));
+    EXPECT_FALSE(read(app.listing(context(), "DE")));
 
     Keyword paused = addKeyword(app, "tracked");
     paused.isPaused = true;
-    ASSERT_TRUE(context().update(paused));
+    ASSERT_TRUE(updateSaved(context(), paused));
     addKeyword(app, "german only", "de");
-    EXPECT_EQ(app.trackedTerms(context(), "us"), QSet<QString>({"tracked"}));
+    EXPECT_EQ(read(app.trackedTerms(context(), "us")), QSet<QString>({"tracked"}));
 
     const auto suggest = [&](const QString &term, const QString &code, double score) {
         KeywordSuggestion s(term, code, {"title"}, std::nullopt, score, at(0), false, false);
@@ -89,14 +89,14 @@ TEST_F(Records, TrackedAppListingsTermsAndSuggestions) {
     rows[5].isDismissed = true;
     rows[6].isStale = true;
     for (KeywordSuggestion &row : rows)
-        ASSERT_TRUE(context().insert(row));
+        ASSERT_TRUE(insertSaved(context(), row));
 
     QStringList open;
-    for (const KeywordSuggestion &s : app.openSuggestions(context(), "us"))
+    for (const KeywordSuggestion &s : read(app.openSuggestions(context(), "us")))
         open.append(s.term);
     EXPECT_EQ(open, QStringList({"top", "a", "b", "german only", "stale"}));
     // All markets, without stale, dismissed, tracked or other-market rows.
-    EXPECT_EQ(app.openSuggestionCount(context()), 4);
+    EXPECT_EQ(read(app.openSuggestionCount(context())), 4);
 }
 
 TEST_F(Records, TrackedAppKeywordsByCreationAndCompetitors) {
@@ -105,18 +105,18 @@ TEST_F(Records, TrackedAppKeywordsByCreationAndCompetitors) {
     addKeyword(app, "early", "us", at(1));
     addKeyword(app, "tie", "us", at(3));
     QStringList terms;
-    for (const Keyword &k : app.keywordsByCreation(context()))
+    for (const Keyword &k : read(app.keywordsByCreation(context())))
         terms.append(k.term);
     EXPECT_EQ(terms, QStringList({"early", "late", "tie"}));
 
     for (const qint64 id : {1, 3}) {
         CompetitorApp row(id, QStringLiteral("Rival %1").arg(id), "R", std::nullopt, std::nullopt, at(0));
         row.appID = app.persistentID;
-        ASSERT_TRUE(context().insert(row));
+        ASSERT_TRUE(insertSaved(context(), row));
     }
     app.competitorIDs = {3, 1, 2};
     QList<qint64> ids;
-    for (const AppStoreClient::AppSummary &summary : app.competitorSummaries(context()))
+    for (const AppStoreClient::AppSummary &summary : read(app.competitorSummaries(context())))
         ids.append(summary.id);
     EXPECT_EQ(ids, QList<qint64>({3, 1}));
 
@@ -142,13 +142,13 @@ TEST_F(Records, KeywordNormalFormAndObservations) {
 
     TrackedApp app = addApp();
     Keyword stored = addKeyword(app, "photo");
-    EXPECT_TRUE(stored.observations(context()).isEmpty());
+    EXPECT_TRUE(read(stored.observations(context())).isEmpty());
     addSnapshot(stored, at(0, 11), 3);
     addSnapshot(stored, at(0, 9), std::nullopt);
     addSnapshot(stored, at(0, 10), 5);
     const QList<RankingEngine::RankObservation> expected{
         {at(0, 9), std::nullopt}, {at(0, 10), 5}, {at(0, 11), 3}};
-    EXPECT_EQ(stored.observations(context()), expected);
+    EXPECT_EQ(read(stored.observations(context())), expected);
 }
 
 TEST(RankEventRecord, KindAndDelta) {
@@ -324,7 +324,8 @@ TEST_F(Records, FieldsRoundTrip) {
     rival.storeURL = QUrl("https://apps.example.com/app/id8?x=%20y");
     rival.lastFetchedAt = at(3);
     rival.appID = app.persistentID;
-    ASSERT_TRUE(context().insert(rival));
+    auto writer = context().writer();
+    ASSERT_TRUE(writer.insert(rival));
 
     KeywordSuggestion idea("idea", "us", {"search"}, 3, 2.5, at(1), true, true);
     idea.difficultyParts = {10, 20, 30, 40};
@@ -332,16 +333,16 @@ TEST_F(Records, FieldsRoundTrip) {
     idea.position = 12;
     idea.positionCheckedAt = at(2);
     idea.appID = app.persistentID;
-    ASSERT_TRUE(context().insert(idea));
+    ASSERT_TRUE(writer.insert(idea));
 
     TermTopApps top(QString::fromUtf8("caf\u00e9"), "fr", at(1),
                     {{1, "A", "B", QUrl("https://e.com/a.png"), 5}, {2, "C", "D", std::nullopt, std::nullopt}},
                     packResultIDs({1, 2, 3}));
-    ASSERT_TRUE(context().insert(top));
-    ASSERT_TRUE(context().save());
+    ASSERT_TRUE(writer.insert(top));
+    ASSERT_TRUE(writer.save());
     reopen();
 
-    const auto r = context().fetch<CompetitorApp>(rival.persistentID);
+    const auto r = read(context().fetch<CompetitorApp>(rival.persistentID));
     ASSERT_TRUE(r);
     EXPECT_EQ(r->iconURL, rival.iconURL);
     EXPECT_EQ(r->currentVersionReleaseDate, rival.currentVersionReleaseDate);
@@ -352,7 +353,7 @@ TEST_F(Records, FieldsRoundTrip) {
     EXPECT_EQ(r->subtitle, std::nullopt);
     EXPECT_EQ(r->appID, app.persistentID);
 
-    const auto s = context().fetch<KeywordSuggestion>(idea.persistentID);
+    const auto s = read(context().fetch<KeywordSuggestion>(idea.persistentID));
     ASSERT_TRUE(s);
     EXPECT_EQ(s->sourcesRaw, QStringList({"search"}));
     EXPECT_EQ(s->score, 2.5);
@@ -360,7 +361,7 @@ TEST_F(Records, FieldsRoundTrip) {
     EXPECT_TRUE(s->isDismissed && s->isBrandLike && !s->isStale);
     EXPECT_EQ(s->positionCheckedAt, at(2));
 
-    const auto t = context().termTopApps(QString::fromUtf8("caf\u00e9"), "fr");
+    const auto t = read(context().termTopApps(QString::fromUtf8("caf\u00e9"), "fr"));
     ASSERT_TRUE(t);
     EXPECT_EQ(t->entries, top.entries);
     EXPECT_EQ(t->resultIDs, top.resultIDs);

@@ -50,11 +50,10 @@ public:
         addSnapshot(k4, t, 1, 10, {});
         addSnapshot(k5, t, 2, 10, {});
         // A term holding a line break, stored as given.
-        Keyword broken = *context.fetch<Keyword>(k4.persistentID);
+        Keyword broken = *StoreTest::stored(context, k4);
         broken.term = "two\nlines";
-        context.update(broken);
-        context.save();
-        apps = context.fetchAll<TrackedApp>();   // zeta, formula, Lumo, Empty: not in name order
+        ASSERT_TRUE(StoreTest::updateSaved(context, broken));
+        apps = StoreTest::read(context.fetchAll<TrackedApp>());   // zeta, formula, Lumo, Empty: not in name order
     }
     void TearDown() override { qunsetenv("TZ"); }
 };
@@ -62,9 +61,9 @@ public:
 } // namespace
 
 TEST_F(ExportFixture, DocumentMatchesTheGoldenFile) {
-    const QString document = ExportService::csv(apps, context);
+    const QString document = StoreTest::read(ExportService::csv(apps, context));
     EXPECT_EQ(document.toUtf8(), readFile(VEMRA_TEST_DATA_DIR "/Vemra/Tracking/export-golden.csv"));
-    EXPECT_EQ(ExportService::csv({}, context), "date,app,keyword,storefront,position\n");
+    EXPECT_EQ(StoreTest::read(ExportService::csv({}, context)), "date,app,keyword,storefront,position\n");
 }
 
 TEST_F(ExportFixture, PanelCancelWritesNothingAndOkWritesTheDocument) {
@@ -80,9 +79,21 @@ TEST_F(ExportFixture, PanelCancelWritesNothingAndOkWritesTheDocument) {
 
     panel.answer = target;
     EXPECT_EQ(ExportService::exportApps(apps, "x.csv", context, panel), std::nullopt);
-    EXPECT_EQ(readFile(target), ExportService::csv(apps, context).toUtf8());
+    EXPECT_EQ(readFile(target), StoreTest::read(ExportService::csv(apps, context)).toUtf8());
 
     panel.answer = dir.filePath("no/such/folder/out.csv");
     EXPECT_EQ(ExportService::exportApps(apps, "x.csv", context, panel),
               "The file could not be written. Pick another folder and try again.");
+}
+
+// A history that cannot be read is reported and writes no file: never a
+// document that silently lacks rows.
+TEST_F(ExportFixture, UnreadableHistoryWritesNoFile) {
+    ScriptedPanel panel;
+    panel.answer = dir.filePath("out.csv");
+    StoreTest::RefusedReads refused(context, "ZRANKSNAPSHOT");
+    EXPECT_FALSE(ExportService::csv(apps, context).ok());
+    EXPECT_EQ(ExportService::exportApps(apps, "x.csv", context, panel),
+              "The rankings could not be read. Nothing was exported.");
+    EXPECT_FALSE(QFile::exists(*panel.answer));
 }

@@ -2,6 +2,7 @@
 // A tracking runner on an on-disk store in a temporary folder, a scripted App
 // Store, a fake notification center and virtual time.
 #include "Vemra/Store/ModelContainer.h"
+#include "Vemra/Store/StoreTestSupport.h"
 #include "Vemra/Store/ModelContext.h"
 #include "Vemra/Store/PackedResultList.h"
 #include "Vemra/Store/SQLite.h"
@@ -81,24 +82,21 @@ public:
 
     Vemra::TrackedApp addApp(qint64 adamID, const QString &name) {
         Vemra::TrackedApp app(adamID, name, "Dev", std::nullopt, std::nullopt, std::nullopt, {}, clock->now(), "us");
-        EXPECT_TRUE(context.insert(app));
-        EXPECT_TRUE(context.save());
+        EXPECT_TRUE(StoreTest::insertSaved(context, app));
         return app;
     }
     Vemra::Keyword addKeyword(const Vemra::TrackedApp &app, const QString &term, const QString &code = "us",
                               bool paused = false) {
         Vemra::Keyword keyword(term, code, clock->now(), paused);
         keyword.appID = app.persistentID;
-        EXPECT_TRUE(context.insert(keyword));
-        EXPECT_TRUE(context.save());
+        EXPECT_TRUE(StoreTest::insertSaved(context, keyword));
         return keyword;
     }
     void addSnapshot(const Vemra::Keyword &keyword, const QDateTime &at, std::optional<qint64> position, qint64 total,
                      const QList<qint64> &ids) {
         Vemra::RankSnapshot snapshot(at, position, total, Vemra::packResultIDs(ids));
         snapshot.keywordID = keyword.persistentID;
-        EXPECT_TRUE(context.insert(snapshot));
-        EXPECT_TRUE(context.save());
+        EXPECT_TRUE(StoreTest::insertSaved(context, snapshot));
     }
     void run(QList<Vemra::PersistentID> ids, bool full = false) {
         TestSupport::runVirtual(*clock, runner->refresh(std::move(ids), full));
@@ -106,10 +104,13 @@ public:
     void runAll() { TestSupport::runVirtual(*clock, runner->refreshAllKeywords()); }
 
     std::vector<Vemra::RankSnapshot> snapshots(const Vemra::Keyword &keyword) const {
-        return context.snapshots(keyword.persistentID);
+        return StoreTest::read(context.snapshots(keyword.persistentID));
     }
     std::vector<Vemra::RankEvent> events(const Vemra::Keyword &keyword) const {
-        return context.events(keyword.persistentID);
+        return StoreTest::read(context.events(keyword.persistentID));
+    }
+    std::optional<Vemra::TermTopApps> topApps(const QString &term, const QString &code = "us") const {
+        return StoreTest::read(context.termTopApps(term, code));
     }
     QStringList rankingCalls() const {
         QStringList calls;

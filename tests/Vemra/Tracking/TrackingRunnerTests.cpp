@@ -37,8 +37,8 @@ TEST_F(TrackingFixture, OneRequestPerTermAndStorefront) {
     EXPECT_EQ(sb[0].resultIDs, sa[0].resultIDs);
     EXPECT_TRUE(snapshots(paused).empty());
     EXPECT_TRUE(events(a).empty());   // a first check never makes an event
-    ASSERT_TRUE(context.termTopApps("habit tracker", "us"));
-    EXPECT_EQ(context.termTopApps("habit tracker", "us")->entries.size(), 3u);
+    ASSERT_TRUE(topApps("habit tracker"));
+    EXPECT_EQ(topApps("habit tracker")->entries.size(), 3u);
     EXPECT_FALSE(runner->lastErrorMessage());
 }
 
@@ -121,9 +121,9 @@ TEST_F(TrackingFixture, EventsAreStoredByKindNameAndOnlyDeliveredOnesMarked) {
     ASSERT_EQ(center->posted.size(), 1u);
     EXPECT_EQ(center->posted[0].title, "Lumo is ranking");
     EXPECT_EQ(center->posted[0].body, "‘habit tracker’ (US): 250+ → #7");
-    EXPECT_TRUE(context.fetch<RankEvent>(habitEvents[0].persistentID)->notified);
-    EXPECT_FALSE(context.fetch<RankEvent>(habitEvents[1].persistentID)->notified);
-    EXPECT_FALSE(context.fetch<RankEvent>(moodEvents[0].persistentID)->notified);
+    EXPECT_TRUE(StoreTest::stored(context, habitEvents[0])->notified);
+    EXPECT_FALSE(StoreTest::stored(context, habitEvents[1])->notified);
+    EXPECT_FALSE(StoreTest::stored(context, moodEvents[0])->notified);
 }
 
 TEST_F(TrackingFixture, NoNotificationServiceLeavesEventsUnnotified) {
@@ -152,10 +152,9 @@ TEST_F(TrackingFixture, AFailedJobFailsAloneWithItsMessage) {
     const std::vector<Case> cases = {
         {"unknown storefront",
          [](TrackingFixture &f, const Keyword &bad) {
-             Keyword k = *f.context.fetch<Keyword>(bad.persistentID);
+             Keyword k = *StoreTest::stored(f.context, bad);
              k.storefrontCode = "zz";
-             f.context.update(k);
-             f.context.save();
+             ASSERT_TRUE(StoreTest::updateSaved(f.context, k));
          },
          "Unknown storefront ‘zz’.", false},
         {"App Store error",
@@ -196,12 +195,11 @@ TEST_F(TrackingFixture, AFailedJobFailsAloneWithItsMessage) {
         ASSERT_EQ(kept.size(), 1u);                          // nothing new for the failed job, nothing lost
         EXPECT_EQ(kept[0].position, 4);
         EXPECT_EQ(kept[0].resultList().size(), 200);
-        EXPECT_EQ(bool(context.termTopApps("zeta", "us")), c.topAppsStored);
+        EXPECT_EQ(bool(topApps("zeta")), c.topAppsStored);
         EXPECT_EQ(log.lines("tracking").size() >= 1, true);
         context.database().exec("DROP TRIGGER IF EXISTS refuse");
         // Remove this case's keywords so the next case starts clean.
-        context.remove(app);
-        context.save();
+        EXPECT_TRUE(StoreTest::removeSaved(context, app));
         context.database().exec("DELETE FROM ZTERMTOPAPPS");
     }
 }
@@ -305,8 +303,7 @@ TEST_F(TrackingFixture, ARunWithoutJobsPublishesAndEnds) {
 
 TEST_F(TrackingFixture, KeywordWithoutAppCountsGoodButWritesNothing) {
     Keyword orphan("orphan", "us", clock->now(), false);
-    ASSERT_TRUE(context.insert(orphan));
-    ASSERT_TRUE(context.save());
+    ASSERT_TRUE(StoreTest::insertSaved(context, orphan));
     appStore.setRanking("orphan", "us", {1});
     runAll();
     EXPECT_TRUE(snapshots(orphan).empty());
@@ -334,4 +331,118 @@ TEST_F(TrackingFixture, RunQueuesPopularityMeasurementsOfItsTerms) {
         if (clock->sleeperCount() > 0)
             clock->advanceToNextDeadline();
     }
+}
+
+// A job whose writes the store refuses records nothing: no snapshot, no event,
+// no top apps, no alert, and it is not a good job. The next run records again.
+TEST_F(TrackingFixture, AJobWhoseWritesFailRecordsAndAlertsNothing) {
+    const auto lumo = addApp(11, "Lumo");
+    struct Case {
+        const char *name;
+        std::function<std::shared_ptr<void>(TrackingFixture &)> refuse;   // keeps the refusal alive
+    };
+    const std::vector<Case> cases = {
+        {"another process holds the write lock",
+         [](TrackingFixture &f) {
+             return std::make_shared<StoreTest::WriteLockHolder>(f.context, f.dir.filePath("Vemra.store"));
+         }},
+        {"the disk is full",
+         [](TrackingFixture &f) {
+             StoreTest::fillDisk(f.context);
+             auto *db = &f.context.database();
+             return std::shared_ptr<void>(db, [](void *d) {
+                 static_cast<SQLite::Database *>(d)->exec("PRAGMA max_page_count = 1073741823");
+             });
+         }},
+        {"an event is refused",
+         [](TrackingFixture &f) {
+             EXPECT_TRUE(f.context.database().exec(
+                 "CREATE TEMP TRIGGER refuse BEFORE INSERT ON ZRANKEVENT BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+             auto *db = &f.context.database();
+             return std::shared_ptr<void>(db, [](void *d) {
+                 static_cast<SQLite::Database *>(d)->exec("DROP TRIGGER refuse");
+             });
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString term = QStringLiteral("term %1").arg(&c - cases.data());
+        const auto keyword = addKeyword(lumo, term);
+        addSnapshot(keyword, clock->now().addDays(-1), 20, 5000, range(1, 200));
+        // #3 now (an alert), in a list long enough to need new pages of the store.
+        appStore.setRanking(term, "us", QList<qint64>{1, 2, 11} + range(100, 1997), 5000);
+        center->posted.clear();
+        defaults.remove("lastRefreshAt");
+        runner = makeRunner();
+        {
+            const auto refusal = c.refuse(*this);
+            log.clear();
+            run({keyword.persistentID}, true);
+        }
+        EXPECT_EQ(snapshots(keyword).size(), 1u);
+        EXPECT_TRUE(events(keyword).empty());
+        EXPECT_FALSE(topApps(term));
+        EXPECT_TRUE(center->posted.isEmpty());
+        EXPECT_FALSE(runner->lastRefreshAt());   // no good job
+        EXPECT_EQ(runner->lastErrorMessage(), "The latest ranks could not be saved.");
+        EXPECT_TRUE(log.texts("tracking").join('\n').contains("Run could not be saved: "));
+        EXPECT_FALSE(context.hasChanges());
+
+        run({keyword.persistentID}, true);
+        EXPECT_EQ(snapshots(keyword).size(), 2u);
+        EXPECT_EQ(center->posted.size(), 1);
+        EXPECT_TRUE(runner->lastRefreshAt());
+    }
+}
+
+// After a lasting drop (the App Store shortens its pages) a short list is
+// rejected once, then recorded: the second short answer of its own shows that
+// the drop is real. The same answer again from the ranking cache is no proof.
+TEST_F(TrackingFixture, AShortListIsRecordedOnceThePreviousAnswerWasShortToo) {
+    runner->setRankingCache(&cache);
+    const auto lumo = addApp(11, "Lumo");
+    const auto keyword = addKeyword(lumo, "habit tracker");
+    appStore.setRanking("habit tracker", "us", range(100, 199) << 11);   // 200 ids
+    runAll();
+    ASSERT_EQ(snapshots(keyword).size(), 1u);
+
+    appStore.setRanking("habit tracker", "us", range(100, 89) << 11);   // 90 ids from now on
+    clock->advance(86'400);
+    runAll();
+    EXPECT_EQ(snapshots(keyword).size(), 1u);
+    EXPECT_EQ(runner->lastErrorMessage(),
+              "The App Store returned an incomplete list for ‘habit tracker’. Skipped this time.");
+    clock->advance(60);
+    runAll();
+    EXPECT_EQ(snapshots(keyword).size(), 1u);
+
+    clock->advance(86'400);
+    runAll();
+    const auto list = snapshots(keyword);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list.back().resultList().size(), 90);
+    EXPECT_EQ(list.back().position, 90);
+    EXPECT_FALSE(runner->lastErrorMessage());
+}
+
+// A full refresh whose keyword list cannot be read does nothing and says so; its
+// message is not cleared by the (empty) run it would start.
+TEST_F(TrackingFixture, AnUnreadableKeywordListKeepsItsMessage) {
+    const auto lumo = addApp(11, "Lumo");
+    addKeyword(lumo, "habit tracker");
+    appStore.setRanking("habit tracker", "us", {11});
+    {
+        StoreTest::RefusedReads refused(context, "ZKEYWORD");
+        runAll();
+    }
+    EXPECT_EQ(runner->lastErrorMessage(), "The keyword list could not be read.");
+    EXPECT_TRUE(log.texts("tracking").join('\n').contains("Keywords could not be read: "));
+    EXPECT_EQ(appStore.callCount(Op::ranking), 0);
+    EXPECT_FALSE(runner->isRefreshing());
+    EXPECT_FALSE(runner->lastRefreshAt());
+
+    // The shared reporter takes the store's errors as the views get them.
+    runner->report(StoreError{"The changes could not be saved: disk I/O error", SQLITE_IOERR});
+    EXPECT_EQ(runner->lastErrorMessage(), "The changes could not be saved: disk I/O error");
+    EXPECT_TRUE(log.contains(QtCriticalMsg, "The changes could not be saved: disk I/O error"));
 }

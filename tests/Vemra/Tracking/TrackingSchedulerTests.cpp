@@ -144,6 +144,32 @@ TEST_F(SchedulerFixture, PreviewHostNeverStarts) {
     EXPECT_EQ(runner.refreshes, 0);
 }
 
+// The desktop's wake notifier: its token reads as a registration while it is
+// kept (so the scheduler registers once), and dropping it unregisters.
+TEST(LogindWakeNotifier, TokenStandsForTheRegistration) {
+    LogindWakeNotifier notifier;
+    int calls = 0;
+    auto token = notifier.addObserver([&] { ++calls; });
+    EXPECT_TRUE(token);
+    QMetaObject::invokeMethod(&notifier, "prepareForSleep", Q_ARG(bool, false));
+    EXPECT_EQ(calls, 1);
+    token.reset();
+    QMetaObject::invokeMethod(&notifier, "prepareForSleep", Q_ARG(bool, false));
+    EXPECT_EQ(calls, 1);
+
+    QTemporaryDir dir;
+    Platform::UserDefaults defaults{dir.filePath("defaults.ini")};
+    defaults.setValue("autoRefreshEnabled", false);
+    FakeRunner runner;
+    int scheduled = 0;
+    BackgroundActivity::Block block;
+    TrackingScheduler scheduler{runner, std::make_unique<FakeActivity>(&scheduled, &block),
+                                std::make_shared<LogindWakeNotifier>(), std::make_shared<Platform::VirtualClock>(),
+                                defaults};
+    scheduler.start();
+    EXPECT_TRUE(scheduler.hasWakeObserver());
+}
+
 TEST(AutoRefreshSetting, OnlyFalseOrZeroSwitchesOff) {
     QTemporaryDir dir;
     Platform::UserDefaults defaults(dir.filePath("d.ini"));

@@ -16,8 +16,9 @@ TEST_F(TrackingFixture, CanonicallyEqualSpellingsAreOneSearchAndBothAreRecorded)
     KeywordSuggestion suggestion(QString::fromUtf8("CAF\u00C9 FINDER"), "us", {}, std::nullopt, 10, clock->now(),
                                  false, false);
     suggestion.appID = other.persistentID;
-    ASSERT_TRUE(context.insert(suggestion));
-    ASSERT_TRUE(context.save());
+    auto writer = context.writer();
+    ASSERT_TRUE(writer.insert(suggestion));
+    ASSERT_TRUE(writer.save());
 
     runAll();
 
@@ -28,9 +29,9 @@ TEST_F(TrackingFixture, CanonicallyEqualSpellingsAreOneSearchAndBothAreRecorded)
     EXPECT_EQ(first[0].position, 3);
     EXPECT_EQ(second[0].position, 1);
     // The suggestion of the same term takes the keyword's difficulty.
-    const auto difficulty = context.fetch<Keyword>(decomposed.persistentID)->difficulty;
+    const auto difficulty = context.fetch<Keyword>(decomposed.persistentID).value()->difficulty;
     ASSERT_TRUE(difficulty);
-    EXPECT_EQ(context.fetch<KeywordSuggestion>(suggestion.persistentID)->difficulty, difficulty);
+    EXPECT_EQ(context.fetch<KeywordSuggestion>(suggestion.persistentID).value()->difficulty, difficulty);
 }
 
 TEST_F(TrackingFixture, PlaceholdersInNamesAndTermsStayAsTyped) {

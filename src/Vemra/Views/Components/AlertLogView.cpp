@@ -46,7 +46,8 @@ std::vector<AlertLogRow> AlertLogView::rows(std::vector<RankEvent> events, bool 
     for (const RankEvent &event : events) {
         AlertLogRow row{event.persistentID, event.kind(), event.fromPosition, event.toPosition, event.at, {}, {}};
         if (showsKeyword && context && event.keywordID != 0) {
-            if (const auto keyword = context->fetch<Keyword>(event.keywordID)) {
+            // A keyword that cannot be read shows its event without the term.
+            if (const auto keyword = context->fetch<Keyword>(event.keywordID).valueOr(std::nullopt)) {
                 row.keyword = keyword->term;
                 row.storefrontCode = keyword->storefrontCode;
             }

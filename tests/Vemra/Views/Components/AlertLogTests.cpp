@@ -20,11 +20,12 @@ protected:
         container = ModelContainer::makeInMemoryContainer(&error);
         ASSERT_TRUE(container);
         TrackedApp app(1, "Lumen", "Dev", std::nullopt, std::nullopt, std::nullopt, {}, clock->now(), "us");
-        ASSERT_TRUE(context().insert(app));
+        auto writer = context().writer();
+        ASSERT_TRUE(writer.insert(app));
         keyword = Keyword("photo editor", "us", clock->now(), false);
         keyword.appID = app.persistentID;
-        ASSERT_TRUE(context().insert(keyword));
-        ASSERT_TRUE(context().save());
+        ASSERT_TRUE(writer.insert(keyword));
+        ASSERT_TRUE(writer.save());
     }
     ModelContext &context() { return container->mainContext(); }
 

@@ -187,11 +187,13 @@ TEST_F(GalleryTest, RendersEveryComponentInBothSchemes) {
     ASSERT_TRUE(container);
     auto clock = std::make_shared<Platform::VirtualClock>();
     ModelContext &context = container->mainContext();
+    auto writer = context.writer();
     TrackedApp app(1, "Lumen", "Dev", std::nullopt, std::nullopt, std::nullopt, {}, clock->now(), "us");
-    ASSERT_TRUE(context.insert(app));
+    ASSERT_TRUE(writer.insert(app));
     Keyword keyword("photo editor", "us", clock->now(), false);
     keyword.appID = app.persistentID;
-    ASSERT_TRUE(context.insert(keyword));
+    ASSERT_TRUE(writer.insert(keyword));
+    ASSERT_TRUE(writer.save());
     std::vector<RankEvent> events;
     const auto add = [&](int minutesAgo, RankEventKind kind, std::optional<qint64> from, std::optional<qint64> to) {
         RankEvent event(clock->now().addSecs(-minutesAgo * 60), kind, from, to, false);
