@@ -13,6 +13,7 @@
 #include "Vemra/Tracking/RankingCache.h"
 #include "Vemra/Tracking/TrackingRunner.h"
 #include "Vemra/Tracking/TrackingScheduler.h"
+#include "Vemra/Views/Look/Look.h"
 
 #include <QPointer>
 
@@ -27,7 +28,9 @@ VemraApp::VemraApp(Surroundings surroundings, QObject *parent)
       m_updateBackend(std::move(surroundings.updateBackend)) {
     // 1. The update service is built on first use (updater()).
 
-    // 2. Fonts: registerAppFonts() of the shared look is called here once it lands.
+    // 2. The look: the fonts of the resources are registered, Inter 13 becomes the
+    //    default font and the widget palette follows the desktop's colour scheme.
+    installLook();
 
     // 3. Default settings, in the registration domain only: a stored value wins.
     m_defaults.registerDefaults(Platform::UserDefaults::applicationDefaults());

@@ -4,7 +4,8 @@
 //
 // Construction is one fixed, synchronous sequence on the main thread:
 //   1. the update service is only declared (built on first use, updater());
-//   2. the application fonts are registered;
+//   2. the look: the application fonts are registered, the default font and
+//      the palette of the desktop's colour scheme set (installLook());
 //   3. the default settings are registered ("autoRefreshEnabled" and
 //      "notificationsEnabled" = true, in the registration domain only);
 //   4. the store is built (on disk, else in memory with the temporary flag);
