@@ -43,6 +43,7 @@
 namespace Vemra {
 
 class AnalyticsService;
+class AssistantServer;
 class HintCacheStore;
 class MetricsService;
 class ModelContainer;
@@ -104,6 +105,7 @@ public:
     const std::shared_ptr<HintCacheStore> &hintCache() const { return m_hintCache; }
     StoreState &storeState() const { return *m_storeState; }
     TrackingScheduler &scheduler() const { return *m_scheduler; }
+    AssistantServer &assistants() const { return *m_assistants; }
     Platform::UserDefaults &defaults() const { return m_defaults; }
     const std::shared_ptr<Platform::Clock> &clock() const { return m_clock; }
 
@@ -125,6 +127,7 @@ private:
     std::unique_ptr<MetricsService> m_metrics;
     std::unique_ptr<StoreState> m_storeState;
     std::unique_ptr<TrackingScheduler> m_scheduler;
+    std::unique_ptr<AssistantServer> m_assistants;
     std::unique_ptr<UpdaterService> m_updater;
     bool m_didRunLaunchTask = false;
 };

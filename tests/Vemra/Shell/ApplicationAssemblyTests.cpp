@@ -2,6 +2,7 @@
 // exist, who holds whom, the launch task, the commands and reopening the
 // window. The whole executable is driven in WholeApplicationTests.cpp.
 #include "Vemra/Analytics/AnalyticsService.h"
+#include "Vemra/Assistant/AssistantServer.h"
 #include "Vemra/Metrics/HintCacheStore.h"
 #include "Vemra/Metrics/MetricsService.h"
 #include "Vemra/Shell/AppCommands.h"
@@ -228,6 +229,21 @@ TEST_F(Assembly, AMissingFontFileLogsItsOneLineAndTheLaunchGoesOn) {
                 "others registered: 1, assembled: 1");
 }
 
+TEST_F(Assembly, StartsAssistantAccessWhenTheUserSwitchedItOn) {
+    const QString socket = home.applicationFolder() + "/mcp.sock";
+    auto app = assemble();
+    EXPECT_EQ(app->environment().assistants, &app->assistants());
+    EXPECT_EQ(app->assistants().status(), AssistantServer::Status::off);
+    EXPECT_FALSE(QFile::exists(socket));
+    app.reset();
+
+    defaults.setValue("assistants.enabled", true);
+    app = assemble();
+    EXPECT_EQ(app->assistants().status(), AssistantServer::Status::running);
+    EXPECT_TRUE(QFile::exists(socket));
+    app->assistants().stop();
+}
+
 TEST_F(Assembly, RegistersTheTwoDefaultsWithoutWritingThemAndKeepsStoredValues) {
     auto app = assemble();
     EXPECT_TRUE(defaults.boolValue("autoRefreshEnabled"));
@@ -272,9 +288,13 @@ TEST_F(Assembly, AnUnopenableStoreLeavesItsFileAloneAndRunsOnATemporaryStore) {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(notOurs);
     }
+    defaults.setValue("assistants.enabled", true);
     auto app = assemble();
     EXPECT_TRUE(app->isStoreTemporary());
     EXPECT_TRUE(app->environment().storeState->isTemporary());
+    // No assistant access on a store that forgets everything, even when it is switched on.
+    EXPECT_EQ(app->assistants().status(), AssistantServer::Status::unavailable);
+    EXPECT_FALSE(QFile::exists(home.applicationFolder() + "/mcp.sock"));
     QFile file(storePath());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), notOurs);
