@@ -18,6 +18,8 @@ class QWidget;
 namespace Vemra {
 
 class AnalyticsService;
+class CompetitorScanner;
+class DiscoveryService;
 class MetricsService;
 class ModelContainer;
 class NotificationService;
@@ -32,9 +34,9 @@ struct VemraEnvironment {
     TrackingRunner *runner = nullptr;
     TrackingScheduler *scheduler = nullptr;
     NotificationService *notifications = nullptr;
-    // DiscoveryService *discovery: arrives with keyword discovery.
+    DiscoveryService *discovery = nullptr;
     MetricsService *metrics = nullptr;
-    // CompetitorScanner *competitors: arrives with keyword discovery.
+    CompetitorScanner *competitorScanner = nullptr;
     AnalyticsService *analytics = nullptr;
     StoreState *storeState = nullptr;
     // AssistantServer *assistants: arrives with the assistant server.
