@@ -44,6 +44,8 @@ namespace Vemra {
 
 class AnalyticsService;
 class AssistantServer;
+class CompetitorScanner;
+class DiscoveryService;
 class HintCacheStore;
 class MetricsService;
 class ModelContainer;
@@ -100,6 +102,8 @@ public:
     NotificationService &notifications() const { return *m_notifications; }
     TrackingRunner &runner() const { return *m_runner; }
     MetricsService &metrics() const { return *m_metrics; }
+    DiscoveryService &discovery() const { return *m_discovery; }
+    CompetitorScanner &competitorScanner() const { return *m_competitorScanner; }
     AnalyticsService &analytics() const { return *m_analytics; }
     RankingCache &rankingCache() const { return *m_rankingCache; }
     const std::shared_ptr<HintCacheStore> &hintCache() const { return m_hintCache; }
@@ -125,6 +129,9 @@ private:
     std::unique_ptr<NotificationService> m_notifications;
     std::unique_ptr<TrackingRunner> m_runner;
     std::unique_ptr<MetricsService> m_metrics;
+    // After metrics: discovery holds a pointer to it.
+    std::unique_ptr<DiscoveryService> m_discovery;
+    std::unique_ptr<CompetitorScanner> m_competitorScanner;
     std::unique_ptr<StoreState> m_storeState;
     std::unique_ptr<TrackingScheduler> m_scheduler;
     std::unique_ptr<AssistantServer> m_assistants;

@@ -3,6 +3,8 @@
 // window. The whole executable is driven in WholeApplicationTests.cpp.
 #include "Vemra/Analytics/AnalyticsService.h"
 #include "Vemra/Assistant/AssistantServer.h"
+#include "Vemra/Discovery/CompetitorScanner.h"
+#include "Vemra/Discovery/DiscoveryService.h"
 #include "Vemra/Metrics/HintCacheStore.h"
 #include "Vemra/Metrics/MetricsService.h"
 #include "Vemra/Shell/AppCommands.h"
@@ -156,12 +158,21 @@ TEST_F(Assembly, BuildsOneOfEachServiceAndHandsThemTheirSharedCollaborators) {
     EXPECT_EQ(app->metrics().rankingCache(), &app->rankingCache());
     EXPECT_EQ(app->metrics().hintCache(), std::static_pointer_cast<KeywordMetrics::HintCache>(app->hintCache()));
     EXPECT_EQ(app->notifications().analytics(), &app->analytics());
+    EXPECT_EQ(app->discovery().metrics(), &app->metrics());
+    EXPECT_EQ(app->discovery().analytics(), &app->analytics());
+    EXPECT_EQ(app->discovery().appRun().client(), app->trackingClient());
+    EXPECT_EQ(app->discovery().interactiveRun().client(), app->interactiveClient());
+    EXPECT_EQ(app->competitorScanner().analytics(), &app->analytics());
+    EXPECT_EQ(app->competitorScanner().rankingCache(), &app->rankingCache());
+    EXPECT_EQ(app->competitorScanner().appStore(), app->interactiveClient());
 
     // Views get the tracking client and the very same services.
     const VemraEnvironment environment = app->environment();
     EXPECT_EQ(environment.appStore, app->trackingClient());
     EXPECT_EQ(environment.runner, &app->runner());
     EXPECT_EQ(environment.metrics, &app->metrics());
+    EXPECT_EQ(environment.discovery, &app->discovery());
+    EXPECT_EQ(environment.competitorScanner, &app->competitorScanner());
     EXPECT_EQ(environment.container, &app->container());
     EXPECT_EQ(environment.storeState, &app->storeState());
 
