@@ -1,6 +1,7 @@
 #include "Vemra/Views/Keywords/AddKeywordSheet.h"
 
 #include "Vemra/Views/Components/StyledButton.h"
+#include "Vemra/Views/Keywords/KeywordViewSupport.h"
 #include "Vemra/Views/Look/Appearance.h"
 #include "Vemra/Views/Look/Motion.h"
 #include "Vemra/Views/Look/TextLabel.h"
@@ -58,12 +59,7 @@ protected:
     }
     void paintEvent(QPaintEvent *) override {
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF circle = QRectF(rect()).adjusted(2, 2, -2, -2);
-        painter.setPen(QPen(withOpacity(Palette::color(PaletteRole::Muted), 0.25), 1.5));
-        painter.drawEllipse(circle);
-        painter.setPen(QPen(Palette::color(PaletteRole::Muted), 1.5, Qt::SolidLine, Qt::RoundCap));
-        painter.drawArc(circle, int(-m_angle * 16), 100 * 16);
+        paintSpinner(painter, QRectF(rect()).adjusted(2, 2, -2, -2), m_angle);
     }
 
 private:
@@ -196,14 +192,7 @@ AddKeywordSheet::AddKeywordSheet(const VemraEnvironment &environment, Persistent
     setWindowTitle(tr("Add keywords"));
     setWindowModality(Qt::WindowModal);
     setFixedWidth(480);
-    setAutoFillBackground(true);
-    const auto applyBase = [this] {
-        QPalette palette = this->palette();
-        palette.setColor(QPalette::Window, Palette::color(PaletteRole::Base));
-        setPalette(palette);
-    };
-    applyBase();
-    connect(&Appearance::shared(), &Appearance::schemeChanged, this, applyBase);
+    fillWithBase(this);
 
     auto app = m_context.fetch<TrackedApp>(appID);
     if (!app.ok())
@@ -416,8 +405,9 @@ QCoro::Task<void> AddKeywordSheet::loadSuggestions(QString line, AppStoreClient:
 }
 
 void AddKeywordSheet::showSuggestions() {
-    while (m_chipRow->count() > 1) {
-        QLayoutItem *item = m_chipRow->takeAt(0);
+    // The chips go; the closing stretch stays.
+    for (int i = m_chipRow->count() - 2; i >= 0; --i) {
+        QLayoutItem *item = m_chipRow->takeAt(i);
         delete item->widget();
         delete item;
     }

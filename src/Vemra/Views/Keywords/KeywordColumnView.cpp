@@ -2,6 +2,7 @@
 
 #include "Vemra/Views/Components/Badges.h"
 #include "Vemra/Views/Keywords/KeywordSort.h"
+#include "Vemra/Views/Keywords/KeywordViewSupport.h"
 #include "Vemra/Views/Keywords/TrackingTabView.h"
 #include "Vemra/Views/Look/Appearance.h"
 #include "Vemra/Views/Look/TextLabel.h"
@@ -58,14 +59,7 @@ KeywordColumnView::KeywordColumnView(const VemraEnvironment &environment, Persis
       m_addFocusToken(addFocusToken), m_searchFocusToken(searchFocusToken), m_preferences(preferences),
       m_clock(std::move(clock)) {
     setObjectName(QStringLiteral("keywordColumn"));
-    setAutoFillBackground(true);
-    const auto applyBase = [this] {
-        QPalette palette = this->palette();
-        palette.setColor(QPalette::Window, Palette::color(PaletteRole::Base));
-        setPalette(palette);
-    };
-    applyBase();
-    connect(&Appearance::shared(), &Appearance::schemeChanged, this, applyBase);
+    fillWithBase(this);
 
     auto *stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -121,10 +115,7 @@ void KeywordColumnView::reloadApp() {
     }
     m_app = *app;
     m_name->setText(m_app ? m_app->name : QString());
-    while (QLayoutItem *item = m_markets->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayout(m_markets);
     if (m_app)
         for (const AppStoreClient::Storefront &market : m_app->markets()) {
             auto *label = new StorefrontLabel(market.flag(), market.code(), AppStoreClient::countryName(market.code()));

@@ -3,6 +3,7 @@
 #include "Vemra/Views/Components/AlertLogView.h"
 #include "Vemra/Views/Components/CopyButton.h"
 #include "Vemra/Views/Keywords/KeywordRow.h"
+#include "Vemra/Views/Keywords/KeywordViewSupport.h"
 #include "Vemra/Views/Keywords/RankChartView.h"
 #include "Vemra/Views/Look/Appearance.h"
 #include "Vemra/Views/Look/Motion.h"
@@ -106,14 +107,7 @@ KeywordDetailView::KeywordDetailView(const VemraEnvironment &environment, Persis
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    const auto applyBase = [this] {
-        QPalette palette = viewport()->palette();
-        palette.setColor(QPalette::Window, Palette::color(PaletteRole::Base));
-        viewport()->setPalette(palette);
-        viewport()->setAutoFillBackground(true);
-    };
-    applyBase();
-    connect(&Appearance::shared(), &Appearance::schemeChanged, this, applyBase);
+    fillWithBase(viewport());
 
     m_content = new QWidget;
     m_content->setAutoFillBackground(false);

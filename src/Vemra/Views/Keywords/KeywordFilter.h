@@ -33,6 +33,14 @@ namespace Vemra {
 
 struct KeywordRow;
 
+// A row of the research table, as the filter reads it.
+template <class Row>
+concept SuggestionRowLike = requires(const Row &row) {
+    row.isAnalyzed;
+    row.rivals;
+    row.sources;
+};
+
 // What the research form of the filter reads of a suggestion row.
 struct SuggestionFacts {
     QString storefrontCode;
@@ -112,8 +120,7 @@ struct KeywordFilter {
     bool matches(const KeywordRow &row) const;
     // The research form.
     bool matches(const SuggestionFacts &row) const;
-    template <class Row>
-        requires requires(const Row &row) { row.isAnalyzed; row.rivals; row.sources; }
+    template <SuggestionRowLike Row>
     bool matches(const Row &row) const {
         return matches(SuggestionFacts::of(row));
     }
@@ -134,8 +141,7 @@ struct KeywordFilter {
         explicit Matcher(const KeywordFilter &filter);
         bool matches(const KeywordRow &row) const;
         bool matches(const SuggestionFacts &row) const;
-        template <class Row>
-            requires requires(const Row &row) { row.isAnalyzed; row.rivals; row.sources; }
+        template <SuggestionRowLike Row>
         bool matches(const Row &row) const {
             return matches(SuggestionFacts::of(row));
         }

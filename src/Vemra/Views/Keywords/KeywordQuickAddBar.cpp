@@ -3,6 +3,7 @@
 #include "Vemra/Views/Components/Badges.h"
 #include "Vemra/Views/Components/FieldChrome.h"
 #include "Vemra/Views/Components/StyledButton.h"
+#include "Vemra/Views/Keywords/KeywordViewSupport.h"
 #include "Vemra/Views/Look/Appearance.h"
 #include "Vemra/Views/Look/Motion.h"
 #include "Vemra/Views/Look/TextLabel.h"
@@ -302,6 +303,10 @@ void KeywordQuickAddBar::setFocusToken(int token) {
 
 void KeywordQuickAddBar::syncMarkets() {
     m_markets = syncedMarkets(m_selectedMarketCode, m_app ? m_app->marketCodes() : QStringList());
+    showMarkets();
+}
+
+void KeywordQuickAddBar::showMarkets() {
     for (int i = 0; i < m_chipRow->count(); ++i)
         if (auto *chip = dynamic_cast<MarketChip *>(m_chipRow->itemAt(i)->widget())) {
             const bool on = m_markets.contains(chip->code());
@@ -313,10 +318,7 @@ void KeywordQuickAddBar::syncMarkets() {
 }
 
 void KeywordQuickAddBar::rebuildChips() {
-    while (QLayoutItem *item = m_chipRow->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayout(m_chipRow);
     if (!m_app)
         return;
     for (const AppStoreClient::Storefront &market : m_app->markets()) {
@@ -335,14 +337,7 @@ QAbstractButton *KeywordQuickAddBar::chip(const QString &code) const {
 
 void KeywordQuickAddBar::toggleMarket(const QString &code) {
     m_markets = toggledMarket(m_markets, code);
-    for (int i = 0; i < m_chipRow->count(); ++i)
-        if (auto *chip = dynamic_cast<MarketChip *>(m_chipRow->itemAt(i)->widget())) {
-            const bool on = m_markets.contains(chip->code());
-            chip->setChecked(on);
-            const QString country = AppStoreClient::countryName(chip->code());
-            chip->setToolTip(on ? tr("Adding to %1").arg(country) : tr("Not adding to %1").arg(country));
-        }
-    restartHints();
+    showMarkets();
 }
 
 void KeywordQuickAddBar::restartHints() {
@@ -410,10 +405,7 @@ void KeywordQuickAddBar::setHints(QStringList hints, bool clearHighlight) {
 }
 
 void KeywordQuickAddBar::showHints() {
-    while (QLayoutItem *item = m_hintRows->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayout(m_hintRows);
     for (int i = 0; i < m_hints.size(); ++i) {
         auto *row = new HintRow(m_hints[i], m_highlighted == i);
         row->setObjectName(QStringLiteral("hint.%1").arg(i));
@@ -490,10 +482,7 @@ void KeywordQuickAddBar::addTerms(const QStringList &terms) {
 }
 
 void KeywordQuickAddBar::showDuplicates() {
-    while (QLayoutItem *item = m_noticeRow->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayout(m_noticeRow);
     if (m_duplicates.isEmpty()) {
         if (m_notice->isVisible())
             playRemoval(m_notice, Transition::banner(), emphasizedMotion());

@@ -107,6 +107,7 @@ protected:
 private:
     void reloadApp();
     void syncMarkets();
+    void showMarkets();
     void rebuildChips();
     void restartHints();
     QCoro::Task<void> loadHints(QString term, QStringList markets, Platform::CancellationToken token, quint64 generation);

@@ -2,6 +2,7 @@
 
 #include "Vemra/Views/Components/Badges.h"
 #include "Vemra/Views/Keywords/KeywordActions.h"
+#include "Vemra/Views/Keywords/KeywordViewSupport.h"
 #include "Vemra/Views/Keywords/SparklineView.h"
 #include "Vemra/Views/Look/Appearance.h"
 #include "Vemra/Views/Look/Motion.h"
@@ -376,10 +377,7 @@ void KeywordTableDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
         if (model->showsSpinner(index.row())) {
             QRectF spinner(0, 0, 10, 10);
             spinner.moveCenter(QRectF(cell).center());
-            painter->setPen(QPen(withOpacity(Palette::color(PaletteRole::Muted), 0.25), 1.5));
-            painter->drawEllipse(spinner);
-            painter->setPen(QPen(Palette::color(PaletteRole::Muted), 1.5, Qt::SolidLine, Qt::RoundCap));
-            painter->drawArc(spinner, int(-spinnerAngle * 16), 100 * 16);
+            paintSpinner(*painter, spinner, spinnerAngle);
             break;
         }
         const auto roll = model->rankRoll(row.id);

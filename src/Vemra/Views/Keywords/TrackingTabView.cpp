@@ -6,6 +6,7 @@
 #include "Vemra/Views/Keywords/KeywordFilterBar.h"
 #include "Vemra/Views/Keywords/KeywordQuickAddBar.h"
 #include "Vemra/Views/Keywords/KeywordTableView.h"
+#include "Vemra/Views/Keywords/KeywordViewSupport.h"
 #include "Vemra/Views/Look/Appearance.h"
 #include "Vemra/Views/Look/TextLabel.h"
 #include "Vemra/Views/Look/TypeScale.h"
@@ -27,21 +28,6 @@ namespace {
 constexpr RecordTypes rebuildTypes = RecordType::TrackedApp | RecordType::Keyword | RecordType::RankSnapshot |
                                      RecordType::RankEvent | RecordType::TermTopApps |
                                      RecordType::KeywordSuggestion;
-
-// A 1-pt hairline in Border across the width.
-class Divider : public QWidget {
-public:
-    Divider() {
-        setFixedHeight(1);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        connect(&Appearance::shared(), &Appearance::schemeChanged, this, qOverload<>(&QWidget::update));
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter(this).fillRect(rect(), Palette::color(PaletteRole::Border));
-    }
-};
 
 // The plain research hint: its text in Inter 11 Muted, no chrome.
 class HintButton : public QPushButton {
@@ -103,14 +89,7 @@ TrackingTabView::TrackingTabView(const VemraEnvironment &environment, Persistent
       m_runner(*environment.runner), m_appID(appID), m_filter(std::move(filter)), m_selection(selection),
       m_sortOrder(std::move(sortOrder)), m_preferences(preferences), m_clock(std::move(clock)) {
     setObjectName(QStringLiteral("trackingTab"));
-    setAutoFillBackground(true);
-    const auto applyBase = [this] {
-        QPalette palette = this->palette();
-        palette.setColor(QPalette::Window, Palette::color(PaletteRole::Base));
-        setPalette(palette);
-    };
-    applyBase();
-    connect(&Appearance::shared(), &Appearance::schemeChanged, this, applyBase);
+    fillWithBase(this);
 
     auto *stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
