@@ -1,6 +1,7 @@
 #include "Vemra/Shell/VemraApp.h"
 
 #include "Platform/Log.h"
+#include "Vemra/Assistant/AssistantServer.h"
 #include "Vemra/Analytics/AnalyticsService.h"
 #include "Vemra/Metrics/HintCacheStore.h"
 #include "Vemra/Metrics/MetricsService.h"
@@ -13,6 +14,7 @@
 #include "Vemra/Tracking/RankingCache.h"
 #include "Vemra/Tracking/TrackingRunner.h"
 #include "Vemra/Tracking/TrackingScheduler.h"
+#include "Vemra/Views/Look/Look.h"
 
 #include <QPointer>
 
@@ -27,7 +29,9 @@ VemraApp::VemraApp(Surroundings surroundings, QObject *parent)
       m_updateBackend(std::move(surroundings.updateBackend)) {
     // 1. The update service is built on first use (updater()).
 
-    // 2. Fonts: registerAppFonts() of the shared look is called here once it lands.
+    // 2. The look: the fonts of the resources are registered, Inter 13 becomes the
+    //    default font and the widget palette follows the desktop's colour scheme.
+    installLook();
 
     // 3. Default settings, in the registration domain only: a stored value wins.
     m_defaults.registerDefaults(Platform::UserDefaults::applicationDefaults());
@@ -100,11 +104,15 @@ VemraApp::VemraApp(Surroundings surroundings, QObject *parent)
         std::make_unique<RepeatingTimerActivity>(QString::fromLatin1(TrackingScheduler::activityIdentifier), m_clock),
         std::move(wake), m_clock, m_defaults);
 
-    // 12. Assistant tools: none when the store is temporary, otherwise
-    //     AssistantTools(container, runner, discovery, metrics, analytics).
-    // 13. AssistantServer(tools): without tools its status is unavailable.
-    // 14. When "assistants.enabled" is true, AssistantServer::start().
-    //     All three arrive with the assistant server.
+    // 12. Assistant tools: none when the store is temporary.
+    std::optional<AssistantTools> tools;
+    if (!isTemporary)
+        tools = AssistantTools{m_container.get(), m_runner.get(), nullptr, m_metrics.get(), m_analytics.get(), m_clock};
+    // 13. The assistant server: without tools its status is unavailable.
+    m_assistants = std::make_unique<AssistantServer>(std::move(tools));
+    // 14. Assistant access as the user left it.
+    if (m_defaults.boolValue(QString::fromLatin1(AssistantServer::enabledKey)))
+        m_assistants->start();
 }
 
 VemraApp::~VemraApp() = default;
@@ -121,6 +129,7 @@ VemraEnvironment VemraApp::environment() {
     environment.metrics = m_metrics.get();
     environment.analytics = m_analytics.get();
     environment.storeState = m_storeState.get();
+    environment.assistants = m_assistants.get();
     environment.launchTask = [app = QPointer<VemraApp>(this)] {
         if (app)
             app->runLaunchTask();

@@ -4,7 +4,8 @@
 //
 // Construction is one fixed, synchronous sequence on the main thread:
 //   1. the update service is only declared (built on first use, updater());
-//   2. the application fonts are registered;
+//   2. the look: the application fonts are registered, the default font and
+//      the palette of the desktop's colour scheme set (installLook());
 //   3. the default settings are registered ("autoRefreshEnabled" and
 //      "notificationsEnabled" = true, in the registration domain only);
 //   4. the store is built (on disk, else in memory with the temporary flag);
@@ -42,6 +43,7 @@
 namespace Vemra {
 
 class AnalyticsService;
+class AssistantServer;
 class HintCacheStore;
 class MetricsService;
 class ModelContainer;
@@ -103,6 +105,7 @@ public:
     const std::shared_ptr<HintCacheStore> &hintCache() const { return m_hintCache; }
     StoreState &storeState() const { return *m_storeState; }
     TrackingScheduler &scheduler() const { return *m_scheduler; }
+    AssistantServer &assistants() const { return *m_assistants; }
     Platform::UserDefaults &defaults() const { return m_defaults; }
     const std::shared_ptr<Platform::Clock> &clock() const { return m_clock; }
 
@@ -124,6 +127,7 @@ private:
     std::unique_ptr<MetricsService> m_metrics;
     std::unique_ptr<StoreState> m_storeState;
     std::unique_ptr<TrackingScheduler> m_scheduler;
+    std::unique_ptr<AssistantServer> m_assistants;
     std::unique_ptr<UpdaterService> m_updater;
     bool m_didRunLaunchTask = false;
 };

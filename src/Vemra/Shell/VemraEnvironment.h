@@ -18,6 +18,7 @@ class QWidget;
 namespace Vemra {
 
 class AnalyticsService;
+class AssistantServer;
 class MetricsService;
 class ModelContainer;
 class NotificationService;
@@ -37,7 +38,8 @@ struct VemraEnvironment {
     // CompetitorScanner *competitors: arrives with keyword discovery.
     AnalyticsService *analytics = nullptr;
     StoreState *storeState = nullptr;
-    // AssistantServer *assistants: arrives with the assistant server.
+    // The assistant server: its status, start() and stop() (AssistantServer.h).
+    AssistantServer *assistants = nullptr;
 
     // The launch task of the application object.
     std::function<void()> launchTask;

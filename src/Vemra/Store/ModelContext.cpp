@@ -1121,6 +1121,30 @@ StoreResult<std::vector<StoredPosition>> ModelContext::positions(PersistentID ke
     return result;
 }
 
+StoreResult<std::vector<StoredPosition>> ModelContext::positionsFromBaseline(PersistentID keywordID,
+                                                                             const QDateTime &baseline) const {
+    const QString what = QStringLiteral("Could not read the rank history");
+    // The baseline's time is one seek in the (ZKEYWORD, ZFETCHEDAT) index; the
+    // rows from there on are read from the index alone.
+    Statement &s = statement("SELECT ZFETCHEDAT, ZPOSITION FROM ZRANKSNAPSHOT INDEXED BY ZRANKSNAPSHOT_ZKEYWORD "
+                             "WHERE ZKEYWORD = ?1 AND ZFETCHEDAT >= COALESCE("
+                             "(SELECT MAX(ZFETCHEDAT) FROM ZRANKSNAPSHOT WHERE ZKEYWORD = ?1 AND ZFETCHEDAT <= ?2), ?3) "
+                             "ORDER BY ZFETCHEDAT, Z_PK");
+    if (!s.isValid())
+        return failRead(what);
+    std::vector<StoredPosition> result;
+    Lease lease{s};
+    s.bind(1, keywordID);
+    s.bind(2, baseline.toMSecsSinceEpoch());
+    s.bind(3, std::numeric_limits<qint64>::min());
+    int rc;
+    while ((rc = s.step()) == SQLITE_ROW)
+        result.push_back({s.date(0), s.optionalInt64(1)});
+    if (rc != SQLITE_DONE)
+        return failRead(what);
+    return result;
+}
+
 StoreResult<std::vector<RankEvent>> ModelContext::events(PersistentID keywordID) const {
     return select<RankEvent>("WHERE ZKEYWORD = ?1 ORDER BY Z_PK", [keywordID](Statement &s) { s.bind(1, keywordID); });
 }

@@ -216,6 +216,13 @@ public:
     // time, relation order among equal times. Reads only the index.
     StoreResult<std::vector<StoredPosition>> positions(PersistentID keywordID,
                                                        std::optional<QDateTime> since = std::nullopt) const;
+    // Time and position of the newest snapshot at or before `baseline` (with every
+    // snapshot of that same time) and of every later one, ascending time, relation
+    // order among equal times; every snapshot when none is that old. What comparing
+    // the newest check with checks at least as old as `baseline` needs. Reads only
+    // the index.
+    StoreResult<std::vector<StoredPosition>> positionsFromBaseline(PersistentID keywordID,
+                                                                   const QDateTime &baseline) const;
 
     StoreResult<std::vector<RankEvent>> events(PersistentID keywordID) const;   // relation order
     // Greatest `at`; the first in relation order among equal times.

@@ -431,6 +431,32 @@ TEST_F(StoreContext, LatestSnapshotAndHistory) {
     EXPECT_NE(firstAtNine.persistentID, 0);
 }
 
+TEST_F(StoreContext, PositionsFromABaselineStartAtTheNewestCheckNoLaterThanIt) {
+    TrackedApp app = addApp();
+    Keyword keyword = addKeyword(app, "photo");
+    Keyword other = addKeyword(app, "camera");
+    EXPECT_TRUE(read(context().positionsFromBaseline(keyword.persistentID, at(5))).empty());
+
+    addSnapshot(keyword, at(1), 30);
+    addSnapshot(keyword, at(3), std::nullopt);
+    addSnapshot(keyword, at(3), 20);
+    addSnapshot(keyword, at(6), 10);
+    addSnapshot(other, at(4), 1);
+    const auto dates = [&](const QDateTime &baseline) {
+        QList<std::pair<QDateTime, std::optional<qint64>>> seen;
+        for (const StoredPosition &stored : read(context().positionsFromBaseline(keyword.persistentID, baseline)))
+            seen.append({stored.date, stored.position});
+        return seen;
+    };
+    // Both checks of the baseline's time, in insertion order, then the later ones.
+    using Seen = QList<std::pair<QDateTime, std::optional<qint64>>>;
+    EXPECT_EQ(dates(at(4)), (Seen{{at(3), std::nullopt}, {at(3), 20}, {at(6), 10}}));
+    EXPECT_EQ(dates(at(3)), (Seen{{at(3), std::nullopt}, {at(3), 20}, {at(6), 10}}));
+    EXPECT_EQ(dates(at(9)), (Seen{{at(6), 10}}));
+    // Nothing that old: the whole history.
+    EXPECT_EQ(dates(at(0)).size(), 4);
+}
+
 TEST_F(StoreContext, RecentEventIsStrictlyWithinADay) {
     auto w = context().writer();
     TrackedApp app = addApp();

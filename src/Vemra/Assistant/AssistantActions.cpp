@@ -1,0 +1,188 @@
+// The four acting tools and their bounded wait.
+#include "Vemra/Assistant/AssistantTools.h"
+
+#include "Platform/Log.h"
+#include "Platform/Wakeup.h"
+#include "Vemra/Analytics/AnalyticsService.h"
+#include "Vemra/Store/ModelContainer.h"
+#include "Vemra/Store/ModelContext.h"
+#include "Vemra/Tracking/TrackingRunner.h"
+
+#include <QSet>
+
+namespace Vemra {
+
+using VemraMCP::JSONValue;
+using VemraMCP::MCPToolError;
+
+// ---- the bounded wait ------------------------------------------------------------
+
+namespace {
+
+struct Race {
+    std::function<QCoro::Task<void>()> operation;   // kept here for as long as it runs
+    std::shared_ptr<Platform::Wakeup> settled = Platform::Wakeup::make();
+    bool finishedInTime = false;
+    Platform::CancellationSource timer;
+};
+
+QCoro::Task<void> runWork(std::shared_ptr<Race> race) {
+    try {
+        co_await race->operation();
+    } catch (const std::exception &error) {
+        qCWarning(Platform::Log::assistants()).noquote()
+            << QStringLiteral("Assistant work failed: %1").arg(QString::fromUtf8(error.what()));
+    } catch (...) {
+        qCWarning(Platform::Log::assistants()).noquote() << QStringLiteral("Assistant work failed.");
+    }
+    if (!race->settled->hasFired()) {
+        race->finishedInTime = true;
+        race->settled->fire();
+    }
+}
+
+QCoro::Task<void> runTimer(std::shared_ptr<Platform::Clock> clock, double seconds, std::shared_ptr<Race> race) {
+    try {
+        co_await clock->sleep(seconds, race->timer.token());
+    } catch (const Platform::CancellationError &) {
+        co_return;   // the work ended first
+    }
+    if (!race->settled->hasFired())
+        race->settled->fire();
+}
+
+} // namespace
+
+QCoro::Task<bool> finishesWithin(std::shared_ptr<Platform::Clock> clock, double seconds,
+                                 std::function<QCoro::Task<void>()> operation) {
+    auto race = std::make_shared<Race>();
+    race->operation = std::move(operation);
+    runWork(race);
+    if (!race->settled->hasFired())
+        runTimer(clock, seconds, race);
+    co_await *race->settled;
+    // The work is never cancelled; only a timer that lost the race is stopped.
+    race->timer.cancel();
+    co_return race->finishedInTime;
+}
+
+// ---- track_keywords ------------------------------------------------------------------
+
+QCoro::Task<JSONValue> AssistantTools::trackKeywords(JSONValue arguments) const {
+    const TrackedApp app = resolveApp(arguments);
+    const Storefront market = resolveMarket(arguments, app).value_or(app.primaryStorefront());
+    const QStringList requested = terms(arguments);
+
+    const QSet<QString> tracked = [&] {
+        auto terms = app.trackedTerms(context(), market.code());
+        if (!terms.ok())
+            throw StoreFailure(terms.error());
+        return *terms;
+    }();
+    JSONValue::Array alreadyTracked;
+    QStringList newTerms;
+    for (const QString &term : requested) {
+        if (tracked.contains(term))
+            alreadyTracked.emplace_back(term);
+        else
+            newTerms.append(term);
+    }
+
+    // One unit of work: when an insert or the save fails, none of the new
+    // keywords stays behind and the call fails.
+    std::vector<Keyword> created;
+    auto writer = context().writer();
+    for (const QString &term : newTerms) {
+        Keyword keyword(term, market.code(), clock->now(), false);
+        keyword.appID = app.persistentID;
+        if (!writer.insert(keyword))
+            break;
+        created.push_back(std::move(keyword));
+    }
+    if (!writer.save())
+        throw StoreFailure(writer.error());
+
+    if (!created.empty() && analytics)
+        analytics->track(AnalyticsEventName::keywordsAdded,
+                         {{QStringLiteral("count"), qint64(created.size())}, {QStringLiteral("source"), "assistant"}});
+
+    JSONValue::Object result{{"app", appRef(app)},
+                             {"market", market.code()},
+                             {"already_tracked", JSONValue(std::move(alreadyTracked))}};
+    if (created.empty()) {
+        result.emplace("added", JSONValue(JSONValue::Array{}));
+        co_return JSONValue(std::move(result));
+    }
+
+    const bool wasRefreshing = runner->isRefreshing();
+    QList<PersistentID> ids;
+    for (const Keyword &keyword : created)
+        ids.append(keyword.persistentID);
+    // Named, not a temporary of the co_await expression (GCC destroys such a
+    // temporary twice).
+    std::function<QCoro::Task<void>()> work = [runner = runner, ids]() -> QCoro::Task<void> {
+        co_await runner->refresh(ids, false);
+    };
+    const bool inTime = co_await finishesWithin(clock, waitSeconds, std::move(work));
+
+    JSONValue::Array added;
+    for (const Keyword &keyword : created)
+        added.push_back(keywordJSON(keyword));
+    result.emplace("added", JSONValue(std::move(added)));
+    if (!inTime || wasRefreshing)
+        result.emplace("status", "Vemra is still checking the new keywords; read them with get_rankings in a minute.");
+    co_return JSONValue(std::move(result));
+}
+
+// ---- refresh_rankings -----------------------------------------------------------------
+
+QCoro::Task<JSONValue> AssistantTools::refreshRankings(JSONValue arguments) const {
+    const std::vector<TrackedApp> all = apps();
+    std::vector<TrackedApp> targets;
+    if (!arguments[QStringLiteral("app_id")] && all.size() != 1)
+        targets = all;
+    else
+        targets.push_back(resolveApp(arguments));
+
+    if (runner->isRefreshing())
+        co_return JSONValue::object(
+            {{"status", "A refresh is already running in Vemra. Read the results with get_rankings in a minute."}});
+
+    const bool wasRefreshing = runner->isRefreshing();
+    std::function<QCoro::Task<void>()> work;
+    if (targets.size() == 1) {
+        work = [runner = runner, app = targets.front()]() -> QCoro::Task<void> { co_await runner->refresh(app); };
+    } else {
+        work = [runner = runner]() -> QCoro::Task<void> { co_await runner->refresh(runner->allKeywordIDs(), true); };
+    }
+    const bool inTime = co_await finishesWithin(clock, waitSeconds, std::move(work));
+
+    JSONValue::Array list;
+    for (const TrackedApp &app : targets)
+        list.push_back(appRankingsJSON(app));
+    JSONValue::Object result{{"apps", JSONValue(std::move(list))}};
+    if (!inTime || wasRefreshing)
+        result.emplace("status", "Vemra is still checking; positions without a fresh checked_at follow in a minute.");
+    if (const auto warning = runner->lastErrorMessage())
+        result.emplace("warning", *warning);
+    co_return JSONValue(std::move(result));
+}
+
+// ---- check_keywords and discover_keywords -------------------------------------------------
+
+QCoro::Task<JSONValue> AssistantTools::checkKeywords(JSONValue arguments) const {
+    const TrackedApp app = resolveApp(arguments);
+    resolveMarket(arguments, app);
+    terms(arguments);
+    throw MCPToolError(QStringLiteral("Checking keywords is not available in this version of Vemra."));
+    co_return JSONValue();
+}
+
+QCoro::Task<JSONValue> AssistantTools::discoverKeywords(JSONValue arguments) const {
+    const TrackedApp app = resolveApp(arguments);
+    resolveMarket(arguments, app);
+    throw MCPToolError(QStringLiteral("Discovering keywords is not available in this version of Vemra."));
+    co_return JSONValue();
+}
+
+} // namespace Vemra

@@ -1,0 +1,145 @@
+// Assistant access in the application: the status the settings tab shows, the
+// socket it serves while on, and the dispatcher behind it.
+#include "Vemra/Assistant/AssistantServer.h"
+
+#include "AssistantFixture.h"
+#include "VemraMCP/SocketClient.h"
+
+#include "Platform/AppPaths.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QSignalSpy>
+
+#include <sys/stat.h>
+
+using namespace Vemra;
+using namespace AssistantTests;
+using Status = AssistantServer::Status;
+
+namespace {
+
+class AssistantServerTest : public AssistantFixture {
+public:
+    QString path() const { return home.applicationFolder() + "/mcp.sock"; }
+    std::unique_ptr<AssistantServer> make(bool withTools = true) {
+        return std::make_unique<AssistantServer>(withTools ? std::optional(tools()) : std::nullopt);
+    }
+    static int mode(const QString &path) {
+        struct stat info {};
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 0777) : -1;
+    }
+};
+
+} // namespace
+
+TEST_F(AssistantServerTest, ServesTheSocketInTheApplicationFolderWhileOn) {
+    EXPECT_EQ(AssistantServer::socketPath(), path());
+    auto server = make();
+    QSignalSpy changes(server.get(), &AssistantServer::statusChanged);
+    EXPECT_EQ(server->status(), Status::off);
+    EXPECT_EQ(server->property("status").value<Status>(), Status::off);
+    EXPECT_FALSE(QFile::exists(path()));
+
+    server->start();   // creates the application folder too
+    EXPECT_EQ(server->status(), Status::running);
+    EXPECT_TRUE(server->isServing());
+    EXPECT_EQ(mode(path()), 0600);
+    VemraMCP::MCPSocketServer *serving = server->socketServer();
+    server->start();
+    EXPECT_EQ(server->socketServer(), serving);
+
+    // An assistant on the socket meets the dispatcher with the nine tools.
+    const TrackedApp app = addApp(123, "Alpha");
+    VemraMCPTest::SocketClient client(path());
+    ASSERT_TRUE(client.isConnected());
+    ASSERT_TRUE(client.send(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2024-11-05"}})"
+                            "\n"
+                            R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"list_apps"}})"
+                            "\n"));
+    const JSONValue initialized = JSONValue::parse(client.readLine().value_or("")).value_or(JSONValue());
+    const JSONValue result = member(initialized, "result");
+    EXPECT_EQ(member(result, "protocolVersion"), JSONValue("2024-11-05"));
+    EXPECT_EQ(member(result, "serverInfo"), JSONValue::object({{"name", "vemra"},
+                                                               {"title", "Vemra"},
+                                                               {"version", AssistantServer::appVersion()}}));
+    EXPECT_EQ(member(result, "instructions"), JSONValue(AssistantServer::instructions()));
+    const JSONValue listed = JSONValue::parse(client.readLine().value_or("")).value_or(JSONValue());
+    EXPECT_TRUE(member(member(listed, "result"), "content").jsonString().contains(R"(\"name\":\"Alpha\")"));
+    EXPECT_EQ(server->server()->tools().size(), 9u);
+
+    server->stop();
+    EXPECT_EQ(server->status(), Status::off);
+    EXPECT_FALSE(server->isServing());
+    EXPECT_FALSE(QFile::exists(path()));
+    EXPECT_TRUE(client.closedByServer());
+    server->stop();
+    EXPECT_EQ(changes.size(), 2);   // running, off: a repeated value is not announced
+}
+
+TEST_F(AssistantServerTest, WithoutToolsAccessIsUnavailable) {
+    auto server = make(false);
+    QSignalSpy changes(server.get(), &AssistantServer::statusChanged);
+    EXPECT_EQ(server->status(), Status::unavailable);
+    EXPECT_FALSE(server->server());
+    server->start();
+    server->stop();
+    EXPECT_EQ(server->status(), Status::unavailable);
+    EXPECT_FALSE(QFile::exists(path()));
+    EXPECT_EQ(changes.size(), 0);
+}
+
+TEST_F(AssistantServerTest, AnotherProcessOnTheSocketIsServedElsewhereUntilItLeaves) {
+    ASSERT_TRUE(Platform::AppPaths::ensureApplicationFolder());
+    VemraMCP::MCPSocketServer other(path(), VemraMCP::MCPServer("other", "1", "", {}));
+    other.start();
+    auto server = make();
+    server->start();
+    EXPECT_EQ(server->status(), Status::servedElsewhere);
+    EXPECT_FALSE(server->isServing());
+    for (const auto &line : log.lines("assistants"))
+        EXPECT_NE(line.level, QtCriticalMsg) << line.text.toStdString();
+    EXPECT_TRUE(other.isRunning());
+
+    other.stop();
+    server->start();
+    EXPECT_EQ(server->status(), Status::running);
+    server->stop();
+    EXPECT_EQ(server->status(), Status::off);
+}
+
+TEST_F(AssistantServerTest, AFolderThatCannotBeMadeFailsTheStartWithALogLine) {
+    // A file where the application folder should be.
+    QFile blocker(home.applicationFolder());
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    auto server = make();
+    server->start();
+    EXPECT_EQ(server->status(), Status::failed);
+    ASSERT_EQ(log.lines("assistants").size(), 1u);
+    EXPECT_EQ(log.lines("assistants")[0].level, QtCriticalMsg);
+    EXPECT_TRUE(log.lines("assistants")[0].text.startsWith("Assistant socket failed: ")) << log.texts().join('\n').toStdString();
+    server->stop();
+    EXPECT_EQ(server->status(), Status::off);
+}
+
+TEST_F(AssistantServerTest, VersionAndInstructions) {
+    const QString version = QCoreApplication::applicationVersion();
+    QCoreApplication::setApplicationVersion("");
+    EXPECT_EQ(AssistantServer::appVersion(), "0");
+    QCoreApplication::setApplicationVersion("2.4.1");
+    EXPECT_EQ(AssistantServer::appVersion(), "2.4.1");
+    EXPECT_EQ(make()->server()->version(), "2.4.1");
+    QCoreApplication::setApplicationVersion(version);
+
+    EXPECT_EQ(AssistantServer::instructions(),
+              "Vemra tracks where the user's own iOS apps rank in App Store search, per keyword and per market, on this "
+              "computer. Start with list_apps; every other tool takes its app_id (the number in the App Store URL) and "
+              "may omit it when only one app is tracked. Markets are two-letter storefront codes such as \"us\" or "
+              "\"de\". Positions are 1-based; null means the app is not in the first 250 results, or the keyword was "
+              "never checked. change_1d and change_7d are positive when the app moved up. Popularity and difficulty run "
+              "from 0 to 100; higher popularity means more searches, higher difficulty means stronger competition. "
+              "Tools that ask the App Store (refresh_rankings, track_keywords, check_keywords, discover_keywords) take "
+              "seconds to a minute; long work continues in Vemra and can be read back later.");
+    EXPECT_EQ(AssistantServer::executablePath(), QCoreApplication::applicationFilePath());
+}
