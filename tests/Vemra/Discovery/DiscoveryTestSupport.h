@@ -23,7 +23,8 @@ inline void PrintTo(const DiscoveryStage &stage, std::ostream *os) { *os << stag
 namespace DiscoveryTest {
 
 // An analytics service that delivers to a local server once the test asks
-// for the events.
+// for the events. It runs on the real clock, so the virtual time of a test
+// never fires its flush timer or times out its requests.
 class AnalyticsProbe {
 public:
     struct Event {
@@ -31,13 +32,13 @@ public:
         QJsonObject params;   // without the session and engagement parameters
     };
 
-    explicit AnalyticsProbe(std::shared_ptr<Platform::Clock> clock) {
+    AnalyticsProbe() {
         m_server.setFallback([](const auto &) { return TestSupport::HttpResponse::withStatus(204); });
         m_defaults.setValue("analyticsEnabled", true);
         auto configuration = Vemra::AnalyticsService::defaultConfiguration(m_defaults);
         configuration.measurementID = "G-TEST123456";
         configuration.apiSecret = "test-secret";
-        service = std::make_unique<Vemra::AnalyticsService>(configuration, m_defaults, std::move(clock),
+        service = std::make_unique<Vemra::AnalyticsService>(configuration, m_defaults, Platform::Clock::system(),
                                                             m_server.baseUrl());
         service->start();
     }
