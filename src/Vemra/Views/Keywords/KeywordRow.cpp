@@ -74,8 +74,25 @@ KeywordRow KeywordRow::make(const Keyword &keyword, QList<RankingEngine::RankObs
     return row;
 }
 
+StoreResult<QList<RankingEngine::RankObservation>> KeywordRow::recentObservations(const ModelContext &context,
+                                                                                 const Keyword &keyword,
+                                                                                 const QDateTime &now) {
+    auto recent = context.positions(keyword.persistentID, now.addSecs(-trendDays * 86'400));
+    if (!recent.ok())
+        return recent.error();
+    // A check at or before the weekly cut-off inside the window holds both
+    // baselines; without one, the whole (short or sparse) history is read.
+    if (recent->empty() || recent->front().date > now.addSecs(-604'800))
+        return keyword.observations(context);
+    QList<RankingEngine::RankObservation> observations;
+    observations.reserve(qsizetype(recent->size()));
+    for (const StoredPosition &position : *recent)
+        observations.append({position.date, position.position});
+    return observations;
+}
+
 StoreResult<KeywordRow> KeywordRow::read(const ModelContext &context, const Keyword &keyword, const QDateTime &now) {
-    auto observations = keyword.observations(context);
+    auto observations = recentObservations(context, keyword, now);
     if (!observations.ok())
         return observations.error();
     const auto recent = keyword.hasRecentEvent(context, now);

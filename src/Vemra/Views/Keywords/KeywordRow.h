@@ -45,7 +45,9 @@ struct KeywordRow {
     bool hasRecentEvent = false;           // newest event less than a day old
     std::optional<qint64> dailyDelta;      // places gained over 86,400 s
     std::optional<qint64> weeklyDelta;     // places gained over 604,800 s
-    QList<RankingEngine::RankObservation> observations;   // every check, ascending time
+    // Ascending time: the checks of the last 30 days (the trend's window), and
+    // every check when those do not reach back a week (see read()).
+    QList<RankingEngine::RankObservation> observations;
     qint64 wordCount = 0;                  // blank-separated words of the term
     bool isPending = false;                // no check stored yet
     std::optional<qint64> difficulty;
@@ -63,9 +65,17 @@ struct KeywordRow {
     // The row of a keyword; `observations` in any order.
     static KeywordRow make(const Keyword &keyword, QList<RankingEngine::RankObservation> observations,
                            bool hasRecentEvent, const QDateTime &now);
-    // The row read from the store: the keyword's checks and whether its newest
-    // event is less than a day older than `now`.
+    // The row read from the store with recentObservations() and whether the
+    // keyword's newest event is less than a day older than `now`.
     static StoreResult<KeywordRow> read(const ModelContext &context, const Keyword &keyword, const QDateTime &now);
+    // The checks a row needs, ascending: those of the last 30 days when they
+    // include one at or before the weekly cut-off (so both baselines and the
+    // latest check lie among them), else every check of the keyword. A year
+    // of daily checks is not read on every rebuild.
+    static StoreResult<QList<RankingEngine::RankObservation>> recentObservations(const ModelContext &context,
+                                                                                const Keyword &keyword,
+                                                                                const QDateTime &now);
+    static constexpr int trendDays = 30;
 
     friend bool operator==(const KeywordRow &, const KeywordRow &) = default;
 };

@@ -152,3 +152,49 @@ TEST(KeywordRowModel, ReadFromTheStore) {
     EXPECT_EQ(row->observations.size(), 2);
     EXPECT_FALSE(KeywordRow::read(context, k, now.addSecs(2))->hasRecentEvent);   // a day old now
 }
+
+TEST(KeywordRowModel, ReadingTheRecentWindowGivesTheChangesOfTheWholeHistory) {
+    struct Case {
+        const char *name;
+        std::vector<std::pair<double, std::optional<qint64>>> checks;   // days ago, position
+        qsizetype kept;                                                 // observations the row holds
+    };
+    std::vector<std::pair<double, std::optional<qint64>>> daily;
+    for (int day = 90; day >= 0; --day)
+        daily.push_back({day + 0.25, std::optional<qint64>(10 + day % 7)});
+    const Case cases[] = {
+        {"a quarter of daily checks", daily, 30},
+        {"only the last three days", {{2.5, 8}, {1.5, 6}, {0.5, 3}}, 3},
+        {"sparse: 40 and 2 days ago", {{40, 30}, {2, 12}}, 2},
+        {"nothing for a month", {{45, 30}, {35, 12}}, 2},
+        {"never checked", {}, 0},
+    };
+    StoreError error;
+    auto container = ModelContainer::makeInMemoryContainer(&error);
+    ASSERT_TRUE(container);
+    ModelContext &context = container->mainContext();
+    TrackedApp app(1, "Lumen", "Dev", std::nullopt, std::nullopt, std::nullopt, {}, now, "us");
+    auto writer = context.writer();
+    ASSERT_TRUE(writer.insert(app));
+    for (const Case &c : cases) {
+        Keyword k(c.name, "us", now.addDays(-100), false);
+        k.appID = app.persistentID;
+        ASSERT_TRUE(writer.insert(k));
+        QList<RankObservation> all;
+        for (const auto &[daysAgo, position] : c.checks) {
+            RankSnapshot snapshot(now.addMSecs(-qint64(daysAgo * 86'400'000)), position, 300, std::nullopt);
+            snapshot.keywordID = k.persistentID;
+            ASSERT_TRUE(writer.insert(snapshot));
+            all.append({snapshot.fetchedAt, position});
+        }
+        const KeywordRow whole = KeywordRow::make(k, all, false, now);
+        const auto read = KeywordRow::read(context, k, now);
+        ASSERT_TRUE(read.ok());
+        EXPECT_EQ(read->observations.size(), c.kept) << c.name;
+        EXPECT_EQ(read->dailyDelta, whole.dailyDelta) << c.name;
+        EXPECT_EQ(read->weeklyDelta, whole.weeklyDelta) << c.name;
+        EXPECT_EQ(read->positionLabel, whole.positionLabel) << c.name;
+        EXPECT_EQ(read->isPending, whole.isPending) << c.name;
+    }
+    ASSERT_TRUE(writer.save());
+}

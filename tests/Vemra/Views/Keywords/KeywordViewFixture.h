@@ -21,6 +21,7 @@
 #include "support/FakeAppStoreSearching.h"
 #include "support/RunTask.h"
 
+#include "../../Shell/ShellTestSupport.h"
 #include "../ViewTestSupport.h"
 
 #include <QApplication>
@@ -28,15 +29,6 @@
 #include <QTemporaryDir>
 
 namespace KeywordViewTests {
-
-class SilentNotificationCenter : public Vemra::NotificationCenter {
-public:
-    QCoro::Task<Vemra::NotificationAuthorizationStatus> authorizationStatus() override {
-        co_return Vemra::NotificationAuthorizationStatus::denied;
-    }
-    QCoro::Task<bool> requestAuthorization() override { co_return false; }
-    QCoro::Task<void> add(QString, QString, QString) override { co_return; }
-};
 
 class KeywordViewFixture : public ViewTest::ViewFixture {
 protected:
@@ -161,7 +153,8 @@ protected:
     std::shared_ptr<TestSupport::FakeAppStoreSearching> scripted =
         std::make_shared<TestSupport::FakeAppStoreSearching>(clock);
     std::shared_ptr<AppStoreClient::AppStoreSearching> appStore;
-    std::shared_ptr<SilentNotificationCenter> center = std::make_shared<SilentNotificationCenter>();
+    std::shared_ptr<ShellTests::SilentNotificationCenter> center =
+        std::make_shared<ShellTests::SilentNotificationCenter>();
     Vemra::NotificationService notifications{center, defaults};
     std::unique_ptr<Vemra::TrackingRunner> runner;
     std::unique_ptr<Vemra::AnalyticsService> analytics;
