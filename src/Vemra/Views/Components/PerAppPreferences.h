@@ -35,6 +35,9 @@ public:
 
     explicit PerAppPreferences(Platform::UserDefaults &defaults = Platform::UserDefaults::standard());
 
+    // The user defaults these preferences live in.
+    Platform::UserDefaults &defaults() const { return m_defaults; }
+
     // "<prefix><appID>".
     static QString key(const QString &prefix, qint64 appID);
 

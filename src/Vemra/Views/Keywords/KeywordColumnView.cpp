@@ -1,6 +1,10 @@
 #include "Vemra/Views/Keywords/KeywordColumnView.h"
 
 #include "Vemra/Views/Components/Badges.h"
+#include "Vemra/Views/Insights/InsightsTabModel.h"
+#include "Vemra/Views/Insights/InsightsTabView.h"
+#include "Vemra/Views/Insights/MetadataAuditCard.h"   // complete types for the tab's accessors
+#include "Vemra/Views/Insights/MetadataPlanCard.h"
 #include "Vemra/Views/Keywords/KeywordSort.h"
 #include "Vemra/Views/Keywords/KeywordViewSupport.h"
 #include "Vemra/Views/Keywords/TrackingTabView.h"
@@ -9,6 +13,7 @@
 #include "Vemra/Views/Look/TypeScale.h"
 
 #include "Vemra/Analytics/AnalyticsService.h"
+#include "Vemra/Discovery/DiscoveryService.h"
 #include "Vemra/Store/ModelContainer.h"
 #include "Vemra/Tracking/TrackingRunner.h"
 
@@ -265,6 +270,33 @@ QWidget *KeywordColumnView::makeTrackingTab() {
     return tab;
 }
 
+QWidget *KeywordColumnView::makeInsightsTab() {
+    ModelContext &context = m_environment.container->mainContext();
+    auto model = std::make_unique<InsightsTabModel>(context, m_environment.runner, m_environment.metrics, m_appID,
+                                                    m_filter.marketCode, m_preferences.defaults(), m_clock);
+    if (DiscoveryService *discovery = m_environment.discovery)
+        model->setAddTerm([discovery, &context](const QString &term, PersistentID appID,
+                                                const QString &code) -> std::optional<PersistentID> {
+            auto app = context.fetch<TrackedApp>(appID);
+            if (!app.ok() || !*app)
+                return std::nullopt;
+            const auto suggestion = discovery->addTerm(term, **app, code);
+            return suggestion ? std::optional<PersistentID>(suggestion->persistentID) : std::nullopt;
+        });
+    auto *tab = new InsightsTabView(std::move(model), m_clock);
+    const auto noneWhenEmpty = [](const QString &code) {
+        return code.isEmpty() ? std::nullopt : std::optional<QString>(code);
+    };
+    // The tab binds the filter's market only.
+    connect(tab, &InsightsTabView::marketCodeWritten, this,
+            [this, noneWhenEmpty](const QString &code) { setMarketCode(noneWhenEmpty(code)); });
+    connect(this, &KeywordColumnView::filterChanged, tab,
+            [tab](const KeywordFilter &filter) { tab->setColumnMarket(filter.marketCode.value_or(QString())); });
+    connect(tab, &InsightsTabView::showRequested, this,
+            [this, noneWhenEmpty](const QString &term, const QString &code) { show(term, noneWhenEmpty(code)); });
+    return tab;
+}
+
 void KeywordColumnView::showTab() {
     if (m_content) {
         m_body->removeWidget(m_content);
@@ -273,6 +305,8 @@ void KeywordColumnView::showTab() {
     QWidget *content = nullptr;
     if (KeywordTab::Value(m_tab) == KeywordTab::tracking) {
         content = makeTrackingTab();
+    } else if (KeywordTab::Value(m_tab) == KeywordTab::insights) {
+        content = makeInsightsTab();
     } else if (hasTabFactory(m_tab)) {
         content = tabFactories()[int(KeywordTab::Value(m_tab))](*this);
     }

@@ -14,13 +14,16 @@
 // "keywordTab.<adamID>" and then reported as "tab_selected". Switching tabs
 // builds the newly shown tab anew.
 //
-// The research, competitors and insights tabs are views of other areas: each
-// is built by a factory given the column (for the filter, the selections,
-// the focus token and the two cross-tab actions); until its factory is set,
-// that tab's place stays empty.
+// The insights tab (InsightsTabView) is built by the column itself: it binds
+// the filter's market both ways and its "show" goes to show(term, market);
+// its term check adds the term through the discovery service when the
+// environment has one. The research and competitors tabs are views of other
+// areas: each is built by a factory given the column (for the filter, the
+// selections, the focus token and the two cross-tab actions); until its
+// factory is set, that tab's place stays empty.
 //
-//   KeywordColumnView::setTabFactory(KeywordTab::insights, [](KeywordColumnView &column) {
-//       auto *tab = new InsightsTabView(..., column.filter().marketCode);
+//   KeywordColumnView::setTabFactory(KeywordTab::competitors, [](KeywordColumnView &column) {
+//       auto *tab = new CompetitorsTabView(..., column.filter().marketCode);
 //       QObject::connect(&column, &KeywordColumnView::filterChanged, tab, ...);   // the market binding
 //       ... tab asks column.setMarketCode(code) and column.show(term, code)
 //       return tab;
@@ -54,7 +57,7 @@ class KeywordColumnView : public QWidget {
     Q_OBJECT
 public:
     using TabFactory = std::function<QWidget *(KeywordColumnView &column)>;
-    // Set once by the application for the research, competitors and insights tabs.
+    // Set once by the application for the research and competitors tabs.
     static void setTabFactory(KeywordTab tab, TabFactory factory);
     static bool hasTabFactory(KeywordTab tab);
 
@@ -115,6 +118,7 @@ private:
     void reloadApp();
     void showTab();
     QWidget *makeTrackingTab();
+    QWidget *makeInsightsTab();
 
     VemraEnvironment m_environment;
     PersistentID m_appID;

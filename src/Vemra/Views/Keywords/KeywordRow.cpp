@@ -41,7 +41,7 @@ std::optional<qint64> rankChange(const QList<RankingEngine::RankObservation> &ob
 }
 
 KeywordRow KeywordRow::make(const Keyword &keyword, QList<RankingEngine::RankObservation> observations,
-                            bool hasRecentEvent, const QDateTime &now) {
+                            bool hasRecentEvent, const QDateTime &now, QList<TopAppIcon> topApps) {
     std::stable_sort(observations.begin(), observations.end(),
                      [](const auto &a, const auto &b) { return a.date < b.date; });
     const AppStoreClient::Storefront market =
@@ -71,6 +71,7 @@ KeywordRow KeywordRow::make(const Keyword &keyword, QList<RankingEngine::RankObs
             KeywordMetrics::OpportunityScore::score(clampedInt(*row.popularity), clampedInt(*row.difficulty), position);
     }
     row.observations = std::move(observations);
+    row.topApps = std::move(topApps);
     return row;
 }
 
@@ -91,14 +92,15 @@ StoreResult<QList<RankingEngine::RankObservation>> KeywordRow::recentObservation
     return observations;
 }
 
-StoreResult<KeywordRow> KeywordRow::read(const ModelContext &context, const Keyword &keyword, const QDateTime &now) {
+StoreResult<KeywordRow> KeywordRow::read(const ModelContext &context, const Keyword &keyword, const QDateTime &now,
+                                         QList<TopAppIcon> topApps) {
     auto observations = recentObservations(context, keyword, now);
     if (!observations.ok())
         return observations.error();
     const auto recent = keyword.hasRecentEvent(context, now);
     if (!recent.ok())
         return recent.error();
-    return make(keyword, std::move(observations).value(), *recent, now);
+    return make(keyword, std::move(observations).value(), *recent, now, std::move(topApps));
 }
 
 } // namespace Vemra

@@ -10,6 +10,8 @@
 //   wordCount                 blank-separated pieces (U+0020 only)
 //   opportunity               from popularity, difficulty and the position,
 //                             only when both metrics are known
+#include "Vemra/Views/Apps/TopAppsIndex.h"
+
 #include "Vemra/Store/RecordTypes.h"
 #include "Vemra/Store/StoreResult.h"
 
@@ -53,6 +55,7 @@ struct KeywordRow {
     std::optional<qint64> difficulty;
     std::optional<qint64> popularity;
     std::optional<qint64> opportunity;     // only when popularity and difficulty are known
+    QList<TopAppIcon> topApps;             // the first apps of the term's search, as handed in
 
     // The keys the sortable columns compare; a missing value sorts as noted.
     qint64 rankSortKey() const { return position.value_or(std::numeric_limits<qint64>::max()); }
@@ -62,12 +65,13 @@ struct KeywordRow {
     qint64 difficultySortKey() const { return difficulty.value_or(-1); }
     qint64 opportunitySortKey() const { return opportunity.value_or(-1); }
 
-    // The row of a keyword; `observations` in any order.
+    // The row of a keyword; `observations` in any order, `topApps` kept as given.
     static KeywordRow make(const Keyword &keyword, QList<RankingEngine::RankObservation> observations,
-                           bool hasRecentEvent, const QDateTime &now);
+                           bool hasRecentEvent, const QDateTime &now, QList<TopAppIcon> topApps = {});
     // The row read from the store with recentObservations() and whether the
     // keyword's newest event is less than a day older than `now`.
-    static StoreResult<KeywordRow> read(const ModelContext &context, const Keyword &keyword, const QDateTime &now);
+    static StoreResult<KeywordRow> read(const ModelContext &context, const Keyword &keyword, const QDateTime &now,
+                                        QList<TopAppIcon> topApps = {});
     // The checks a row needs, ascending: those of the last 30 days when they
     // include one at or before the weekly cut-off (so both baselines and the
     // latest check lie among them), else every check of the keyword. A year

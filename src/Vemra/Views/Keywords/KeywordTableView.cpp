@@ -1,5 +1,7 @@
 #include "Vemra/Views/Keywords/KeywordTableView.h"
 
+#include "Vemra/Views/Apps/AppIconView.h"
+#include "Vemra/Views/Apps/TopAppsStack.h"
 #include "Vemra/Views/Components/Badges.h"
 #include "Vemra/Views/Keywords/KeywordActions.h"
 #include "Vemra/Views/Keywords/KeywordViewSupport.h"
@@ -37,6 +39,7 @@ constexpr int compactBelow = 900;
 constexpr qreal metricBarWidth = 58.0 / 3.0;
 constexpr int trendWidth = 76;
 constexpr int trendHeight = 26;
+constexpr qreal topAppIconSize = 18;
 
 int fixedWidth(Column column) {
     switch (column) {
@@ -268,9 +271,8 @@ QVariant KeywordTableModel::data(const QModelIndex &index, int role) const {
         switch (column) {
         case Column::keyword:
             return accessible && row.isPaused ? tr("%1, paused").arg(row.term) : row.term;
-        case Column::topApps: {
-            return QString();
-        }
+        case Column::topApps:
+            return accessible ? TopAppsStack::label(row.topApps) : QString();
         case Column::country: return accessible ? row.storefrontName : row.storefrontCode.toUpper();
         case Column::rank:
             if (showsSpinner(index.row()))
@@ -300,6 +302,8 @@ QVariant KeywordTableModel::data(const QModelIndex &index, int role) const {
             return row.storefrontName;
         if (column == Column::keyword)
             return row.term;
+        if (column == Column::topApps && !row.topApps.isEmpty())
+            return TopAppsStack::label(row.topApps);
     }
     return {};
 }
@@ -366,6 +370,7 @@ void KeywordTableDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
         break;
     }
     case Column::topApps:
+        TopAppsStack::paint(*painter, QRectF(cell.adjusted(6, 0, -2, 0)), row.topApps, topAppIconSize);
         break;
     case Column::country: {
         paintComponent(painter, QStringLiteral("market.") + row.storefrontCode, cell, Qt::AlignHCenter, [&row] {
@@ -494,6 +499,8 @@ KeywordTableView::KeywordTableView(ModelContext &context, TrackingRunner &runner
             menu->exec(viewport()->mapToGlobal(position));
     });
     connect(m_model, &KeywordTableModel::repaintNeeded, viewport(), qOverload<>(&QWidget::update));
+    // The top apps' icons are drawn as they arrive.
+    connect(&AppIconCache::shared(), &AppIconCache::iconLoaded, viewport(), qOverload<>(&QWidget::update));
     connect(&m_runner, &TrackingRunner::isRefreshingChanged, this, [this] {
         m_model->setRefreshing(m_runner.isRefreshing());
         updateTicking();

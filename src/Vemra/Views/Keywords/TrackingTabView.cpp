@@ -1,5 +1,6 @@
 #include "Vemra/Views/Keywords/TrackingTabView.h"
 
+#include "Vemra/Views/Apps/MarketSwitcher.h"
 #include "Vemra/Views/Components/EmptyStateView.h"
 #include "Vemra/Views/Components/StyledButton.h"
 #include "Vemra/Views/Keywords/KeywordActions.h"
@@ -64,10 +65,16 @@ StoreResult<TrackingTabView::Rows> TrackingTabView::buildRows(const ModelContext
     auto keywords = app.keywordsByCreation(context);
     if (!keywords.ok())
         return keywords.error();
+    // The icons of every row come from one index over the stored lists: one
+    // lookup by "<code>|<term>" per keyword. No competitor evidence here.
+    auto lists = context.fetchAll<TermTopApps>();
+    if (!lists.ok())
+        return lists.error();
+    const TopAppsIndex index(*lists, app.adamID);
     Rows rows;
     rows.all.reserve(qsizetype(keywords->size()));
     for (const Keyword &keyword : *keywords) {
-        auto row = KeywordRow::read(context, keyword, now);
+        auto row = KeywordRow::read(context, keyword, now, index.icons(keyword.term, keyword.storefrontCode, 3));
         if (!row.ok())
             return row.error();
         rows.all.append(std::move(row).value());
@@ -124,12 +131,17 @@ TrackingTabView::TrackingTabView(const VemraEnvironment &environment, Persistent
     auto *controls = new QHBoxLayout;
     controls->setSpacing(8);
     controls->setContentsMargins(0, 0, 0, 0);
-    m_switcherSlot = new QWidget;
-    m_switcherSlot->setObjectName(QStringLiteral("marketSwitcher"));
-    auto *switcherLayout = new QHBoxLayout(m_switcherSlot);
+    auto *switcherPlace = new QWidget;
+    auto *switcherLayout = new QHBoxLayout(switcherPlace);
     switcherLayout->setContentsMargins(16, 0, 0, 0);
-    m_switcherSlot->hide();   // the apps views' market switcher goes here
-    controls->addWidget(m_switcherSlot);
+    m_switcher = new MarketSwitcher(m_filter.marketCode, {});
+    connect(m_switcher, &MarketSwitcher::selectionWritten, this, [this](const std::optional<QString> &code) {
+        KeywordFilter changed = m_filter;
+        changed.marketCode = code;
+        writeFilter(changed);
+    });
+    switcherLayout->addWidget(m_switcher);
+    controls->addWidget(switcherPlace);
     m_filterBar = new KeywordFilterBar(m_filter, 0, 0, KeywordFilterBar::Mode::tracking, tr("keywords"),
                                        searchFocusToken);
     connect(m_filterBar, &KeywordFilterBar::filterEdited, this, &TrackingTabView::writeFilter);
@@ -212,6 +224,9 @@ void TrackingTabView::rebuild() {
     const bool hasKeywords = !m_rows.all.isEmpty();
     m_empty->setVisible(!hasKeywords);
     m_tracked->setVisible(hasKeywords);
+    if (m_app)
+        m_switcher->setMarkets(m_app->markets());
+    m_switcher->setSelection(m_filter.marketCode);
     m_filterBar->setFilter(m_filter);
     m_filterBar->setCounts(int(m_rows.shown.size()), int(m_rows.all.size()));
     m_noMatch->setVisible(hasKeywords && m_rows.shown.isEmpty());

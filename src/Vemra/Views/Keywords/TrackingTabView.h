@@ -42,6 +42,7 @@ class EmptyStateView;
 class KeywordFilterBar;
 class KeywordQuickAddBar;
 class KeywordTableView;
+class MarketSwitcher;
 class ModelContext;
 class TrackingRunner;
 
@@ -77,7 +78,7 @@ public:
     KeywordQuickAddBar *quickAddBar() const { return m_quickAdd; }
     QAbstractButton *researchHint() const { return m_researchHint; }
     EmptyStateView *emptyState() const { return m_empty; }
-    QWidget *marketSwitcherSlot() const { return m_switcherSlot; }
+    MarketSwitcher *marketSwitcher() const { return m_switcher; }
     KeywordFilterBar *filterBar() const { return m_filterBar; }
     KeywordTableView *table() const { return m_table; }
     QWidget *noMatchView() const { return m_noMatch; }
@@ -120,7 +121,7 @@ private:
     QWidget *m_hintRow;
     EmptyStateView *m_empty;
     QWidget *m_tracked;
-    QWidget *m_switcherSlot;
+    MarketSwitcher *m_switcher;
     KeywordFilterBar *m_filterBar;
     KeywordTableView *m_table;
     QWidget *m_noMatch;

@@ -1,5 +1,10 @@
 #include "Vemra/Views/Keywords/KeywordColumnView.h"
 
+#include "Vemra/Views/Apps/MarketSwitcher.h"
+#include "Vemra/Views/Insights/InsightsTabModel.h"
+#include "Vemra/Views/Insights/InsightsTabView.h"
+#include "Vemra/Views/Insights/MetadataAuditCard.h"
+#include "Vemra/Views/Insights/MetadataPlanCard.h"
 #include "Vemra/Views/Keywords/KeywordFilterBar.h"
 #include "Vemra/Views/Keywords/KeywordTableView.h"
 #include "Vemra/Views/Keywords/TrackingTabView.h"
@@ -65,6 +70,7 @@ TEST_F(KeywordColumnTest, OpeningStoresNothingAndTabChangesAreStoredThenReported
     EXPECT_EQ(bufferedEvents(), events + 1);
     QTest::mouseClick(column->tabPicker()->segmentButtons().at(3), Qt::LeftButton);
     EXPECT_EQ(column->tab(), KeywordTab::insights);
+    EXPECT_TRUE(qobject_cast<InsightsTabView *>(column->tabContent()));
     EXPECT_EQ(stored(PerAppPreferences::keywordTabPrefix), "\"insights\"");
     EXPECT_EQ(bufferedEvents(), events + 2);
 
@@ -140,6 +146,35 @@ TEST_F(KeywordColumnTest, TheResearchBadgeCountsOnlyWaitingSuggestions) {
     for (int i : {0, 2, 3})
         EXPECT_EQ(segments.at(i).badge, std::nullopt);
     EXPECT_EQ(column->tabPicker()->segmentButtons().at(1)->badgeText(), "1");
+}
+
+TEST_F(KeywordColumnTest, TheInsightsTabSharesTheMarketAndShowsTerms) {
+    auto column = makeColumn();
+    showWindow(*column, {1000, 600});
+    // A market chosen in the tracking tab's switcher is the insights tab's market.
+    MarketSwitcher *switcher = column->trackingTab()->marketSwitcher();
+    ASSERT_TRUE(switcher && switcher->segmentedControl());
+    QTest::mouseClick(switcher->segmentedControl()->segmentButtons().at(2), Qt::LeftButton);   // DE
+    EXPECT_EQ(column->filter().marketCode, "de");
+
+    column->setTab(KeywordTab::insights);
+    auto *insights = qobject_cast<InsightsTabView *>(column->tabContent());
+    ASSERT_TRUE(insights);
+    EXPECT_EQ(insights->model().activeMarketCode(), "de");
+    EXPECT_EQ(insights->model().appID(), app.persistentID);
+
+    // Its own switcher writes the shared market; the column's market reaches it.
+    insights->model().selectMarket("us");
+    EXPECT_EQ(column->filter().marketCode, "us");
+    EXPECT_EQ(preferences.keywordFilter(42).marketCode, "us");
+    column->setMarketCode(QStringLiteral("de"));
+    EXPECT_EQ(insights->model().activeMarketCode(), "de");
+
+    // A term it shows goes to the tracking tab, selected.
+    emit insights->showRequested("photo editor", "de");
+    EXPECT_EQ(column->tab(), KeywordTab::tracking);
+    EXPECT_EQ(column->selectedKeywordID(), photoDE.persistentID);
+    EXPECT_EQ(column->filter().marketCode, std::nullopt);
 }
 
 TEST_F(KeywordColumnTest, TabFactoriesFillTheOtherTabs) {

@@ -1,6 +1,8 @@
 #include "Vemra/Views/Keywords/TrackingTabView.h"
 
+#include "Vemra/Views/Apps/MarketSwitcher.h"
 #include "Vemra/Views/Components/EmptyStateView.h"
+#include "Vemra/Views/Components/SegmentedControl.h"
 #include "Vemra/Views/Components/StyledButton.h"
 #include "Vemra/Views/Keywords/KeywordFilterBar.h"
 #include "Vemra/Views/Keywords/KeywordQuickAddBar.h"
@@ -64,7 +66,18 @@ protected:
         }
         addSuggestion(app, "photo studio");
         addSuggestion(app, "picture editor");
+        for (int i = 0; i < 12; ++i)
+            addTopApps(terms[i], i % 5 == 3 ? "de" : (i % 7 == 4 ? "gb" : "us"),
+                       {700 + i, i % 4 == 0 ? 21 : 800 + i, 900 + i, 1000 + i});
         return app;
+    }
+    // A stored top-app list of a search (icons without URL: the placeholders).
+    void addTopApps(const QString &term, const QString &code, const QList<qint64> &ids) {
+        std::vector<TopAppEntry> entries;
+        for (qint64 id : ids)
+            entries.push_back({id, QStringLiteral("App %1").arg(id), "Dev", std::nullopt, std::nullopt});
+        TermTopApps list(term, code, clock->now(), entries, std::nullopt);
+        EXPECT_TRUE(StoreTest::insertSaved(context(), list));
     }
     QStringList shownTerms(const TrackingTabView &tab) {
         QStringList terms;
@@ -212,6 +225,59 @@ TEST_F(TrackingTabTest, RowsFollowTheStore) {
     EXPECT_EQ(tab->rows().all.at(0).positionLabel, "#3");
     addKeyword(app, "collage maker");
     EXPECT_EQ(tab->rows().all.size(), 2);
+}
+
+TEST_F(TrackingTabTest, RowsCarryTheFirstThreeAppsOfTheirSearch) {
+    const TrackedApp app = addApp(11, "Lumen", {"us", "de"});
+    addKeyword(app, "photo editor");
+    addKeyword(app, "photo editor", "de");
+    addKeyword(app, "collage maker");
+    addTopApps("photo editor", "us", {5, 11, 6, 7});   // the user's own app second
+    addTopApps("photo editor", "de", {8});
+    auto tab = makeTab(app);
+    const auto &rows = tab->rows().all;
+    ASSERT_EQ(rows.size(), 3);
+    QList<qint64> ids;
+    for (const TopAppIcon &icon : rows[0].topApps)
+        ids << icon.adamID;
+    EXPECT_EQ(ids, (QList<qint64>{5, 11, 6}));
+    EXPECT_TRUE(rows[0].topApps[1].isOwnApp);
+    EXPECT_FALSE(rows[0].topApps[0].isOwnApp);
+    ASSERT_EQ(rows[1].topApps.size(), 1);   // the list of its own storefront
+    EXPECT_EQ(rows[1].topApps[0].adamID, 8);
+    EXPECT_TRUE(rows[2].topApps.isEmpty());   // no list stored
+
+    addTopApps("collage maker", "us", {9});   // a new list reaches the rows
+    ASSERT_EQ(tab->rows().all[2].topApps.size(), 1);
+    const auto shown = tab->table()->tableModel()->indexOf(tab->rows().all[2].id);
+    ASSERT_TRUE(shown);
+    const QModelIndex cell = tab->table()->model()->index(*shown, KeywordTableModel::topApps);
+    EXPECT_EQ(cell.data(Qt::ToolTipRole).toString(), "App 9");
+}
+
+TEST_F(TrackingTabTest, TheMarketSwitcherChoosesTheFilterMarket) {
+    const TrackedApp app = addApp(11, "Lumen", {"us", "de"});
+    addKeyword(app, "photo editor");
+    addKeyword(app, "collage maker", "de");
+    auto tab = makeTab(app);
+    showWindow(*tab, {1000, 500});
+    MarketSwitcher *switcher = tab->marketSwitcher();
+    ASSERT_TRUE(switcher && switcher->isVisible());
+    ASSERT_TRUE(switcher->segmentedControl());
+    const auto buttons = switcher->segmentedControl()->segmentButtons();
+    ASSERT_EQ(buttons.size(), 3);   // All markets, US, DE
+    QTest::mouseClick(buttons.at(2), Qt::LeftButton);
+    ASSERT_TRUE(lastFilter);
+    EXPECT_EQ(lastFilter->marketCode, "de");
+    EXPECT_EQ(shownTerms(*tab), QStringList{"collage maker"});
+    QTest::mouseClick(buttons.at(0), Qt::LeftButton);
+    EXPECT_EQ(lastFilter->marketCode, std::nullopt);
+    EXPECT_EQ(tab->rows().shown.size(), 2);
+
+    KeywordFilter us;
+    us.marketCode = "us";
+    tab->setFilter(us);   // the column's change
+    EXPECT_EQ(switcher->selection(), "us");
 }
 
 TEST_F(TrackingTabTest, Screenshots) {
