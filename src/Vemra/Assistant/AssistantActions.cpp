@@ -125,10 +125,7 @@ QCoro::Task<JSONValue> AssistantTools::trackKeywords(JSONValue arguments) const 
     };
     const bool inTime = co_await finishesWithin(clock, waitSeconds, std::move(work));
 
-    JSONValue::Array added;
-    for (const Keyword &keyword : created)
-        added.push_back(keywordJSON(keyword));
-    result.emplace("added", JSONValue(std::move(added)));
+    result.emplace("added", JSONValue(keywordsJSON(app, created)));
     if (!inTime || wasRefreshing)
         result.emplace("status", "Vemra is still checking the new keywords; read them with get_rankings in a minute.");
     co_return JSONValue(std::move(result));
