@@ -7,6 +7,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cstring>
 
 namespace VemraMCP {
@@ -24,7 +25,10 @@ QString AssistantSetup::claudeCodeCommand() const {
     return claudeCodePrefix + shellWord(m_executablePath) + u' ' + argument;
 }
 
-bool AssistantSetup::isTranslocated() const { return m_executablePath.contains(u"/AppTranslocation/"); }
+bool AssistantSetup::isTranslocated() const {
+    const QStringList parts = m_executablePath.split(u'/', Qt::SkipEmptyParts);
+    return std::any_of(parts.cbegin(), parts.cend(), [](const QString &part) { return part.startsWith(u".mount_"); });
+}
 
 namespace {
 
@@ -206,7 +210,7 @@ AssistantSetup::WriteResult AssistantSetup::addToClaudeDesktop(const QString &pa
     }
     if (existing) {
         // The old file may hold other servers' secrets: the copy gets its permissions.
-        result.backupPath = target + QStringLiteral(".bak");
+        result.backupPath = target + u'.' + backupExtension;
         if (!writeAtomically(result.backupPath, *existing, info.permissions(), &result.detail)) {
             result.status = Status::backupFailed;
             return result;

@@ -44,7 +44,8 @@ public:
     QString configSnippet() const;
     // "claude mcp add --scope user vemra -- " + the path as a shell word + " --mcp"
     QString claudeCodeCommand() const;
-    // The application runs from a temporary location that changes on every launch.
+    // The application runs from a temporary location that changes on every
+    // launch: inside the mount of an AppImage ("/tmp/.mount_Vemra…/").
     bool isTranslocated() const;
 
     // The new configuration file: the existing one (nothing, empty or blank
@@ -85,9 +86,12 @@ public:
         QString backupPath;    // where the old file was copied (empty when there was none)
     };
 
+    // Appended to the configuration file's name for the copy of its old bytes.
+    inline static const QString backupExtension = QStringLiteral("vemra-backup");
+
     // Merges the server entry into the configuration at `path`. A symbolic link
     // is followed and its target rewritten; the old file is first copied to
-    // "<target>.bak" with the same permissions.
+    // "<target>.vemra-backup" with the same permissions.
     WriteResult addToClaudeDesktop(const QString &path = claudeDesktopConfigPath()) const;
     bool isInstalledInClaudeDesktop(const QString &path = claudeDesktopConfigPath()) const;
 

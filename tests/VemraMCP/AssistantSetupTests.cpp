@@ -64,7 +64,9 @@ TEST(AssistantSetup, SnippetAndEntryListArgsBeforeCommandWithPlainSlashes) {
                                                     "    }\n"
                                                     "  }\n"
                                                     "}"));
-    EXPECT_TRUE(AssistantSetup(QStringLiteral("/private/var/folders/x/AppTranslocation/y/Vemra")).isTranslocated());
+    EXPECT_TRUE(AssistantSetup(QStringLiteral("/tmp/.mount_VemraX1b2c3/usr/bin/vemra")).isTranslocated());
+    EXPECT_FALSE(AssistantSetup(QStringLiteral("/private/var/folders/x/AppTranslocation/y/Vemra")).isTranslocated());
+    EXPECT_FALSE(AssistantSetup(QStringLiteral("/home/me/.mountains/vemra")).isTranslocated());
     EXPECT_FALSE(setup.isTranslocated());
 }
 
@@ -174,7 +176,7 @@ TEST_F(ClaudeDesktopFile, AMissingFileIsCreated) {
     EXPECT_EQ(result.status, Status::written);
     EXPECT_TRUE(result.backupPath.isEmpty());
     EXPECT_TRUE(setup.isInstalledInClaudeDesktop(path));
-    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".bak")));
+    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".vemra-backup")));
 }
 
 TEST_F(ClaudeDesktopFile, TheOldFileIsBackedUpWithItsPermissionsBeforeTheMerge) {
@@ -184,7 +186,7 @@ TEST_F(ClaudeDesktopFile, TheOldFileIsBackedUpWithItsPermissionsBeforeTheMerge) 
 
     const auto result = setup.addToClaudeDesktop(path);
     ASSERT_EQ(result.status, Status::written) << result.detail.toStdString();
-    EXPECT_EQ(result.backupPath, path + QStringLiteral(".bak"));
+    EXPECT_EQ(result.backupPath, path + QStringLiteral(".vemra-backup"));
     EXPECT_EQ(readFile(result.backupPath), twoServers);
     EXPECT_EQ(mode(result.backupPath), 0600u);
     EXPECT_EQ(mode(path), 0600u);
@@ -196,7 +198,7 @@ TEST_F(ClaudeDesktopFile, AnUnreadableConfigurationIsLeftUntouched) {
     writeFile(path, "{ \"mcpServers\": { broken");
     EXPECT_EQ(setup.addToClaudeDesktop(path).status, Status::unreadableConfig);
     EXPECT_EQ(readFile(path), QByteArray("{ \"mcpServers\": { broken"));
-    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".bak")));
+    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".vemra-backup")));
 }
 
 TEST_F(ClaudeDesktopFile, AFileThatCannotBeReadIsLeftUntouched) {
@@ -214,7 +216,7 @@ TEST_F(ClaudeDesktopFile, AFileWithoutReadPermissionIsLeftUntouched) {
     EXPECT_EQ(setup.addToClaudeDesktop(path).status, Status::unreadableFile);
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     EXPECT_EQ(readFile(path), twoServers);
-    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".bak")));
+    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".vemra-backup")));
 }
 
 TEST_F(ClaudeDesktopFile, ASymbolicLinkIsKeptAndItsTargetRewritten) {
@@ -227,7 +229,7 @@ TEST_F(ClaudeDesktopFile, ASymbolicLinkIsKeptAndItsTargetRewritten) {
     ASSERT_EQ(result.status, Status::written);
     EXPECT_TRUE(QFileInfo(path).isSymLink());
     EXPECT_EQ(readFile(target), setup.claudeDesktopConfig(twoServers));
-    EXPECT_EQ(readFile(target + QStringLiteral(".bak")), twoServers);
+    EXPECT_EQ(readFile(target + QStringLiteral(".vemra-backup")), twoServers);
     EXPECT_TRUE(setup.isInstalledInClaudeDesktop(path));
 
     // A link whose target does not exist yet: the target is created, the link stays.
@@ -240,7 +242,7 @@ TEST_F(ClaudeDesktopFile, ASymbolicLinkIsKeptAndItsTargetRewritten) {
 
 TEST_F(ClaudeDesktopFile, AFailedBackupChangesNothing) {
     writeFile(path, twoServers);
-    ASSERT_TRUE(QDir().mkpath(path + QStringLiteral(".bak")));   // nothing can be written there
+    ASSERT_TRUE(QDir().mkpath(path + QStringLiteral(".vemra-backup")));   // nothing can be written there
     EXPECT_EQ(setup.addToClaudeDesktop(path).status, Status::backupFailed);
     EXPECT_EQ(readFile(path), twoServers);
 }

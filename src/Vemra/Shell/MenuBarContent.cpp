@@ -3,7 +3,7 @@
 #include "AppStoreClient/Storefront.h"
 #include "Platform/Log.h"
 #include "RankingEngine/RankFormatter.h"
-#include "Vemra/Shell/RelativeDateText.h"
+#include "Vemra/Views/Look/RelativeDate.h"
 #include "Vemra/Store/ModelContainer.h"
 #include "Vemra/Store/ModelContext.h"
 #include "Vemra/Tracking/TrackingRunner.h"
@@ -81,7 +81,7 @@ QString statusText(bool isRefreshing, int completed, int total, const std::optio
         return tr("Refreshing %1 of %2").arg(QString::number(completed), QString::number(total));
     if (!lastRefreshAt)
         return tr("Never refreshed");
-    return tr("Updated %1").arg(relativeDateText(*lastRefreshAt, now));
+    return tr("Updated %1").arg(RelativeDate::format(*lastRefreshAt, now));
 }
 
 QString unknownAppName() { return tr("Unknown app"); }

@@ -1,32 +1,46 @@
 #pragma once
 // The system tray panel: a frameless popup of fixed width over a
 // MenuBarContent controller. It draws what the controller says and forwards
-// its four actions; it keeps no state.
+// its four actions; it keeps no state beyond what it shows.
 //
-// Object names (automation and tests): "trayPanel", "trayPanel.warning",
-// "trayPanel.wordmark", "trayPanel.status", "trayPanel.movers",
+// From top to bottom, 8 pt apart and inset by 12 pt, 300 pt wide on Base:
+// the database warning (only on a temporary store), the header (the wordmark
+// "vemra." in Fraunces 15 semibold italic, Ink; the status line in caption,
+// Muted, at the trailing edge), the movers (app names in caption, Muted, only
+// with two or more groups; rows 28 pt high: term in body emphasis, Ink,
+// truncated; the storefront's flag in caption; the positions in numeric, Ink;
+// the rank change), a divider, and the footer (Refresh, secondary; Open
+// Vemra, primary; both sharing the free width; the "…" menu at its ideal
+// size). A change of the movers fades the section in, easing out over 0.25 s.
+//
+// Object names (automation and tests): "trayPanel", "trayPanel.warning" with
+// its "trayPanel.warning.text", "trayPanel.wordmark", "trayPanel.status", "trayPanel.movers",
 // "trayPanel.empty", "trayPanel.group" (app names), "trayPanel.row" with its
-// "term", "flag", "positions" and "delta" labels, "trayPanel.refresh",
+// "term", "flag" and "positions" labels and its "delta" (a RankDelta, read
+// by its accessible name), "trayPanel.divider", "trayPanel.refresh",
 // "trayPanel.open", "trayPanel.more" and the menu actions
 // "trayPanel.settings" and "trayPanel.quit".
-#include <QPointer>
 #include <QWidget>
 
-class QLabel;
 class QMenu;
-class QPushButton;
 class QToolButton;
 class QVBoxLayout;
 
 namespace Vemra {
 
 class MenuBarContent;
+class StyledButton;
+class TextLabel;
+class WarningBanner;
 struct Mover;
 
 class MenuBarContentView : public QWidget {
     Q_OBJECT
 public:
     static constexpr int panelWidth = 300;
+    static constexpr int inset = 12;
+    static constexpr int rowHeight = 28;
+    static constexpr int moversFadeMs = 250;
 
     explicit MenuBarContentView(MenuBarContent &content, QWidget *parent = nullptr);
 
@@ -34,10 +48,11 @@ public:
     // icon or the pointer), inside the screen's available area.
     void popUp(const QRect &anchor);
 
-    QPushButton *refreshButton() const { return m_refresh; }
-    QPushButton *openButton() const { return m_open; }
+    StyledButton *refreshButton() const { return m_refresh; }
+    StyledButton *openButton() const { return m_open; }
     QToolButton *moreButton() const { return m_more; }
     QMenu *moreMenu() const { return m_moreMenu; }
+    WarningBanner *databaseWarning() const { return m_warning; }
 
 signals:
     void openMainWindowRequested();
@@ -47,24 +62,22 @@ signals:
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
-    void changeEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
     void render();
+    void rebuildMovers();
     QWidget *makeRow(const Mover &mover);
-    void applyColours();
+    void fitHeight();
 
     MenuBarContent &m_content;
-    QWidget *m_warning = nullptr;
-    QLabel *m_warningText = nullptr;
-    QLabel *m_wordmark = nullptr;
-    QLabel *m_status = nullptr;
+    WarningBanner *m_warning = nullptr;
+    TextLabel *m_status = nullptr;
     QWidget *m_movers = nullptr;
-    QWidget *m_divider = nullptr;
     QVBoxLayout *m_moversLayout = nullptr;
-    QPushButton *m_refresh = nullptr;
-    QPushButton *m_open = nullptr;
+    QString m_shownMovers;   // what the movers section shows now (see rebuildMovers)
+    StyledButton *m_refresh = nullptr;
+    StyledButton *m_open = nullptr;
     QToolButton *m_more = nullptr;
     QMenu *m_moreMenu = nullptr;
 };

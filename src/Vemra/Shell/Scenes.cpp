@@ -1,6 +1,7 @@
 #include "Vemra/Shell/Scenes.h"
 
 #include "Vemra/Shell/AppCommands.h"
+#include "Vemra/Shell/AppIcon.h"
 #include "Vemra/Shell/MainWindow.h"
 #include "Vemra/Shell/MenuBarContent.h"
 #include "Vemra/Shell/MenuBarContentView.h"
@@ -8,6 +9,7 @@
 #include "Vemra/Shell/SystemTray.h"
 #include "Vemra/Shell/VemraApp.h"
 #include "Vemra/Store/ModelContainer.h"
+#include "Vemra/Views/Look/Appearance.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -52,6 +54,9 @@ void bringToFront(QWidget *window) {
 
 Scenes::Scenes(VemraApp &app, QObject *parent) : QObject(parent), m_app(app) {
     const VemraEnvironment environment = m_app.environment();
+    QApplication::setWindowIcon(applicationIcon());
+    connect(&Appearance::shared(), &Appearance::schemeChanged, this,
+            [] { QApplication::setWindowIcon(applicationIcon()); });
     m_commands = std::make_unique<AppCommands>(m_app.updater());
 
     // The tray panel over the same runner and store as every other scene.
@@ -127,7 +132,7 @@ void Scenes::showPanelFromMenu() {
 
 SettingsWindow *Scenes::openSettings() {
     if (!m_settings) {
-        m_settings = new SettingsWindow(m_app.environment(), *m_commands);
+        m_settings = new SettingsWindow(m_app.environment(), *m_commands, m_settingsTabs);
         m_settings->setAttribute(Qt::WA_DeleteOnClose);
     }
     bringToFront(m_settings);
@@ -139,6 +144,7 @@ void Scenes::showAbout() {
                                 tr("Vemra %1").arg(QCoreApplication::applicationVersion()), QMessageBox::Ok,
                                 m_mainWindow);
     box->setObjectName(QStringLiteral("about"));
+    box->setIconPixmap(applicationIcon().pixmap(64, 64));
     box->setInformativeText(tr("Tracks where your iOS apps rank in App Store search, keeps the whole history on "
                                "this computer and alerts you when a rank moves."));
     box->setAttribute(Qt::WA_DeleteOnClose);

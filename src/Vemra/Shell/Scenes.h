@@ -5,8 +5,10 @@
 //    whole run;
 //  - the settings window (SettingsWindow), opened by "Settings…".
 // Every root gets the application's VemraEnvironment, so whichever is shown
-// first runs the launch task. Scenes lives on the main thread and must be
-// destroyed before the VemraApp it was built from.
+// first runs the launch task. The windows carry the application's icon
+// (AppIcon.h). Scenes lives on the main thread and must be destroyed before
+// the VemraApp it was built from.
+#include "Vemra/Shell/SettingsWindow.h"
 #include "Vemra/Shell/UpdaterService.h"
 
 #include <QElapsedTimer>
@@ -22,7 +24,6 @@ class AppCommands;
 class MainWindow;
 class MenuBarContent;
 class MenuBarContentView;
-class SettingsWindow;
 class SystemTray;
 class VemraApp;
 
@@ -48,6 +49,9 @@ public:
 
     SettingsWindow *openSettings();
     SettingsWindow *settingsWindow() const;
+    // The settings views' seam: what fills the settings tabs from the next
+    // opening of the settings window on.
+    void setSettingsTabFactory(SettingsTabFactory factory) { m_settingsTabs = std::move(factory); }
 
     AppCommands &commands() const { return *m_commands; }
     SystemTray &tray() const { return *m_tray; }
@@ -63,6 +67,7 @@ private:
     std::unique_ptr<SystemTray> m_tray;
     QPointer<MainWindow> m_mainWindow;
     QPointer<SettingsWindow> m_settings;
+    SettingsTabFactory m_settingsTabs;
     QElapsedTimer m_panelHidden;
 };
 

@@ -1,26 +1,60 @@
 #pragma once
-// The settings window. Its tabs (General, Data, Assistants) arrive with the
-// settings views; it reads everything from the environment it is given.
+// The settings window: a fixed 460 × 640 frame on Base holding three tabs, in
+// this order, each labelled with its title and symbol: "General" ("gearshape"),
+// "Data" ("tray.full"), "Assistants" ("sparkles"). The first tab shows when the
+// window opens; the choice is not kept. Ctrl+W and Escape close the window;
+// the application's shortcuts work in it.
+//
+// The tabs' pages come from the settings views through one seam, a
+// SettingsTabFactory: the window asks it once per tab while it is built and
+// owns what it returns. Without a factory (or for a tab it returns nothing
+// for) the tab's page stays empty.
+//
+// Object names: "settings" (the window), "settings.tabs" (the tab bar),
+// "settings.general", "settings.data", "settings.assistants" (the pages that
+// hold what the factory made).
 #include "Vemra/Shell/VemraEnvironment.h"
 
 #include <QWidget>
 
-class QTabWidget;
+#include <functional>
+
+class QStackedWidget;
+class QTabBar;
 
 namespace Vemra {
 
 class AppCommands;
 
+enum class SettingsTab { general, data, assistants };
+
+// Makes the content of one tab over the application's environment.
+using SettingsTabFactory = std::function<QWidget *(SettingsTab tab, const VemraEnvironment &environment)>;
+
 class SettingsWindow : public QWidget {
     Q_OBJECT
 public:
-    SettingsWindow(const VemraEnvironment &environment, const AppCommands &commands, QWidget *parent = nullptr);
+    static constexpr int frameWidth = 460;
+    static constexpr int frameHeight = 640;
 
-    QTabWidget *tabs() const { return m_tabs; }
+    SettingsWindow(const VemraEnvironment &environment, const AppCommands &commands,
+                   const SettingsTabFactory &makeTab = {}, QWidget *parent = nullptr);
+
+    static QString title(SettingsTab tab);
+    static QString symbolName(SettingsTab tab);
+
+    QTabBar *tabBar() const { return m_tabBar; }
+    // The page of a tab (what the factory made lies inside it).
+    QWidget *page(SettingsTab tab) const;
+    SettingsTab currentTab() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     VemraEnvironment m_environment;
-    QTabWidget *m_tabs;
+    QTabBar *m_tabBar;
+    QStackedWidget *m_pages;
 };
 
 } // namespace Vemra

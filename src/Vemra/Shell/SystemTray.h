@@ -1,5 +1,6 @@
 #pragma once
-// Vemra's icon in the system tray. Clicking it asks for the status panel; its
+// Vemra's icon in the system tray (the symbol "chart.line.uptrend.xyaxis",
+// redrawn when the colour scheme changes). Clicking it asks for the status panel; its
 // context menu offers the panel, the main window, the settings and quitting.
 // Where the desktop has no tray the icon simply never appears; the main
 // window's "Show Status Panel" opens the panel instead.

@@ -3,6 +3,8 @@
 #include "Platform/Log.h"
 #include "Vemra/Assistant/AssistantServer.h"
 #include "Vemra/Analytics/AnalyticsService.h"
+#include "Vemra/Discovery/CompetitorScanner.h"
+#include "Vemra/Discovery/DiscoveryService.h"
 #include "Vemra/Metrics/HintCacheStore.h"
 #include "Vemra/Metrics/MetricsService.h"
 #include "Vemra/Shell/FeedUpdateBackend.h"
@@ -14,6 +16,7 @@
 #include "Vemra/Tracking/RankingCache.h"
 #include "Vemra/Tracking/TrackingRunner.h"
 #include "Vemra/Tracking/TrackingScheduler.h"
+#include "Vemra/Views/Look/Look.h"
 
 #include <QPointer>
 
@@ -28,7 +31,9 @@ VemraApp::VemraApp(Surroundings surroundings, QObject *parent)
       m_updateBackend(std::move(surroundings.updateBackend)) {
     // 1. The update service is built on first use (updater()).
 
-    // 2. Fonts: registerAppFonts() of the shared look is called here once it lands.
+    // 2. The look: the fonts of the resources are registered, Inter 13 becomes the
+    //    default font and the widget palette follows the desktop's colour scheme.
+    installLook();
 
     // 3. Default settings, in the registration domain only: a stored value wins.
     m_defaults.registerDefaults(Platform::UserDefaults::applicationDefaults());
@@ -59,12 +64,13 @@ VemraApp::VemraApp(Surroundings surroundings, QObject *parent)
     m_notifications = std::make_unique<NotificationService>(std::move(center), m_defaults);
     // 7.2 The tracking runner on the tracking client.
     m_runner = std::make_unique<TrackingRunner>(context, *m_trackingClient, *m_notifications, m_defaults, m_clock);
-    // 7.3 Keyword discovery: DiscoveryService(context, tracking client, interactive
-    //     client) is constructed here when it lands.
+    // 7.3 Keyword discovery: app discoveries on the tracking client, seed searches
+    //     on the interactive client.
+    m_discovery = std::make_unique<DiscoveryService>(context, m_trackingClient, m_interactiveClient, m_clock);
     // 7.4 Metrics on the tracking client, user jobs on the interactive client.
     m_metrics = std::make_unique<MetricsService>(context, m_trackingClient, m_interactiveClient, m_clock);
-    // 7.5 The competitor scan: CompetitorScanner(context, interactive client) is
-    //     constructed here when it lands.
+    // 7.5 The competitor scan on the interactive client.
+    m_competitorScanner = std::make_unique<CompetitorScanner>(context, m_interactiveClient, m_clock);
     // 7.6 Analytics with the build's collection configuration.
     m_analytics = std::make_unique<AnalyticsService>(AnalyticsService::defaultConfiguration(m_defaults), m_defaults,
                                                      m_clock);
@@ -76,15 +82,15 @@ VemraApp::VemraApp(Surroundings surroundings, QObject *parent)
 
     // 8. Wiring, in this order.
     m_runner->setMetrics(m_metrics.get());                 // 1
-    // discovery->setMetrics(metrics)                      // 2, with keyword discovery
+    m_discovery->setMetrics(m_metrics.get());              // 2
     m_runner->setAnalytics(m_analytics.get());             // 3
-    // discovery->setAnalytics(analytics)                  // 4, with keyword discovery
+    m_discovery->setAnalytics(m_analytics.get());          // 4
     m_metrics->setAnalytics(m_analytics.get());            // 5
-    // competitors->setAnalytics(analytics)                // 6, with the competitor scan
+    m_competitorScanner->setAnalytics(m_analytics.get());  // 6
     m_notifications->setAnalytics(m_analytics.get());      // 7
     m_runner->setRankingCache(m_rankingCache.get());       // 8
     m_metrics->setRankingCache(m_rankingCache.get());      // 9
-    // competitors->setRankingCache(rankingCache)          // 10, with the competitor scan
+    m_competitorScanner->setRankingCache(m_rankingCache.get());   // 10
     m_metrics->setHintCache(m_hintCache);                  // 11
 
     // 9. The application object holds the container, the tracking client and the services (above).
@@ -123,7 +129,9 @@ VemraEnvironment VemraApp::environment() {
     environment.runner = m_runner.get();
     environment.scheduler = m_scheduler.get();
     environment.notifications = m_notifications.get();
+    environment.discovery = m_discovery.get();
     environment.metrics = m_metrics.get();
+    environment.competitorScanner = m_competitorScanner.get();
     environment.analytics = m_analytics.get();
     environment.storeState = m_storeState.get();
     environment.assistants = m_assistants.get();

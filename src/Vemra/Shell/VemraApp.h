@@ -4,7 +4,8 @@
 //
 // Construction is one fixed, synchronous sequence on the main thread:
 //   1. the update service is only declared (built on first use, updater());
-//   2. the application fonts are registered;
+//   2. the look: the application fonts are registered, the default font and
+//      the palette of the desktop's colour scheme set (installLook());
 //   3. the default settings are registered ("autoRefreshEnabled" and
 //      "notificationsEnabled" = true, in the registration domain only);
 //   4. the store is built (on disk, else in memory with the temporary flag);
@@ -43,6 +44,8 @@ namespace Vemra {
 
 class AnalyticsService;
 class AssistantServer;
+class CompetitorScanner;
+class DiscoveryService;
 class HintCacheStore;
 class MetricsService;
 class ModelContainer;
@@ -99,6 +102,8 @@ public:
     NotificationService &notifications() const { return *m_notifications; }
     TrackingRunner &runner() const { return *m_runner; }
     MetricsService &metrics() const { return *m_metrics; }
+    DiscoveryService &discovery() const { return *m_discovery; }
+    CompetitorScanner &competitorScanner() const { return *m_competitorScanner; }
     AnalyticsService &analytics() const { return *m_analytics; }
     RankingCache &rankingCache() const { return *m_rankingCache; }
     const std::shared_ptr<HintCacheStore> &hintCache() const { return m_hintCache; }
@@ -124,6 +129,9 @@ private:
     std::unique_ptr<NotificationService> m_notifications;
     std::unique_ptr<TrackingRunner> m_runner;
     std::unique_ptr<MetricsService> m_metrics;
+    // After metrics: discovery holds a pointer to it.
+    std::unique_ptr<DiscoveryService> m_discovery;
+    std::unique_ptr<CompetitorScanner> m_competitorScanner;
     std::unique_ptr<StoreState> m_storeState;
     std::unique_ptr<TrackingScheduler> m_scheduler;
     std::unique_ptr<AssistantServer> m_assistants;

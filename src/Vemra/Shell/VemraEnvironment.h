@@ -19,6 +19,8 @@ namespace Vemra {
 
 class AnalyticsService;
 class AssistantServer;
+class CompetitorScanner;
+class DiscoveryService;
 class MetricsService;
 class ModelContainer;
 class NotificationService;
@@ -33,9 +35,9 @@ struct VemraEnvironment {
     TrackingRunner *runner = nullptr;
     TrackingScheduler *scheduler = nullptr;
     NotificationService *notifications = nullptr;
-    // DiscoveryService *discovery: arrives with keyword discovery.
+    DiscoveryService *discovery = nullptr;
     MetricsService *metrics = nullptr;
-    // CompetitorScanner *competitors: arrives with keyword discovery.
+    CompetitorScanner *competitorScanner = nullptr;
     AnalyticsService *analytics = nullptr;
     StoreState *storeState = nullptr;
     // The assistant server: its status, start() and stop() (AssistantServer.h).

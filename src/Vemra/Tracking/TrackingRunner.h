@@ -82,6 +82,9 @@ public:
     // error and shows it in lastErrorMessage.
     void report(const std::exception &error);
     void report(const StoreError &error);
+    // Views may also set the message directly (a failed export's own message,
+    // already logged); observers hear of a change only.
+    void setLastErrorMessage(std::optional<QString> value);
 
     bool isRefreshing() const { return m_isRefreshing; }
     int completed() const { return m_completed; }
@@ -135,7 +138,6 @@ private:
     void setCompleted(int value);
     void setTotal(int value);
     void setLastRefreshAt(std::optional<QDateTime> value);
-    void setLastErrorMessage(std::optional<QString> value);
 
     ModelContext &m_context;
     AppStoreClient::AppStoreSearching &m_appStore;

@@ -3,6 +3,8 @@
 // window. The whole executable is driven in WholeApplicationTests.cpp.
 #include "Vemra/Analytics/AnalyticsService.h"
 #include "Vemra/Assistant/AssistantServer.h"
+#include "Vemra/Discovery/CompetitorScanner.h"
+#include "Vemra/Discovery/DiscoveryService.h"
 #include "Vemra/Metrics/HintCacheStore.h"
 #include "Vemra/Metrics/MetricsService.h"
 #include "Vemra/Shell/AppCommands.h"
@@ -11,6 +13,7 @@
 #include "Vemra/Shell/MenuBarContentView.h"
 #include "Vemra/Shell/Scenes.h"
 #include "Vemra/Shell/SettingsWindow.h"
+#include "Vemra/Shell/SystemTray.h"
 #include "Vemra/Shell/URLSession.h"
 #include "Vemra/Shell/VemraApp.h"
 #include "Vemra/Store/ModelContainer.h"
@@ -19,27 +22,75 @@
 #include "Vemra/Tracking/RankingCache.h"
 #include "Vemra/Tracking/TrackingRunner.h"
 #include "Vemra/Tracking/TrackingScheduler.h"
+#include "Vemra/Views/Components/StyledButton.h"
+#include "Vemra/Views/Look/Appearance.h"
+#include "Vemra/Views/Look/Palette.h"
 
 #include "Platform/AppPaths.h"
 
+#include "../Views/ViewTestSupport.h"
 #include "ShellTestSupport.h"
+#include "support/LogCapture.h"
 #include "support/RunTask.h"
 #include "support/TempHome.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QProcess>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QResource>
 #include <QSignalSpy>
+#include <QSystemTrayIcon>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 using namespace Vemra;
 
+// Takes the look's compiled-in resources (palette, fonts, icons) out of the
+// process. Qt's resource macros only work outside any namespace.
+static void removeLookResources() { Q_CLEANUP_RESOURCE(vemra_look); }
+
 namespace {
+
+// Registers, under ":/vemra", a copy of the look's resources without the
+// files of one font name; false (with the reason in `error`) when that fails.
+bool registerLookResourcesWithout(const QString &fontName, const QString &folder, QString &error) {
+    const QString source = QStringLiteral(VEMRA_LOOK_RESOURCE_DIR);
+    QString qrc = "<RCC><qresource prefix=\"/vemra\">";
+    QDirIterator files(source, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString relative = QDir(source).relativeFilePath(files.next());
+        if (!relative.startsWith("Fonts/" + fontName + "/") && relative != "Fonts/" + fontName + ".ttf")
+            qrc += "<file alias=\"" + relative + "\">" + files.filePath() + "</file>";
+    }
+    qrc += "</qresource></RCC>";
+    QFile qrcFile(folder + "/look.qrc");
+    if (!qrcFile.open(QIODevice::WriteOnly) || qrcFile.write(qrc.toUtf8()) < 0) {
+        error = qrcFile.errorString();
+        return false;
+    }
+    qrcFile.close();
+    QProcess rcc;
+    rcc.start(QStringLiteral(VEMRA_RCC), {"--binary", "-o", folder + "/look.rcc", qrcFile.fileName()});
+    if (!rcc.waitForFinished(60'000) || rcc.exitCode() != 0) {
+        error = "rcc: " + rcc.readAllStandardError();
+        return false;
+    }
+    return QResource::registerResource(folder + "/look.rcc");
+}
 
 
 class NoWake : public WakeNotifier {
@@ -107,12 +158,21 @@ TEST_F(Assembly, BuildsOneOfEachServiceAndHandsThemTheirSharedCollaborators) {
     EXPECT_EQ(app->metrics().rankingCache(), &app->rankingCache());
     EXPECT_EQ(app->metrics().hintCache(), std::static_pointer_cast<KeywordMetrics::HintCache>(app->hintCache()));
     EXPECT_EQ(app->notifications().analytics(), &app->analytics());
+    EXPECT_EQ(app->discovery().metrics(), &app->metrics());
+    EXPECT_EQ(app->discovery().analytics(), &app->analytics());
+    EXPECT_EQ(app->discovery().appRun().client(), app->trackingClient());
+    EXPECT_EQ(app->discovery().interactiveRun().client(), app->interactiveClient());
+    EXPECT_EQ(app->competitorScanner().analytics(), &app->analytics());
+    EXPECT_EQ(app->competitorScanner().rankingCache(), &app->rankingCache());
+    EXPECT_EQ(app->competitorScanner().appStore(), app->interactiveClient());
 
     // Views get the tracking client and the very same services.
     const VemraEnvironment environment = app->environment();
     EXPECT_EQ(environment.appStore, app->trackingClient());
     EXPECT_EQ(environment.runner, &app->runner());
     EXPECT_EQ(environment.metrics, &app->metrics());
+    EXPECT_EQ(environment.discovery, &app->discovery());
+    EXPECT_EQ(environment.competitorScanner, &app->competitorScanner());
     EXPECT_EQ(environment.container, &app->container());
     EXPECT_EQ(environment.storeState, &app->storeState());
 
@@ -123,6 +183,61 @@ TEST_F(Assembly, BuildsOneOfEachServiceAndHandsThemTheirSharedCollaborators) {
     UpdaterService &updater = app->updater();
     EXPECT_EQ(&app->updater(), &updater);
     EXPECT_EQ(backend->starts, 1);
+}
+
+TEST_F(Assembly, TheApplicationsFontsAndPaletteAreInEffectAfterTheAssembly) {
+    auto app = assemble();
+    // Fraunces is no font of the machine: only the registration brings it.
+    EXPECT_TRUE(QFontDatabase::families().contains("Fraunces"));
+    EXPECT_EQ(QApplication::font().family(), "Inter");
+    EXPECT_EQ(QApplication::font().pixelSize(), 13);
+    EXPECT_EQ(QFontInfo(QApplication::font()).family(), "Inter");
+
+    // The widget palette is the colour palette of the scheme in force, and follows it.
+    Appearance &appearance = Appearance::shared();
+    for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+        appearance.setSchemeOverride(scheme);
+        const QPalette palette = QApplication::palette();
+        EXPECT_EQ(palette.color(QPalette::Window), Palette::color(PaletteRole::Base, scheme));
+        EXPECT_EQ(palette.color(QPalette::WindowText), Palette::color(PaletteRole::Ink, scheme));
+        EXPECT_EQ(palette.color(QPalette::Base), Palette::color(PaletteRole::Surface, scheme));
+        EXPECT_EQ(palette.color(QPalette::Highlight), Palette::color(PaletteRole::ButtonPrimaryFill, scheme));
+    }
+    appearance.setSchemeOverride(std::nullopt);
+}
+
+// A font name whose files are missing logs its one line at launch; the other
+// fonts are registered and the application is assembled all the same. Run in
+// a fresh process, since fonts are registered once per process.
+TEST_F(Assembly, AMissingFontFileLogsItsOneLineAndTheLaunchGoesOn) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto launchWithoutOneFont = [this] {
+        // The child process ends with exit(), which skips destructors: it clears its folders itself.
+        const QString processHome = qEnvironmentVariable("HOME");
+        const auto finish = [&](int status) {
+            for (const QString &path : {home.path(), dir.path(), processHome})
+                QDir(path).removeRecursively();
+            std::exit(status);
+        };
+        QString error;
+        removeLookResources();
+        if (!registerLookResourcesWithout("Fraunces-Italic-Variable", dir.path(), error)) {
+            std::fprintf(stderr, "resources: %s\n", qPrintable(error));
+            finish(2);
+        }
+        TestSupport::LogCapture log;
+        auto app = assemble();
+        for (const QString &line : log.texts("fonts"))
+            std::fprintf(stderr, "fonts: %s\n", qPrintable(line));
+        const bool othersRegistered = QFontDatabase::families().contains("Fraunces");
+        const bool assembled = !app->isStoreTemporary() && app->environment().runner;
+        std::fprintf(stderr, "others registered: %d, assembled: %d\n", othersRegistered, assembled);
+        app.reset();
+        finish(log.count("fonts") == 1 && othersRegistered && assembled ? 0 : 1);
+    };
+    EXPECT_EXIT(launchWithoutOneFont(), ::testing::ExitedWithCode(0),
+                "fonts: Font file missing in bundle: Fraunces-Italic-Variable.ttf\n"
+                "others registered: 1, assembled: 1");
 }
 
 TEST_F(Assembly, StartsAssistantAccessWhenTheUserSwitchedItOn) {
@@ -251,7 +366,79 @@ TEST_F(ScenesTest, TheMainWindowFrameMenusAndShortcuts) {
     // Every scene reads the same services.
     EXPECT_EQ(window->environment().runner, &app->runner());
     EXPECT_EQ(scenes->openSettings()->objectName(), "settings");
-    ShellTests::saveScreenshot(*window, "main-window-light");
+
+    // The empty frame, its menu bar included, is drawn on Base in either scheme.
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        Appearance::shared().setSchemeOverride(scheme);
+        QCoreApplication::processEvents();   // the palette reaches the widgets in posted events
+        const QString name = scheme == ColorScheme::light ? "light" : "dark";
+        ViewTest::saveScreenshot(*window, "shell-main-window-empty-" + name);
+        const QImage image = ViewTest::grabImage(*window);
+        for (const QPoint point : {window->rect().center(), QPoint(window->width() - 8, 6)})
+            EXPECT_TRUE(ViewTest::colorNear(image.pixelColor(point), Palette::color(PaletteRole::Base, scheme)))
+                << name.toStdString();
+
+        // The application's and the tray's icons, at the sizes a desktop asks for, on Base.
+        QWidget icons;
+        icons.resize(16 + 22 + 32 + 64 + 6 * 8, 64 * 2 + 3 * 8);
+        icons.setAutoFillBackground(true);
+        icons.setPalette(QApplication::palette());
+        int x = 8;
+        for (const int side : {16, 22, 32, 64}) {
+            auto *appIcon = new QLabel(&icons);
+            appIcon->setPixmap(QApplication::windowIcon().pixmap(side, side));
+            appIcon->setGeometry(x, 8, side, side);
+            auto *trayIcon = new QLabel(&icons);
+            trayIcon->setPixmap(scenes->tray().icon()->icon().pixmap(side, side));
+            trayIcon->setGeometry(x, 64 + 16, side, side);
+            x += side + 8;
+        }
+        ViewTest::saveScreenshot(icons, "shell-icons-" + name);
+    }
+    Appearance::shared().setSchemeOverride(std::nullopt);
+}
+
+TEST_F(ScenesTest, TheSettingsFrameHostsTheThreeTabsOfTheSettingsViews) {
+    QList<SettingsTab> asked;
+    scenes->setSettingsTabFactory([&](SettingsTab tab, const VemraEnvironment &environment) -> QWidget * {
+        asked << tab;
+        EXPECT_EQ(environment.runner, &app->runner());
+        if (tab == SettingsTab::assistants)
+            return nullptr;   // not there yet: the page stays empty
+        auto *content = new QLabel(SettingsWindow::title(tab) + " settings");
+        content->setObjectName("content");
+        return content;
+    });
+    SettingsWindow *settings = scenes->openSettings();
+    EXPECT_EQ(asked, QList<SettingsTab>({SettingsTab::general, SettingsTab::data, SettingsTab::assistants}));
+    EXPECT_EQ(settings->size(), QSize(460, 640));
+    EXPECT_EQ(settings->windowTitle(), "Vemra Settings");
+    QStringList tabs;
+    for (int i = 0; i < settings->tabBar()->count(); ++i)
+        tabs << settings->tabBar()->tabText(i) + " " + settings->tabBar()->tabData(i).toString();
+    EXPECT_EQ(tabs, QStringList({"General gearshape", "Data tray.full", "Assistants sparkles"}));
+    EXPECT_EQ(settings->currentTab(), SettingsTab::general);
+    EXPECT_EQ(settings->page(SettingsTab::data)->findChild<QLabel *>("content")->text(), "Data settings");
+    EXPECT_EQ(settings->page(SettingsTab::assistants)->findChild<QLabel *>("content"), nullptr);
+    EXPECT_EQ(settings->page(SettingsTab::data)->objectName(), "settings.data");
+
+    QTest::mouseClick(settings->tabBar(), Qt::LeftButton, {}, settings->tabBar()->tabRect(1).center());
+    EXPECT_EQ(settings->currentTab(), SettingsTab::data);
+    EXPECT_TRUE(settings->page(SettingsTab::data)->isVisible());
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        Appearance::shared().setSchemeOverride(scheme);
+        QCoreApplication::processEvents();
+        ViewTest::saveScreenshot(*settings, QString("shell-settings-frame-") +
+                                                (scheme == ColorScheme::light ? "light" : "dark"));
+    }
+    Appearance::shared().setSchemeOverride(std::nullopt);
+
+    // Escape closes the window; the next opening starts at the first tab again.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(settings));
+    QTest::keyClick(settings, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(scenes->settingsWindow(), nullptr);
+    EXPECT_EQ(scenes->openSettings()->currentTab(), SettingsTab::general);
 }
 
 TEST_F(ScenesTest, CheckForUpdatesIsGreyedOutUntilTheUpdaterCanCheck) {

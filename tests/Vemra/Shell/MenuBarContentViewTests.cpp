@@ -1,17 +1,25 @@
 // The tray panel's widgets over a real tracking runner on an in-memory store
-// and a scripted App Store, on virtual time; screenshots of its states.
+// and a scripted App Store, on virtual time; screenshots of its states in the
+// light and the dark scheme.
 #include "Vemra/Shell/MenuBarContent.h"
 #include "Vemra/Shell/MenuBarContentView.h"
 #include "Vemra/Store/ModelContainer.h"
 #include "Vemra/Tracking/NotificationService.h"
 #include "Vemra/Tracking/TrackingRunner.h"
+#include "Vemra/Views/Components/Badges.h"
+#include "Vemra/Views/Components/Banners.h"
+#include "Vemra/Views/Components/StyledButton.h"
+#include "Vemra/Views/Look/Motion.h"
+#include "Vemra/Views/Look/TypeScale.h"
 
+#include "../Views/ViewTestSupport.h"
 #include "ShellTestSupport.h"
 #include "support/FakeAppStoreSearching.h"
 #include "support/RunTask.h"
 
 #include <QAction>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -32,7 +40,7 @@ std::unique_ptr<ModelContainer> inMemoryStore() {
     return container;
 }
 
-class TrayPanel : public ::testing::Test {
+class TrayPanel : public ViewTest::ViewFixture {
 public:
     std::unique_ptr<ModelContainer> container = inMemoryStore();
     ModelContext &context = container->mainContext();
@@ -46,10 +54,14 @@ public:
 
     std::unique_ptr<StoreState> storeState = std::make_unique<StoreState>(false);
 
-    TrayPanel() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
     std::unique_ptr<MenuBarContent> content;
     std::unique_ptr<MenuBarContentView> view;
 
+    void TearDown() override {
+        view.reset();
+        content.reset();
+        ViewFixture::TearDown();
+    }
     void build(bool temporaryStore = false) {
         view.reset();
         content.reset();
@@ -70,8 +82,9 @@ public:
         QStringList rows;
         for (QWidget *row : view->findChildren<QWidget *>("trayPanel.row")) {
             QStringList parts;
-            for (const char *part : {"term", "flag", "positions", "delta"})
+            for (const char *part : {"term", "flag", "positions"})
                 parts << row->findChild<QLabel *>(part)->text();
+            parts << row->findChild<RankDelta *>("delta")->accessibleName();
             rows << parts.join(" | ");
         }
         return rows;
@@ -82,11 +95,17 @@ public:
             names << group->text();
         return names;
     }
+    // Also checks the one colour the panel fixes: its background is Base.
     void screenshots(const QString &state) {
-        ShellTests::saveScreenshot(*view, "tray-panel-" + state + "-light");
-        view->setPalette(ShellTests::darkPalette());
-        ShellTests::saveScreenshot(*view, "tray-panel-" + state + "-dark");
-        view->setPalette(QPalette());
+        for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+            Appearance::shared().setSchemeOverride(scheme);
+            const QString name = scheme == ColorScheme::light ? "light" : "dark";
+            ViewTest::saveScreenshot(*view, "shell-tray-panel-" + state + "-" + name);
+            EXPECT_TRUE(ViewTest::colorNear(ViewTest::pixel(*view, QPoint(4, view->height() / 2)),
+                                            Palette::color(PaletteRole::Base, scheme)))
+                << name.toStdString();
+        }
+        Appearance::shared().setSchemeOverride(ColorScheme::light);
     }
 };
 
@@ -106,6 +125,16 @@ TEST_F(TrayPanel, AFreshInstallationReadsNeverRefreshedWithNoMoves) {
         menu << (action->isSeparator() ? "—" : action->text());
     EXPECT_EQ(menu, QStringList({"Settings…", "—", "Quit Vemra"}));
     EXPECT_EQ(view->width(), MenuBarContentView::panelWidth);
+    EXPECT_EQ(child("trayPanel.empty")->height(), 28);
+    EXPECT_EQ(child<QLabel>("trayPanel.wordmark")->font().family(), "Fraunces");
+    EXPECT_TRUE(child<QLabel>("trayPanel.wordmark")->font().italic());
+    EXPECT_EQ(child<QLabel>("trayPanel.status")->font(), TypeScale::caption());
+    // Refresh and Open Vemra share the free width; the menu keeps its ideal size.
+    EXPECT_EQ(view->refreshButton()->buttonStyle(), ButtonStyle::secondary);
+    EXPECT_EQ(view->openButton()->buttonStyle(), ButtonStyle::primary);
+    EXPECT_EQ(view->refreshButton()->width(), view->openButton()->width());
+    EXPECT_EQ(view->moreButton()->width(), view->moreButton()->sizeHint().width());
+    EXPECT_EQ(view->moreButton()->geometry().right(), MenuBarContentView::panelWidth - 12 - 1);
     screenshots("never-refreshed");
 }
 
@@ -124,15 +153,24 @@ TEST_F(TrayPanel, ListsTheDaysMostImportantMovesUnderTheirApps) {
     build();
 
     EXPECT_EQ(groupNames(), QStringList({"Night Notes", "Photo Lab"}));
-    EXPECT_EQ(rowTexts(), QStringList({"dream journal | 🇬🇧 | #14 → #8 | ▲ 6",
-                                       "retro camera filters for instant film | 🇩🇪 | #80 → 250+ | − 0",
-                                       "photo editor | 🇺🇸 | #48 → #53 | ▼ 5"}));
-    QList<QLabel *> deltas = view->findChildren<QLabel *>("delta");
-    ASSERT_EQ(deltas.size(), 3);
-    EXPECT_EQ(deltas[0]->accessibleName(), "Up 6 places");
-    EXPECT_EQ(deltas[1]->accessibleName(), "Unchanged");
-    EXPECT_EQ(deltas[2]->accessibleName(), "Down 5 places");
+    EXPECT_EQ(rowTexts(), QStringList({"dream journal | 🇬🇧 | #14 → #8 | Up 6 places",
+                                       "retro camera filters for instant film | 🇩🇪 | #80 → 250+ | Unchanged",
+                                       "photo editor | 🇺🇸 | #48 → #53 | Down 5 places"}));
     EXPECT_EQ(label("trayPanel.empty"), "<missing trayPanel.empty>");
+    // The panel is as tall as its rows; a long term is cut at its end and leaves
+    // the flag, at least 8 pt (and the row's spacing) and the positions in the row.
+    showWindow(*view);
+    const QWidget *movers = child("trayPanel.movers");
+    EXPECT_EQ(movers->height(), movers->sizeHint().height());
+    EXPECT_GE(movers->height(), 3 * 28);
+    for (QWidget *row : view->findChildren<QWidget *>("trayPanel.row")) {
+        EXPECT_EQ(row->height(), 28);
+        const QRect term = row->findChild<QWidget *>("term")->geometry();
+        const QRect flag = row->findChild<QWidget *>("flag")->geometry();
+        EXPECT_EQ(flag.left() - term.right() - 1, 4);
+        EXPECT_GE(row->findChild<QWidget *>("positions")->x() - flag.right() - 1, 16);
+        EXPECT_EQ(row->findChild<QWidget *>("delta")->geometry().right(), row->width() - 1);
+    }
     screenshots("movers");
 
     // One app only: no app names above the rows.
@@ -166,7 +204,7 @@ TEST_F(TrayPanel, RefreshRunsEveryKeywordAndTheStatusFollowsTheRun) {
     EXPECT_EQ(label("trayPanel.status"), "Updated now");
     EXPECT_TRUE(view->refreshButton()->isEnabled());
     // The run's event shows without reopening the panel.
-    EXPECT_EQ(rowTexts(), QStringList({"photo editor | 🇺🇸 | #14 → #8 | ▲ 6"}));
+    EXPECT_EQ(rowTexts(), QStringList({"photo editor | 🇺🇸 | #14 → #8 | Up 6 places"}));
     clock->advance(5 * 60);
     content->reload();
     EXPECT_EQ(label("trayPanel.status"), "Updated 5 minutes ago");
@@ -175,12 +213,43 @@ TEST_F(TrayPanel, RefreshRunsEveryKeywordAndTheStatusFollowsTheRun) {
 
 TEST_F(TrayPanel, ATemporaryStoreHeadsThePanelWithTheDatabaseWarning) {
     build(true);
-    ASSERT_FALSE(child("trayPanel.warning")->isHidden());
-    EXPECT_EQ(label("trayPanel.warning.text"),
+    ASSERT_FALSE(view->databaseWarning()->isHidden());
+    EXPECT_EQ(view->databaseWarning()->message(),
               "Vemra could not open its database. Nothing you change now will be saved. Quit and relaunch; if it "
               "persists, export your data from Settings and contact support.");
     EXPECT_TRUE(view->refreshButton()->isEnabled());
+    // The banner heads the panel, wrapped to its width, and the panel grows to show all of it.
+    EXPECT_EQ(view->databaseWarning()->geometry(), QRect(12, 12, 276, view->databaseWarning()->height()));
+    EXPECT_GT(view->databaseWarning()->height(), 40);
+    EXPECT_LT(view->databaseWarning()->geometry().bottom(), child("trayPanel.status")->y());
+    EXPECT_EQ(view->height(), view->layout()->totalHeightForWidth(MenuBarContentView::panelWidth));
     screenshots("temporary-store");
+}
+
+TEST_F(TrayPanel, ANewMoveWhileOpenFadesTheMoversInEasingOut) {
+    const QDateTime now = clock->now();
+    const TrackedApp lab = seed.app(1, "Photo Lab", now.addDays(-10));
+    const Keyword editor = seed.keyword(lab, "photo editor", "us", now.addDays(-10));
+    build();
+    showWindow(*view);
+    QWidget *movers = child("trayPanel.movers");
+    EXPECT_EQ(movers->graphicsEffect(), nullptr);
+
+    seed.event(editor, now.addSecs(-60), Kind::enteredTop10, 14, 8);
+    auto *fade = qobject_cast<TransitionEffect *>(movers->graphicsEffect());
+    ASSERT_NE(fade, nullptr);
+    EXPECT_EQ(rowTexts(), QStringList({"photo editor | 🇺🇸 | #14 → #8 | Up 6 places"}));
+    EXPECT_EQ(fade->transition().scaleFrom, 1.0);   // a fade, nothing grows
+    EXPECT_EQ(fade->progress(), 0.0);
+    animations->advance(125);
+    EXPECT_GT(fade->progress(), 0.6);   // ease-out: most of the way at half the time
+    EXPECT_LT(fade->progress(), 1.0);
+    animations->advance(130);
+    EXPECT_EQ(movers->graphicsEffect(), nullptr);
+
+    // A save that changes nothing the panel shows leaves it alone.
+    seed.event(editor, now.addSecs(-90'000), Kind::moved, 30, 22);
+    EXPECT_EQ(movers->graphicsEffect(), nullptr);
 }
 
 TEST_F(TrayPanel, ItsActionsAskForTheWindowTheSettingsAndQuitting) {

@@ -1,7 +1,6 @@
 // The tray panel's rules: which rank moves it lists, in which groups and order,
 // its status line, and the store read behind it.
 #include "Vemra/Shell/MenuBarContent.h"
-#include "Vemra/Shell/RelativeDateText.h"
 #include "Vemra/Store/ModelContainer.h"
 
 #include <gtest/gtest.h>
@@ -121,26 +120,6 @@ TEST(MenuBarRules, StatusLine) {
     };
     for (const Case &c : cases)
         EXPECT_EQ(MenuBarRules::statusText(c.refreshing, c.completed, c.total, c.last, now), c.expected);
-}
-
-TEST(RelativeDateText, NamesTheLargestWholeUnit) {
-    const QLocale english(QLocale::English, QLocale::UnitedStates);
-    struct Case {
-        qint64 secondsAgo;
-        QString expected;
-    };
-    const Case cases[] = {
-        {0, "now"},
-        {42, "42 seconds ago"},
-        {60, "1 minute ago"},
-        {3 * 3600 + 59, "3 hours ago"},
-        {86'400, "yesterday"},
-        {3 * 86'400, "3 days ago"},
-        {14 * 86'400, "2 weeks ago"},
-        {-2 * 3600, "in 2 hours"},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(relativeDateText(now.addSecs(-c.secondsAgo), now, english), c.expected) << c.secondsAgo;
 }
 
 // The store read: names resolved through keyword and app, newest first, at most 100.

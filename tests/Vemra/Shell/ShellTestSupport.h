@@ -1,13 +1,11 @@
 #pragma once
-// Helpers of the shell tests: screenshots into <build>/screenshots/, a dark
-// palette like a dark desktop's, and a few store writes.
+// Helpers of the shell tests: where screenshots go (<build>/screenshots/) and a
+// few store writes.
 #include "Vemra/Store/ModelContext.h"
 #include "Vemra/Tracking/NotificationCenter.h"
 #include "Vemra/Store/PackedResultList.h"
 
 #include <QDir>
-#include <QPalette>
-#include <QWidget>
 #include <gtest/gtest.h>
 
 namespace ShellTests {
@@ -25,34 +23,6 @@ public:
 inline QString screenshotPath(const QString &name) {
     QDir().mkpath(QStringLiteral(VEMRA_SCREENSHOT_DIR));
     return QStringLiteral(VEMRA_SCREENSHOT_DIR "/") + name + QStringLiteral(".png");
-}
-
-inline void saveScreenshot(QWidget &widget, const QString &name) {
-    widget.adjustSize();
-    const QImage image = widget.grab().toImage();
-    ASSERT_FALSE(image.isNull());
-    ASSERT_TRUE(image.save(screenshotPath(name)));
-}
-
-inline QPalette darkPalette() {
-    QPalette palette;
-    const QColor window(0x23, 0x24, 0x27), text(0xe8, 0xe6, 0xe3), base(0x1b, 0x1c, 0x1e), button(0x33, 0x35, 0x39);
-    palette.setColor(QPalette::Window, window);
-    palette.setColor(QPalette::WindowText, text);
-    palette.setColor(QPalette::Base, base);
-    palette.setColor(QPalette::AlternateBase, window);
-    palette.setColor(QPalette::Text, text);
-    palette.setColor(QPalette::Button, button);
-    palette.setColor(QPalette::ButtonText, text);
-    palette.setColor(QPalette::PlaceholderText, QColor(0x9d, 0x9a, 0x95));
-    palette.setColor(QPalette::Highlight, QColor(0x4a, 0x7b, 0xd0));
-    palette.setColor(QPalette::HighlightedText, Qt::white);
-    palette.setColor(QPalette::Light, QColor(0x45, 0x47, 0x4b));
-    palette.setColor(QPalette::Midlight, QColor(0x3a, 0x3c, 0x40));
-    palette.setColor(QPalette::Mid, QColor(0x2c, 0x2d, 0x31));
-    palette.setColor(QPalette::Dark, QColor(0x15, 0x16, 0x18));
-    palette.setColor(QPalette::Shadow, Qt::black);
-    return palette;
 }
 
 // 200 result ids with `appID` at `position`.

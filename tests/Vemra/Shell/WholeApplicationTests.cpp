@@ -225,11 +225,11 @@ TEST_F(WholeApplication, RefreshFromThePanelTracksPostsAlertsAndKeepsTheHistory)
     EXPECT_EQ(ui.text("trayPanel.row[0]/term"), "photo editor");
     EXPECT_EQ(ui.text("trayPanel.row[0]/flag"), "🇺🇸");
     EXPECT_EQ(ui.text("trayPanel.row[0]/positions"), "#14 → #8");
-    EXPECT_EQ(ui.text("trayPanel.row[0]/delta"), "▲ 6");
+    EXPECT_EQ(ui.text("trayPanel.row[0]/delta"), "Up 6 places");
     EXPECT_EQ(ui.text("trayPanel.row[1]/term"), "photo filters");
     EXPECT_EQ(ui.text("trayPanel.row[1]/flag"), "🇩🇪");
     EXPECT_EQ(ui.text("trayPanel.row[1]/positions"), "#60 → #45");
-    EXPECT_EQ(ui.text("trayPanel.row[1]/delta"), "▲ 15");
+    EXPECT_EQ(ui.text("trayPanel.row[1]/delta"), "Up 15 places");
     screenshot("app-tray-panel-after-refresh");
 
     // The rank alerts reached the desktop's notification service over D-Bus.

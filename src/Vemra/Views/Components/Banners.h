@@ -52,6 +52,8 @@ public:
 
     QString message() const;
     void setMessage(const QString &message);
+    // The label that shows the message (for its user to name it).
+    TextLabel *messageLabel() const { return m_message; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -1,8 +1,13 @@
 #include "Vemra/Views/Keywords/KeywordFilter.h"
 
+#include "Vemra/Views/Keywords/KeywordRow.h"
+
 #include "Vemra/Views/Components/StoredJson.h"
 
 #include <QJsonObject>
+
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
 
 namespace Vemra {
 
@@ -87,6 +92,140 @@ KeywordFilter KeywordFilter::fromJsonData(const QByteArray &data) {
     filter.onlyCompetitorGaps =
         optionalBool(object, QStringLiteral("onlyCompetitorGaps")).value_or(filter.onlyCompetitorGaps);
     return filter;
+}
+
+namespace {
+
+bool inRange(qint64 value, const std::optional<qint64> &lower, const std::optional<qint64> &upper) {
+    return (!lower || value >= *lower) && (!upper || value <= *upper);
+}
+
+bool matchesMetric(const std::optional<qint64> &value, const std::optional<qint64> &lower,
+                   const std::optional<qint64> &upper) {
+    if (!lower && !upper)
+        return true;
+    return value && inRange(*value, lower, upper);
+}
+
+bool isCombiningMark(char32_t scalar) {
+    switch (QChar::category(scalar)) {
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing: return true;
+    default: return false;
+    }
+}
+
+} // namespace
+
+bool KeywordFilter::isActive() const {
+    return !text.trimmed().isEmpty() || minRank || maxRank || !includesUnranked || wordCount != WordCount::any ||
+           source || includesBrandLike || onlyCompetitorGaps || minPopularity || maxPopularity || minDifficulty ||
+           maxDifficulty || minOpportunity || maxOpportunity;
+}
+
+bool KeywordFilter::matchesMetrics(std::optional<qint64> popularity, std::optional<qint64> difficulty,
+                                   std::optional<qint64> opportunity) const {
+    return matchesMetric(popularity, minPopularity, maxPopularity) &&
+           matchesMetric(difficulty, minDifficulty, maxDifficulty) &&
+           matchesMetric(opportunity, minOpportunity, maxOpportunity);
+}
+
+bool KeywordFilter::matches(const KeywordRow &row) const {
+    return Matcher(*this).matches(row);
+}
+
+bool KeywordFilter::matches(const SuggestionFacts &row) const {
+    return Matcher(*this).matches(row);
+}
+
+QString KeywordFilter::foldedForSearch(const QString &text) {
+    const QString decomposed = text.normalized(QString::NormalizationForm_D);
+    QString kept;
+    kept.reserve(decomposed.size());
+    for (const uint scalar : decomposed.toUcs4())
+        if (!isCombiningMark(char32_t(scalar)))
+            kept.append(QChar::fromUcs4(char32_t(scalar)));
+    // Full case folding ("Straße" and "STRASSE" fold alike), not locale-dependent.
+    QString folded(kept.size() + 8, Qt::Uninitialized);
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t length = u_strFoldCase(reinterpret_cast<UChar *>(folded.data()), int32_t(folded.size()),
+                                   reinterpret_cast<const UChar *>(kept.constData()), int32_t(kept.size()),
+                                   U_FOLD_CASE_DEFAULT, &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+        folded.resize(length);
+        status = U_ZERO_ERROR;
+        length = u_strFoldCase(reinterpret_cast<UChar *>(folded.data()), int32_t(folded.size()),
+                               reinterpret_cast<const UChar *>(kept.constData()), int32_t(kept.size()),
+                               U_FOLD_CASE_DEFAULT, &status);
+    }
+    if (U_FAILURE(status))
+        return kept.toCaseFolded();
+    folded.resize(length);
+    return folded;
+}
+
+KeywordFilter::Matcher::Matcher(const KeywordFilter &filter) : m_filter(filter) {
+    // QString::trimmed() trims white space and line breaks at both ends.
+    const QString trimmed = filter.text.trimmed();
+    if (!trimmed.isEmpty())
+        m_foldedText = foldedForSearch(trimmed);
+}
+
+bool KeywordFilter::Matcher::matchesShared(const QString &storefrontCode, const QString &term,
+                                           qint64 wordCount) const {
+    if (m_filter.marketCode && storefrontCode != *m_filter.marketCode)
+        return false;
+    // A text made only of marks folds to nothing and is found in every term.
+    if (!m_foldedText.isEmpty() && !foldedForSearch(term).contains(m_foldedText))
+        return false;
+    switch (m_filter.wordCount) {
+    case WordCount::any: return true;
+    case WordCount::one: return wordCount == 1;
+    case WordCount::two: return wordCount == 2;
+    case WordCount::threePlus: return wordCount >= 3;
+    }
+    return true;
+}
+
+bool KeywordFilter::Matcher::matchesRank(const std::optional<qint64> &position) const {
+    if (position)
+        return inRange(*position, m_filter.minRank, m_filter.maxRank);
+    return m_filter.includesUnranked;
+}
+
+bool KeywordFilter::Matcher::matches(const KeywordRow &row) const {
+    return matchesShared(row.storefrontCode, row.term, row.wordCount) && matchesRank(row.position) &&
+           m_filter.matchesMetrics(row.popularity, row.difficulty, row.opportunity);
+}
+
+bool KeywordFilter::Matcher::matchesSuggestion(const SuggestionFacts &row, bool includesBrandLike) const {
+    if (!matchesShared(row.storefrontCode, row.term, row.wordCount))
+        return false;
+    if (!m_filter.matchesMetrics(row.popularity, row.difficulty, row.opportunity))
+        return false;
+    if (m_filter.source && !row.sources.contains(*m_filter.source))
+        return false;
+    if (row.isBrandLike && !includesBrandLike)
+        return false;
+    if (m_filter.onlyCompetitorGaps && !(row.hasRivals && !row.ownAmongRivals))
+        return false;
+    if (row.isAnalyzed)
+        return matchesRank(row.position);
+    return !m_filter.minRank && !m_filter.maxRank;
+}
+
+bool KeywordFilter::Matcher::matches(const SuggestionFacts &row) const {
+    return matchesSuggestion(row, m_filter.includesBrandLike);
+}
+
+void KeywordFilter::Matcher::countHidden(const SuggestionFacts &row, std::pair<int, int> &counts) const {
+    if (matches(row))
+        return;
+    if (row.isBrandLike && !m_filter.includesBrandLike && matchesSuggestion(row, true))
+        ++counts.first;
+    else
+        ++counts.second;
 }
 
 } // namespace Vemra

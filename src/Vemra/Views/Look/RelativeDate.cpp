@@ -3,39 +3,57 @@
 #include <unicode/reldatefmt.h>
 #include <unicode/unistr.h>
 
-#include <cstdlib>
+#include <array>
 #include <map>
 #include <memory>
 
 namespace Vemra::RelativeDate {
 
-QString format(const QDateTime &date, const QDateTime &now, const QLocale &locale) {
-    const qint64 seconds = now.secsTo(date);   // negative: in the past
-    const qint64 distance = std::llabs(seconds);
-    const int sign = seconds < 0 ? -1 : 1;
+namespace {
 
-    URelativeDateTimeUnit unit = UDAT_REL_UNIT_SECOND;
-    qint64 count = distance;
-    constexpr qint64 minute = 60, hour = 3600, day = 86400;
-    if (distance >= 365 * day) {
-        unit = UDAT_REL_UNIT_YEAR;
-        count = distance / (365 * day);
-    } else if (distance >= 30 * day) {
-        unit = UDAT_REL_UNIT_MONTH;
-        count = distance / (30 * day);
-    } else if (distance >= 7 * day) {
-        unit = UDAT_REL_UNIT_WEEK;
-        count = distance / (7 * day);
-    } else if (distance >= day) {
-        unit = UDAT_REL_UNIT_DAY;
-        count = distance / day;
-    } else if (distance >= hour) {
-        unit = UDAT_REL_UNIT_HOUR;
-        count = distance / hour;
-    } else if (distance >= minute) {
-        unit = UDAT_REL_UNIT_MINUTE;
-        count = distance / minute;
-    }
+struct Amount {
+    qint64 count;
+    URelativeDateTimeUnit unit;
+};
+
+// The largest whole calendar unit from `earlier` to `later` (earlier <= later).
+Amount largestUnit(const QDateTime &earlier, const QDateTime &later) {
+    QDateTime cursor = earlier;
+    qint64 years = 0;
+    while (cursor.addYears(int(years + 1)) <= later)
+        ++years;
+    cursor = cursor.addYears(int(years));
+    qint64 months = 0;
+    while (cursor.addMonths(int(months + 1)) <= later)
+        ++months;
+    cursor = cursor.addMonths(int(months));
+    qint64 days = 0;
+    while (cursor.addDays(days + 1) <= later)
+        ++days;
+    cursor = cursor.addDays(days);
+    const qint64 seconds = cursor.secsTo(later);
+    const std::array<Amount, 7> amounts{{
+        {years, UDAT_REL_UNIT_YEAR},
+        {months, UDAT_REL_UNIT_MONTH},
+        {days / 7, UDAT_REL_UNIT_WEEK},
+        {days % 7, UDAT_REL_UNIT_DAY},
+        {seconds / 3600, UDAT_REL_UNIT_HOUR},
+        {seconds % 3600 / 60, UDAT_REL_UNIT_MINUTE},
+        {seconds % 60, UDAT_REL_UNIT_SECOND},
+    }};
+    for (const Amount &amount : amounts)
+        if (amount.count != 0)
+            return amount;
+    return {0, UDAT_REL_UNIT_SECOND};
+}
+
+} // namespace
+
+QString format(const QDateTime &date, const QDateTime &now, const QLocale &locale) {
+    const QDateTime from = date.toLocalTime();
+    const QDateTime to = now.toLocalTime();
+    const bool isPast = from <= to;
+    const Amount amount = isPast ? largestUnit(from, to) : largestUnit(to, from);
 
     // One formatter per locale, built on first use (views format many rows).
     static std::map<QString, std::unique_ptr<icu::RelativeDateTimeFormatter>> formatters;
@@ -47,13 +65,14 @@ QString format(const QDateTime &date, const QDateTime &now, const QLocale &local
                                                                      UDISPCTX_CAPITALIZATION_NONE, status);
         if (U_FAILURE(status)) {
             formatter.reset();
-            return locale.toString(date.toLocalTime(), QLocale::ShortFormat);
+            return locale.toString(from, QLocale::ShortFormat);
         }
     }
     icu::UnicodeString text;
-    formatter->format(double(sign * count), unit, text, status);
+    const double offset = isPast ? -double(amount.count) : double(amount.count);
+    formatter->format(offset, amount.unit, text, status);
     if (U_FAILURE(status))
-        return locale.toString(date.toLocalTime(), QLocale::ShortFormat);
+        return locale.toString(from, QLocale::ShortFormat);
     return QString(reinterpret_cast<const QChar *>(text.getBuffer()), text.length());
 }
 

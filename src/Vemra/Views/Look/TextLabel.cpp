@@ -8,6 +8,9 @@ TextLabel::TextLabel(const QString &text, const QFont &font, PaletteRole color, 
     : QLabel(text, parent), m_role(color) {
     setFont(font);
     setTextFormat(Qt::PlainText);
+    // Inside a button a label would take the button's ButtonText role, which
+    // applyColor() does not set: the text would keep the desktop's colour.
+    setForegroundRole(QPalette::WindowText);
     applyColor();
     connect(&Appearance::shared(), &Appearance::schemeChanged, this, &TextLabel::applyColor);
 }

@@ -22,6 +22,49 @@ std::optional<SuggestionSortField> suggestionSortField(const QString &raw) {
     return StoredJson::caseNamed(allSuggestionSortFields, [](SuggestionSortField f) { return rawValue(f); }, raw);
 }
 
+namespace {
+
+SuggestionSortKey keyOf(SuggestionSortField field) {
+    switch (field) {
+    case SuggestionSortField::term: return SuggestionSortKey::term;
+    case SuggestionSortField::market: return SuggestionSortKey::storefrontCode;
+    case SuggestionSortField::popularity: return SuggestionSortKey::popularityOrder;
+    case SuggestionSortField::difficulty: return SuggestionSortKey::difficultyOrder;
+    case SuggestionSortField::opportunity: return SuggestionSortKey::opportunityOrder;
+    case SuggestionSortField::rank: return SuggestionSortKey::rankOrder;
+    case SuggestionSortField::rivals: return SuggestionSortKey::rivalsOrder;
+    case SuggestionSortField::score: return SuggestionSortKey::scoreOrder;
+    }
+    return SuggestionSortKey::opportunityOrder;
+}
+
+} // namespace
+
+SuggestionComparator comparator(SuggestionSortField field, Qt::SortOrder order) {
+    return {keyOf(field), order};
+}
+
+std::optional<SuggestionSortField> suggestionSortField(const SuggestionComparator &comparator) {
+    for (auto field : allSuggestionSortFields) {
+        if (keyOf(field) == comparator.key)
+            return field;
+    }
+    return std::nullopt;
+}
+
+SuggestionSortState SuggestionSortState::fromSortOrder(const SuggestionSortOrder &sortOrder) {
+    if (sortOrder.isEmpty())
+        return {};
+    const auto field = suggestionSortField(sortOrder.first());
+    if (!field)
+        return {};
+    return {*field, sortOrder.first().order == Qt::AscendingOrder};
+}
+
+SuggestionSortOrder SuggestionSortState::sortOrder() const {
+    return {comparator(field, isAscending ? Qt::AscendingOrder : Qt::DescendingOrder)};
+}
+
 QByteArray SuggestionSortState::toJsonData() const {
     return StoredJson::writeSort(rawValue(field), isAscending);
 }

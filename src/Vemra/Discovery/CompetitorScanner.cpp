@@ -1,0 +1,422 @@
+#include "Vemra/Discovery/CompetitorScanner.h"
+
+#include "KeywordDiscovery/TextSupport.h"
+#include "Platform/Log.h"
+#include "Platform/Text.h"
+#include "RankingEngine/KeywordNormalizer.h"
+#include "Vemra/Analytics/AnalyticsService.h"
+#include "Vemra/Discovery/KeywordText.h"
+#include "Vemra/Discovery/SuggestionStore.h"
+#include "Vemra/Metrics/DifficultyEstimator.h"
+#include "Vemra/Metrics/KeywordMeasurement.h"
+#include "Vemra/Store/ModelContext.h"
+#include "Vemra/Tracking/RankingCache.h"
+#include "Vemra/Tracking/TopAppsWriter.h"
+
+#include <QCoreApplication>
+#include <QHash>
+
+#include <algorithm>
+
+namespace Vemra {
+
+using AppStoreClient::AppSummary;
+using AppStoreClient::SearchRanking;
+using AppStoreClient::Storefront;
+using Platform::CancellationToken;
+
+namespace {
+
+void readFailed(const StoreError &error) {
+    qCCritical(Platform::Log::competitors()).noquote()
+        << QStringLiteral("Competitor terms could not be read: %1").arg(error.localizedDescription());
+}
+
+QString normal(const QString &term) { return RankingEngine::KeywordNormalizer::normalize(term); }
+
+// One term of a scan: its ranking when a recent one was cached.
+struct Job {
+    QString term;
+    std::optional<SearchRanking> cached;
+};
+
+} // namespace
+
+CompetitorScanner::CompetitorScanner(ModelContext &context, std::shared_ptr<AppStoreClient::AppStoreSearching> appStore,
+                                     std::shared_ptr<Platform::Clock> clock, QObject *parent)
+    : QObject(parent), m_context(context), m_appStore(std::move(appStore)), m_clock(std::move(clock)) {}
+
+CompetitorScanner::~CompetitorScanner() {
+    *m_alive = false;
+    if (m_scanCancel)
+        m_scanCancel->cancel();
+}
+
+QString CompetitorScanner::nothingToCheckText(const Storefront &market) {
+    return QCoreApplication::translate("CompetitorScanner",
+                                       "Nothing left to check in %1. Pick more competitors or research more keywords first.")
+        .arg(market.name());
+}
+
+QString CompetitorScanner::unansweredText() {
+    return QCoreApplication::translate("CompetitorScanner",
+                                       "The App Store did not answer for every term. Vemra kept what arrived.");
+}
+
+QString CompetitorScanner::saveFailedText() {
+    return QCoreApplication::translate("CompetitorScanner", "The result could not be saved.");
+}
+
+// ---- observed state --------------------------------------------------------------
+
+void CompetitorScanner::setActiveAppID(std::optional<PersistentID> value) {
+    if (m_activeAppID == value)
+        return;
+    m_activeAppID = value;
+    emit activeAppIDChanged();
+}
+
+void CompetitorScanner::setCompleted(int value, bool always) {
+    if (m_completed == value && !always)
+        return;
+    m_completed = value;
+    emit completedChanged();
+}
+
+void CompetitorScanner::setTotal(int value) {
+    if (m_total == value)
+        return;
+    m_total = value;
+    emit totalChanged();
+}
+
+void CompetitorScanner::setLastError(std::optional<QString> value) {
+    if (m_lastError == value)
+        return;
+    m_lastError = std::move(value);
+    emit lastErrorChanged();
+}
+
+void CompetitorScanner::clearLastError() { setLastError(std::nullopt); }
+
+void CompetitorScanner::setBusy(bool value) {
+    if (m_busy == value)
+        return;
+    m_busy = value;
+    emit busyChanged();
+}
+
+std::optional<std::pair<int, int>> CompetitorScanner::progress(PersistentID appID) const {
+    if (!isScanning(appID) || m_total <= 0)
+        return std::nullopt;
+    return std::make_pair(m_completed, m_total);
+}
+
+double CompetitorScanner::fraction() const { return m_total < 1 ? 0.0 : double(m_completed) / double(m_total); }
+
+// ---- term choice ---------------------------------------------------------------------
+
+bool CompetitorScanner::containsBrandToken(const QString &phrase, const QSet<QString> &brandTokens) {
+    const QStringList pieces = phrase.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    return std::any_of(pieces.cbegin(), pieces.cend(), [&](const QString &piece) { return brandTokens.contains(piece); });
+}
+
+QStringList CompetitorScanner::competitorTerms(const QList<AppSummary> &competitors, const std::optional<AppSummary> &own) {
+    if (competitors.isEmpty())
+        return {};
+    QSet<QString> brandTokens;
+    if (own)
+        brandTokens.unite(KeywordText::brandTokens(own->name, own->developer));
+    for (const AppSummary &competitor : competitors)
+        brandTokens.unite(KeywordText::brandTokens(competitor.name, competitor.developer));
+
+    QHash<QString, int> counts;
+    QList<QString> firstSeen;   // a stable starting order for the sort
+    for (const AppSummary &competitor : competitors) {
+        QStringList texts{competitor.name};
+        if (competitor.subtitle && !competitor.subtitle->isEmpty())
+            texts.append(*competitor.subtitle);
+        QSet<QString> phrases;
+        for (const QString &text : texts)
+            for (const QString &phrase : KeywordText::phrases(text))
+                if (!containsBrandToken(phrase, brandTokens))
+                    phrases.insert(phrase);
+        for (const QString &phrase : std::as_const(phrases)) {
+            if (!counts.contains(phrase))
+                firstSeen.append(phrase);
+            ++counts[phrase];
+        }
+    }
+    QList<std::pair<QString, int>> entries;
+    entries.reserve(firstSeen.size());
+    for (const QString &phrase : std::as_const(firstSeen))
+        entries.append({phrase, counts.value(phrase)});
+    return KeywordDiscovery::TextSupport::bestFirst(std::move(entries));
+}
+
+bool CompetitorScanner::isRecentlyScanned(const QString &term, const QString &market, const QDateTime &cutoff) const {
+    const auto row = m_context.termTopApps(term, market);
+    if (!row.ok() || !*row)
+        return false;   // an unreadable list skips nothing
+    const TermTopApps &stored = **row;
+    return stored.fetchedAt > cutoff && stored.resultIDs.has_value() && !stored.resultIDs->isEmpty();
+}
+
+QStringList CompetitorScanner::jobs(const TrackedApp &app, const QString &market) const {
+    const QString code = Platform::Text::lowercasedFull(market);
+    QStringList candidates;
+
+    auto competitors = app.competitorSummaries(m_context);
+    if (!competitors.ok())
+        readFailed(competitors.error());
+    candidates += competitorTerms(competitors.valueOr({}), app.summary()).mid(0, listingTerms);
+
+    const auto keywords = m_context.keywords(app.persistentID, code);
+    if (keywords.ok()) {
+        for (const Keyword &keyword : *keywords)
+            candidates.append(keyword.term);
+    } else {
+        readFailed(keywords.error());
+    }
+
+    auto suggestions = m_context.suggestions(app.persistentID, code);
+    if (suggestions.ok()) {
+        std::vector<KeywordSuggestion> researched;
+        for (KeywordSuggestion &suggestion : *suggestions)
+            if (!suggestion.isDismissed && !suggestion.isBrandLike)
+                researched.push_back(std::move(suggestion));
+        std::stable_sort(researched.begin(), researched.end(),
+                         [](const KeywordSuggestion &a, const KeywordSuggestion &b) { return a.score > b.score; });
+        for (const KeywordSuggestion &suggestion : researched)
+            candidates.append(suggestion.term);
+    } else {
+        readFailed(suggestions.error());
+    }
+
+    const QDateTime cutoff = m_clock->now().addMSecs(qint64(-freshListSeconds * 1000.0));
+    QStringList taken;
+    QSet<QString> seen;
+    for (const QString &candidate : std::as_const(candidates)) {
+        if (taken.size() >= maximumTerms)
+            break;
+        const QString term = normal(candidate);
+        const QString key = Platform::Text::canonical(term);
+        if (term.isEmpty() || seen.contains(key))
+            continue;
+        seen.insert(key);
+        if (isRecentlyScanned(term, code, cutoff))
+            continue;
+        taken.append(term);
+    }
+    return taken;
+}
+
+// ---- scans -----------------------------------------------------------------------------
+
+QCoro::Task<void> CompetitorScanner::requestScan(PersistentID appID, Storefront market) {
+    auto alive = m_alive;
+    const CancellationToken never;
+    while (m_busy) {
+        try {
+            co_await m_scanEnded.wait(never);
+        } catch (const Platform::CancellationError &) {
+            co_return;   // the scanner went away
+        }
+        if (!*alive)
+            co_return;
+    }
+    setBusy(true);
+    m_scanCancel = std::make_unique<Platform::CancellationSource>();
+    // Named, not a temporary of the co_await expression: GCC 12 may destroy such temporaries twice.
+    const CancellationToken token = m_scanCancel->token();
+    co_await scan(appID, std::move(market), token);
+    if (!*alive)
+        co_return;
+    m_scanCancel.reset();
+    setBusy(false);
+    m_scanEnded.notifyAll();
+}
+
+void CompetitorScanner::cancelScan() {
+    if (m_scanCancel)
+        m_scanCancel->cancel();
+}
+
+QCoro::Task<void> CompetitorScanner::scan(PersistentID appID, Storefront market, CancellationToken token) {
+    auto alive = m_alive;
+    const auto row = m_context.fetch<TrackedApp>(appID);
+    if (!row.ok()) {
+        readFailed(row.error());
+        co_return;
+    }
+    if (!*row)
+        co_return;
+    const QString code = market.code();
+    const QStringList terms = jobs(**row, code);
+    if (terms.isEmpty()) {
+        setLastError(nothingToCheckText(market));
+        co_return;
+    }
+    setActiveAppID(appID);
+    setCompleted(0);
+    setTotal(int(terms.size()));
+    setLastError(std::nullopt);
+    qCInfo(Platform::Log::competitors()).noquote()
+        << QStringLiteral("Competitor scan started for %1 terms in %2.").arg(terms.size()).arg(code);
+
+    co_await runJobs(terms, appID, market, token);
+    if (!*alive)
+        co_return;
+    if (!token.isCancelled() && m_analytics)
+        m_analytics->track(AnalyticsEventName::competitorScanCompleted,
+                           {{QStringLiteral("terms"), qint64(terms.size())}, {QStringLiteral("market"), code}});
+    finish();
+}
+
+QCoro::Task<void> CompetitorScanner::runJobs(QStringList terms, PersistentID appID, Storefront market,
+                                             CancellationToken token) {
+    auto alive = m_alive;
+    const auto client = m_appStore;
+    const QDateTime now = m_clock->now();
+    auto jobs = std::make_shared<std::vector<Job>>();
+    for (const QString &term : std::as_const(terms)) {
+        Job job{term, std::nullopt};
+        if (m_rankingCache)
+            job.cached = m_rankingCache->freshRanking(term, market.code(), now);
+        jobs->push_back(std::move(job));
+    }
+    // A term's request, then its result written, before the next term starts.
+    std::function<QCoro::Task<void>(int, CancellationToken)> body =
+        [this, alive, jobs, client, market, appID](int index, CancellationToken childToken) -> QCoro::Task<void> {
+        const Job job = (*jobs)[std::size_t(index)];
+        std::optional<SearchRanking> result = job.cached;
+        if (!result) {
+            try {
+                result = co_await client->ranking(job.term, market, childToken);
+            } catch (...) {
+                // Any failure, a cancellation included, leaves the term unanswered.
+            }
+        }
+        if (!*alive)
+            co_return;
+        apply(result, appID);
+        setCompleted(m_completed + 1, true);
+    };
+    const int count = int(jobs->size());
+    try {
+        co_await Platform::forEachBounded(count, inFlight, token, std::move(body));
+    } catch (const Platform::CancellationError &) {
+    }
+}
+
+void CompetitorScanner::apply(const std::optional<SearchRanking> &ranking, PersistentID appID) {
+    if (!ranking) {
+        setLastError(unansweredText());
+        return;
+    }
+    if (m_rankingCache)
+        m_rankingCache->store(*ranking);
+
+    // The top apps are a unit of their own: a failure there still lets the
+    // difficulty be written.
+    StoreWriter topApps = m_context.writer();
+    if (TopAppsWriter::store(*ranking, m_context, topApps)) {
+        if (!topApps.save())
+            qCCritical(Platform::Log::topApps()).noquote()
+                << QStringLiteral("Top apps could not be stored: %1").arg(topApps.error().localizedDescription());
+    } else {
+        topApps.discard();
+    }
+
+    KeywordMeasurement measurement(m_context, m_appStore, m_rankingCache, m_clock);
+    const auto breakdown = DifficultyEstimator::breakdown(*ranking, m_clock->now());
+    measurement.applyDifficulty(breakdown ? std::optional<qint64>(breakdown->score) : std::nullopt, ranking->term,
+                                ranking->storefront.code(), appID);
+    measurement.save();
+}
+
+void CompetitorScanner::finish() {
+    setActiveAppID(std::nullopt);
+    setCompleted(0);
+    setTotal(0);
+}
+
+// ---- one-term actions --------------------------------------------------------------------
+
+bool CompetitorScanner::save(StoreWriter &writer) {
+    if (!writer.hasChanges() && !writer.failed())
+        return true;
+    if (writer.save())
+        return true;
+    qCCritical(Platform::Log::competitors()).noquote()
+        << QStringLiteral("Competitor scan could not be saved: %1").arg(writer.error().localizedDescription());
+    setLastError(saveFailedText());
+    return false;
+}
+
+bool CompetitorScanner::research(const QString &term, const TrackedApp &app, const QString &market) {
+    const QString normalTerm = normal(term);
+    if (normalTerm.isEmpty())
+        return false;
+    const QString code = Platform::Text::lowercasedFull(market);
+    const auto row = m_context.fetch<TrackedApp>(app.persistentID);
+    if (!row.ok()) {
+        readFailed(row.error());
+        return false;
+    }
+    if (!*row)
+        return false;
+    const auto tracked = (*row)->trackedTerms(m_context, code);
+    if (!tracked.ok()) {
+        readFailed(tracked.error());
+        return false;
+    }
+    if (tracked->contains(normalTerm))
+        return false;
+    const auto candidate = KeywordDiscovery::KeywordCandidate::make(
+        normalTerm, {KeywordDiscovery::CandidateSource::competitorTitle}, std::nullopt, 0.0);
+    StoreWriter writer = m_context.writer();
+    const auto created =
+        SuggestionStore::merge({candidate}, **row, code, std::nullopt, m_context, writer, m_clock->now());
+    if (!created.ok() && !writer.failed()) {
+        readFailed(created.error());
+        return false;
+    }
+    if (!save(writer))
+        return false;
+    return *created > 0;
+}
+
+std::vector<Keyword> CompetitorScanner::track(const QString &term, const TrackedApp &app, const QString &market) {
+    const QString normalTerm = normal(term);
+    if (normalTerm.isEmpty())
+        return {};
+    const QString code = Platform::Text::lowercasedFull(market);
+    const auto row = m_context.fetch<TrackedApp>(app.persistentID);
+    if (!row.ok()) {
+        readFailed(row.error());
+        return {};
+    }
+    if (!*row)
+        return {};
+    const auto tracked = (*row)->trackedTerms(m_context, code);
+    const auto suggestions = m_context.suggestions(app.persistentID, code);
+    if (!tracked.ok() || !suggestions.ok()) {
+        readFailed(tracked.ok() ? suggestions.error() : tracked.error());
+        return {};
+    }
+    if (tracked->contains(normalTerm))
+        return {};
+    StoreWriter writer = m_context.writer();
+    for (const KeywordSuggestion &suggestion : *suggestions)
+        if (suggestion.term == normalTerm)
+            (void)writer.remove(suggestion);   // a failed write fails the save below
+    Keyword keyword(normalTerm, code, m_clock->now(), false);
+    keyword.appID = app.persistentID;
+    (void)writer.insert(keyword);
+    if (!save(writer))
+        return {};
+    return {keyword};
+}
+
+} // namespace Vemra

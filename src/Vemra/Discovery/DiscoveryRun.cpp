@@ -1,0 +1,227 @@
+#include "Vemra/Discovery/DiscoveryRun.h"
+
+#include "Platform/Log.h"
+#include "Vemra/Discovery/KeywordText.h"
+#include "Vemra/Discovery/SuggestionStore.h"
+#include "Vemra/Tracking/TopAppsWriter.h"
+
+#include <QCoreApplication>
+
+namespace Vemra {
+
+using KeywordDiscovery::KeywordCandidate;
+
+namespace {
+
+constexpr int combinationPartners = 8;
+constexpr int combinationLimit = 8;
+
+void readFailed(const StoreError &error) {
+    qCCritical(Platform::Log::discovery()).noquote()
+        << QStringLiteral("Suggestions could not be read: %1").arg(error.localizedDescription());
+}
+
+} // namespace
+
+struct DiscoveryRun::RequestState {
+    quint64 generation = 0;
+    QString storefrontCode;
+    bool finalDelivered = false;   // the final candidate list was handed over
+    bool saveFailed = false;
+};
+
+DiscoveryRun::DiscoveryRun(ModelContext &context, std::shared_ptr<AppStoreClient::AppStoreSearching> client,
+                           KeywordDiscovery::DiscoveryOptions options, std::shared_ptr<Platform::Clock> clock)
+    : m_context(context), m_client(client), m_clock(std::move(clock)), m_pipeline(client, options) {}
+
+QString DiscoveryRun::saveFailedText() {
+    return QCoreApplication::translate("DiscoveryService", "The suggestions could not be saved.");
+}
+
+std::shared_ptr<DiscoveryRun::RequestState> DiscoveryRun::beginRequest(const QString &storefrontCode) {
+    auto state = std::make_shared<RequestState>();
+    state->generation = ++m_generation;
+    state->storefrontCode = storefrontCode;
+    return state;
+}
+
+std::optional<TrackedApp> DiscoveryRun::liveApp(PersistentID appID) const {
+    auto app = m_context.fetch<TrackedApp>(appID);
+    if (!app.ok()) {
+        readFailed(app.error());
+        return std::nullopt;
+    }
+    return std::move(*app);
+}
+
+bool DiscoveryRun::save(StoreWriter &writer, RequestState &state) {
+    if (writer.save())
+        return true;
+    qCCritical(Platform::Log::discovery()).noquote()
+        << QStringLiteral("Suggestions could not be saved: %1").arg(writer.error().localizedDescription());
+    state.saveFailed = true;
+    return false;
+}
+
+DiscoveryRun::Outcome DiscoveryRun::finished(Outcome outcome, const RequestState &state,
+                                             const Platform::CancellationToken &token) const {
+    // A run whose rows could not be kept says so instead of "nothing new" or nothing.
+    if (state.saveFailed && !token.isCancelled() &&
+        (!outcome.message || *outcome.message == KeywordDiscovery::DiscoveryPipeline::nothingNewMessage()))
+        outcome.message = saveFailedText();
+    return outcome;
+}
+
+// ---- app discovery ---------------------------------------------------------------
+
+KeywordDiscovery::AppDiscoveryHooks DiscoveryRun::appHooks(PersistentID appID, const QString &storefrontCode) {
+    return makeAppHooks(appID, beginRequest(storefrontCode));
+}
+
+KeywordDiscovery::AppDiscoveryHooks DiscoveryRun::makeAppHooks(PersistentID appID,
+                                                               std::shared_ptr<RequestState> state) {
+    KeywordDiscovery::AppDiscoveryHooks hooks;
+    hooks.competitors = [this, appID]() -> std::optional<QList<AppStoreClient::AppSummary>> {
+        const auto app = liveApp(appID);
+        if (!app)
+            return std::nullopt;
+        auto competitors = app->competitorSummaries(m_context);
+        if (!competitors.ok()) {
+            readFailed(competitors.error());
+            return QList<AppStoreClient::AppSummary>{};
+        }
+        return std::move(*competitors);
+    };
+    // Keeps a snapshot; `retire` only for the final list.
+    const auto sync = [this, appID, state](const QList<KeywordCandidate> &candidates, bool retire) {
+        const auto app = liveApp(appID);
+        if (!app)
+            return;
+        StoreWriter writer = m_context.writer();
+        const auto synced = SuggestionStore::sync(candidates, *app, state->storefrontCode, retire, m_context, writer,
+                                                  m_clock->now());
+        if (!synced.ok() && !writer.failed()) {
+            readFailed(synced.error());
+            return;
+        }
+        save(writer, *state);
+    };
+    hooks.interim = [this, state, sync](const QList<KeywordCandidate> &candidates) {
+        if (state->finalDelivered || state->generation != m_generation)
+            return;   // late: the final list (or a later request) has the say
+        sync(candidates, false);
+    };
+    hooks.discovered = [state, sync](const QList<KeywordCandidate> &candidates) {
+        state->finalDelivered = true;
+        sync(candidates, true);
+    };
+    hooks.expanded = [this, appID, state](const QList<KeywordCandidate> &candidates) {
+        return mergeCandidates(appID, *state, candidates, std::nullopt);
+    };
+    return hooks;
+}
+
+int DiscoveryRun::mergeCandidates(PersistentID appID, RequestState &state, const QList<KeywordCandidate> &candidates,
+                                  const std::optional<QString> &source) {
+    const auto app = liveApp(appID);
+    if (!app)
+        return 0;
+    StoreWriter writer = m_context.writer();
+    const auto created =
+        SuggestionStore::merge(candidates, *app, state.storefrontCode, source, m_context, writer, m_clock->now());
+    if (!created.ok() && !writer.failed()) {
+        readFailed(created.error());
+        return 0;
+    }
+    return save(writer, state) ? *created : 0;
+}
+
+QCoro::Task<DiscoveryRun::Outcome> DiscoveryRun::runApp(PersistentID appID, AppStoreClient::Storefront storefront,
+                                                        int budget, ProgressReport onProgress,
+                                                        Platform::CancellationToken token) {
+    const auto app = liveApp(appID);
+    if (!app)
+        co_return Outcome{};
+    auto state = beginRequest(storefront.code());
+    // Named, not temporaries of the co_await expression: GCC 12 may destroy such temporaries twice.
+    KeywordDiscovery::AppDiscoveryHooks hooks = makeAppHooks(appID, state);
+    const qint64 adamID = app->adamID;
+    Outcome outcome =
+        co_await m_pipeline.runApp(adamID, storefront, budget, std::move(hooks), std::move(onProgress), token);
+    co_return finished(std::move(outcome), *state, token);
+}
+
+// ---- seed search -----------------------------------------------------------------
+
+KeywordDiscovery::SeedSearchHooks DiscoveryRun::seedHooks(const QString &seed, PersistentID appID,
+                                                          const QString &storefrontCode) {
+    return makeSeedHooks(seed, appID, beginRequest(storefrontCode));
+}
+
+KeywordDiscovery::SeedSearchHooks DiscoveryRun::makeSeedHooks(const QString &seed, PersistentID appID,
+                                                              std::shared_ptr<RequestState> state) {
+    KeywordDiscovery::SeedSearchHooks hooks;
+    hooks.expanded = [this, appID, state](const QList<KeywordCandidate> &candidates) {
+        return mergeCandidates(appID, *state, candidates, QString::fromLatin1(SuggestionStore::searchSource));
+    };
+    hooks.storedTopAppTitles = [this, appID, state](const QString &term) -> std::optional<QStringList> {
+        if (!liveApp(appID))
+            return std::nullopt;
+        QStringList titles;
+        const auto stored = TopAppsWriter::existing(term, state->storefrontCode, m_context);
+        if (stored.ok() && *stored) {
+            for (const TopAppEntry &entry : (*stored)->entries)
+                titles.append(entry.name);
+        }
+        return titles;   // empty: none stored (or unreadable), ask for the search page
+    };
+    hooks.rankingFetched = [this, appID, state](const AppStoreClient::SearchRanking &ranking) {
+        StoreWriter writer = m_context.writer();
+        if (TopAppsWriter::store(ranking, m_context, writer))
+            save(writer, *state);
+        else
+            writer.discard();
+        return liveApp(appID).has_value();
+    };
+    hooks.mine = [this, appID, state, seed](const QStringList &titles) {
+        const auto app = liveApp(appID);
+        if (!app)
+            return 0;
+        const QList<KeywordCandidate> candidates = KeywordText::titleCandidates(titles, seed, app->name);
+        if (candidates.isEmpty())
+            return 0;
+        return mergeCandidates(appID, *state, candidates, std::nullopt);
+    };
+    hooks.combine = [this, appID, state, seed]() {
+        const auto app = liveApp(appID);
+        if (!app)
+            return 0;
+        QStringList partners;
+        const auto keywords = app->keywords(m_context);
+        if (keywords.ok()) {
+            for (const Keyword &keyword : *keywords)
+                partners.append(keyword.term);
+        } else {
+            readFailed(keywords.error());
+        }
+        partners += KeywordText::words(app->subtitle ? app->name + QLatin1Char(' ') + *app->subtitle : app->name);
+        partners = partners.mid(0, combinationPartners);
+        const QList<KeywordCandidate> candidates = KeywordText::combinations(
+            seed, partners, KeywordText::brandTokens(app->name, app->developer), combinationLimit);
+        if (candidates.isEmpty())
+            return 0;
+        return mergeCandidates(appID, *state, candidates, QString::fromLatin1(SuggestionStore::combinationSource));
+    };
+    return hooks;
+}
+
+QCoro::Task<DiscoveryRun::Outcome> DiscoveryRun::runSeed(QString seed, PersistentID appID,
+                                                         AppStoreClient::Storefront storefront,
+                                                         ProgressReport onProgress, Platform::CancellationToken token) {
+    auto state = beginRequest(storefront.code());
+    KeywordDiscovery::SeedSearchHooks hooks = makeSeedHooks(seed, appID, state);
+    Outcome outcome = co_await m_pipeline.runSeed(seed, storefront, std::move(hooks), std::move(onProgress), token);
+    co_return finished(std::move(outcome), *state, token);
+}
+
+} // namespace Vemra

@@ -1,0 +1,89 @@
+#pragma once
+// One discovery request for one tracked app in one storefront, with its result
+// left in the store as keyword suggestions. The App Store side is the
+// discovery pipeline (KeywordDiscovery::DiscoveryPipeline); this class fills
+// the pipeline's hooks from the store:
+//  - app discovery: the app's competitors as stored; each interim snapshot of
+//    the discoverer synced without retiring; the final list synced with
+//    retiring; the expansion merged;
+//  - seed search: the expansion merged as "search"; the seed's stored top-app
+//    list (however old) or the search page fetched and stored; the phrases of
+//    the top apps' names merged; the seed paired with the app's own words and
+//    merged as "combination".
+//
+// Every hook fetches the app again by its id (the pipeline waited for the App
+// Store before calling it) and writes nothing when the app is gone. Each hook
+// is one unit of work, saved at once; a failed save is logged and, when the
+// run has no other sentence, ends as "The suggestions could not be saved."
+// Interim snapshots that arrive after the final list of their request (or
+// belong to an earlier request) are dropped, so they never bring back rows the
+// final sync retired or overwrite its scores.
+//
+// Main thread only; the run must outlive its requests, and serves one request
+// at a time.
+#include "KeywordDiscovery/DiscoveryPipeline.h"
+#include "Platform/Cancellation.h"
+#include "Platform/Clock.h"
+#include "Vemra/Store/ModelContext.h"
+#include "Vemra/Store/TrackedApp.h"
+
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+
+namespace Vemra {
+
+class DiscoveryRun {
+public:
+    using Outcome = KeywordDiscovery::DiscoveryOutcome;
+    using ProgressReport = KeywordDiscovery::DiscoveryPipeline::ProgressReport;
+
+    DiscoveryRun(ModelContext &context, std::shared_ptr<AppStoreClient::AppStoreSearching> client,
+                 KeywordDiscovery::DiscoveryOptions options,
+                 std::shared_ptr<Platform::Clock> clock = Platform::Clock::system());
+
+    // An app discovery with at most `budget` expansion queries. An app that is
+    // gone ends it with counts 0 and no sentence.
+    QCoro::Task<Outcome> runApp(PersistentID appID, AppStoreClient::Storefront storefront, int budget,
+                                ProgressReport onProgress = {}, Platform::CancellationToken token = {});
+    // A search around the normalised, non-empty `seed`.
+    QCoro::Task<Outcome> runSeed(QString seed, PersistentID appID, AppStoreClient::Storefront storefront,
+                                 ProgressReport onProgress = {}, Platform::CancellationToken token = {});
+
+    // The store side of one request (each call starts a new request: hooks of
+    // an earlier one no longer write interim snapshots).
+    KeywordDiscovery::AppDiscoveryHooks appHooks(PersistentID appID, const QString &storefrontCode);
+    KeywordDiscovery::SeedSearchHooks seedHooks(const QString &seed, PersistentID appID, const QString &storefrontCode);
+
+    const KeywordDiscovery::DiscoveryPipeline &pipeline() const { return m_pipeline; }
+    const std::shared_ptr<AppStoreClient::AppStoreSearching> &client() const { return m_client; }
+
+    // "The suggestions could not be saved."
+    static QString saveFailedText();
+
+private:
+    struct RequestState;
+
+    std::shared_ptr<RequestState> beginRequest(const QString &storefrontCode);
+    KeywordDiscovery::AppDiscoveryHooks makeAppHooks(PersistentID appID, std::shared_ptr<RequestState> state);
+    KeywordDiscovery::SeedSearchHooks makeSeedHooks(const QString &seed, PersistentID appID,
+                                                    std::shared_ptr<RequestState> state);
+    std::optional<TrackedApp> liveApp(PersistentID appID) const;
+    bool save(StoreWriter &writer, RequestState &state);
+    // Merges into the app's suggestions and saves; the rows created (0 when the
+    // app is gone or nothing could be kept).
+    int mergeCandidates(PersistentID appID, RequestState &state,
+                        const QList<KeywordDiscovery::KeywordCandidate> &candidates,
+                        const std::optional<QString> &source);
+    Outcome finished(Outcome outcome, const RequestState &state, const Platform::CancellationToken &token) const;
+
+    ModelContext &m_context;
+    std::shared_ptr<AppStoreClient::AppStoreSearching> m_client;
+    std::shared_ptr<Platform::Clock> m_clock;
+    KeywordDiscovery::DiscoveryPipeline m_pipeline;
+    quint64 m_generation = 0;
+};
+
+} // namespace Vemra

@@ -1,0 +1,52 @@
+#include "Vemra/Views/Apps/ActivitySpinner.h"
+
+#include "Vemra/Views/Look/Appearance.h"
+#include "Vemra/Views/Look/Palette.h"
+
+#include <QPainter>
+#include <QVariantAnimation>
+
+namespace Vemra {
+
+ActivitySpinner::ActivitySpinner(int side, QWidget *parent) : QWidget(parent), m_side(side) {
+    setFixedSize(side, side);
+    setAccessibleName(tr("In progress"));
+}
+
+bool ActivitySpinner::isSpinning() const { return !m_animation.isNull(); }
+
+void ActivitySpinner::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal pen = std::max(1.5, m_side / 8.0);
+    const QRectF ring = QRectF(rect()).adjusted(pen, pen, -pen, -pen);
+    painter.setPen(QPen(withOpacity(Palette::color(PaletteRole::Muted), 0.25), pen));
+    painter.drawEllipse(ring);
+    painter.setPen(QPen(Palette::color(PaletteRole::Muted), pen, Qt::SolidLine, Qt::RoundCap));
+    painter.drawArc(ring, int((90 - m_angle) * 16), -270 * 16 / 3);
+}
+
+void ActivitySpinner::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    if (m_animation || Appearance::shared().reduceMotion())
+        return;
+    auto *animation = new QVariantAnimation(this);
+    animation->setStartValue(0.0);
+    animation->setEndValue(360.0);
+    animation->setDuration(1000);
+    animation->setLoopCount(-1);
+    connect(animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_angle = value.toReal();
+        update();
+    });
+    m_animation = animation;
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void ActivitySpinner::hideEvent(QHideEvent *event) {
+    QWidget::hideEvent(event);
+    if (m_animation)
+        m_animation->stop();
+}
+
+} // namespace Vemra

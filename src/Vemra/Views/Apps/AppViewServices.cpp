@@ -1,0 +1,17 @@
+#include "Vemra/Views/Apps/AppViewServices.h"
+
+#include "Vemra/Shell/VemraEnvironment.h"
+#include "Vemra/Store/ModelContainer.h"
+
+namespace Vemra {
+
+AppViewServices AppViewServices::from(const VemraEnvironment &environment) {
+    AppViewServices services;
+    services.context = environment.container ? &environment.container->mainContext() : nullptr;
+    services.runner = environment.runner;
+    services.appStore = environment.appStore;
+    services.analytics = environment.analytics;
+    return services;
+}
+
+} // namespace Vemra

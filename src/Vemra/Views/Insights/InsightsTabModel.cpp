@@ -1,0 +1,325 @@
+#include "Vemra/Views/Insights/InsightsTabModel.h"
+
+#include "Vemra/Metrics/MetricsService.h"
+#include "Vemra/Store/ModelContext.h"
+#include "Vemra/Tracking/TrackingRunner.h"
+#include "Vemra/Views/Components/PerAppPreferences.h"
+#include "Vemra/Views/Insights/InsightsRules.h"
+
+#include "Insights/InsightsEngine.h"
+#include "Platform/Log.h"
+
+#include <QCoreApplication>
+
+namespace Vemra {
+
+namespace {
+
+// Waits out the delay after the last edit, then saves (unless a newer edit
+// or an earlier save cancelled the wait, or the model is gone).
+QCoro::Task<void> saveAfterDelay(std::shared_ptr<Platform::Clock> clock, double delay,
+                                 Platform::CancellationToken token, std::weak_ptr<bool> alive,
+                                 InsightsTabModel *model) {
+    try {
+        co_await clock->sleep(delay, token);
+    } catch (const Platform::CancellationError &) {
+        co_return;
+    }
+    if (alive.expired() || token.isCancelled())
+        co_return;
+    model->saveListing();
+}
+
+} // namespace
+
+InsightsTabModel::InsightsTabModel(ModelContext &context, TrackingRunner *runner, MetricsService *metrics,
+                                   PersistentID appID, std::optional<QString> columnMarket,
+                                   Platform::UserDefaults &defaults, std::shared_ptr<Platform::Clock> clock,
+                                   QObject *parent)
+    : QObject(parent), m_context(context), m_runner(runner), m_metrics(metrics), m_appID(appID),
+      m_defaults(defaults), m_clock(std::move(clock)) {
+    if (columnMarket && columnMarket->isEmpty())
+        columnMarket.reset();
+    const std::optional<TrackedApp> stored = app();
+    const QStringList codes = stored ? stored->marketCodes() : QStringList();
+    std::optional<QString> rememberedMarket;
+    if (stored)
+        rememberedMarket = PerAppPreferences(m_defaults).insightsMarket(stored->adamID);
+    m_market = InsightsRules::initialMarket(columnMarket, rememberedMarket, codes);
+    loadListing();
+
+    connect(&m_context, &ModelContext::didSave, this, &InsightsTabModel::storeDidSave);
+    if (m_runner)
+        connect(m_runner, &TrackingRunner::lastRefreshAtChanged, this, &InsightsTabModel::checkKey);
+    // Edits still waiting for their save are written before the application ends.
+    if (QCoreApplication::instance())
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
+                [this] { saveListing(); });
+}
+
+InsightsTabModel::~InsightsTabModel() {
+    // Nothing may answer the store's signal while the model goes.
+    disconnect(&m_context, nullptr, this, nullptr);
+    saveListing();
+}
+
+std::optional<TrackedApp> InsightsTabModel::app() const {
+    auto stored = m_context.fetch<TrackedApp>(m_appID);
+    if (!stored.ok())
+        return std::nullopt;
+    return std::move(stored).value();
+}
+
+QString InsightsTabModel::activeMarketCode() const {
+    const std::optional<TrackedApp> stored = app();
+    return InsightsRules::activeMarketCode(m_market, stored ? stored->marketCodes() : QStringList());
+}
+
+AppStoreClient::Storefront InsightsTabModel::activeStorefront() const {
+    return InsightsRules::storefront(activeMarketCode());
+}
+
+QList<AppStoreClient::Storefront> InsightsTabModel::markets() const {
+    const std::optional<TrackedApp> stored = app();
+    return stored ? stored->markets() : QList<AppStoreClient::Storefront>();
+}
+
+QString InsightsTabModel::brand() const {
+    const std::optional<TrackedApp> stored = app();
+    return stored ? InsightsRules::brand(stored->name) : QString();
+}
+
+QString InsightsTabModel::refreshKey() const {
+    const std::optional<TrackedApp> stored = app();
+    if (!stored)
+        return {};
+    const auto keywords = m_context.keywords(m_appID);
+    const auto suggestions = m_context.suggestions(m_appID);
+    const qint64 keywordCount = keywords.ok() ? qint64(keywords->size()) : 0;
+    const qint64 suggestionCount = suggestions.ok() ? qint64(suggestions->size()) : 0;
+    return InsightsRules::refreshKey(stored->adamID, activeMarketCode(), keywordCount, suggestionCount,
+                                     m_runner ? m_runner->lastRefreshAt() : std::nullopt);
+}
+
+QStringList InsightsTabModel::competitorGaps() const {
+    const std::optional<TrackedApp> stored = app();
+    if (!stored || stored->competitorIDs.isEmpty())
+        return {};
+    const auto lists = m_context.fetchAll<TermTopApps>();
+    if (!lists.ok())
+        return {};
+    const QString code = InsightsRules::activeMarketCode(m_market, stored->marketCodes());
+    QList<KeywordMetrics::TermRanking> rankings;
+    for (const TermTopApps &list : *lists)
+        if (list.storefrontCode == code)
+            rankings.append(list.ranking());
+    return InsightsRules::competitorGaps(rankings, stored->competitorIDs, stored->adamID);
+}
+
+void InsightsTabModel::shown() {
+    m_shown = true;
+    refresh();
+}
+
+void InsightsTabModel::refresh() {
+    const std::optional<TrackedApp> stored = app();
+    if (!stored)
+        return;
+    ensureListing();
+
+    const QString code = activeMarketCode();
+    const QDateTime now = m_clock->now();
+    auto keywords = m_context.keywords(m_appID);
+    if (!keywords.ok()) {
+        report(keywords.error());
+        return;
+    }
+    std::vector<std::pair<Keyword, QList<RankingEngine::RankObservation>>> tracked;
+    for (Keyword &keyword : *keywords) {
+        QList<RankingEngine::RankObservation> observations;
+        if (keyword.storefrontCode == code) {
+            auto positions = m_context.positions(keyword.persistentID);
+            if (!positions.ok()) {
+                report(positions.error());
+                return;
+            }
+            for (const StoredPosition &position : *positions)
+                observations.append({position.date, position.position});
+        }
+        tracked.emplace_back(std::move(keyword), std::move(observations));
+    }
+    auto suggestions = m_context.suggestions(m_appID);
+    if (!suggestions.ok()) {
+        report(suggestions.error());
+        return;
+    }
+    const std::optional<QDateTime> lastRefreshAt = m_runner ? m_runner->lastRefreshAt() : std::nullopt;
+
+    m_facts = InsightsRules::makeFacts(*stored, tracked, *suggestions, code, lastRefreshAt, now);
+    m_insights = Insights::InsightsEngine::insights(m_facts, now);
+    m_plan = Insights::MetadataPlanner::plan(m_facts, InsightsRules::brand(stored->name), InsightsRules::titleLimit,
+                                             InsightsRules::subtitleLimit, InsightsRules::keywordLimit);
+    m_lastKey = InsightsRules::refreshKey(stored->adamID, code, qint64(tracked.size()),
+                                          qint64(suggestions->size()), lastRefreshAt);
+    emit refreshed();
+}
+
+void InsightsTabModel::checkKey() {
+    if (!m_shown)
+        return;
+    const QString key = refreshKey();
+    if (!key.isEmpty() && key != m_lastKey)
+        refresh();
+}
+
+void InsightsTabModel::storeDidSave(RecordTypes types) {
+    if (types & (RecordTypes(RecordType::TrackedApp) | RecordType::TermTopApps | RecordType::CompetitorApp))
+        emit storeChanged();
+    if (!m_dirty && (types & (RecordTypes(RecordType::TrackedApp) | RecordType::AppListing)))
+        loadListing();
+    if (types & (RecordTypes(RecordType::TrackedApp) | RecordType::Keyword | RecordType::KeywordSuggestion))
+        checkKey();
+}
+
+void InsightsTabModel::ensureListing() {
+    const std::optional<TrackedApp> stored = app();
+    if (!stored)
+        return;
+    const QString code = activeMarketCode();
+    auto existing = stored->listing(m_context, code);
+    if (!existing.ok()) {
+        report(existing.error());
+        return;
+    }
+    if (!*existing) {
+        AppListing listing(code, stored->name, stored->subtitle.value_or(QString()), QString(), m_clock->now());
+        listing.appID = m_appID;
+        auto writer = m_context.writer();
+        if (!writer.insert(listing) || !writer.save()) {
+            report(writer.error());
+            return;
+        }
+    }
+    if (!m_dirty)
+        loadListing();
+}
+
+void InsightsTabModel::loadListing() {
+    std::optional<AppListing> loaded;
+    if (const std::optional<TrackedApp> stored = app()) {
+        auto listing = stored->listing(m_context, activeMarketCode());
+        if (listing.ok())
+            loaded = std::move(listing).value();
+    }
+    const bool same = loaded.has_value() == m_listing.has_value() &&
+                      (!loaded || (loaded->persistentID == m_listing->persistentID && loaded->name == m_listing->name &&
+                                   loaded->subtitle == m_listing->subtitle &&
+                                   loaded->keywordField == m_listing->keywordField));
+    m_listing = std::move(loaded);
+    if (!same)
+        emit listingChanged();
+}
+
+void InsightsTabModel::selectMarket(const QString &code) {
+    if (code == m_market)
+        return;
+    saveListing();
+    m_market = code;
+    emit marketCodeWritten(code);
+    if (const std::optional<TrackedApp> stored = app())
+        PerAppPreferences(m_defaults).setInsightsMarket(code, stored->adamID);
+    m_dirty = false;
+    loadListing();
+    emit marketChanged();
+    checkKey();
+}
+
+void InsightsTabModel::setColumnMarket(const std::optional<QString> &code) {
+    if (!code || code->isEmpty() || *code == m_market)
+        return;
+    const std::optional<TrackedApp> stored = app();
+    if (!stored || !stored->marketCodes().contains(*code))
+        return;
+    selectMarket(*code);
+}
+
+void InsightsTabModel::editListing(Field field, const QString &text) {
+    if (!m_listing)
+        return;
+    QString &target = field == Field::name       ? m_listing->name
+                      : field == Field::subtitle ? m_listing->subtitle
+                                                 : m_listing->keywordField;
+    if (target == text)
+        return;
+    target = text;
+    m_listing->updatedAt = m_clock->now();
+    m_dirty = true;
+    scheduleSave();
+    emit listingEdited();
+}
+
+void InsightsTabModel::appendToKeywordField(const QStringList &terms) {
+    if (!m_listing || terms.isEmpty())
+        return;
+    editListing(Field::keywords, InsightsRules::appendToKeywordField(m_listing->keywordField, terms));
+    emit listingChanged();
+}
+
+void InsightsTabModel::scheduleSave() {
+    if (m_pendingSave)
+        m_pendingSave->cancel();
+    m_pendingSave = std::make_unique<Platform::CancellationSource>();
+    saveAfterDelay(m_clock, listingSaveDelay, m_pendingSave->token(), m_alive, this);
+}
+
+bool InsightsTabModel::saveListing() {
+    if (m_pendingSave) {
+        m_pendingSave->cancel();
+        m_pendingSave.reset();
+    }
+    if (!m_dirty || !m_listing)
+        return true;
+    auto stored = m_context.fetch<AppListing>(m_listing->persistentID);
+    if (!stored.ok()) {
+        report(stored.error());
+        return false;
+    }
+    if (!*stored) {
+        // The listing went with its app (or all data): its edits have no place left.
+        m_dirty = false;
+        loadListing();
+        return true;
+    }
+    AppListing row = **stored;
+    row.name = m_listing->name;
+    row.subtitle = m_listing->subtitle;
+    row.keywordField = m_listing->keywordField;
+    row.updatedAt = m_listing->updatedAt;
+    auto writer = m_context.writer();
+    if (!writer.update(row) || !writer.save()) {
+        report(writer.error());
+        return false;
+    }
+    m_dirty = false;
+    return true;
+}
+
+void InsightsTabModel::check(const QString &term) {
+    if (!m_addTerm)
+        return;
+    const QString code = activeStorefront().code();
+    const std::optional<PersistentID> suggestion = m_addTerm(term, m_appID, code);
+    if (!suggestion || !m_metrics)
+        return;
+    // Not tied to the tab: the measurement finishes even when the tab closes.
+    m_metrics->measure({*suggestion}, m_appID);
+}
+
+void InsightsTabModel::report(const StoreError &error) {
+    if (m_runner)
+        m_runner->report(error);
+    else
+        qCWarning(Platform::Log::persistence()).noquote() << error.message;
+}
+
+} // namespace Vemra

@@ -1,0 +1,162 @@
+#pragma once
+// What the insights tab of one app shows and does, without widgets.
+//
+// For the market the tab works on (activeMarketCode) it builds the app's facts
+// from the store, asks the insights engine for advice and the planner for a
+// metadata plan. Those are rebuilt only when the refresh key changes (app,
+// market, number of keywords and suggestions, last refresh) or when the tab is
+// shown; the competitor gaps are read afresh whenever they are asked for.
+//
+// The listing texts (name, subtitle, keyword field) of the market live in the
+// app's AppListing record, which the tab creates (and saves) at its first
+// refresh in a market. Edits go into the model's copy of the record at once
+// and are saved one second after the last edit on the clock, before the market
+// changes, when the model goes and when the application quits. A failed save
+// is reported through the tracking runner and the edits stay, so the next
+// edit or the quit tries again. The model never holds a record across a
+// signal: every save fetches the row again by id (a deleted listing is
+// dropped with its edits).
+//
+// The term check of the audit card goes to `addTerm` (the discovery service's
+// add-a-searched-term) and measures the suggestion it returns. Main thread only.
+#include "Vemra/Store/AppListing.h"
+#include "Vemra/Store/RecordTypes.h"
+
+#include "AppStoreClient/Storefront.h"
+#include "Insights/Insight.h"
+#include "Insights/MetadataAudit.h"
+#include "Insights/MetadataPlanner.h"
+#include "Platform/Cancellation.h"
+#include "Platform/Clock.h"
+#include "Platform/UserDefaults.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace Vemra {
+
+class MetricsService;
+class ModelContext;
+class TrackingRunner;
+struct StoreError;
+struct TrackedApp;
+
+class InsightsTabModel : public QObject {
+    Q_OBJECT
+public:
+    using Field = Insights::MetadataFinding::Field;
+    // Stores a checked term as a searched suggestion of the app in the market;
+    // the suggestion's id, or nothing when the term normalises to nothing.
+    using AddTerm =
+        std::function<std::optional<PersistentID>(const QString &term, PersistentID appID, const QString &code)>;
+
+    // Seconds between the last edit of a listing text and its save.
+    static constexpr double listingSaveDelay = 1.0;
+
+    // `columnMarket`: the keyword column's market filter (nothing: all markets).
+    // `runner` reports failed saves and gives the last refresh; `metrics`
+    // measures checked terms. Either may be null.
+    InsightsTabModel(ModelContext &context, TrackingRunner *runner, MetricsService *metrics, PersistentID appID,
+                     std::optional<QString> columnMarket,
+                     Platform::UserDefaults &defaults = Platform::UserDefaults::standard(),
+                     std::shared_ptr<Platform::Clock> clock = Platform::Clock::system(), QObject *parent = nullptr);
+    ~InsightsTabModel() override;
+
+    void setAddTerm(AddTerm addTerm) { m_addTerm = std::move(addTerm); }
+
+    PersistentID appID() const { return m_appID; }
+    // The app as stored now; nothing once it is gone or cannot be read.
+    std::optional<TrackedApp> app() const;
+
+    // The market chosen on this tab (may be one the app no longer has).
+    QString market() const { return m_market; }
+    QString activeMarketCode() const;
+    AppStoreClient::Storefront activeStorefront() const;
+    // The app's markets in its order (the switcher shows them from two on).
+    QList<AppStoreClient::Storefront> markets() const;
+    QString brand() const;
+    QString refreshKey() const;
+    // Terms competitors rank for and the app does not, read now (at most six).
+    QStringList competitorGaps() const;
+
+    // The results of the last refresh.
+    const Insights::AppFacts &currentFacts() const { return m_facts; }
+    const QList<Insights::Insight> &insights() const { return m_insights; }
+    const Insights::MetadataPlan &plan() const { return m_plan; }
+    bool hasRefreshed() const { return m_lastKey.has_value(); }
+
+    // The listing of the active market with the unsaved edits; nothing before
+    // the refresh has created it.
+    const std::optional<AppListing> &listing() const { return m_listing; }
+    bool hasUnsavedEdits() const { return m_dirty; }
+
+    // The tab was shown: rebuilds at once, then on every change of the key.
+    void shown();
+    // Rebuilds the facts, advice and plan (creating the listing when needed).
+    void refresh();
+
+    // The switcher chose a market: written to the column and remembered for the app.
+    void selectMarket(const QString &code);
+    // The column's market filter changed (nothing: all markets, ignored).
+    void setColumnMarket(const std::optional<QString> &code);
+
+    // An edit of one listing text; stamps the listing's time and schedules its save.
+    void editListing(Field field, const QString &text);
+    // Appends the words to the keyword field (see InsightsRules::appendToKeywordField).
+    void appendToKeywordField(const QStringList &terms);
+    // Saves unsaved listing edits now; false when the save failed (reported).
+    bool saveListing();
+
+    // Checks a term of the audit in the App Store: stored as a searched
+    // suggestion of the active market, then measured in the background.
+    void check(const QString &term);
+
+signals:
+    // Facts, advice and plan were rebuilt.
+    void refreshed();
+    // Something stored changed that the tab shows without a rebuild (markets,
+    // competitor gaps).
+    void storeChanged();
+    // The active market changed.
+    void marketChanged();
+    // The listing record appeared, went, or its texts changed other than by an edit.
+    void listingChanged();
+    // An edit changed the listing texts.
+    void listingEdited();
+    // The chosen market, for the column's market filter.
+    void marketCodeWritten(const QString &code);
+
+private:
+    void storeDidSave(RecordTypes types);
+    void checkKey();
+    void ensureListing();
+    void loadListing();
+    void report(const StoreError &error);
+    void scheduleSave();
+
+    ModelContext &m_context;
+    TrackingRunner *m_runner;
+    MetricsService *m_metrics;
+    PersistentID m_appID;
+    Platform::UserDefaults &m_defaults;
+    std::shared_ptr<Platform::Clock> m_clock;
+    AddTerm m_addTerm;
+
+    QString m_market;
+    bool m_shown = false;
+    std::optional<QString> m_lastKey;
+    Insights::AppFacts m_facts;
+    QList<Insights::Insight> m_insights;
+    Insights::MetadataPlan m_plan;
+
+    std::optional<AppListing> m_listing;
+    bool m_dirty = false;
+    std::unique_ptr<Platform::CancellationSource> m_pendingSave;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+} // namespace Vemra

@@ -1,0 +1,455 @@
+#include "Vemra/Views/Keywords/AddKeywordSheet.h"
+
+#include "Vemra/Views/Components/StyledButton.h"
+#include "Vemra/Views/Keywords/KeywordViewSupport.h"
+#include "Vemra/Views/Look/Appearance.h"
+#include "Vemra/Views/Look/Motion.h"
+#include "Vemra/Views/Look/TextLabel.h"
+#include "Vemra/Views/Look/TypeScale.h"
+
+#include "Vemra/Analytics/AnalyticsService.h"
+#include "Vemra/Shell/VemraEnvironment.h"
+#include "Vemra/Store/ModelContainer.h"
+#include "Vemra/Tracking/TrackingRunner.h"
+
+#include "Platform/Log.h"
+#include "Platform/Text.h"
+#include "RankingEngine/KeywordNormalizer.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QVariantAnimation>
+#include <QVBoxLayout>
+
+namespace Vemra {
+
+namespace {
+
+// A small indeterminate spinner that turns while it is shown.
+class SmallSpinner : public QWidget {
+public:
+    SmallSpinner() {
+        setFixedSize(14, 14);
+        setAccessibleName(AddKeywordSheet::tr("Loading"));
+    }
+
+protected:
+    void showEvent(QShowEvent *) override {
+        if (m_animation)
+            return;
+        auto *spin = new QVariantAnimation(this);
+        spin->setStartValue(0.0);
+        spin->setEndValue(360.0);
+        spin->setDuration(900);
+        spin->setLoopCount(-1);
+        connect(spin, &QVariantAnimation::valueChanged, this, [this](const QVariant &angle) {
+            m_angle = angle.toReal();
+            update();
+        });
+        spin->start(QAbstractAnimation::DeleteWhenStopped);
+        m_animation = spin;
+    }
+    void hideEvent(QHideEvent *) override {
+        if (m_animation)
+            m_animation->stop();
+    }
+    void paintEvent(QPaintEvent *) override {
+        QPainter painter(this);
+        paintSpinner(painter, QRectF(rect()).adjusted(2, 2, -2, -2), m_angle);
+    }
+
+private:
+    qreal m_angle = 0;
+    QPointer<QVariantAnimation> m_animation;
+};
+
+// A suggestion: Inter 12 Ink on an AccentSoft capsule, 8 × 4 inside.
+class SuggestionChip : public QAbstractButton {
+public:
+    explicit SuggestionChip(const QString &suggestion) {
+        setText(suggestion);
+        setFont(TypeScale::callout());
+        setFocusPolicy(Qt::TabFocus);
+        setToolTip(AddKeywordSheet::tr("Add ‘%1’ to the list").arg(suggestion));
+        setAccessibleName(suggestion);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override {
+        return {fontMetrics().horizontalAdvance(text()) + 16, fontMetrics().height() + 8};
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF shape = QRectF(rect());
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Palette::color(PaletteRole::AccentSoft));
+        painter.drawRoundedRect(shape, shape.height() / 2, shape.height() / 2);
+        if (hasFocus()) {
+            painter.setPen(QPen(Palette::color(PaletteRole::Muted), 1));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(shape.adjusted(1, 1, -1, -1), shape.height() / 2 - 1, shape.height() / 2 - 1);
+        }
+        painter.setFont(font());
+        painter.setPen(Palette::color(PaletteRole::Ink));
+        painter.drawText(rect(), Qt::AlignCenter, text());
+    }
+};
+
+// The editor's frame: Surface, radius 8, a 1-pt Muted outline at 40 %.
+class EditorFrame : public QWidget {
+public:
+    explicit EditorFrame(QWidget *editor) {
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(1, 1, 1, 1);
+        layout->addWidget(editor);
+        connect(&Appearance::shared(), &Appearance::schemeChanged, this, qOverload<>(&QWidget::update));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setBrush(Palette::color(PaletteRole::Surface));
+        painter.setPen(QPen(withOpacity(Palette::color(PaletteRole::Muted), 0.4), 1));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    }
+};
+
+bool isLineBreak(QChar c) {
+    switch (c.unicode()) {
+    case 0x000A: case 0x000B: case 0x000C: case 0x000D: case 0x0085: case 0x2028: case 0x2029: return true;
+    default: return false;
+    }
+}
+
+} // namespace
+
+// --- rules ------------------------------------------------------------------
+
+QString AddKeywordSheet::currentLine(const QString &text) {
+    // A CR LF pair is one break; empty pieces go.
+    QString last;
+    QString piece;
+    for (QChar c : text) {
+        if (isLineBreak(c)) {
+            if (!piece.isEmpty())
+                last = piece;
+            piece.clear();
+        } else {
+            piece.append(c);
+        }
+    }
+    if (!piece.isEmpty())
+        last = piece;
+    qsizetype start = 0;
+    qsizetype end = last.size();
+    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    while (start < end && blank(last[start]))
+        ++start;
+    while (end > start && blank(last[end - 1]))
+        --end;
+    return last.mid(start, end - start);
+}
+
+QStringList AddKeywordSheet::newEntries(const QString &text, const QSet<QString> &tracked) {
+    QStringList entries;
+    for (const QString &term : RankingEngine::KeywordNormalizer::split(text))
+        if (!tracked.contains(term))
+            entries.append(term);
+    return entries;
+}
+
+QString AddKeywordSheet::appendedSuggestion(const QString &text, const QString &suggestion) {
+    if (text.isEmpty())
+        return suggestion + QLatin1Char('\n');
+    if (text.endsWith(QLatin1Char('\n')))
+        return text + suggestion + QLatin1Char('\n');
+    return text + QLatin1Char('\n') + suggestion + QLatin1Char('\n');
+}
+
+QStringList AddKeywordSheet::suggestionsShown(const QStringList &answer, const QString &line) {
+    QStringList shown;
+    for (const QString &suggestion : answer)
+        if (suggestion != line)
+            shown.append(suggestion);
+    return shown;
+}
+
+// --- the sheet ----------------------------------------------------------------
+
+AddKeywordSheet::AddKeywordSheet(const VemraEnvironment &environment, PersistentID appID,
+                                 std::shared_ptr<Platform::Clock> clock, QWidget *parent)
+    : QDialog(parent), m_context(environment.container->mainContext()), m_runner(*environment.runner),
+      m_appStore(environment.appStore), m_analytics(environment.analytics), m_clock(std::move(clock)),
+      m_appID(appID) {
+    setObjectName(QStringLiteral("addKeywordSheet"));
+    setWindowTitle(tr("Add keywords"));
+    setWindowModality(Qt::WindowModal);
+    setFixedWidth(480);
+    fillWithBase(this);
+
+    auto app = m_context.fetch<TrackedApp>(appID);
+    if (!app.ok())
+        m_runner.report(app.error());
+    else
+        m_app = *app;
+    if (m_app)
+        m_storefront = m_app->primaryStorefront();
+
+    auto *stack = new QVBoxLayout(this);
+    stack->setContentsMargins(24, 24, 24, 24);
+    stack->setSpacing(16);
+    stack->addWidget(new TextLabel(tr("Add keywords"), TypeScale::title(), PaletteRole::Ink));
+
+    m_pickerSlot = new QWidget;
+    m_pickerSlot->setObjectName(QStringLiteral("countryPicker"));
+    auto *pickerLayout = new QHBoxLayout(m_pickerSlot);
+    pickerLayout->setContentsMargins(0, 0, 0, 0);
+    m_pickerSlot->hide();   // the apps views' storefront picker goes here
+    stack->addWidget(m_pickerSlot);
+
+    auto *entry = new QVBoxLayout;
+    entry->setSpacing(4);
+    m_editor = new QPlainTextEdit;
+    m_editor->setObjectName(QStringLiteral("keywordList"));
+    m_editor->setAccessibleName(tr("Keywords, one per line"));
+    m_editor->setFont(TypeScale::body());
+    m_editor->setFrameShape(QFrame::NoFrame);
+    m_editor->setTabChangesFocus(true);
+    m_editor->document()->setDocumentMargin(8);
+    const auto styleEditor = [this] {
+        QPalette palette = m_editor->palette();
+        palette.setColor(QPalette::Base, Qt::transparent);
+        palette.setColor(QPalette::Text, Palette::color(PaletteRole::Ink));
+        palette.setColor(QPalette::Highlight, Palette::color(PaletteRole::AccentSoft));
+        palette.setColor(QPalette::HighlightedText, Palette::color(PaletteRole::Ink));
+        m_editor->setPalette(palette);
+        m_editor->viewport()->setAutoFillBackground(false);
+    };
+    styleEditor();
+    connect(&Appearance::shared(), &Appearance::schemeChanged, this, styleEditor);
+    auto *frame = new EditorFrame(m_editor);
+    frame->setFixedHeight(170);
+    entry->addWidget(frame);
+    entry->addWidget(new TextLabel(tr("One keyword per line. Duplicates for this country are skipped."),
+                                   TypeScale::caption(), PaletteRole::Muted));
+    stack->addLayout(entry);
+
+    auto *suggestionRow = new QWidget;
+    suggestionRow->setObjectName(QStringLiteral("suggestionRow"));
+    suggestionRow->setFixedHeight(28);
+    auto *suggestionLayout = new QHBoxLayout(suggestionRow);
+    suggestionLayout->setContentsMargins(0, 0, 0, 0);
+    suggestionLayout->setSpacing(8);
+    m_spinner = new SmallSpinner;
+    m_spinner->hide();
+    suggestionLayout->addWidget(m_spinner);
+    auto *scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    scroll->viewport()->setAutoFillBackground(false);
+    m_chips = new QWidget;
+    m_chips->setObjectName(QStringLiteral("suggestionChips"));
+    m_chips->setAutoFillBackground(false);
+    m_chipRow = new QHBoxLayout(m_chips);
+    m_chipRow->setContentsMargins(0, 0, 0, 0);
+    m_chipRow->setSpacing(8);
+    m_chipRow->addStretch(1);
+    scroll->setWidget(m_chips);
+    scroll->hide();
+    m_scroll = scroll;
+    suggestionLayout->addWidget(scroll, 1);
+    m_placeholder = new TextLabel(tr("Suggestions from the App Store appear while you type."), TypeScale::caption(),
+                                  PaletteRole::Muted);
+    suggestionLayout->addWidget(m_placeholder, 1);
+    stack->addWidget(suggestionRow);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    buttons->addStretch(1);
+    m_cancel = new StyledButton(tr("Cancel"), ButtonStyle::secondary);
+    m_cancel->setObjectName(QStringLiteral("cancel"));
+    m_cancel->setAutoDefault(false);
+    connect(m_cancel, &QAbstractButton::clicked, this, &QDialog::reject);
+    buttons->addWidget(m_cancel);
+    m_add = new StyledButton(QString(), ButtonStyle::primary);
+    m_add->setObjectName(QStringLiteral("add"));
+    m_add->setDefault(true);
+    connect(m_add, &QAbstractButton::clicked, this, &AddKeywordSheet::add);
+    buttons->addWidget(m_add);
+    stack->addLayout(buttons);
+    auto *addShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), this);
+    connect(addShortcut, &QShortcut::activated, this, [this] {
+        if (m_add->isEnabled())
+            add();
+    });
+
+    connect(m_editor, &QPlainTextEdit::textChanged, this, &AddKeywordSheet::textChanged);
+    connect(&m_context, &ModelContext::didSave, this, [this](RecordTypes types) {
+        if (types.testFlag(RecordType::Keyword))
+            recount();
+    });
+    recount();
+    restartSuggestions();
+    m_editor->setFocus();
+}
+
+AddKeywordSheet::~AddKeywordSheet() {
+    *m_alive = false;
+    if (m_suggestionTask)
+        m_suggestionTask->cancel();
+}
+
+QString AddKeywordSheet::text() const {
+    return m_editor->toPlainText();
+}
+
+void AddKeywordSheet::setText(const QString &text) {
+    m_editor->setPlainText(text);
+    m_editor->moveCursor(QTextCursor::End);
+}
+
+void AddKeywordSheet::setStorefront(const AppStoreClient::Storefront &storefront) {
+    if (storefront == m_storefront)
+        return;
+    m_storefront = storefront;
+    recount();
+    restartSuggestions();
+}
+
+void AddKeywordSheet::textChanged() {
+    recount();
+    restartSuggestions();
+}
+
+void AddKeywordSheet::recount() {
+    QSet<QString> tracked;
+    if (m_app) {
+        auto terms = m_app->trackedTerms(m_context, m_storefront.code());
+        if (terms.ok())
+            tracked = *terms;
+        else
+            m_runner.report(terms.error());
+    }
+    m_entries = newEntries(text(), tracked);
+    m_add->setText(tr("Add %1 keywords").arg(m_entries.size()));
+    m_add->setEnabled(!m_entries.isEmpty());
+    m_add->updateGeometry();
+}
+
+void AddKeywordSheet::appendSuggestion(const QString &suggestion) {
+    setText(appendedSuggestion(text(), suggestion));
+}
+
+void AddKeywordSheet::restartSuggestions() {
+    const QString line = currentLine(text());
+    const QString key = line + QLatin1Char('|') + m_storefront.code();
+    if (key == m_suggestionKey && m_suggestionTask)
+        return;
+    m_suggestionKey = key;
+    if (m_suggestionTask)
+        m_suggestionTask->cancel();
+    m_suggestionTask = std::make_unique<Platform::CancellationSource>();
+    loadSuggestions(line, m_storefront, m_suggestionTask->token(), ++m_generation);
+}
+
+QCoro::Task<void> AddKeywordSheet::loadSuggestions(QString line, AppStoreClient::Storefront storefront,
+                                                   Platform::CancellationToken token, quint64 generation) {
+    if (Platform::Text::graphemeCount(line) < 2) {
+        m_suggestions.clear();
+        showSuggestions();
+        co_return;
+    }
+    const auto alive = m_alive;
+    const auto clock = m_clock;
+    const auto appStore = m_appStore;
+    try {
+        co_await clock->sleep(0.3, token);
+    } catch (const Platform::CancellationError &) {
+        co_return;
+    }
+    if (!*alive || token.isCancelled() || generation != m_generation)
+        co_return;
+    m_loading = true;
+    m_loadingGeneration = generation;
+    showSuggestions();
+
+    QStringList answer;
+    try {
+        answer = co_await appStore->hints(line, storefront, token);
+    } catch (const Platform::CancellationError &) {
+    } catch (const std::exception &error) {
+        qCInfo(Platform::Log::hints()).noquote()
+            << QStringLiteral("Suggestions for the keyword sheet failed: %1").arg(QString::fromUtf8(error.what()));
+    }
+    if (!*alive)
+        co_return;
+    if (token.isCancelled() || generation != m_generation) {
+        // Superseded: the suggestions stay; the spinner stops unless a newer request shows it.
+        if (m_loadingGeneration == generation)
+            m_loading = false;
+        showSuggestions();
+        co_return;
+    }
+    m_suggestions = suggestionsShown(answer, line);
+    m_loading = false;
+    showSuggestions();
+}
+
+void AddKeywordSheet::showSuggestions() {
+    // The chips go; the closing stretch stays.
+    for (int i = m_chipRow->count() - 2; i >= 0; --i) {
+        QLayoutItem *item = m_chipRow->takeAt(i);
+        delete item->widget();
+        delete item;
+    }
+    for (qsizetype i = 0; i < m_suggestions.size(); ++i) {
+        auto *chip = new SuggestionChip(m_suggestions[i]);
+        chip->setObjectName(QStringLiteral("suggestion.%1").arg(i));
+        connect(chip, &QAbstractButton::clicked, this, [this, suggestion = m_suggestions[i]] {
+            appendSuggestion(suggestion);
+        });
+        m_chipRow->insertWidget(int(i), chip);
+    }
+    m_spinner->setVisible(m_loading);
+    m_scroll->setVisible(!m_suggestions.isEmpty());
+    m_placeholder->setVisible(m_suggestions.isEmpty());
+}
+
+void AddKeywordSheet::add() {
+    const QStringList terms = m_entries;
+    if (terms.isEmpty() || !m_app)
+        return;
+    auto writer = m_context.writer();
+    std::vector<Keyword> created;
+    for (const QString &term : terms) {
+        Keyword keyword(term, m_storefront.code(), m_clock->now(), false);
+        keyword.appID = m_app->persistentID;
+        if (!writer.insert(keyword))
+            break;
+        created.push_back(keyword);
+    }
+    if (!writer.save()) {
+        m_runner.report(writer.error());
+        return;   // the sheet stays open with what the user typed
+    }
+    if (m_analytics)
+        m_analytics->track(AnalyticsEventName::keywordsAdded, {{QStringLiteral("count"), qint64(created.size())},
+                                                               {QStringLiteral("source"), QStringLiteral("manual")}});
+    QList<PersistentID> ids;
+    for (const Keyword &keyword : created)
+        ids.append(keyword.persistentID);
+    emit keywordsAdded(ids);
+    m_runner.refresh(ids, false);
+    accept();
+}
+
+} // namespace Vemra

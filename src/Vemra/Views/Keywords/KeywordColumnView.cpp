@@ -1,0 +1,287 @@
+#include "Vemra/Views/Keywords/KeywordColumnView.h"
+
+#include "Vemra/Views/Components/Badges.h"
+#include "Vemra/Views/Keywords/KeywordSort.h"
+#include "Vemra/Views/Keywords/KeywordViewSupport.h"
+#include "Vemra/Views/Keywords/TrackingTabView.h"
+#include "Vemra/Views/Look/Appearance.h"
+#include "Vemra/Views/Look/TextLabel.h"
+#include "Vemra/Views/Look/TypeScale.h"
+
+#include "Vemra/Analytics/AnalyticsService.h"
+#include "Vemra/Store/ModelContainer.h"
+#include "Vemra/Tracking/TrackingRunner.h"
+
+#include "AppStoreClient/Storefront.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include <map>
+
+namespace Vemra {
+
+namespace {
+
+std::map<int, KeywordColumnView::TabFactory> &tabFactories() {
+    static std::map<int, KeywordColumnView::TabFactory> factories;
+    return factories;
+}
+
+QString pickerTitle(KeywordTab tab) {
+    switch (KeywordTab::Value(tab)) {
+    case KeywordTab::tracking: return KeywordColumnView::tr("Tracking");
+    case KeywordTab::research: return KeywordColumnView::tr("Research");
+    case KeywordTab::competitors: return KeywordColumnView::tr("Competitors");
+    case KeywordTab::insights: return KeywordColumnView::tr("Insights");
+    }
+    return {};
+}
+
+} // namespace
+
+void KeywordColumnView::setTabFactory(KeywordTab tab, TabFactory factory) {
+    tabFactories()[int(KeywordTab::Value(tab))] = std::move(factory);
+}
+
+bool KeywordColumnView::hasTabFactory(KeywordTab tab) {
+    const auto found = tabFactories().find(int(KeywordTab::Value(tab)));
+    return found != tabFactories().end() && found->second;
+}
+
+KeywordColumnView::KeywordColumnView(const VemraEnvironment &environment, PersistentID appID, KeywordTab tab,
+                                     KeywordFilter filter, PersistentID selectedKeywordID,
+                                     PersistentID selectedSuggestionID, int addFocusToken, int searchFocusToken,
+                                     PerAppPreferences preferences, std::shared_ptr<Platform::Clock> clock,
+                                     QWidget *parent)
+    : QWidget(parent), m_environment(environment), m_appID(appID), m_tab(tab), m_filter(std::move(filter)),
+      m_selectedKeyword(selectedKeywordID), m_selectedSuggestion(selectedSuggestionID),
+      m_addFocusToken(addFocusToken), m_searchFocusToken(searchFocusToken), m_preferences(preferences),
+      m_clock(std::move(clock)) {
+    setObjectName(QStringLiteral("keywordColumn"));
+    fillWithBase(this);
+
+    auto *stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+
+    auto *header = new QVBoxLayout;
+    header->setContentsMargins(16, 12, 16, 8);
+    header->setSpacing(8);
+    auto *identity = new QVBoxLayout;
+    identity->setSpacing(4);
+    m_name = new TextLabel(QString(), TypeScale::headline(), PaletteRole::Ink);
+    m_name->setObjectName(QStringLiteral("appName"));
+    identity->addWidget(m_name);
+    m_markets = new QHBoxLayout;
+    m_markets->setSpacing(8);
+    identity->addLayout(m_markets);
+    auto *titleRow = new QHBoxLayout;
+    titleRow->setSpacing(8);
+    titleRow->addLayout(identity);
+    titleRow->addSpacing(8);
+    titleRow->addStretch(1);
+    header->addLayout(titleRow);
+
+    auto *pickerRow = new QHBoxLayout;
+    pickerRow->setSpacing(0);
+    m_picker = new SegmentedControl(tr("View"), int(KeywordTab::Value(m_tab)), {});
+    m_picker->setObjectName(QStringLiteral("tabPicker"));
+    connect(m_picker, &SegmentedControl::selectionWritten, this,
+            [this](const QVariant &value) { setTab(KeywordTab(KeywordTab::Value(value.toInt()))); });
+    pickerRow->addWidget(m_picker);
+    pickerRow->addStretch(1);
+    header->addLayout(pickerRow);
+    stack->addLayout(header);
+
+    m_body = new QVBoxLayout;
+    m_body->setContentsMargins(0, 0, 0, 0);
+    stack->addLayout(m_body, 1);
+
+    connect(&m_environment.container->mainContext(), &ModelContext::didSave, this, [this](RecordTypes types) {
+        if (types & (RecordType::TrackedApp | RecordType::Keyword | RecordType::KeywordSuggestion))
+            reloadApp();
+    });
+    reloadApp();
+    showTab();
+}
+
+void KeywordColumnView::reloadApp() {
+    ModelContext &context = m_environment.container->mainContext();
+    auto app = context.fetch<TrackedApp>(m_appID);
+    if (!app.ok()) {
+        m_environment.runner->report(app.error());
+        return;
+    }
+    m_app = *app;
+    m_name->setText(m_app ? m_app->name : QString());
+    clearLayout(m_markets);
+    if (m_app)
+        for (const AppStoreClient::Storefront &market : m_app->markets()) {
+            auto *label = new StorefrontLabel(market.flag(), market.code(), AppStoreClient::countryName(market.code()));
+            m_markets->addWidget(label);
+        }
+    m_markets->addStretch(1);
+    m_picker->setSegments(tabSegments());
+}
+
+QList<SegmentedControl::Segment> KeywordColumnView::tabSegments() const {
+    std::optional<qint64> waiting;
+    if (m_app) {
+        const int count = m_app->openSuggestionCount(m_environment.container->mainContext()).valueOr(0);
+        if (count > 0)
+            waiting = count;
+    }
+    QList<SegmentedControl::Segment> segments;
+    for (KeywordTab::Value tab : KeywordTab::allCases)
+        segments.append({pickerTitle(tab), int(tab), tab == KeywordTab::research ? waiting : std::nullopt,
+                         std::nullopt, false});
+    return segments;
+}
+
+void KeywordColumnView::setTab(KeywordTab tab) {
+    if (KeywordTab::Value(tab) == KeywordTab::Value(m_tab))
+        return;
+    m_tab = tab;
+    m_picker->setSelection(int(KeywordTab::Value(tab)));
+    if (m_app) {
+        m_preferences.save(m_tab, PerAppPreferences::key(PerAppPreferences::keywordTabPrefix, m_app->adamID));
+        if (m_environment.analytics)
+            m_environment.analytics->track(AnalyticsEventName::tabSelected,
+                                           {{QStringLiteral("tab"), m_tab.rawValue()}});
+    }
+    showTab();
+    emit tabChanged(m_tab);
+}
+
+void KeywordColumnView::setFilter(const KeywordFilter &filter) {
+    if (filter == m_filter)
+        return;
+    m_filter = filter;
+    if (m_app)
+        m_preferences.save(m_filter, PerAppPreferences::key(PerAppPreferences::keywordFilterPrefix, m_app->adamID));
+    if (auto *tracking = trackingTab())
+        tracking->setFilter(m_filter);
+    emit filterChanged(m_filter);
+}
+
+void KeywordColumnView::setMarketCode(const std::optional<QString> &code) {
+    KeywordFilter changed = m_filter;
+    changed.marketCode = code;
+    setFilter(changed);
+}
+
+void KeywordColumnView::setSelectedKeywordID(PersistentID id) {
+    if (id == m_selectedKeyword)
+        return;
+    m_selectedKeyword = id;
+    if (auto *tracking = trackingTab())
+        tracking->setSelection(id);
+    emit selectedKeywordChanged(id);
+}
+
+void KeywordColumnView::setSelectedSuggestionID(PersistentID id) {
+    if (id == m_selectedSuggestion)
+        return;
+    m_selectedSuggestion = id;
+    emit selectedSuggestionChanged(id);
+}
+
+void KeywordColumnView::setAddFocusToken(int token) {
+    m_addFocusToken = token;
+    if (auto *tracking = trackingTab())
+        tracking->setAddFocusToken(token);
+}
+
+void KeywordColumnView::setSearchFocusToken(int token) {
+    if (token == m_searchFocusToken)
+        return;
+    m_searchFocusToken = token;
+    if (auto *tracking = trackingTab())
+        tracking->setSearchFocusToken(token);
+    emit searchFocusTokenChanged(token);
+}
+
+void KeywordColumnView::show(const QString &term, const std::optional<QString> &market) {
+    KeywordFilter cleared = m_filter;
+    cleared.text.clear();
+    cleared.marketCode.reset();
+    setFilter(cleared);
+    if (!m_app)
+        return;
+    ModelContext &context = m_environment.container->mainContext();
+    const auto matches = [&](const QString &candidateTerm, const QString &code) {
+        return candidateTerm == term && (!market || code == *market);
+    };
+    auto keywords = m_app->keywords(context);
+    if (!keywords.ok()) {
+        m_environment.runner->report(keywords.error());
+        return;
+    }
+    for (const Keyword &keyword : *keywords)
+        if (matches(keyword.term, keyword.storefrontCode)) {
+            setTab(KeywordTab::tracking);
+            setSelectedKeywordID(keyword.persistentID);
+            return;
+        }
+    auto suggestions = m_app->suggestions(context);
+    if (!suggestions.ok()) {
+        m_environment.runner->report(suggestions.error());
+        return;
+    }
+    for (const KeywordSuggestion &suggestion : *suggestions)
+        if (matches(suggestion.term, suggestion.storefrontCode)) {
+            setTab(KeywordTab::research);
+            setSelectedSuggestionID(suggestion.persistentID);
+            return;
+        }
+}
+
+void KeywordColumnView::openSuggestionDetail(PersistentID id) {
+    setSelectedSuggestionID(id);
+    emit openDetail();
+}
+
+TrackingTabView *KeywordColumnView::trackingTab() const {
+    return qobject_cast<TrackingTabView *>(m_content.data());
+}
+
+QWidget *KeywordColumnView::makeTrackingTab() {
+    const qint64 adamID = m_app ? m_app->adamID : 0;
+    const auto stored =
+        m_preferences.load<KeywordSortState>(PerAppPreferences::key(PerAppPreferences::keywordSortPrefix, adamID));
+    auto *tab = new TrackingTabView(m_environment, m_appID, m_filter, m_selectedKeyword,
+                                    keywordSortOrder(stored.value_or(KeywordSortState())), m_addFocusToken,
+                                    m_searchFocusToken, m_preferences, m_clock);
+    connect(tab, &TrackingTabView::filterEdited, this, &KeywordColumnView::setFilter);
+    connect(tab, &TrackingTabView::selectionWritten, this, &KeywordColumnView::setSelectedKeywordID);
+    connect(tab, &TrackingTabView::showResearch, this, [this] { setTab(KeywordTab::research); });
+    connect(tab, &TrackingTabView::addByHand, this, &KeywordColumnView::addByHand);
+    connect(tab, &TrackingTabView::discoverKeywords, this, &KeywordColumnView::discoverKeywords);
+    connect(tab, &TrackingTabView::openDetail, this, [this](PersistentID id) {
+        setSelectedKeywordID(id);
+        emit openDetail();
+    });
+    return tab;
+}
+
+void KeywordColumnView::showTab() {
+    if (m_content) {
+        m_body->removeWidget(m_content);
+        m_content->deleteLater();
+    }
+    QWidget *content = nullptr;
+    if (KeywordTab::Value(m_tab) == KeywordTab::tracking) {
+        content = makeTrackingTab();
+    } else if (hasTabFactory(m_tab)) {
+        content = tabFactories()[int(KeywordTab::Value(m_tab))](*this);
+    }
+    if (!content) {
+        content = new QWidget;   // that tab's view has not been provided
+        content->setObjectName(QStringLiteral("emptyTab"));
+    }
+    m_content = content;
+    m_body->addWidget(content, 1);
+}
+
+} // namespace Vemra

@@ -1,0 +1,138 @@
+#pragma once
+// The middle column of the main window for the selected app: a header with
+// the app's name, its markets and the "View" picker of the four tabs, and
+// below it the chosen tab (tracking, research, competitors, insights). The
+// main window makes a new column whenever another app is selected, with the
+// app's stored filter and its initial tab; those initial values are neither
+// stored again nor reported.
+//
+// The column owns the app's one KeywordFilter that all tabs share: the
+// tracking and research tabs edit the whole filter, the competitors and
+// insights tabs only its market (setMarketCode), so a market chosen in one
+// tab is the market of all four. Every change of the filter is stored under
+// "keywordFilter.<adamID>"; every change of the tab is stored under
+// "keywordTab.<adamID>" and then reported as "tab_selected". Switching tabs
+// builds the newly shown tab anew.
+//
+// The research, competitors and insights tabs are views of other areas: each
+// is built by a factory given the column (for the filter, the selections,
+// the focus token and the two cross-tab actions); until its factory is set,
+// that tab's place stays empty.
+//
+//   KeywordColumnView::setTabFactory(KeywordTab::insights, [](KeywordColumnView &column) {
+//       auto *tab = new InsightsTabView(..., column.filter().marketCode);
+//       QObject::connect(&column, &KeywordColumnView::filterChanged, tab, ...);   // the market binding
+//       ... tab asks column.setMarketCode(code) and column.show(term, code)
+//       return tab;
+//   });
+#include "Vemra/Views/Components/PerAppPreferences.h"
+#include "Vemra/Views/Components/SegmentedControl.h"
+#include "Vemra/Views/Keywords/KeywordFilter.h"
+#include "Vemra/Views/Keywords/KeywordTab.h"
+
+#include "Vemra/Shell/VemraEnvironment.h"
+#include "Vemra/Store/TrackedApp.h"
+
+#include "Platform/Clock.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QHBoxLayout;
+class QVBoxLayout;
+
+namespace Vemra {
+
+class TextLabel;
+class TrackingTabView;
+
+class KeywordColumnView : public QWidget {
+    Q_OBJECT
+public:
+    using TabFactory = std::function<QWidget *(KeywordColumnView &column)>;
+    // Set once by the application for the research, competitors and insights tabs.
+    static void setTabFactory(KeywordTab tab, TabFactory factory);
+    static bool hasTabFactory(KeywordTab tab);
+
+    KeywordColumnView(const VemraEnvironment &environment, PersistentID appID, KeywordTab tab, KeywordFilter filter,
+                      PersistentID selectedKeywordID = 0, PersistentID selectedSuggestionID = 0,
+                      int addFocusToken = 0, int searchFocusToken = 0,
+                      PerAppPreferences preferences = PerAppPreferences(),
+                      std::shared_ptr<Platform::Clock> clock = Platform::Clock::system(), QWidget *parent = nullptr);
+
+    const VemraEnvironment &environment() const { return m_environment; }
+    PersistentID appID() const { return m_appID; }
+    std::optional<TrackedApp> app() const { return m_app; }
+
+    // The tab: a change is stored, reported and shown.
+    KeywordTab tab() const { return m_tab; }
+    void setTab(KeywordTab tab);
+    // The four segments of the picker; research carries the number of waiting suggestions.
+    QList<SegmentedControl::Segment> tabSegments() const;
+
+    // The shared filter: a change is stored and passed to the tabs (filterChanged).
+    const KeywordFilter &filter() const { return m_filter; }
+    void setFilter(const KeywordFilter &filter);
+    // The binding of the competitors and insights tabs: the filter's market alone.
+    void setMarketCode(const std::optional<QString> &code);
+
+    PersistentID selectedKeywordID() const { return m_selectedKeyword; }
+    void setSelectedKeywordID(PersistentID id);
+    PersistentID selectedSuggestionID() const { return m_selectedSuggestion; }
+    void setSelectedSuggestionID(PersistentID id);
+
+    int searchFocusToken() const { return m_searchFocusToken; }
+    void setAddFocusToken(int token);
+    void setSearchFocusToken(int token);
+
+    // Shows a term: clears the text and the market, then selects the first
+    // tracked keyword of that term (and storefront, when given) in the tracking
+    // tab, else the first such suggestion in the research tab.
+    void show(const QString &term, const std::optional<QString> &market = std::nullopt);
+    // The research tab's openDetail: selects the suggestion, then asks for the detail column.
+    void openSuggestionDetail(PersistentID id);
+
+    QWidget *tabContent() const { return m_content; }
+    TrackingTabView *trackingTab() const;
+    SegmentedControl *tabPicker() const { return m_picker; }
+
+signals:
+    void tabChanged(Vemra::KeywordTab tab);
+    void filterChanged(const Vemra::KeywordFilter &filter);
+    void selectedKeywordChanged(Vemra::PersistentID id);
+    void selectedSuggestionChanged(Vemra::PersistentID id);
+    void searchFocusTokenChanged(int token);
+    // Requests for the main window.
+    void addByHand();
+    void discoverKeywords();
+    void openDetail();
+
+private:
+    void reloadApp();
+    void showTab();
+    QWidget *makeTrackingTab();
+
+    VemraEnvironment m_environment;
+    PersistentID m_appID;
+    std::optional<TrackedApp> m_app;
+    KeywordTab m_tab;
+    KeywordFilter m_filter;
+    PersistentID m_selectedKeyword;
+    PersistentID m_selectedSuggestion;
+    int m_addFocusToken;
+    int m_searchFocusToken;
+    PerAppPreferences m_preferences;
+    std::shared_ptr<Platform::Clock> m_clock;
+
+    TextLabel *m_name;
+    QHBoxLayout *m_markets;
+    SegmentedControl *m_picker;
+    QVBoxLayout *m_body;
+    QPointer<QWidget> m_content;
+};
+
+} // namespace Vemra

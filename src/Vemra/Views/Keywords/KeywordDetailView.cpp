@@ -1,0 +1,252 @@
+#include "Vemra/Views/Keywords/KeywordDetailView.h"
+
+#include "Vemra/Views/Components/AlertLogView.h"
+#include "Vemra/Views/Components/CopyButton.h"
+#include "Vemra/Views/Keywords/KeywordRow.h"
+#include "Vemra/Views/Keywords/KeywordViewSupport.h"
+#include "Vemra/Views/Keywords/RankChartView.h"
+#include "Vemra/Views/Look/Appearance.h"
+#include "Vemra/Views/Look/Motion.h"
+#include "Vemra/Views/Look/RelativeDate.h"
+#include "Vemra/Views/Look/TextLabel.h"
+#include "Vemra/Views/Look/TypeScale.h"
+
+#include "Vemra/Store/ModelContainer.h"
+#include "Vemra/Tracking/TopAppsWriter.h"
+#include "Vemra/Tracking/TrackingRunner.h"
+
+#include "AppStoreClient/Storefront.h"
+#include "RankingEngine/RankFormatter.h"
+
+#include <QAbstractAnimation>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace Vemra {
+
+namespace {
+
+KeywordDetailView::TopAppsCardFactory &topAppsFactory() {
+    static KeywordDetailView::TopAppsCardFactory factory;
+    return factory;
+}
+
+// The current position in Inter 28 semibold, rolling upwards when it changes.
+class PositionLabel : public QWidget {
+public:
+    PositionLabel() {
+        setFont(TypeScale::largeNumeric());
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        connect(&Appearance::shared(), &Appearance::schemeChanged, this, qOverload<>(&QWidget::update));
+    }
+    QString text() const { return m_number.current; }
+    void setText(const QString &text) {
+        if (text == m_number.current)
+            return;
+        const bool first = m_number.current.isEmpty();
+        m_number.previous = m_number.current;
+        m_number.current = text;
+        setAccessibleName(text);
+        updateGeometry();
+        if (first) {
+            m_number.progress = 1;
+            update();
+            return;
+        }
+        if (m_animation)
+            m_animation->stop();
+        m_number.progress = 0;
+        m_animation = animate(this, 0.0, 1.0, standardMotion(), [this](qreal t) {
+            m_number.progress = std::clamp(t, 0.0, 1.0);
+            update();
+        });
+    }
+    QSize sizeHint() const override {
+        const QFontMetrics metrics(font());
+        return {std::max(metrics.horizontalAdvance(m_number.current), metrics.horizontalAdvance(m_number.previous)) + 2,
+                metrics.height()};
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.setFont(font());
+        painter.setClipRect(rect());
+        const QColor ink = Palette::color(PaletteRole::Ink);
+        m_number.paint(painter, QRectF(rect()), Qt::AlignLeft | Qt::AlignVCenter, ink, ink);
+    }
+
+private:
+    RollingNumber m_number;
+    QPointer<QAbstractAnimation> m_animation;
+};
+
+} // namespace
+
+void KeywordDetailView::setTopAppsCardFactory(TopAppsCardFactory factory) {
+    topAppsFactory() = std::move(factory);
+}
+
+KeywordDetailView::StorefrontText KeywordDetailView::storefrontLabel(const QString &storefrontCode) {
+    const AppStoreClient::Storefront market = AppStoreClient::Storefronts::storefront(storefrontCode)
+                                                  .value_or(AppStoreClient::Storefront(
+                                                      storefrontCode, QString(), QStringLiteral("en-") + storefrontCode));
+    return {market.flag(), storefrontCode, AppStoreClient::countryName(market.code())};
+}
+
+KeywordDetailView::KeywordDetailView(const VemraEnvironment &environment, PersistentID keywordID,
+                                     std::function<void()> close, std::shared_ptr<Platform::Clock> clock,
+                                     QWidget *parent)
+    : QScrollArea(parent), m_context(environment.container->mainContext()), m_runner(*environment.runner),
+      m_clock(std::move(clock)), m_keywordID(keywordID) {
+    setObjectName(QStringLiteral("keywordDetail"));
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    fillWithBase(viewport());
+
+    m_content = new QWidget;
+    m_content->setAutoFillBackground(false);
+    auto *stack = new QVBoxLayout(m_content);
+    stack->setContentsMargins(24, 24, 24, 24);
+    stack->setSpacing(16);
+
+    auto *header = new QVBoxLayout;
+    header->setSpacing(8);
+    m_titleRow = new QHBoxLayout;
+    m_titleRow->setSpacing(8);
+    m_term = new TextLabel(QString(), TypeScale::heading(), PaletteRole::Ink);
+    m_term->setObjectName(QStringLiteral("detailTerm"));
+    m_term->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_titleRow->addWidget(m_term);
+    m_paused = new PillBadge(tr("paused"), PillBadge::Tone::neutral);
+    m_paused->setObjectName(QStringLiteral("pausedBadge"));
+    m_titleRow->addWidget(m_paused);
+    m_titleRow->addSpacing(8);
+    m_titleRow->addStretch(1);
+    if (close) {
+        auto *button = new CloseDetailButton(std::move(close));
+        button->setObjectName(QStringLiteral("closeDetail"));
+        m_closeButton = button;
+        m_titleRow->addWidget(button);
+    }
+    header->addLayout(m_titleRow);
+
+    auto *positionRow = new QHBoxLayout;
+    positionRow->setSpacing(12);
+    auto *position = new PositionLabel;
+    position->setObjectName(QStringLiteral("detailPosition"));
+    m_position = position;
+    positionRow->addWidget(position, 0, Qt::AlignBaseline);
+    m_delta = new RankDelta(std::nullopt);
+    m_delta->setObjectName(QStringLiteral("detailDelta"));
+    positionRow->addWidget(m_delta, 0, Qt::AlignBottom);
+    positionRow->addStretch(1);
+    m_updated = new TextLabel(QString(), TypeScale::caption(), PaletteRole::Muted);
+    m_updated->setObjectName(QStringLiteral("detailUpdated"));
+    positionRow->addWidget(m_updated, 0, Qt::AlignBottom);
+    header->addLayout(positionRow);
+    stack->addLayout(header);
+
+    m_chart = new RankChartView({}, ChartRange::month, m_clock);
+    stack->addWidget(m_chart);
+
+    m_topAppsPlace = new QWidget;
+    m_topAppsPlace->setObjectName(QStringLiteral("topAppsPlace"));
+    auto *topApps = new QVBoxLayout(m_topAppsPlace);
+    topApps->setContentsMargins(0, 0, 0, 0);
+    m_topAppsPlace->hide();   // shown once it holds the card
+    stack->addWidget(m_topAppsPlace);
+
+    m_alerts = new AlertLogView({}, false, 20, &m_context, m_clock);
+    stack->addWidget(m_alerts);
+    stack->addStretch(1);
+    setWidget(m_content);
+
+    connect(&m_context, &ModelContext::didSave, this, [this](RecordTypes types) {
+        if (types & (RecordType::Keyword | RecordType::RankSnapshot | RecordType::RankEvent |
+                     RecordType::TermTopApps | RecordType::TrackedApp))
+            reload();
+    });
+    reload();
+}
+
+QString KeywordDetailView::positionText() const {
+    return static_cast<PositionLabel *>(m_position)->text();
+}
+
+QString KeywordDetailView::updatedText() const {
+    return m_updated->text();
+}
+
+bool KeywordDetailView::showsPausedBadge() const {
+    return m_paused->isVisibleTo(m_content);
+}
+
+void KeywordDetailView::reload() {
+    auto found = m_context.fetch<Keyword>(m_keywordID);
+    if (!found.ok()) {
+        m_runner.report(found.error());
+        return;
+    }
+    if (!*found) {
+        m_content->setEnabled(false);   // deleted: the main window closes the detail
+        return;
+    }
+    const Keyword keyword = **found;
+    auto observations = keyword.observations(m_context);
+    auto latest = keyword.latestSnapshot(m_context);
+    auto events = keyword.events(m_context);
+    if (!observations.ok() || !latest.ok() || !events.ok()) {
+        m_runner.report(!observations.ok() ? observations.error() : !latest.ok() ? latest.error() : events.error());
+        return;
+    }
+
+    m_term->setText(keyword.term);
+    const StorefrontText market = storefrontLabel(keyword.storefrontCode);
+    delete m_storefront;
+    m_storefront = new StorefrontLabel(market.flag, market.code, market.name);
+    m_storefront->setObjectName(QStringLiteral("detailStorefront"));
+    m_titleRow->insertWidget(1, m_storefront);
+    m_paused->setVisible(keyword.isPaused);
+
+    const QDateTime now = m_clock->now();
+    const std::optional<qint64> position = *latest ? (*latest)->position : std::nullopt;
+    static_cast<PositionLabel *>(m_position)
+        ->setText(RankingEngine::RankFormatter::label(position, 250, latest->has_value()));
+    m_dailyChange = rankChange(*observations, 86'400, now);
+    m_delta->setDelta(m_dailyChange);
+    m_updated->setText(*latest ? tr("Updated %1").arg(RelativeDate::format((*latest)->fetchedAt, now))
+                               : tr("Never checked"));
+
+    m_chart->setObservations(*observations);
+
+    qint64 ownAdamID = 0;
+    if (keyword.appID) {
+        auto app = m_context.fetch<TrackedApp>(keyword.appID);
+        if (app.ok() && *app)
+            ownAdamID = (*app)->adamID;
+    }
+    // A failed read of the list counts as no list.
+    showTopApps(TopAppsWriter::existing(keyword.term, keyword.storefrontCode, m_context).valueOr(std::nullopt),
+                ownAdamID);
+
+    m_alerts->setEvents(std::move(events).value(), false, 20, &m_context);
+}
+
+void KeywordDetailView::showTopApps(const std::optional<TermTopApps> &list, qint64 ownAdamID) {
+    if (!topAppsFactory())
+        return;
+    delete m_topAppsCard;
+    m_topAppsCard = topAppsFactory()(list ? list->entries : std::vector<TopAppEntry>{}, ownAdamID,
+                                     list ? std::optional<QDateTime>(list->fetchedAt) : std::nullopt);
+    if (m_topAppsCard)
+        m_topAppsPlace->layout()->addWidget(m_topAppsCard);
+    m_topAppsPlace->setVisible(m_topAppsCard != nullptr);
+}
+
+} // namespace Vemra

@@ -1,0 +1,98 @@
+#pragma once
+// The detail of one tracked keyword, in the detail column of the main window:
+// the term with its market (and "paused"), the close button when a close
+// action is given, the current position (Inter 28) with the one-day change
+// and "Updated <how long ago>" or "Never checked", the "History" chart (30
+// days at first), the top apps of the term in its storefront and the newest
+// 20 rank events. It only reads, and reads again whenever the store saves the
+// keyword, its checks, its events or a top-app list.
+//
+// The top-apps card belongs to the research views: the detail builds it
+// through topAppsCardFactory (entries of the stored list, empty when none;
+// the App Store id of the keyword's app, 0 without one; the list's fetch
+// time) and shows nothing there while no factory is set.
+#include "Vemra/Views/Components/Badges.h"
+
+#include "Vemra/Shell/VemraEnvironment.h"
+#include "Vemra/Store/Keyword.h"
+#include "Vemra/Store/TermTopApps.h"
+
+#include "Platform/Clock.h"
+
+#include <QScrollArea>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QAbstractButton;
+class QHBoxLayout;
+
+namespace Vemra {
+
+class AlertLogView;
+class ModelContext;
+class RankChartView;
+class TextLabel;
+class TrackingRunner;
+
+class KeywordDetailView : public QScrollArea {
+    Q_OBJECT
+public:
+    using TopAppsCardFactory =
+        std::function<QWidget *(const std::vector<TopAppEntry> &entries, qint64 ownAdamID,
+                                std::optional<QDateTime> fetchedAt)>;
+    // Set once by the application (the research views' card); until then the place stays empty.
+    static void setTopAppsCardFactory(TopAppsCardFactory factory);
+
+    // `close` may be empty: then there is no close button.
+    KeywordDetailView(const VemraEnvironment &environment, PersistentID keywordID, std::function<void()> close = {},
+                      std::shared_ptr<Platform::Clock> clock = Platform::Clock::system(), QWidget *parent = nullptr);
+
+    PersistentID keywordID() const { return m_keywordID; }
+
+    // What the detail shows now.
+    QString positionText() const;
+    std::optional<qint64> dailyChange() const { return m_dailyChange; }
+    QString updatedText() const;
+    bool showsPausedBadge() const;
+    RankChartView *chart() const { return m_chart; }
+    AlertLogView *alertLog() const { return m_alerts; }
+    QWidget *topAppsPlace() const { return m_topAppsPlace; }
+    QAbstractButton *closeButton() const { return m_closeButton; }
+
+    // The flag, code and country name of a stored storefront code.
+    struct StorefrontText {
+        QString flag;
+        QString code;
+        QString name;
+    };
+    static StorefrontText storefrontLabel(const QString &storefrontCode);
+
+private:
+    void reload();
+    void showTopApps(const std::optional<TermTopApps> &list, qint64 ownAdamID);
+
+    ModelContext &m_context;
+    TrackingRunner &m_runner;
+    std::shared_ptr<Platform::Clock> m_clock;
+    PersistentID m_keywordID;
+
+    QWidget *m_content;
+    TextLabel *m_term;
+    QHBoxLayout *m_titleRow;
+    QWidget *m_storefront = nullptr;
+    PillBadge *m_paused;
+    QAbstractButton *m_closeButton = nullptr;
+    QWidget *m_position;
+    RankDelta *m_delta;
+    TextLabel *m_updated;
+    RankChartView *m_chart;
+    QWidget *m_topAppsPlace;
+    QWidget *m_topAppsCard = nullptr;
+    AlertLogView *m_alerts;
+    std::optional<qint64> m_dailyChange;
+};
+
+} // namespace Vemra

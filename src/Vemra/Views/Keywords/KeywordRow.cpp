@@ -1,0 +1,87 @@
+#include "Vemra/Views/Keywords/KeywordRow.h"
+
+#include "Vemra/Store/ModelContext.h"
+
+#include "AppStoreClient/Storefront.h"
+#include "KeywordMetrics/OpportunityScore.h"
+#include "RankingEngine/RankFormatter.h"
+
+#include <algorithm>
+
+namespace Vemra {
+
+namespace {
+
+constexpr qint64 rankLimit = 250;
+
+int clampedInt(qint64 value) {
+    return int(std::clamp<qint64>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+qint64 blankSeparatedWords(const QString &term) {
+    return term.split(QLatin1Char(' '), Qt::SkipEmptyParts).size();
+}
+
+} // namespace
+
+std::optional<qint64> rankChange(const QList<RankingEngine::RankObservation> &observations, qint64 windowSeconds,
+                                 const QDateTime &now) {
+    const RankingEngine::RankObservation *latest = nullptr;
+    for (const auto &observation : observations)
+        if (!latest || observation.date > latest->date)
+            latest = &observation;
+    if (!latest)
+        return std::nullopt;
+    const auto baseline = RankingEngine::RankHistory::baseline(observations, now.addSecs(-windowSeconds));
+    if (!baseline || !(baseline->date < latest->date))
+        return std::nullopt;
+    if (!baseline->position || !latest->position)
+        return std::nullopt;
+    return *baseline->position - *latest->position;
+}
+
+KeywordRow KeywordRow::make(const Keyword &keyword, QList<RankingEngine::RankObservation> observations,
+                            bool hasRecentEvent, const QDateTime &now) {
+    std::stable_sort(observations.begin(), observations.end(),
+                     [](const auto &a, const auto &b) { return a.date < b.date; });
+    const AppStoreClient::Storefront market =
+        AppStoreClient::Storefronts::storefront(keyword.storefrontCode)
+            .value_or(AppStoreClient::Storefront(keyword.storefrontCode, QString(),
+                                                 QStringLiteral("en-") + keyword.storefrontCode));
+    KeywordRow row;
+    row.id = keyword.persistentID;
+    row.term = keyword.term;
+    row.flag = market.flag();
+    row.storefrontCode = keyword.storefrontCode;
+    row.storefrontName = AppStoreClient::countryName(market.code());
+    row.position = observations.isEmpty() ? std::nullopt : observations.last().position;
+    row.positionLabel = RankingEngine::RankFormatter::label(row.position, rankLimit, !observations.isEmpty());
+    row.isPaused = keyword.isPaused;
+    row.hasRecentEvent = hasRecentEvent;
+    row.dailyDelta = rankChange(observations, 86'400, now);
+    row.weeklyDelta = rankChange(observations, 604'800, now);
+    row.wordCount = blankSeparatedWords(keyword.term);
+    row.isPending = observations.isEmpty();
+    row.difficulty = keyword.difficulty;
+    row.popularity = keyword.popularity;
+    if (row.popularity && row.difficulty) {
+        const std::optional<int> position =
+            row.position ? std::optional<int>(clampedInt(*row.position)) : std::nullopt;
+        row.opportunity =
+            KeywordMetrics::OpportunityScore::score(clampedInt(*row.popularity), clampedInt(*row.difficulty), position);
+    }
+    row.observations = std::move(observations);
+    return row;
+}
+
+StoreResult<KeywordRow> KeywordRow::read(const ModelContext &context, const Keyword &keyword, const QDateTime &now) {
+    auto observations = keyword.observations(context);
+    if (!observations.ok())
+        return observations.error();
+    const auto recent = keyword.hasRecentEvent(context, now);
+    if (!recent.ok())
+        return recent.error();
+    return make(keyword, std::move(observations).value(), *recent, now);
+}
+
+} // namespace Vemra

@@ -1,0 +1,660 @@
+#include "Vemra/Views/Keywords/KeywordTableView.h"
+
+#include "Vemra/Views/Components/Badges.h"
+#include "Vemra/Views/Keywords/KeywordActions.h"
+#include "Vemra/Views/Keywords/KeywordViewSupport.h"
+#include "Vemra/Views/Keywords/SparklineView.h"
+#include "Vemra/Views/Look/Appearance.h"
+#include "Vemra/Views/Look/Motion.h"
+#include "Vemra/Views/Look/Symbols.h"
+#include "Vemra/Views/Look/TypeScale.h"
+
+#include "Vemra/Store/ModelContext.h"
+#include "Vemra/Tracking/TrackingRunner.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QPixmapCache>
+#include <QScrollBar>
+#include <QVariantAnimation>
+
+#include <cmath>
+#include <numbers>
+
+namespace Vemra {
+
+namespace {
+
+using Column = KeywordTableModel::Column;
+
+constexpr int tableRowHeight = 34;
+constexpr int keywordMinimum = 240;
+constexpr int keywordIdeal = 320;
+constexpr int compactBelow = 900;
+constexpr qreal metricBarWidth = 58.0 / 3.0;
+constexpr int trendWidth = 76;
+constexpr int trendHeight = 26;
+
+int fixedWidth(Column column) {
+    switch (column) {
+    case Column::topApps: return 60;
+    case Column::country: return 64;
+    case Column::rank: return 64;
+    case Column::daily:
+    case Column::weekly: return 52;
+    case Column::trend: return trendWidth;
+    case Column::popularity:
+    case Column::difficulty:
+    case Column::opportunity: return 58;
+    case Column::keyword: return keywordIdeal;
+    }
+    return 60;
+}
+
+PaletteRole metricTint(Column column) {
+    switch (column) {
+    case Column::popularity: return PaletteRole::Brass;
+    case Column::difficulty: return PaletteRole::Warning;
+    default: return PaletteRole::Success;
+    }
+}
+
+std::optional<qint64> metric(const KeywordRow &row, Column column) {
+    switch (column) {
+    case Column::popularity: return row.popularity;
+    case Column::difficulty: return row.difficulty;
+    case Column::opportunity: return row.opportunity;
+    default: return std::nullopt;
+    }
+}
+
+std::optional<int> clampedMetric(std::optional<qint64> value) {
+    if (!value)
+        return std::nullopt;
+    return int(std::clamp<qint64>(*value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+// Draws a component (built by `make` only when its picture is not cached yet)
+// at `rect`, aligned: the components are drawn once per look and value and
+// their pictures reused, so the table builds no widget per row.
+template <class Make>
+void paintComponent(QPainter *painter, const QString &key, const QRect &rect, Qt::Alignment alignment, Make make) {
+    const QString cacheKey = QStringLiteral("vemra.keywordTable.%1.%2")
+                                 .arg(Appearance::shared().scheme() == ColorScheme::dark ? QLatin1Char('d')
+                                                                                         : QLatin1Char('l'))
+                                 .arg(key);
+    QPixmap picture;
+    if (!QPixmapCache::find(cacheKey, &picture)) {
+        std::unique_ptr<QWidget> widget = make();
+        widget->ensurePolished();
+        widget->resize(widget->sizeHint());
+        widget->setAttribute(Qt::WA_TranslucentBackground);
+        picture = widget->grab();
+        QPixmapCache::insert(cacheKey, picture);
+    }
+    const QSize size = (QSizeF(picture.size()) / picture.devicePixelRatio()).toSize();
+    QRect target(QPoint(), size);
+    if (alignment & Qt::AlignHCenter)
+        target.moveLeft(rect.left() + (rect.width() - size.width()) / 2);
+    else if (alignment & Qt::AlignRight)
+        target.moveRight(rect.right());
+    else
+        target.moveLeft(rect.left());
+    target.moveTop(rect.top() + (rect.height() - size.height()) / 2);
+    painter->drawPixmap(target, picture);
+}
+
+// The column titles: caption in Muted on Base over a Border hairline; the sorted
+// column's title in Ink with a chevron showing its direction.
+class KeywordTableHeader : public QHeaderView {
+public:
+    explicit KeywordTableHeader(QWidget *parent) : QHeaderView(Qt::Horizontal, parent) {
+        connect(&Appearance::shared(), &Appearance::schemeChanged, viewport(), qOverload<>(&QWidget::update));
+    }
+
+protected:
+    void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override {
+        painter->save();
+        painter->fillRect(rect, Palette::color(PaletteRole::Base));
+        painter->fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 1), Palette::color(PaletteRole::Border));
+        const bool sorted = isSortIndicatorShown() && sortIndicatorSection() == logicalIndex;
+        const QString title = model() ? model()->headerData(logicalIndex, Qt::Horizontal).toString() : QString();
+        painter->setFont(TypeScale::caption());
+        const QFontMetrics metrics(TypeScale::caption());
+        const int chevron = sorted ? Symbols::pixelSize(9) + 3 : 0;
+        const int width = metrics.horizontalAdvance(title) + chevron;
+        QRect text(rect.left() + (logicalIndex == Column::keyword ? 8 : (rect.width() - width) / 2), rect.top(),
+                   width - chevron, rect.height());
+        painter->setPen(Palette::color(sorted ? PaletteRole::Ink : PaletteRole::Muted));
+        painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter, title);
+        if (sorted) {
+            const int side = Symbols::pixelSize(9);
+            QRectF symbol(text.right() + 4, rect.center().y() - side / 2.0, side, side);
+            painter->translate(symbol.center());
+            if (sortIndicatorOrder() == Qt::AscendingOrder)
+                painter->rotate(180);   // up: smallest first
+            painter->translate(-symbol.center());
+            Symbols::paint(*painter, symbol, QStringLiteral("chevron.down"), Palette::color(PaletteRole::Muted),
+                           SymbolWeight::semibold);
+        }
+        painter->restore();
+    }
+};
+
+} // namespace
+
+// --- KeywordTableModel ------------------------------------------------------
+
+KeywordTableModel::KeywordTableModel(std::shared_ptr<Platform::Clock> clock, QObject *parent)
+    : QAbstractTableModel(parent), m_clock(std::move(clock)) {}
+
+QString KeywordTableModel::title(Column column) {
+    switch (column) {
+    case Column::keyword: return tr("Keyword");
+    case Column::topApps: return tr("Top apps");
+    case Column::country: return tr("Country");
+    case Column::rank: return tr("Rank");
+    case Column::daily: return tr("1d");
+    case Column::weekly: return tr("7d");
+    case Column::trend: return tr("Trend");
+    case Column::popularity: return tr("Pop.");
+    case Column::difficulty: return tr("Diff.");
+    case Column::opportunity: return tr("Opp.");
+    }
+    return {};
+}
+
+std::optional<KeywordSortField> KeywordTableModel::sortField(Column column) {
+    switch (column) {
+    case Column::keyword: return KeywordSortField::term;
+    case Column::country: return KeywordSortField::market;
+    case Column::rank: return KeywordSortField::rank;
+    case Column::daily: return KeywordSortField::daily;
+    case Column::weekly: return KeywordSortField::weekly;
+    case Column::popularity: return KeywordSortField::popularity;
+    case Column::difficulty: return KeywordSortField::difficulty;
+    case Column::opportunity: return KeywordSortField::opportunity;
+    case Column::topApps:
+    case Column::trend: return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<KeywordTableModel::Column> KeywordTableModel::column(KeywordSortField field) {
+    for (int c = 0; c < columnTotal; ++c)
+        if (sortField(Column(c)) == field)
+            return Column(c);
+    return std::nullopt;
+}
+
+bool KeywordTableModel::isCompactHidden(Column column) {
+    return column == Column::country || column == Column::popularity || column == Column::difficulty ||
+           column == Column::opportunity;
+}
+
+std::optional<int> KeywordTableModel::indexOf(PersistentID id) const {
+    for (qsizetype i = 0; i < m_rows.size(); ++i)
+        if (m_rows[i].id == id)
+            return int(i);
+    return std::nullopt;
+}
+
+void KeywordTableModel::setRows(QList<KeywordRow> rows) {
+    QHash<PersistentID, QString> previousLabels;
+    for (const KeywordRow &row : std::as_const(m_rows))
+        previousLabels.insert(row.id, row.positionLabel);
+    for (const KeywordRow &row : rows) {
+        const auto previous = previousLabels.constFind(row.id);
+        if (previous != previousLabels.constEnd() && *previous != row.positionLabel)
+            roll(row.id, *previous);
+    }
+
+    bool sameIDs = rows.size() == m_rows.size();
+    for (qsizetype i = 0; sameIDs && i < rows.size(); ++i)
+        sameIDs = rows[i].id == m_rows[i].id;
+    if (!sameIDs) {
+        beginResetModel();
+        m_rows = std::move(rows);
+        endResetModel();
+        return;
+    }
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (rows[i] == m_rows[i])
+            continue;
+        m_rows[i] = std::move(rows[i]);
+        emit dataChanged(index(int(i), 0), index(int(i), columnTotal - 1));
+    }
+}
+
+void KeywordTableModel::roll(PersistentID id, const QString &previous) {
+    m_rolls.insert(id, {previous, 0.0});
+    animate(this, 0.0, 1.0, standardMotion(), [this, id](qreal t) {
+        auto found = m_rolls.find(id);
+        if (found == m_rolls.end())
+            return;
+        found->progress = std::clamp(t, 0.0, 1.0);
+        if (t >= 1.0)
+            m_rolls.erase(found);
+        emit repaintNeeded();
+    });
+}
+
+void KeywordTableModel::setRefreshing(bool refreshing) {
+    if (refreshing == m_refreshing)
+        return;
+    m_refreshing = refreshing;
+    if (!m_rows.isEmpty())
+        emit dataChanged(index(0, Column::rank), index(int(m_rows.size()) - 1, Column::rank));
+}
+
+int KeywordTableModel::rowCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int KeywordTableModel::columnCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : columnTotal;
+}
+
+QVariant KeywordTableModel::data(const QModelIndex &index, int role) const {
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return {};
+    const KeywordRow &row = m_rows[index.row()];
+    const auto column = Column(index.column());
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
+        const bool accessible = role == Qt::AccessibleTextRole;
+        switch (column) {
+        case Column::keyword:
+            return accessible && row.isPaused ? tr("%1, paused").arg(row.term) : row.term;
+        case Column::topApps: {
+            return QString();
+        }
+        case Column::country: return accessible ? row.storefrontName : row.storefrontCode.toUpper();
+        case Column::rank:
+            if (showsSpinner(index.row()))
+                return accessible ? tr("Checking") : QString();
+            return row.positionLabel;
+        case Column::daily:
+        case Column::weekly: {
+            const auto delta = column == Column::daily ? row.dailyDelta : row.weeklyDelta;
+            return accessible ? RankDelta::accessibleLabel(delta) : RankDelta::numberText(delta);
+        }
+        case Column::trend: {
+            const bool line = SparklineView::points(row.observations, 30, m_clock->now()).size() >= 2;
+            return accessible && line ? SparklineView::accessibleText(30) : QString();
+        }
+        case Column::popularity:
+        case Column::difficulty:
+        case Column::opportunity: {
+            const auto value = metric(row, column);
+            if (accessible)
+                return value ? tr("%1 of 100").arg(*value) : tr("Not estimated yet");
+            return value ? QString::number(*value) : QStringLiteral("—");
+        }
+        }
+    }
+    if (role == Qt::ToolTipRole) {
+        if (column == Column::country)
+            return row.storefrontName;
+        if (column == Column::keyword)
+            return row.term;
+    }
+    return {};
+}
+
+QVariant KeywordTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || section < 0 || section >= columnTotal)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+        return title(Column(section));
+    if (role == Qt::FontRole)
+        return TypeScale::caption();
+    if (role == Qt::ForegroundRole)
+        return Palette::color(PaletteRole::Muted);
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(Qt::Alignment(section == Column::keyword ? Qt::AlignLeft | Qt::AlignVCenter
+                                                                             : Qt::AlignCenter));
+    return {};
+}
+
+// --- KeywordTableDelegate ---------------------------------------------------
+
+KeywordTableDelegate::KeywordTableDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
+
+QSize KeywordTableDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const {
+    return {fixedWidth(Column(index.column())), tableRowHeight};
+}
+
+void KeywordTableDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const {
+    const auto *model = qobject_cast<const KeywordTableModel *>(index.model());
+    if (!model)
+        return;
+    // The row's background (selection in the tint).
+    if (option.state & QStyle::State_Selected)
+        painter->fillRect(option.rect, Palette::color(PaletteRole::AccentSoft));
+
+    const KeywordRow &row = model->row(index.row());
+    const QRect cell = option.rect;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    switch (Column(index.column())) {
+    case Column::keyword: {
+        QRect content = cell.adjusted(8, 4, -8, -4);
+        const QString symbol = row.hasRecentEvent ? QStringLiteral("bell.badge") : QStringLiteral("magnifyingglass");
+        const int side = Symbols::pixelSize(12);
+        QRectF symbolRect(content.left(), content.center().y() - side / 2.0, side, side);
+        painter->save();
+        if (row.hasRecentEvent)
+            painter->setOpacity(pulse);
+        Symbols::paint(*painter, symbolRect, symbol, Palette::color(PaletteRole::Ink));
+        painter->restore();
+        content.setLeft(content.left() + side + 8);
+
+        const int badgeWidth = row.isPaused ? PillBadge(KeywordTableView::tr("paused"), PillBadge::Tone::neutral).sizeHint().width() + 8 : 0;
+        painter->setFont(TypeScale::body());
+        painter->setPen(Palette::color(row.isPaused ? PaletteRole::Muted : PaletteRole::Ink));
+        const QFontMetrics metrics(TypeScale::body());
+        const QString term = metrics.elidedText(row.term, Qt::ElideRight, std::max(0, content.width() - badgeWidth));
+        const QRect termRect(content.left(), content.top(), metrics.horizontalAdvance(term), content.height());
+        painter->drawText(termRect, Qt::AlignLeft | Qt::AlignVCenter, term);
+        if (row.isPaused)
+            paintComponent(painter, QStringLiteral("paused"),
+                           QRect(termRect.right() + 9, content.top(), badgeWidth, content.height()), Qt::AlignLeft,
+                           [] { return std::make_unique<PillBadge>(KeywordTableView::tr("paused"), PillBadge::Tone::neutral); });
+        break;
+    }
+    case Column::topApps:
+        break;
+    case Column::country: {
+        paintComponent(painter, QStringLiteral("market.") + row.storefrontCode, cell, Qt::AlignHCenter, [&row] {
+            return std::make_unique<StorefrontLabel>(row.flag, row.storefrontCode, row.storefrontName);
+        });
+        break;
+    }
+    case Column::rank: {
+        if (model->showsSpinner(index.row())) {
+            QRectF spinner(0, 0, 10, 10);
+            spinner.moveCenter(QRectF(cell).center());
+            paintSpinner(*painter, spinner, spinnerAngle);
+            break;
+        }
+        const auto roll = model->rankRoll(row.id);
+        RollingNumber number{row.positionLabel, roll.previous, roll.progress};
+        painter->setFont(TypeScale::numeric());
+        painter->setClipRect(cell);
+        const QColor ink = Palette::color(PaletteRole::Ink);
+        number.paint(*painter, QRectF(cell), Qt::AlignCenter, ink, ink);
+        break;
+    }
+    case Column::daily:
+    case Column::weekly: {
+        const auto delta = index.column() == Column::daily ? row.dailyDelta : row.weeklyDelta;
+        const QString key = delta ? QStringLiteral("delta.%1").arg(*delta) : QStringLiteral("delta.none");
+        paintComponent(painter, key, cell, Qt::AlignHCenter, [delta] { return std::make_unique<RankDelta>(delta); });
+        break;
+    }
+    case Column::trend: {
+        QRectF frame(0, 0, trendWidth, trendHeight);
+        frame.moveCenter(QRectF(cell).center());
+        SparklineView::paint(*painter, frame, SparklineView::points(row.observations, 30, model->clock()->now()));
+        break;
+    }
+    case Column::popularity:
+    case Column::difficulty:
+    case Column::opportunity: {
+        const auto column = Column(index.column());
+        const auto value = clampedMetric(metric(row, column));
+        const QString key = QStringLiteral("metric.%1.%2").arg(int(column)).arg(value ? QString::number(*value) : QString());
+        paintComponent(painter, key, cell, Qt::AlignHCenter, [value, column] {
+            return std::make_unique<MetricBar>(value, metricTint(column), metricBarWidth, false);
+        });
+        break;
+    }
+    }
+    painter->restore();
+}
+
+// --- KeywordTableView -------------------------------------------------------
+
+KeywordTableView::KeywordTableView(ModelContext &context, TrackingRunner &runner, PersistentID appID,
+                                   std::shared_ptr<Platform::Clock> clock, QWidget *parent)
+    : QTableView(parent), m_context(context), m_runner(runner), m_appID(appID) {
+    setObjectName(QStringLiteral("keywordTable"));
+    m_model = new KeywordTableModel(std::move(clock), this);
+    m_delegate = new KeywordTableDelegate(this);
+    setModel(m_model);
+    setItemDelegate(m_delegate);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setShowGrid(false);
+    setWordWrap(false);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(tr("Keywords"));
+    setHorizontalHeader(new KeywordTableHeader(this));
+    verticalHeader()->hide();
+    verticalHeader()->setDefaultSectionSize(tableRowHeight);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+
+    QHeaderView *header = horizontalHeader();
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(true);
+    header->setHighlightSections(false);
+    header->setMinimumSectionSize(40);
+    header->setSectionResizeMode(QHeaderView::Fixed);
+    header->setSectionResizeMode(Column::keyword, QHeaderView::Stretch);
+    for (int c = 1; c < KeywordTableModel::columnTotal; ++c)
+        header->resizeSection(c, fixedWidth(Column(c)));
+    header->setFixedHeight(26);
+
+    const auto applyColours = [this] {
+        QPalette palette = this->palette();
+        palette.setColor(QPalette::Base, Palette::color(PaletteRole::Base));
+        palette.setColor(QPalette::Window, Palette::color(PaletteRole::Base));
+        palette.setColor(QPalette::Button, Palette::color(PaletteRole::Base));
+        palette.setColor(QPalette::Highlight, Palette::color(PaletteRole::AccentSoft));
+        palette.setColor(QPalette::HighlightedText, Palette::color(PaletteRole::Ink));
+        palette.setColor(QPalette::Text, Palette::color(PaletteRole::Ink));
+        palette.setColor(QPalette::WindowText, Palette::color(PaletteRole::Ink));
+        palette.setColor(QPalette::ButtonText, Palette::color(PaletteRole::Muted));
+        setPalette(palette);
+        horizontalHeader()->setPalette(palette);
+        viewport()->update();
+    };
+    applyColours();
+    connect(&Appearance::shared(), &Appearance::schemeChanged, this, applyColours);
+
+    connect(header, &QHeaderView::sectionClicked, this, &KeywordTableView::headerClicked);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (m_syncing)
+            return;
+        const QModelIndexList rows = selectionModel()->selectedRows();
+        const PersistentID id = rows.isEmpty() ? 0 : m_model->row(rows.first().row()).id;
+        if (id == m_selected)
+            return;
+        m_selected = id;
+        emit selectionWritten(id);
+    });
+    connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
+        if (index.isValid())
+            openFirst({m_model->row(index.row()).id});
+    });
+    connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint &position) {
+        const QModelIndex index = indexAt(position);
+        if (!index.isValid())
+            return;   // beside the rows: no keywords, no menu
+        std::unique_ptr<QMenu> menu(contextMenuFor({m_model->row(index.row()).id}));
+        if (menu)
+            menu->exec(viewport()->mapToGlobal(position));
+    });
+    connect(m_model, &KeywordTableModel::repaintNeeded, viewport(), qOverload<>(&QWidget::update));
+    connect(&m_runner, &TrackingRunner::isRefreshingChanged, this, [this] {
+        m_model->setRefreshing(m_runner.isRefreshing());
+        updateTicking();
+    });
+    m_model->setRefreshing(m_runner.isRefreshing());
+    showHeaderIndicator();
+}
+
+QStringList KeywordTableView::visibleColumnTitles() const {
+    QStringList titles;
+    for (int c = 0; c < KeywordTableModel::columnTotal; ++c)
+        if (!isColumnHidden(c))
+            titles << KeywordTableModel::title(Column(c));
+    return titles;
+}
+
+void KeywordTableView::setRows(QList<KeywordRow> rows) {
+    const int scroll = verticalScrollBar()->value();
+    m_model->setRows(std::move(rows));
+    verticalScrollBar()->setValue(scroll);
+    syncSelection();
+    updateTicking();
+}
+
+void KeywordTableView::setSelectedKeyword(PersistentID id) {
+    m_selected = id;
+    syncSelection();
+}
+
+void KeywordTableView::syncSelection() {
+    m_syncing = true;
+    const auto row = m_selected ? m_model->indexOf(m_selected) : std::nullopt;
+    if (row) {
+        const QModelIndex index = m_model->index(*row, 0);
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    } else {
+        selectionModel()->clearSelection();
+    }
+    m_syncing = false;
+}
+
+void KeywordTableView::setSortOrder(const KeywordSortOrder &order) {
+    m_sortOrder = order;
+    showHeaderIndicator();
+}
+
+void KeywordTableView::showHeaderIndicator() {
+    QHeaderView *header = horizontalHeader();
+    const QSignalBlocker blocker(header);
+    std::optional<Column> column;
+    if (!m_sortOrder.isEmpty())
+        if (const auto field = keywordSortField(m_sortOrder.first()))
+            column = KeywordTableModel::column(*field);
+    if (column)
+        header->setSortIndicator(*column, m_sortOrder.first().order == SortOrder::forward ? Qt::AscendingOrder
+                                                                                           : Qt::DescendingOrder);
+    else
+        header->setSortIndicator(-1, Qt::AscendingOrder);
+}
+
+void KeywordTableView::headerClicked(int section) {
+    const auto field = KeywordTableModel::sortField(Column(section));
+    if (!field) {
+        showHeaderIndicator();   // Top apps and Trend do not sort
+        return;
+    }
+    SortOrder order = SortOrder::forward;
+    if (!m_sortOrder.isEmpty() && keywordSortField(m_sortOrder.first()) == field)
+        order = m_sortOrder.first().order == SortOrder::forward ? SortOrder::reverse : SortOrder::forward;
+    KeywordSortOrder written{comparator(*field, order)};
+    for (const KeywordRowComparator &earlier : std::as_const(m_sortOrder))
+        if (earlier.keyPath != written.first().keyPath)
+            written.append(earlier);
+    m_sortOrder = written;
+    showHeaderIndicator();
+    emit sortOrderWritten(m_sortOrder);
+}
+
+void KeywordTableView::resizeEvent(QResizeEvent *event) {
+    QTableView::resizeEvent(event);
+    applyWidth(event->size().width());
+}
+
+void KeywordTableView::applyWidth(int width) {
+    m_width = width;
+    for (int c = 0; c < KeywordTableModel::columnTotal; ++c)
+        if (KeywordTableModel::isCompactHidden(Column(c)))
+            setColumnHidden(c, isCompact());
+}
+
+void KeywordTableView::keyPressEvent(QKeyEvent *event) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_selected) {
+        openFirst({m_selected});
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void KeywordTableView::openFirst(const QList<PersistentID> &ids) {
+    for (const KeywordRow &row : m_model->rows())
+        if (ids.contains(row.id)) {
+            emit openDetail(row);
+            return;
+        }
+}
+
+QMenu *KeywordTableView::contextMenuFor(const QList<PersistentID> &ids) {
+    const std::vector<Keyword> keywords = KeywordActions::resolve(m_context, m_runner, m_appID, ids);
+    if (keywords.empty())
+        return nullptr;
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("keywordMenu"));
+    const bool pause = KeywordActions::pausesAll(keywords);
+    menu->addAction(pause ? tr("Pause") : tr("Resume"), this, [this, keywords, pause] {
+        KeywordActions::setPaused(m_context, m_runner, keywords, pause);
+    });
+    menu->addAction(tr("Refresh these keywords"), this,
+                    [this, keywords] { KeywordActions::refresh(m_runner, keywords); });
+    menu->addSeparator();
+    QAction *remove = menu->addAction(tr("Delete"), this, [this, keywords] { deleteKeywords(keywords); });
+    remove->setObjectName(QStringLiteral("delete"));
+    return menu;
+}
+
+void KeywordTableView::deleteKeywords(const std::vector<Keyword> &keywords) {
+    for (const Keyword &keyword : keywords)
+        if (m_selected == keyword.persistentID) {
+            m_selected = 0;
+            syncSelection();
+            emit selectionWritten(0);
+        }
+    KeywordActions::remove(m_context, m_runner, keywords);
+}
+
+void KeywordTableView::updateTicking() {
+    bool needed = false;
+    const bool pulses = !Appearance::shared().reduceMotion();
+    for (int r = 0; r < m_model->rowCount() && !needed; ++r)
+        needed = m_model->showsSpinner(r) || (pulses && m_model->row(r).hasRecentEvent);
+    if (!needed) {
+        if (m_ticker)
+            m_ticker->stop();
+        m_delegate->pulse = 1.0;
+        return;
+    }
+    if (m_ticker)
+        return;
+    auto *ticker = new QVariantAnimation(this);
+    ticker->setStartValue(0.0);
+    ticker->setEndValue(1.0);
+    ticker->setDuration(1000);
+    ticker->setLoopCount(-1);
+    connect(ticker, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        const qreal t = value.toReal();
+        m_delegate->spinnerAngle = 360.0 * t;
+        m_delegate->pulse = Appearance::shared().reduceMotion() ? 1.0 : 0.65 + 0.35 * std::cos(2 * std::numbers::pi * t);
+        for (int c : {int(Column::keyword), int(Column::rank)})
+            viewport()->update(QRect(columnViewportPosition(c), 0, columnWidth(c), viewport()->height()));
+    });
+    ticker->start(QAbstractAnimation::DeleteWhenStopped);
+    m_ticker = ticker;
+}
+
+} // namespace Vemra

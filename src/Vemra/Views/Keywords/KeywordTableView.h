@@ -1,0 +1,162 @@
+#pragma once
+// The sortable table of the tracking tab: one row per keyword row handed in
+// (already filtered and sorted), ten columns
+//
+//   Keyword (≥ 240, stretches)  Top apps 60  Country 64  Rank 64  1d 52  7d 52
+//   Trend 76  Pop. 58  Diff. 58  Opp. 58
+//
+// of which Country, Pop., Diff. and Opp. are left out while the table is
+// narrower than 900 (a width never measured counts as wide). A header click
+// writes the sort order (Top apps and Trend do not sort); the owner sorts and
+// hands the rows back. A double-click (or Return) opens a row's detail; the
+// context menu pauses or resumes ("Pause" when any of the keywords is not
+// paused), refreshes ("Refresh these keywords") or deletes them, without
+// confirmation, clearing the selection first when it holds one of them.
+// Without any check a keyword's rank cell shows a small spinner while a
+// tracking run is under way, "—" otherwise; a keyword with a recent rank
+// event shows a pulsing bell instead of the magnifying glass.
+#include "Vemra/Views/Keywords/KeywordRow.h"
+#include "Vemra/Views/Keywords/KeywordSort.h"
+
+#include "Platform/Clock.h"
+
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QPointer>
+#include <QStyledItemDelegate>
+#include <QTableView>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QMenu;
+class QVariantAnimation;
+
+namespace Vemra {
+
+class ModelContext;
+class TrackingRunner;
+
+class KeywordTableModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column { keyword, topApps, country, rank, daily, weekly, trend, popularity, difficulty, opportunity };
+    static constexpr int columnTotal = 10;
+
+    explicit KeywordTableModel(std::shared_ptr<Platform::Clock> clock, QObject *parent = nullptr);
+
+    // Replaces the rows; rows of the same ids in the same order change in place.
+    void setRows(QList<KeywordRow> rows);
+    const QList<KeywordRow> &rows() const { return m_rows; }
+    const KeywordRow &row(int index) const { return m_rows.at(index); }
+    std::optional<int> indexOf(PersistentID id) const;
+
+    // Whether a tracking run is under way (rows without a check show the spinner).
+    void setRefreshing(bool refreshing);
+    bool isRefreshing() const { return m_refreshing; }
+    bool showsSpinner(int row) const { return m_refreshing && m_rows.at(row).isPending; }
+    // The rolling rank label of a row (previous label and progress while its position changes).
+    struct RankRoll {
+        QString previous;
+        qreal progress = 1.0;
+    };
+    RankRoll rankRoll(PersistentID id) const { return m_rolls.value(id); }
+
+    static QString title(Column column);
+    // The field a column sorts by; none for Top apps and Trend.
+    static std::optional<KeywordSortField> sortField(Column column);
+    static std::optional<Column> column(KeywordSortField field);
+    static bool isCompactHidden(Column column);
+
+    std::shared_ptr<Platform::Clock> clock() const { return m_clock; }
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+signals:
+    // Something drawn changed without a data change (a rolling label moved).
+    void repaintNeeded();
+
+private:
+    void roll(PersistentID id, const QString &previous);
+
+    std::shared_ptr<Platform::Clock> m_clock;
+    QList<KeywordRow> m_rows;
+    bool m_refreshing = false;
+    QHash<PersistentID, RankRoll> m_rolls;
+};
+
+class KeywordTableDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    explicit KeywordTableDelegate(QObject *parent = nullptr);
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+    // The pulse of the bell (0...1) and the spinner's angle, driven by the table.
+    qreal pulse = 1.0;
+    qreal spinnerAngle = 0;
+};
+
+class KeywordTableView : public QTableView {
+    Q_OBJECT
+public:
+    KeywordTableView(ModelContext &context, TrackingRunner &runner, PersistentID appID,
+                     std::shared_ptr<Platform::Clock> clock = Platform::Clock::system(), QWidget *parent = nullptr);
+
+    void setRows(QList<KeywordRow> rows);
+    KeywordTableModel *tableModel() const { return m_model; }
+
+    // The owner's selection (no signal); 0 selects nothing.
+    void setSelectedKeyword(PersistentID id);
+    PersistentID selectedKeyword() const { return m_selected; }
+    // The owner's sort order (no signal); the header shows its first comparator.
+    void setSortOrder(const KeywordSortOrder &order);
+    const KeywordSortOrder &sortOrder() const { return m_sortOrder; }
+
+    // The width last measured (0 before the first measurement) and the layout it gives.
+    int measuredWidth() const { return m_width; }
+    bool isCompact() const { return m_width > 0 && m_width < 900; }
+    // The titles of the columns shown, left to right.
+    QStringList visibleColumnTitles() const;
+
+    // The context menu for these rows; null when none of them is one of the app's keywords.
+    QMenu *contextMenuFor(const QList<PersistentID> &ids);
+    // The primary action: the detail of the first row (display order) among `ids`.
+    void openFirst(const QList<PersistentID> &ids);
+
+signals:
+    // The user selected a row (0: none).
+    void selectionWritten(Vemra::PersistentID id);
+    // The user clicked a sortable header.
+    void sortOrderWritten(const Vemra::KeywordSortOrder &order);
+    void openDetail(const Vemra::KeywordRow &row);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void applyWidth(int width);
+    void headerClicked(int section);
+    void showHeaderIndicator();
+    void syncSelection();
+    void updateTicking();
+    void deleteKeywords(const std::vector<Keyword> &keywords);
+
+    ModelContext &m_context;
+    TrackingRunner &m_runner;
+    PersistentID m_appID;
+    KeywordTableModel *m_model;
+    KeywordTableDelegate *m_delegate;
+    PersistentID m_selected = 0;
+    KeywordSortOrder m_sortOrder;
+    int m_width = 0;
+    bool m_syncing = false;
+    QPointer<QVariantAnimation> m_ticker;
+};
+
+} // namespace Vemra

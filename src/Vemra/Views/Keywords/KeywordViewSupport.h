@@ -1,0 +1,30 @@
+#pragma once
+// Small pieces the keyword views share: the Base background, the hairline
+// divider, the small indeterminate spinner and emptying a layout.
+#include <QWidget>
+
+class QLayout;
+class QPainter;
+
+namespace Vemra {
+
+// Fills the widget's background with Base, now and whenever the scheme changes.
+void fillWithBase(QWidget *widget);
+
+// Deletes every item of the layout (and its widget) after the first `keep`.
+void clearLayout(QLayout *layout, int keep = 0);
+
+// A small indeterminate spinner: a faint Muted ring with a Muted arc at `angle` degrees.
+void paintSpinner(QPainter &painter, const QRectF &rect, qreal angle);
+
+// A 1-pt hairline in Border across the width.
+class Divider : public QWidget {
+    Q_OBJECT
+public:
+    explicit Divider(QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
+} // namespace Vemra

@@ -1,0 +1,274 @@
+#include "Vemra/Views/Keywords/RankChartView.h"
+
+#include "Vemra/Views/Components/EmptyStateView.h"
+#include "Vemra/Views/Components/SegmentedControl.h"
+#include "Vemra/Views/Look/Appearance.h"
+#include "Vemra/Views/Look/TextLabel.h"
+#include "Vemra/Views/Look/TypeScale.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QDateTimeAxis>
+#include <QEasingCurve>
+#include <QGraphicsLayout>
+#include <QHBoxLayout>
+#include <QLineSeries>
+#include <QLocale>
+#include <QScatterSeries>
+#include <QStackedLayout>
+#include <QValueAxis>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace Vemra {
+
+namespace {
+
+constexpr int chartHeight = 220;
+
+// "d MMM" or "MMM d", as the locale orders day and month.
+QString dayMonthFormat() {
+    const QString format = QLocale().dateFormat(QLocale::ShortFormat);
+    const qsizetype day = format.indexOf(QLatin1Char('d'));
+    const qsizetype month = format.indexOf(QLatin1Char('M'));
+    return month >= 0 && day >= 0 && month < day ? QStringLiteral("MMM d") : QStringLiteral("d MMM");
+}
+
+void styleAxis(QAbstractAxis *axis) {
+    const QColor muted = Palette::color(PaletteRole::Muted);
+    axis->setLabelsFont(TypeScale::caption());
+    axis->setLabelsColor(muted);
+    axis->setGridLineColor(withOpacity(muted, 0.35));
+    axis->setLinePenColor(withOpacity(muted, 0.35));
+    axis->setLineVisible(false);
+    axis->setMinorGridLineVisible(false);
+}
+
+} // namespace
+
+QString rawValue(ChartRange range) {
+    switch (range) {
+    case ChartRange::week: return QStringLiteral("week");
+    case ChartRange::month: return QStringLiteral("month");
+    case ChartRange::quarter: return QStringLiteral("quarter");
+    case ChartRange::all: return QStringLiteral("all");
+    }
+    return {};
+}
+
+std::optional<ChartRange> chartRange(const QString &raw) {
+    for (ChartRange range : allChartRanges)
+        if (rawValue(range) == raw)
+            return range;
+    return std::nullopt;
+}
+
+QString label(ChartRange range) {
+    switch (range) {
+    case ChartRange::week: return RankChartView::tr("7 days");
+    case ChartRange::month: return RankChartView::tr("30 days");
+    case ChartRange::quarter: return RankChartView::tr("90 days");
+    case ChartRange::all: return RankChartView::tr("All");
+    }
+    return {};
+}
+
+std::optional<qint64> windowSeconds(ChartRange range) {
+    switch (range) {
+    case ChartRange::week: return 604'800;
+    case ChartRange::month: return 2'592'000;
+    case ChartRange::quarter: return 7'776'000;
+    case ChartRange::all: return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+RankChartView::RankChartView(QList<RankingEngine::RankObservation> observations, ChartRange initialRange,
+                             std::shared_ptr<Platform::Clock> clock, QWidget *parent)
+    : Card(nullptr, 16, parent), m_observations(std::move(observations)), m_range(initialRange),
+      m_clock(std::move(clock)) {
+    setObjectName(QStringLiteral("rankChart"));
+    auto *content = new QWidget;
+    auto *stack = new QVBoxLayout(content);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(12);
+
+    auto *header = new QHBoxLayout;
+    header->setSpacing(0);
+    auto *title = new TextLabel(tr("History"), TypeScale::headline(), PaletteRole::Ink);
+    title->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    header->addWidget(title);
+    header->addSpacing(8);
+    header->addStretch(1);
+    QList<SegmentedControl::Segment> segments;
+    for (ChartRange range : allChartRanges)
+        segments.append({label(range), int(range), std::nullopt, std::nullopt, false});
+    m_picker = new SegmentedControl(tr("Range"), int(m_range), segments);
+    m_picker->setObjectName(QStringLiteral("rangePicker"));
+    connect(m_picker, &SegmentedControl::selectionWritten, this, [this](const QVariant &value) {
+        setChosenRange(ChartRange(value.toInt()));
+    });
+    header->addWidget(m_picker);
+    stack->addLayout(header);
+
+    auto *body = new QWidget;
+    m_body = new QStackedLayout(body);
+    m_empty = new EmptyStateView(tr("Not enough history yet."),
+                                 tr("Vemra draws the line as soon as a keyword has been checked twice."),
+                                 QStringLiteral("chart.xyaxis.line"));
+    m_empty->setObjectName(QStringLiteral("historyEmpty"));
+    m_empty->setMinimumHeight(chartHeight);
+    m_body->addWidget(m_empty);
+
+    m_chart = new QChart;
+    m_chart->legend()->hide();
+    m_chart->setBackgroundVisible(false);
+    m_chart->setPlotAreaBackgroundVisible(false);
+    m_chart->setBackgroundRoundness(0);
+    m_chart->setMargins(QMargins(0, 4, 4, 0));
+    m_chart->layout()->setContentsMargins(0, 0, 0, 0);
+    m_chartView = new QChartView(m_chart);
+    m_chartView->setObjectName(QStringLiteral("historyChart"));
+    m_chartView->setRenderHint(QPainter::Antialiasing);
+    m_chartView->setFrameShape(QFrame::NoFrame);
+    m_chartView->setBackgroundBrush(Qt::NoBrush);
+    m_chartView->setStyleSheet(QStringLiteral("background: transparent"));
+    m_chartView->setFixedHeight(chartHeight);
+    m_chartView->setAccessibleName(tr("History"));
+    m_body->addWidget(m_chartView);
+    stack->addWidget(body);
+    setContent(content);
+
+    connect(&Appearance::shared(), &Appearance::schemeChanged, this, &RankChartView::rebuild);
+    rebuild();
+}
+
+void RankChartView::setObservations(QList<RankingEngine::RankObservation> observations) {
+    m_observations = std::move(observations);
+    rebuild();
+}
+
+void RankChartView::setChosenRange(ChartRange range) {
+    if (range == m_range)
+        return;
+    m_range = range;
+    m_picker->setSelection(int(range));
+    rebuild();
+}
+
+QList<RankPoint> RankChartView::points() const {
+    std::optional<QDateTime> cutoff;
+    if (const auto window = windowSeconds(m_range))
+        cutoff = m_clock->now().addSecs(-*window);
+    return rankPoints(m_observations, cutoff);
+}
+
+bool RankChartView::showsChart() const {
+    return m_body->currentWidget() == m_chartView;
+}
+
+RankChartView::RankAxis RankChartView::rankAxis(qint64 best, qint64 worst) {
+    if (worst < best)
+        std::swap(best, worst);
+    if (best == worst)
+        return {std::max<qint64>(1, best - 1), best + 1, 1};
+    const double raw = double(worst - best) / 4.0;
+    qint64 interval = 1;
+    for (qint64 magnitude = 1;; magnitude *= 10) {
+        const qint64 steps[] = {magnitude, 2 * magnitude, 5 * magnitude};
+        const auto found = std::find_if(std::begin(steps), std::end(steps), [raw](qint64 s) { return double(s) >= raw; });
+        if (found != std::end(steps)) {
+            interval = *found;
+            break;
+        }
+    }
+    const qint64 low = std::max<qint64>(1, (best / interval) * interval);
+    const qint64 high = ((worst + interval - 1) / interval) * interval;
+    return {low, high, interval};
+}
+
+void RankChartView::rebuild() {
+    const QList<RankPoint> shown = points();
+    if (shown.size() < 2) {
+        m_body->setCurrentWidget(m_empty);
+        m_chart->removeAllSeries();
+        return;
+    }
+    buildChart(shown);
+    m_body->setCurrentWidget(m_chartView);
+}
+
+void RankChartView::buildChart(const QList<RankPoint> &shown) {
+    m_chart->removeAllSeries();
+    for (QAbstractAxis *axis : m_chart->axes()) {
+        m_chart->removeAxis(axis);
+        delete axis;
+    }
+    const bool animated = !Appearance::shared().reduceMotion();
+    m_chart->setAnimationOptions(animated ? QChart::SeriesAnimations : QChart::NoAnimation);
+    m_chart->setAnimationDuration(250);
+    m_chart->setAnimationEasingCurve(QEasingCurve::OutQuad);
+
+    auto *timeAxis = new QDateTimeAxis;
+    timeAxis->setFormat(dayMonthFormat());
+    timeAxis->setTickCount(4);
+    styleAxis(timeAxis);
+    QDateTime first = shown.first().date;
+    QDateTime last = shown.last().date;
+    if (first == last)
+        last = last.addSecs(3600);
+    timeAxis->setRange(first, last);
+    m_chart->addAxis(timeAxis, Qt::AlignBottom);
+
+    const auto [best, worst] = std::minmax_element(shown.begin(), shown.end(), [](const auto &a, const auto &b) {
+        return a.position < b.position;
+    });
+    const RankAxis scale = rankAxis(best->position, worst->position);
+    auto *rankAxisItem = new QValueAxis;
+    rankAxisItem->setReverse(true);
+    rankAxisItem->setRange(double(scale.low), double(scale.high));
+    rankAxisItem->setTickType(QValueAxis::TicksDynamic);
+    rankAxisItem->setTickAnchor(0);
+    rankAxisItem->setTickInterval(double(scale.interval));
+    rankAxisItem->setLabelFormat(QStringLiteral("#%.0f"));
+    styleAxis(rankAxisItem);
+    m_chart->addAxis(rankAxisItem, Qt::AlignLeft);
+
+    const QColor brass = Palette::color(PaletteRole::Brass);
+    const auto addSeries = [&](QXYSeries *series) {
+        m_chart->addSeries(series);
+        series->attachAxis(timeAxis);
+        series->attachAxis(rankAxisItem);
+    };
+    QPen linePen(brass, 2);
+    linePen.setCapStyle(Qt::RoundCap);
+    linePen.setJoinStyle(Qt::RoundJoin);
+    // One line series per segment, filled before it joins the chart.
+    std::vector<QLineSeries *> segments;
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        const RankPoint &point = shown[i];
+        if (i == 0 || point.segment != shown[i - 1].segment) {
+            auto *series = new QLineSeries;
+            series->setName(tr("Run %1").arg(point.segment));
+            series->setPen(linePen);
+            segments.push_back(series);
+        }
+        segments.back()->append(double(point.date.toMSecsSinceEpoch()), double(point.position));
+    }
+    for (QLineSeries *series : segments)
+        addSeries(series);
+    auto *marks = new QScatterSeries;
+    marks->setName(tr("Rank"));
+    marks->setMarkerShape(QScatterSeries::MarkerShapeCircle);
+    marks->setMarkerSize(std::sqrt(26.0) + 1);
+    marks->setColor(brass);
+    marks->setBorderColor(brass);
+    for (const RankPoint &point : shown)
+        marks->append(double(point.date.toMSecsSinceEpoch()), double(point.position));
+    addSeries(marks);
+}
+
+} // namespace Vemra

@@ -1,0 +1,88 @@
+#pragma once
+// The "History" card of the keyword detail: the keyword's positions over 7,
+// 30 or 90 days or everything (picked with a "Range" segmented control, 30
+// days at first, saved nowhere), drawn with Qt Charts: one Brass line series
+// per segment of the rank series (so an unranked check breaks the line), a
+// Brass point on every ranked check, the rank axis reversed (best on top)
+// with "#n" labels at whole numbers, day-and-month labels on the time axis,
+// Muted grid lines at 35 %. Fewer than two points in the window: the empty
+// state "Not enough history yet." instead, at least 220 high; the chart is
+// exactly 220 high. The cut-off is worked out from the clock at each redraw.
+#include "Vemra/Views/Components/Card.h"
+#include "Vemra/Views/Keywords/RankSeries.h"
+
+#include "Platform/Clock.h"
+
+#include <QString>
+
+#include <array>
+#include <memory>
+#include <optional>
+
+class QChart;
+class QChartView;
+class QStackedLayout;
+
+namespace Vemra {
+
+class EmptyStateView;
+class SegmentedControl;
+
+enum class ChartRange { week, month, quarter, all };
+
+inline constexpr std::array<ChartRange, 4> allChartRanges = {ChartRange::week, ChartRange::month,
+                                                             ChartRange::quarter, ChartRange::all};
+
+// "week", "month", "quarter", "all".
+QString rawValue(ChartRange range);
+std::optional<ChartRange> chartRange(const QString &raw);
+// "7 days", "30 days", "90 days", "All".
+QString label(ChartRange range);
+// The window in seconds; none for `all`.
+std::optional<qint64> windowSeconds(ChartRange range);
+
+class RankChartView : public Card {
+    Q_OBJECT
+public:
+    RankChartView(QList<RankingEngine::RankObservation> observations, ChartRange initialRange = ChartRange::month,
+                  std::shared_ptr<Platform::Clock> clock = Platform::Clock::system(), QWidget *parent = nullptr);
+
+    void setObservations(QList<RankingEngine::RankObservation> observations);
+    ChartRange chosenRange() const { return m_range; }
+    void setChosenRange(ChartRange range);
+
+    // The points of the chosen range at the current time.
+    QList<RankPoint> points() const;
+    // Whether the chart (not the empty state) is shown.
+    bool showsChart() const;
+
+    SegmentedControl *rangePicker() const { return m_picker; }
+    QChart *chart() const { return m_chart; }
+    EmptyStateView *emptyState() const { return m_empty; }
+
+    // The rank axis over the plotted positions: whole-number ticks `interval`
+    // apart (1, 2 or 5 times a power of ten, about four of them) from `low` to
+    // `high`, both multiples of the interval that enclose [best, worst]; never
+    // below 1.
+    struct RankAxis {
+        qint64 low = 1;
+        qint64 high = 2;
+        qint64 interval = 1;
+    };
+    static RankAxis rankAxis(qint64 best, qint64 worst);
+
+private:
+    void rebuild();
+    void buildChart(const QList<RankPoint> &points);
+
+    QList<RankingEngine::RankObservation> m_observations;
+    ChartRange m_range;
+    std::shared_ptr<Platform::Clock> m_clock;
+    SegmentedControl *m_picker;
+    QStackedLayout *m_body;
+    EmptyStateView *m_empty;
+    QChartView *m_chartView;
+    QChart *m_chart;
+};
+
+} // namespace Vemra

@@ -1,0 +1,92 @@
+#include "Vemra/Views/Settings/DataSettings.h"
+
+#include "Vemra/Analytics/AnalyticsService.h"
+#include "Vemra/Store/ModelContext.h"
+#include "Vemra/Tracking/ExportService.h"
+#include "Vemra/Tracking/TrackingRunner.h"
+#include "Vemra/Views/Components/PerAppPreferences.h"
+#include "Vemra/Views/Settings/SettingsTexts.h"
+
+#include "Platform/Log.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+namespace Vemra {
+
+DataSettings::DataSettings(ModelContext &context, TrackingRunner *runner, AnalyticsService *analytics,
+                           Platform::UserDefaults &defaults, QObject *parent)
+    : QObject(parent), m_context(context), m_runner(runner), m_defaults(defaults) {
+    QPointer<AnalyticsService> service(analytics);
+    m_track = [service](AnalyticsEventName name, const Analytics::AnalyticsParams &params) {
+        if (service)
+            service->track(name, params);
+    };
+    connect(&m_context, &ModelContext::didSave, this, [this](RecordTypes types) {
+        if (types & (RecordTypes(RecordType::TrackedApp) | RecordType::Keyword))
+            emit changed();
+    });
+}
+
+std::vector<TrackedApp> DataSettings::apps() const {
+    auto all = m_context.fetchAll<TrackedApp>();
+    if (!all.ok())
+        return {};
+    std::vector<TrackedApp> apps = std::move(all).value();
+    std::stable_sort(apps.begin(), apps.end(),
+                     [](const TrackedApp &a, const TrackedApp &b) { return a.addedAt < b.addedAt; });
+    return apps;
+}
+
+qint64 DataSettings::appCount() const { return m_context.count<TrackedApp>().valueOr(0); }
+
+qint64 DataSettings::keywordCount() const { return m_context.count<Keyword>().valueOr(0); }
+
+QString DataSettings::caption() const { return SettingsTexts::storedCaption(appCount(), keywordCount()); }
+
+void DataSettings::setMessage(std::optional<QString> message) {
+    if (message == m_message)
+        return;
+    m_message = std::move(message);
+    emit changed();
+}
+
+void DataSettings::exportAll(SavePanel &panel) {
+    setMessage(std::nullopt);
+    if (m_track)
+        m_track(AnalyticsEventName::exportCSV, {{QStringLiteral("scope"), QStringLiteral("all")}});
+    const QString name = ExportService::fileName(std::nullopt);
+    setMessage(ExportService::exportApps(apps(), name, m_context, panel));
+}
+
+bool DataSettings::deleteAll() {
+    // The apps whose view preferences go with them; without them nothing is deleted.
+    auto all = m_context.fetchAll<TrackedApp>();
+    if (!all.ok()) {
+        if (m_runner)
+            m_runner->report(all.error());
+        setMessage(SettingsTexts::deleteFailedMessage());
+        return false;
+    }
+    QList<qint64> adamIDs;
+    for (const TrackedApp &app : *all)
+        adamIDs.append(app.adamID);
+    auto writer = m_context.writer();
+    if (!writer.deleteAllData() || !writer.save()) {
+        if (m_runner)
+            m_runner->report(writer.error());
+        else
+            qCWarning(Platform::Log::persistence).noquote() << writer.error().message;
+        setMessage(SettingsTexts::deleteFailedMessage());
+        return false;
+    }
+    PerAppPreferences preferences(m_defaults);
+    for (qint64 adamID : adamIDs)
+        preferences.removeAll(adamID);
+    setMessage(std::nullopt);
+    emit changed();
+    return true;
+}
+
+} // namespace Vemra

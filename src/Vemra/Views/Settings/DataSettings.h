@@ -1,0 +1,70 @@
+#pragma once
+// What the Data tab of the settings shows and does, without widgets: the
+// number of stored apps and keywords, the CSV export of every app, and
+// deleting all data.
+//
+// Deleting all data removes every row of the nine record types and the view
+// preferences of every deleted app. The deletes and their save are one unit
+// of work: a failure keeps the store exactly as it was (nothing deleted), the
+// preferences stay, the failure goes to the tracking runner's reporter and
+// the tab shows "The data could not be deleted.". Main thread only.
+#include "Vemra/Analytics/AnalyticsEventName.h"
+#include "Vemra/Store/RecordTypes.h"
+#include "Vemra/Store/TrackedApp.h"
+
+#include "Analytics/AnalyticsEvent.h"
+#include "Platform/UserDefaults.h"
+
+#include <QObject>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace Vemra {
+
+class AnalyticsService;
+class ModelContext;
+class SavePanel;
+class TrackingRunner;
+
+class DataSettings : public QObject {
+    Q_OBJECT
+public:
+    using TrackEvent = std::function<void(AnalyticsEventName, const Analytics::AnalyticsParams &)>;
+
+    DataSettings(ModelContext &context, TrackingRunner *runner, AnalyticsService *analytics,
+                 Platform::UserDefaults &defaults = Platform::UserDefaults::standard(), QObject *parent = nullptr);
+
+    void setTrackEvent(TrackEvent track) { m_track = std::move(track); }
+
+    // Every stored app, oldest first (empty when they cannot be read).
+    std::vector<TrackedApp> apps() const;
+    qint64 appCount() const;
+    qint64 keywordCount() const;
+    // "%1 apps and %2 keywords are stored on this computer."
+    QString caption() const;
+    // The problem of the last export or delete.
+    const std::optional<QString> &message() const { return m_message; }
+
+    // Counts "export_csv" (before the panel opens, so a cancelled export counts
+    // too), then shows the save panel and writes the CSV of every app.
+    void exportAll(SavePanel &panel);
+    // Deletes every record and the apps' view preferences (see above).
+    bool deleteAll();
+
+signals:
+    // Counts or the message changed.
+    void changed();
+
+private:
+    void setMessage(std::optional<QString> message);
+
+    ModelContext &m_context;
+    TrackingRunner *m_runner;
+    Platform::UserDefaults &m_defaults;
+    TrackEvent m_track;
+    std::optional<QString> m_message;
+};
+
+} // namespace Vemra

@@ -1,0 +1,55 @@
+#pragma once
+// The Data tab of the settings: "Export all keywords as CSV…" with its
+// caption, and "Delete all data…" with the number of stored apps and keywords
+// and, after a failed export or delete, its message in Warning. Both buttons
+// are disabled while no app is stored. Deleting asks first in a window-modal
+// confirmation ("Delete all data?": "Delete everything" or "Cancel").
+//
+// Object names: "data.export", "data.delete", "data.caption", "data.message",
+// "data.confirmation" (the dialog while it is open).
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+class QAbstractButton;
+#include <QMessageBox>
+
+namespace Vemra {
+
+class DataSettings;
+class SavePanel;
+class TextLabel;
+struct VemraEnvironment;
+
+class DataSettingsView : public QWidget {
+    Q_OBJECT
+public:
+    explicit DataSettingsView(const VemraEnvironment &environment, QWidget *parent = nullptr);
+    // `panel`: where the export asks for its file (the file dialog in the application).
+    DataSettingsView(std::unique_ptr<DataSettings> model, std::shared_ptr<SavePanel> panel, QWidget *parent = nullptr);
+    ~DataSettingsView() override;
+
+    DataSettings &model() const { return *m_model; }
+    QAbstractButton *exportButton() const { return m_export; }
+    QAbstractButton *deleteButton() const { return m_delete; }
+    // The open confirmation, if any.
+    QMessageBox *confirmation() const { return m_confirmation; }
+
+    void exportAll();
+    // Opens the confirmation; "Delete everything" deletes.
+    void confirmDelete();
+
+private:
+    void render();
+
+    std::unique_ptr<DataSettings> m_model;
+    std::shared_ptr<SavePanel> m_panel;
+    QAbstractButton *m_export;
+    QAbstractButton *m_delete;
+    TextLabel *m_caption;
+    TextLabel *m_message;
+    QPointer<QMessageBox> m_confirmation;
+};
+
+} // namespace Vemra

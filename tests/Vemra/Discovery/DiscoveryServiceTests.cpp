@@ -1,0 +1,359 @@
+// The discovery service against scripted App Store clients and an on-disk
+// store, on virtual time.
+#include "Vemra/Discovery/DiscoveryService.h"
+
+#include "AppStoreClient/AppStoreClientError.h"
+#include "DiscoveryTestSupport.h"
+#include "Vemra/Metrics/MetricsService.h"
+#include "support/FakeAppStoreSearching.h"
+#include "support/LogCapture.h"
+#include "support/RunTask.h"
+
+#include <QSignalSpy>
+
+using namespace Vemra;
+using KeywordDiscovery::DiscoveryStage;
+using Operation = TestSupport::FakeAppStoreSearching::Operation;
+using TestSupport::FakeAppStoreSearching;
+
+namespace {
+
+AppStoreClient::AppSummary lumoListing() {
+    AppStoreClient::AppSummary a;
+    a.id = 100;
+    a.name = "Lumo: Budget Planner";
+    a.developer = "Nightjar Labs";
+    a.descriptionText = "Plan your monthly budget. Budget planner with expense tracking and savings goals.";
+    a.genres = {"Finance"};
+    return a;
+}
+
+// Metrics whose jobs are only recorded.
+class RecordingMetrics : public MetricsService {
+public:
+    using MetricsService::MetricsService;
+    QList<MetricsJob> jobs;
+
+protected:
+    QCoro::Task<void> run(MetricsJob job, std::shared_ptr<AppStoreClient::AppStoreSearching>,
+                          Platform::CancellationToken) override {
+        jobs << job;
+        co_return;
+    }
+};
+
+class ServiceTest : public DiscoveryTest::DiscoveryStoreFixture {
+protected:
+    void SetUp() override {
+        DiscoveryStoreFixture::SetUp();
+        store->setListing(100, lumoListing());
+        interactive->setListing(100, lumoListing());
+        service = std::make_unique<DiscoveryService>(context(), store, interactive, clock);
+        service->setAnalytics(analytics.service.get());
+        service->setMetrics(&metrics);
+    }
+    void TearDown() override {
+        service.reset();
+        qunsetenv("XCODE_RUNNING_FOR_PREVIEWS");
+    }
+    template <typename T>
+    T run(QCoro::Task<T> task) {
+        return TestSupport::runVirtual(*clock, std::move(task));
+    }
+    QCoro::Task<void> enqueue(DiscoveryRequest request) { co_await service->queue().enqueue(std::move(request)); }
+    DiscoveryRequest appRequest(const QString &code = "us", bool force = true) {
+        return DiscoveryRequest{app.persistentID, code, force, std::nullopt};
+    }
+    // An outcome of the running request: what the last request left behind.
+    std::optional<QString> lastError() const { return service->lastError(); }
+
+    std::shared_ptr<FakeAppStoreSearching> store = std::make_shared<FakeAppStoreSearching>(clock);
+    std::shared_ptr<FakeAppStoreSearching> interactive = std::make_shared<FakeAppStoreSearching>(clock);
+    DiscoveryTest::AnalyticsProbe analytics{clock};
+    RecordingMetrics metrics{context(), store, interactive, clock};
+    std::unique_ptr<DiscoveryService> service;
+};
+
+} // namespace
+
+TEST_F(ServiceTest, AStorefrontNeedsDiscoveryWithoutSuggestionsOrAfterSevenDays) {
+    EXPECT_TRUE(service->needsDiscovery(app, "us"));
+    auto row = addSuggestion("budget", "us", {"title"}, 4, clock->now());
+    row.isDismissed = true;
+    update(row);
+    addSuggestion("older", "us", {"title"}, 4, clock->now().addDays(-9));
+    clock->advance(604800);
+    EXPECT_FALSE(service->needsDiscovery(app, "us"));
+    EXPECT_FALSE(service->needsDiscovery(app, "US"));
+    clock->advance(1);
+    EXPECT_TRUE(service->needsDiscovery(app, "us"));
+    EXPECT_TRUE(service->needsDiscovery(app, "de"));
+}
+
+TEST_F(ServiceTest, DiscoverIfNeededQueuesOnlyWhenTheStorefrontIsStaleAndNeverInThePreviewHost) {
+    qputenv("XCODE_RUNNING_FOR_PREVIEWS", "1");
+    run(service->discoverIfNeeded(app, "us"));
+    EXPECT_EQ(service->queue().generation(), 0);
+    qunsetenv("XCODE_RUNNING_FOR_PREVIEWS");
+
+    addSuggestion("budget", "us", {"title"}, 4, clock->now().addDays(-2));
+    run(service->discoverIfNeeded(app, "us"));
+    EXPECT_EQ(service->queue().generation(), 0);
+    // Queued directly, unforced: the request ends without touching anything.
+    QSignalSpy anything(service.get(), &DiscoveryService::activeAppIDChanged);
+    run(enqueue(appRequest("us", false)));
+    EXPECT_EQ(service->queue().generation(), 1);
+    EXPECT_EQ(anything.count(), 0);
+    EXPECT_EQ(store->callCount(Operation::lookup), 0);
+
+    run(service->discoverIfNeeded(app, "de"));
+    ASSERT_EQ(store->callCount(Operation::lookup), 1);
+    EXPECT_EQ(store->calls(Operation::lookup)[0].storefront.code(), "de");
+    EXPECT_FALSE(suggestions("de").empty());
+}
+
+TEST_F(ServiceTest, MissingMarketsAreDiscoveredOneAfterTheOtherAndUnknownCodesSkipped) {
+    app.setMarkets({"us", "de", "zz", "fr"});
+    ASSERT_TRUE(StoreTest::updateSaved(context(), app));
+    addSuggestion("budget", "us");
+    run(service->discoverMissingMarkets(app));
+    QStringList looked;
+    for (const auto &call : store->calls(Operation::lookup))
+        looked << call.storefront.code();
+    EXPECT_EQ(looked, (QStringList{"de", "fr"}));
+    EXPECT_EQ(service->queue().generation(), 3);   // de, zz (skipped), fr: one drain each
+    EXPECT_FALSE(suggestions("de").empty());
+    EXPECT_FALSE(suggestions("fr").empty());
+}
+
+TEST_F(ServiceTest, ASeedIsNormalisedAndSearchedOnTheInteractiveClient) {
+    run(service->expand("   ", app, "us"));
+    EXPECT_EQ(service->queue().generation(), 0);
+
+    interactive->setHints("photo editor", "us", {"photo editor free", "photo editing"});
+    run(service->expand("  Photo   Editor ", app, "US"));
+    EXPECT_EQ(interactive->callCount(Operation::hints), 27);
+    EXPECT_EQ(store->callCount(Operation::hints), 0);
+    EXPECT_EQ(interactive->calls(Operation::hints)[0].term, "photo editor");
+    const auto found = suggestion("photo editor free");
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->sourcesRaw, (QStringList{"autocomplete", "search"}));
+    EXPECT_EQ(service->stage(), DiscoveryStage::combining());   // kept after the request
+    EXPECT_FALSE(service->activeAppID());
+
+    const auto events = analytics.events();
+    ASSERT_EQ(events.size(), 1);
+    EXPECT_EQ(events[0].name, "discovery_completed");
+    EXPECT_EQ(events[0].params["kind"], "search");
+    EXPECT_EQ(events[0].params["market"], "us");
+    EXPECT_GE(events[0].params["candidates"].toInt(), 1);
+}
+
+TEST_F(ServiceTest, ProgressCountersOnlyGrowAndCompletedNeverPassesTotal) {
+    store->hold();
+    enqueue(appRequest());
+    Platform::VirtualClock::drainEvents();
+    ASSERT_TRUE(service->isDiscovering(app.persistentID));
+    EXPECT_EQ(service->activeStorefrontCode(), "us");
+    service->report(12, 10, DiscoveryStage::asking(), app.persistentID);
+    EXPECT_EQ(service->progress(app.persistentID), std::make_pair(10, 10));
+
+    const struct {
+        int done, planned, completed, total;
+    } steps[] = {{2, 20, 10, 20}, {15, 8, 15, 20}, {25, 25, 25, 25}, {7, 25, 25, 25}};
+    for (const auto &s : steps) {
+        service->report(s.done, s.planned, DiscoveryStage::expanding("budget"), app.persistentID);
+        EXPECT_EQ(service->progress(app.persistentID), std::make_pair(s.completed, s.total)) << s.done << "/" << s.planned;
+    }
+    EXPECT_EQ(service->fraction(), 1.0);
+    EXPECT_EQ(service->stage(), DiscoveryStage::expanding("budget"));
+    EXPECT_EQ(service->stage().label(), QString::fromUtf8("Expanding \u2018budget\u2019"));
+
+    // Another app's report changes nothing, not even the time of the last progress.
+    const QDateTime before = service->lastProgressAt();
+    clock->advance(5);
+    service->report(30, 40, DiscoveryStage::mining(), app.persistentID + 1);
+    EXPECT_EQ(service->progress(app.persistentID), std::make_pair(25, 25));
+    EXPECT_EQ(service->lastProgressAt(), before);
+    EXPECT_FALSE(service->progress(app.persistentID + 1));
+    store->releaseHeld();
+    run(enqueue(appRequest()));
+}
+
+TEST_F(ServiceTest, ARequestStallsAfterThreeSecondsWithoutProgress) {
+    EXPECT_FALSE(service->isStalled());
+    clock->advance(3600);
+    EXPECT_FALSE(service->isStalled());   // idle, however old the last progress
+
+    store->hold();
+    enqueue(appRequest());
+    Platform::VirtualClock::drainEvents();
+    EXPECT_EQ(service->progress(app.persistentID), std::make_pair(0, 1));   // reading the app's page
+    service->report(1, 3, DiscoveryStage::asking(), app.persistentID);
+    clock->advance(3.0);
+    EXPECT_FALSE(service->isStalled());
+    clock->advance(0.1);
+    EXPECT_TRUE(service->isStalled());
+    service->report(2, 3, DiscoveryStage::asking(), app.persistentID);
+    EXPECT_FALSE(service->isStalled());
+    store->releaseHeld();
+    run(enqueue(appRequest()));
+}
+
+TEST_F(ServiceTest, AnAppDiscoveryAsksMetricsForTheBestUnmeasuredSuggestionsOfItsMarket) {
+    addSuggestion("old german", "de");
+    run(enqueue(appRequest("US")));
+    ASSERT_FALSE(suggestions("us").empty());
+    Platform::VirtualClock::drainEvents();
+    run(metrics.enqueue(MetricsJob::facts(app.persistentID), true));   // waits out the follow-up
+    ASSERT_GE(metrics.jobs.size(), 1);
+    const MetricsJob &analysis = metrics.jobs.front();
+    EXPECT_EQ(analysis.kind, MetricsJob::Kind::analyze);
+    EXPECT_GE(analysis.suggestionIDs.size(), 1);
+    EXPECT_LE(analysis.suggestionIDs.size(), 10);
+    for (const PersistentID id : analysis.suggestionIDs)
+        EXPECT_EQ(StoreTest::read(context().fetch<KeywordSuggestion>(id))->storefrontCode, "us");
+
+    const auto events = analytics.events();
+    ASSERT_EQ(events.size(), 1);
+    EXPECT_EQ(events[0].params["kind"], "app");
+    EXPECT_EQ(events[0].params["market"], "us");
+    EXPECT_EQ(events[0].params["candidates"].toInt(), int(suggestions("us").size()));
+}
+
+TEST_F(ServiceTest, ASeedSearchThatFindsNothingNewAsksForNoMeasuring) {
+    run(service->expand("zzzz", app, "us"));
+    EXPECT_EQ(lastError(), "The App Store suggests nothing new around that term. Try a shorter one.");
+    const auto events = analytics.events();
+    ASSERT_EQ(events.size(), 1);
+    EXPECT_EQ(events[0].params["candidates"].toInt(), 0);
+    Platform::VirtualClock::drainEvents();
+    EXPECT_TRUE(metrics.jobs.isEmpty());
+}
+
+TEST_F(ServiceTest, ASeedSearchIsCutOffAfterTwentySecondsKeepingWhatItStored) {
+    interactive->setHints("budget", "us", {"budget tracker"});
+    interactive->setDelay(30);
+    run(service->expand("budget", app, "us"));
+    EXPECT_EQ(lastError(), "The App Store is slow right now. Vemra kept what arrived.");
+    EXPECT_NEAR(clock->uptime(), 20.0, 0.001);
+    const auto events = analytics.events();
+    ASSERT_EQ(events.size(), 1);
+    EXPECT_EQ(events[0].params["candidates"].toInt(), 0);
+    Platform::VirtualClock::drainEvents();
+    EXPECT_TRUE(metrics.jobs.isEmpty());
+    EXPECT_FALSE(service->activeAppID());
+}
+
+TEST_F(ServiceTest, CancellingAnAppStopsOnlyItsOwnRequests) {
+    auto other = addApp(200);
+    store->setListing(200, lumoListing());
+    store->hold();
+    enqueue(appRequest("us"));
+    bool otherDone = false;
+    auto otherCaller = [&]() -> QCoro::Task<void> {
+        DiscoveryRequest request{other.persistentID, "us", true, std::nullopt};
+        co_await service->queue().enqueue(std::move(request));
+        otherDone = true;
+    };
+    otherCaller();
+    enqueue(appRequest("de"));
+    Platform::VirtualClock::drainEvents();
+    ASSERT_TRUE(service->isDiscovering(app.persistentID));
+
+    // Not the active app: only its waiting requests go.
+    service->cancel(other.persistentID + 1000);
+    EXPECT_EQ(service->queue().pending().size(), 2);
+
+    service->cancel(app.persistentID);
+    EXPECT_EQ(service->queue().pending().size(), 1);
+    store->releaseHeld();
+    TestSupport::runVirtual(*clock, [&]() -> QCoro::Task<void> {
+        const Platform::CancellationToken never;
+        while (!otherDone)
+            co_await clock->sleep(1, never);
+    }());
+    EXPECT_TRUE(otherDone);
+    EXPECT_FALSE(StoreTest::read(context().suggestions(other.persistentID, "us")).empty());
+    EXPECT_TRUE(suggestions("us").empty());
+    EXPECT_TRUE(suggestions("de").empty());
+    // Only the other app's discovery completed.
+    const auto events = analytics.events();
+    ASSERT_EQ(events.size(), 1);
+    EXPECT_EQ(events[0].name, "discovery_completed");
+    Platform::VirtualClock::drainEvents();
+    for (const MetricsJob &job : metrics.jobs)
+        EXPECT_EQ(job.appID, other.persistentID);
+}
+
+TEST_F(ServiceTest, RequestsForAGoneAppOrAnUnknownMarketAreSkipped) {
+    auto other = addApp(200);
+    store->setListing(200, lumoListing());
+    store->hold();
+    enqueue(appRequest("us"));
+    enqueue(DiscoveryRequest{other.persistentID, "us", true, std::nullopt});
+    enqueue(appRequest("zz"));
+    enqueue(appRequest("de"));
+    Platform::VirtualClock::drainEvents();
+    ASSERT_TRUE(StoreTest::removeSaved(context(), other));
+    store->releaseHeld();
+    run(enqueue(appRequest("fr")));
+    QStringList looked;
+    for (const auto &call : store->calls(Operation::lookup))
+        looked << QString::number(call.id) + call.storefront.code();
+    EXPECT_EQ(looked, (QStringList{"100us", "100de", "100fr"}));
+}
+
+TEST_F(ServiceTest, SearchedTermsAreStoredOncePerMarketWithTheirEvent) {
+    EXPECT_FALSE(service->addTerm("   ", app, "us"));
+    auto first = service->addTerm("Budget App", app, "US");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->term, "budget app");
+    EXPECT_EQ(first->storefrontCode, "us");
+    auto again = service->addTermSilently("budget   app", app, "us");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->persistentID, first->persistentID);
+    EXPECT_EQ(suggestions("us").size(), 1u);
+
+    service->dismiss(*again);
+    EXPECT_TRUE(suggestion("budget app")->isDismissed);
+    EXPECT_TRUE(service->addTerm("budget app", app, "us"));
+    EXPECT_FALSE(suggestion("budget app")->isDismissed);
+
+    const auto events = analytics.events();
+    QStringList seen;
+    for (const auto &e : events)
+        seen << e.name + ":" + e.params["market"].toString();
+    EXPECT_EQ(seen, (QStringList{"keyword_checked:us", "suggestion_dismissed:", "keyword_checked:us"}));
+    EXPECT_FALSE(context().hasChanges());
+}
+
+TEST_F(ServiceTest, TrackingPromotesSuggestionsAndNothingForAnEmptyList) {
+    EXPECT_TRUE(service->track({}, app).empty());
+    const auto yoga = addSuggestion("yoga");
+    const auto pilates = addSuggestion("pilates");
+    addKeyword(app, "pilates");
+    const auto created = service->track({yoga, pilates}, app);
+    ASSERT_EQ(created.size(), 1u);
+    EXPECT_EQ(created[0].term, "yoga");
+    EXPECT_NE(created[0].persistentID, 0);
+    EXPECT_TRUE(suggestions().empty());
+    EXPECT_FALSE(context().hasChanges());
+}
+
+TEST_F(ServiceTest, AFailedSaveIsReportedAndNothingIsHandedBackAsStored) {
+    TestSupport::LogCapture logs;
+    const auto yoga = addSuggestion("yoga");
+    {
+        StoreTest::WriteLockHolder lock(context(), path);
+        EXPECT_FALSE(service->addTerm("budget", app, "us"));
+        EXPECT_EQ(lastError(), "The suggestions could not be saved.");
+        service->clearLastError();
+        EXPECT_TRUE(service->track({yoga}, app).empty());
+        EXPECT_EQ(lastError(), "The suggestions could not be saved.");
+    }
+    EXPECT_EQ(terms(), QStringList{"yoga"});
+    EXPECT_TRUE(StoreTest::read(context().keywords(app.persistentID)).empty());
+    EXPECT_TRUE(logs.texts("discovery").first().startsWith("Suggestions could not be saved: "));
+    EXPECT_TRUE(analytics.events().isEmpty());
+}

@@ -1,0 +1,353 @@
+#include "Vemra/Views/Apps/AppSidebarView.h"
+#include "Vemra/Views/Apps/ElidedLabel.h"
+#include "Vemra/Views/Apps/StorefrontText.h"
+
+#include "Vemra/Tracking/SavePanel.h"
+#include "Vemra/Views/Components/Badges.h"
+#include "Vemra/Views/Components/PerAppPreferences.h"
+
+#include "AppsFixture.h"
+
+#include <QAbstractButton>
+#include <QFile>
+#include <QMenu>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace Vemra;
+using RankingEngine::RankObservation;
+using Op = TestSupport::FakeAppStoreSearching::Operation;
+
+namespace {
+
+struct ScriptedPanel : SavePanel {
+    std::optional<QString> answer;
+    QList<SavePanelRequest> requests;
+    std::optional<QString> run(const SavePanelRequest &request) override {
+        requests.append(request);
+        return answer;
+    }
+};
+
+class AppSidebarTest : public AppsViewTest::AppsFixture {
+protected:
+    std::unique_ptr<AppSidebarView> sidebar() { return std::make_unique<AppSidebarView>(services(), panel); }
+    QDateTime hoursAgo(double hours) { return clock->now().addSecs(qint64(-hours * 3600)); }
+    static QStringList names(const AppSidebarView &view) {
+        QStringList names;
+        for (const AppSidebarRowData &row : view.rowData())
+            names << row.name;
+        return names;
+    }
+    void triggerMenu(AppSidebarView &view, PersistentID appID, const QString &action) {
+        QMenu *menu = view.menuFor(appID);
+        QAction *entry = menu->findChild<QAction *>(action);
+        ASSERT_NE(entry, nullptr) << action.toStdString();
+        entry->trigger();
+    }
+    void setAllPreferences(qint64 adamID) {
+        for (const QString &prefix : {PerAppPreferences::keywordFilterPrefix, PerAppPreferences::keywordSortPrefix,
+                                      PerAppPreferences::keywordTabPrefix, PerAppPreferences::suggestionSortPrefix,
+                                      PerAppPreferences::insightsMarketPrefix})
+            defaults.setValue(PerAppPreferences::key(prefix, adamID), QByteArray("\"x\""));
+    }
+    int preferenceCount(qint64 adamID) {
+        int count = 0;
+        for (const QString &key : defaults.keys())
+            if (key.endsWith(QStringLiteral(".%1").arg(adamID)))
+                ++count;
+        return count;
+    }
+
+    ScriptedPanel panel;
+};
+
+} // namespace
+
+TEST(AppSidebarRow, TheDailyChangeComparesWithTheLastCheckADayBeforeNow) {
+    const QDateTime now(QDate(2026, 3, 10), QTime(9, 0), Qt::UTC);
+    const auto at = [&](double hoursAgo) { return now.addSecs(qint64(-hoursAgo * 3600)); };
+    struct Case { const char *name; QList<RankObservation> observations; std::optional<qint64> change; };
+    const Case cases[] = {
+        {"moved up", {{at(25), 10}, {at(1), 7}}, 3},
+        {"moved down", {{at(30), 4}, {at(25), 7}, {at(1), 12}}, -5},
+        {"baseline exactly a day old", {{at(24), 10}, {at(1), 9}}, 1},
+        {"oldest check under a day old", {{at(23), 10}, {at(1), 7}}, std::nullopt},
+        {"newest check over a day old", {{at(50), 10}, {at(30), 7}}, std::nullopt},
+        {"unranked a day ago", {{at(25), std::nullopt}, {at(1), 7}}, std::nullopt},
+        {"unranked now", {{at(25), 10}, {at(1), std::nullopt}}, std::nullopt},
+        {"the first of equal newest checks", {{at(25), 10}, {at(1), 4}, {at(1), 8}}, 6},
+        {"no checks", {}, std::nullopt},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(AppSidebarRow::dailyChange(c.observations, now), c.change) << c.name;
+}
+
+TEST_F(AppSidebarTest, RowFiguresSumEveryKeywordOfEveryMarket) {
+    const TrackedApp app = addApp(1, "Halide", hoursAgo(500), {"us", "de"});
+    const Keyword up = addKeyword(app, "camera");
+    addSnapshot(up, hoursAgo(26), 10);
+    addSnapshot(up, hoursAgo(2), 7);
+    const Keyword down = addKeyword(app, "photo");
+    addSnapshot(down, hoursAgo(26), 9);
+    addSnapshot(down, hoursAgo(2), 12);
+    // Latest check unranked: not in the top 10 although it was.
+    const Keyword dropped = addKeyword(app, "raw");
+    addSnapshot(dropped, hoursAgo(26), 3);
+    addSnapshot(dropped, hoursAgo(2), std::nullopt);
+    // Paused and in another market: counts.
+    const Keyword paused = addKeyword(app, "kamera", "de", true);
+    addSnapshot(paused, hoursAgo(26), 5);
+    addSnapshot(paused, hoursAgo(2), 5);
+    // Last checked long ago at #2: top 10, no change.
+    const Keyword old = addKeyword(app, "lens");
+    addSnapshot(old, hoursAgo(300), 9);
+    addSnapshot(old, hoursAgo(240), 2);
+    // Checked again after days: the baseline lies before the recent window.
+    const Keyword rare = addKeyword(app, "film");
+    addSnapshot(rare, hoursAgo(120), 30);
+    addSnapshot(rare, hoursAgo(2), 12);
+    addKeyword(app, "pending");
+
+    const auto row = StoreTest::read(AppSidebarRow::read(app, context(), clock->now()));
+    EXPECT_EQ(row.keywordCount, 7);
+    EXPECT_EQ(row.topTenCount, 3);                 // camera, kamera, lens
+    EXPECT_EQ(row.dailyChangeTotal, 3 - 3 + 18);   // camera, photo, film
+    StorefrontText::overrideFlagSupport(false);
+    EXPECT_EQ(StoreTest::read(AppSidebarRow::read(app, context(), clock->now())).flags, "US DE");
+    StorefrontText::overrideFlagSupport(std::nullopt);
+
+    // Up and down by the same amount: a total of 0 and no change shown.
+    const TrackedApp even = addApp(2, "Even", hoursAgo(400));
+    const Keyword a = addKeyword(even, "a b");
+    addSnapshot(a, hoursAgo(26), 20);
+    addSnapshot(a, hoursAgo(1), 17);
+    const Keyword b = addKeyword(even, "c d");
+    addSnapshot(b, hoursAgo(26), 14);
+    addSnapshot(b, hoursAgo(1), 17);
+    EXPECT_EQ(StoreTest::read(AppSidebarRow::dailyChangeTotal(even, context(), clock->now())), 0);
+    auto view = sidebar();
+    showWindow(*view, {240, 400});
+    ASSERT_EQ(view->rows().size(), 2);
+    // "Halide" was added first; "Even" shows no change and no top 10.
+    EXPECT_FALSE(view->rows()[0]->findChild<RankDelta *>("appSidebar.row.delta")->isHidden());
+    EXPECT_EQ(view->rows()[0]->findChild<RankDelta *>("appSidebar.row.delta")->delta(), 18);
+    EXPECT_TRUE(view->rows()[1]->findChild<RankDelta *>("appSidebar.row.delta")->isHidden());
+    EXPECT_TRUE(view->rows()[1]->findChild<QWidget *>("appSidebar.row.topTen")->isHidden());
+    EXPECT_EQ(view->rows()[0]->findChild<QLabel *>("appSidebar.row.topTen")->text(),
+              QString::fromUtf8("\u00b7 3 in Top 10"));
+    EXPECT_EQ(view->rows()[0]->findChild<QLabel *>("appSidebar.row.keywords")->text(), "7 keywords");
+}
+
+TEST_F(AppSidebarTest, AppsInTheOrderTheyWereAddedWithTheirCount) {
+    auto view = sidebar();
+    showWindow(*view, {240, 400});
+    EXPECT_TRUE(view->rows().isEmpty());
+    EXPECT_TRUE(view->emptyState()->isVisible());
+    EXPECT_EQ(view->countText(), "0 apps");
+    EXPECT_TRUE(view->addButton()->isVisible());
+    EXPECT_EQ(view->addButton()->toolTip(), "Add an app to track");
+    QSignalSpy addRequests(view.get(), &AppSidebarView::addAppRequested);
+    QTest::mouseClick(view->addButton(), Qt::LeftButton);
+    EXPECT_EQ(addRequests.size(), 1);
+
+    // Apps added elsewhere show up after the store's save.
+    addApp(3, "Third", hoursAgo(1));
+    addApp(1, "First", hoursAgo(30));
+    Platform::VirtualClock::drainEvents();
+    EXPECT_EQ(names(*view), (QStringList{"First", "Third"}));
+    EXPECT_EQ(view->countText(), "2 apps");
+    EXPECT_FALSE(view->emptyState()->isVisible());
+    addApp(2, "Second", hoursAgo(10));
+    Platform::VirtualClock::drainEvents();
+    EXPECT_EQ(names(*view), (QStringList{"First", "Second", "Third"}));
+    EXPECT_EQ(view->rows()[1]->data().name, "Second");
+
+    // Picking a row writes the selection; the arrow keys move it.
+    QSignalSpy written(view.get(), &AppSidebarView::selectionWritten);
+    QTest::mouseClick(view->rows()[0], Qt::LeftButton);
+    ASSERT_EQ(written.size(), 1);
+    EXPECT_EQ(written[0][0].value<std::optional<PersistentID>>(), view->rows()[0]->data().id);
+    EXPECT_TRUE(view->rows()[0]->isSelected());
+    view->rows()[0]->setFocus();
+    QTest::keyClick(view->rows()[0], Qt::Key_Down);
+    EXPECT_EQ(view->selection(), view->rows()[1]->data().id);
+    EXPECT_TRUE(view->rows()[1]->isSelected());
+    EXPECT_FALSE(view->rows()[0]->isSelected());
+    EXPECT_EQ(view->rows()[0]->optionsButton()->toolTip(), "App options");
+    EXPECT_EQ(view->rows()[0]->optionsButton()->accessibleName(), "App options");
+}
+
+TEST_F(AppSidebarTest, RemovingAnAppDeletesWhatItOwnsAndMovesTheSelection) {
+    const TrackedApp first = addApp(1, "First", hoursAgo(30));
+    const TrackedApp second = addApp(2, "Second", hoursAgo(20), {"us", "de"});
+    const TrackedApp third = addApp(3, "Third", hoursAgo(10));
+    const Keyword keyword = addKeyword(second, "camera");
+    addKeyword(second, "kamera", "de");
+    addKeyword(second, "foto", "de", true);
+    addSnapshot(keyword, hoursAgo(2), 4);
+    RankEvent event(hoursAgo(2), RankingEngine::RankEventKind::enteredTop10, 12, 4, false);
+    event.keywordID = keyword.persistentID;
+    ASSERT_TRUE(StoreTest::insertSaved(context(), event));
+    addSuggestion(second, "film", "us");
+    CompetitorApp competitor(77, "Rival", "Dev", std::nullopt, std::nullopt, hoursAgo(5));
+    competitor.appID = second.persistentID;
+    ASSERT_TRUE(StoreTest::insertSaved(context(), competitor));
+    AppListing listing("us", "Second", "Sub", "camera,photo", hoursAgo(5));
+    listing.appID = second.persistentID;
+    ASSERT_TRUE(StoreTest::insertSaved(context(), listing));
+    addKeyword(first, "lens");
+    setAllPreferences(2);
+    setAllPreferences(1);
+
+    auto view = sidebar();
+    showWindow(*view, {240, 400});
+    view->setSelection(second.persistentID);
+    QSignalSpy written(view.get(), &AppSidebarView::selectionWritten);
+
+    // The confirmation counts every keyword in every market; "Cancel" removes nothing.
+    triggerMenu(*view, second.persistentID, "appSidebar.remove");
+    ASSERT_NE(view->confirmation(), nullptr);
+    EXPECT_EQ(view->confirmation()->text(), "Remove this app?");
+    EXPECT_EQ(view->confirmation()->informativeText(),
+              QString::fromUtf8("\u2018Second\u2019, its 3 keywords and their history are deleted."));
+    QTest::mouseClick(view->confirmation()->findChild<QAbstractButton *>("appSidebar.confirm.cancel"),
+                      Qt::LeftButton);
+    EXPECT_EQ(StoreTest::rows(context(), "ZTRACKEDAPP"), 3);
+    EXPECT_EQ(preferenceCount(2), 5);
+
+    triggerMenu(*view, second.persistentID, "appSidebar.remove");
+    QTest::mouseClick(view->confirmation()->findChild<QAbstractButton *>("appSidebar.confirm.remove"),
+                      Qt::LeftButton);
+    EXPECT_FALSE(StoreTest::stored(context(), second).has_value());
+    EXPECT_EQ(StoreTest::rows(context(), "ZKEYWORD"), 1);   // the first app's
+    EXPECT_EQ(StoreTest::rows(context(), "ZRANKSNAPSHOT"), 0);
+    EXPECT_EQ(StoreTest::rows(context(), "ZRANKEVENT"), 0);
+    EXPECT_EQ(StoreTest::rows(context(), "ZKEYWORDSUGGESTION"), 0);
+    EXPECT_EQ(StoreTest::rows(context(), "ZCOMPETITORAPP"), 0);
+    EXPECT_EQ(StoreTest::rows(context(), "ZAPPLISTING"), 0);
+    EXPECT_EQ(preferenceCount(2), 0);
+    EXPECT_EQ(preferenceCount(1), 5);
+    // The earliest-added app left takes the selection.
+    ASSERT_EQ(written.size(), 1);
+    EXPECT_EQ(written[0][0].value<std::optional<PersistentID>>(), first.persistentID);
+    EXPECT_EQ(names(*view), (QStringList{"First", "Third"}));
+
+    // An app that is not selected: the selection stays.
+    view->remove(third.persistentID);
+    EXPECT_EQ(view->selection(), first.persistentID);
+    EXPECT_EQ(written.size(), 1);
+    // The only app: nothing stays selected.
+    view->remove(first.persistentID);
+    ASSERT_EQ(written.size(), 2);
+    EXPECT_EQ(written[1][0].value<std::optional<PersistentID>>(), std::nullopt);
+    EXPECT_TRUE(view->rows().isEmpty());
+    EXPECT_EQ(view->countText(), "0 apps");
+    animations->advance(600);
+    EXPECT_TRUE(view->emptyState()->isVisible());
+}
+
+TEST_F(AppSidebarTest, AFailedRemovalKeepsTheAppItsPreferencesAndTheSelection) {
+    const TrackedApp app = addApp(1, "First", hoursAgo(30));
+    addApp(2, "Second", hoursAgo(20));
+    addKeyword(app, "camera");
+    setAllPreferences(1);
+    auto view = sidebar();
+    showWindow(*view, {240, 400});
+    view->setSelection(app.persistentID);
+    QSignalSpy written(view.get(), &AppSidebarView::selectionWritten);
+    {
+        StoreTest::WriteLockHolder lock(context(), storePath());
+        view->remove(app.persistentID);
+    }
+    EXPECT_TRUE(StoreTest::stored(context(), app).has_value());
+    EXPECT_EQ(StoreTest::rows(context(), "ZKEYWORD"), 1);
+    EXPECT_EQ(preferenceCount(1), 5);
+    EXPECT_TRUE(written.isEmpty());
+    EXPECT_EQ(view->selection(), app.persistentID);
+    EXPECT_EQ(view->rows().size(), 2);
+    EXPECT_TRUE(runner->lastErrorMessage().has_value());
+}
+
+TEST_F(AppSidebarTest, TheMenuEditsMarketsRefreshesAndExports) {
+    const TrackedApp app = addApp(1, "Halide Mark II", hoursAgo(30), {"us", "de"});
+    const Keyword keyword = addKeyword(app, "camera");
+    addSnapshot(keyword, hoursAgo(2), 4);
+    addKeyword(app, "kamera", "de");
+    auto view = sidebar();
+    showWindow(*view, {240, 400});
+
+    QMenu *menu = view->menuFor(app.persistentID);
+    QStringList entries;
+    for (QAction *action : menu->actions())
+        entries << (action->isSeparator() ? "—" : action->text());
+    EXPECT_EQ(entries, (QStringList{QString::fromUtf8("Markets\u2026"), "Refresh this app",
+                                    QString::fromUtf8("Export as CSV\u2026"), "—",
+                                    QString::fromUtf8("Remove App\u2026")}));
+
+    QSignalSpy markets(view.get(), &AppSidebarView::editMarketsRequested);
+    triggerMenu(*view, app.persistentID, "appSidebar.markets");
+    ASSERT_EQ(markets.size(), 1);
+    EXPECT_EQ(markets[0][0].value<TrackedApp>().persistentID, app.persistentID);
+
+    appStore->setRanking("camera", "us", {9, 9, 1});
+    triggerMenu(*view, app.persistentID, "appSidebar.refresh");
+    for (int round = 0; round < 200 && (runner->isRefreshing() || appStore->callCount(Op::ranking) < 2); ++round) {
+        clock->advance(1);
+        Platform::VirtualClock::drainEvents();
+    }
+    EXPECT_FALSE(runner->isRefreshing());
+    QStringList checked;
+    for (const auto &call : appStore->calls(Op::ranking))
+        checked << call.term + "@" + call.storefront.code();
+    checked.sort();
+    EXPECT_EQ(checked, (QStringList{"camera@us", "kamera@de"}));
+
+    // A cancelled panel still counts the export and shows no error.
+    triggerMenu(*view, app.persistentID, "appSidebar.export");
+    ASSERT_EQ(panel.requests.size(), 1);
+    EXPECT_TRUE(panel.requests[0].proposedName.startsWith("vemra-halide-mark-ii-2026-"));
+    EXPECT_FALSE(runner->lastErrorMessage().has_value());
+    // Written where the user says.
+    panel.answer = dir.filePath("export.csv");
+    triggerMenu(*view, app.persistentID, "appSidebar.export");
+    QFile file(dir.filePath("export.csv"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().startsWith("date,app,keyword,storefront,position\n"));
+    // A folder that cannot be written: the export's own message.
+    panel.answer = dir.filePath("missing/folder/export.csv");
+    triggerMenu(*view, app.persistentID, "appSidebar.export");
+    EXPECT_EQ(runner->lastErrorMessage(), "The file could not be written. Pick another folder and try again.");
+    QStringList sent;
+    for (const auto &event : analytics.sent())
+        if (event.name == "export_csv")
+            sent << event.params["scope"].toString();
+    EXPECT_EQ(sent, (QStringList{"app", "app", "app"}));
+}
+
+TEST_F(AppSidebarTest, Screenshots) {
+    const TrackedApp halide = addApp(1, "Halide Mark II", hoursAgo(300), {"us", "de", "gb"});
+    const TrackedApp darkroom = addApp(2, "Darkroom: Photo & Video Editor", hoursAgo(200), {"us"});
+    addApp(3, "Film Camera", hoursAgo(100), {"jp", "fr"});
+    for (int i = 0; i < 12; ++i) {
+        const Keyword keyword = addKeyword(halide, QStringLiteral("term %1").arg(i));
+        addSnapshot(keyword, hoursAgo(26), 12 + i);
+        addSnapshot(keyword, hoursAgo(2), 8 + i);
+    }
+    const Keyword fall = addKeyword(darkroom, "editor");
+    addSnapshot(fall, hoursAgo(26), 3);
+    addSnapshot(fall, hoursAgo(2), 9);
+    AppsViewTest::screenshots(
+        "sidebar",
+        [&] {
+            auto *view = new AppSidebarView(services(), panel);
+            view->setSelection(halide.persistentID);
+            return view;
+        },
+        {}, {272, 452});
+}
+
+TEST_F(AppSidebarTest, ScreenshotsWithoutApps) {
+    AppsViewTest::screenshots("sidebar-empty", [&] { return new AppSidebarView(services(), panel); }, {}, {272, 352});
+}

@@ -1,0 +1,48 @@
+#pragma once
+// Helpers of the apps views' tests: screenshots in both schemes.
+#include "Vemra/Views/Look/Appearance.h"
+#include "Vemra/Views/Look/TypeScale.h"
+
+#include "../ViewTestSupport.h"
+
+#include <QCoreApplication>
+#include <QVBoxLayout>
+
+#include <functional>
+#include <memory>
+
+namespace AppsViewTest {
+
+// Builds the view afresh in the light and then the dark scheme, on a Base
+// page with the scheme's widget palette and 16 pt around it, and writes
+// <build>/screenshots/apps-<name>-<light|dark>.png. `prepare` runs after the
+// page is shown (to open a menu, type, wait for icons). A `size` of width w
+// and height 0 keeps the natural height at width w.
+inline void screenshots(const QString &name, const std::function<QWidget *()> &build,
+                        const std::function<void(QWidget &)> &prepare = {}, QSize size = {}) {
+    for (const auto scheme : {Vemra::ColorScheme::light, Vemra::ColorScheme::dark}) {
+        Vemra::Appearance::shared().setSchemeOverride(scheme);
+        QWidget page;
+        page.setPalette(Vemra::Appearance::widgetPalette(scheme));
+        page.setAutoFillBackground(true);
+        page.setFont(Vemra::TypeScale::body());
+        auto *layout = new QVBoxLayout(&page);
+        layout->setContentsMargins(16, 16, 16, 16);
+        QWidget *view = build();
+        layout->addWidget(view);
+        page.adjustSize();
+        if (size.width() > 0)
+            page.resize(size.width(), size.height() > 0 ? size.height() : page.height());
+        page.show();
+        QCoreApplication::processEvents();
+        if (prepare)
+            prepare(*view);
+        QCoreApplication::processEvents();
+        ViewTest::saveScreenshot(page, QStringLiteral("apps-%1-%2")
+                                           .arg(name, scheme == Vemra::ColorScheme::light ? QStringLiteral("light")
+                                                                                          : QStringLiteral("dark")));
+    }
+    Vemra::Appearance::shared().setSchemeOverride(Vemra::ColorScheme::light);
+}
+
+} // namespace AppsViewTest

@@ -1,0 +1,192 @@
+#include "Vemra/Views/Keywords/AddKeywordSheet.h"
+
+#include "Vemra/Views/Components/StyledButton.h"
+
+#include "KeywordViewFixture.h"
+
+#include <QAbstractButton>
+#include <QPlainTextEdit>
+#include <QTest>
+
+using namespace Vemra;
+using KeywordViewTests::KeywordViewFixture;
+using Sheet = AddKeywordSheet;
+using Op = TestSupport::FakeAppStoreSearching::Operation;
+
+namespace {
+
+class AddKeywordSheetTest : public KeywordViewFixture {
+protected:
+    explicit AddKeywordSheetTest(bool scripted = false) : KeywordViewFixture(scripted) {}
+    void SetUp() override {
+        KeywordViewFixture::SetUp();
+        app = addApp(11, "Lumen", {"us", "de"});
+        addKeyword(app, "photo editor", "us");
+        addKeyword(app, "collage", "de");
+    }
+    QStringList keywordsOf() {
+        QStringList result;
+        for (const Keyword &keyword : StoreTest::read(app.keywords(context())))
+            result << keyword.storefrontCode + ":" + keyword.term;
+        return result;
+    }
+    TrackedApp app;
+};
+
+class SheetSuggestionTest : public AddKeywordSheetTest {
+protected:
+    SheetSuggestionTest() : AddKeywordSheetTest(true) {}
+    void wait(double seconds = 0.35) {
+        clock->advance(seconds);
+        TestSupport::spinFor(5);
+    }
+};
+
+} // namespace
+
+TEST(AddKeywordSheetRules, CurrentLineAndNewEntries) {
+    struct Line {
+        QString text;
+        QString line;
+    };
+    const Line lines[] = {
+        {"", ""},
+        {"photo\n", "photo"},
+        {"photo\r\n  Habit Tracker \t", "Habit Tracker"},
+        {"a\u2028b", "b"},
+        {"a\n \n", " "},   // a line of blanks is the current line (it trims to nothing)
+        {"one\x0bTwo  words", "Two  words"},
+    };
+    for (const Line &l : lines)
+        EXPECT_EQ(Sheet::currentLine(l.text).trimmed(), l.line.trimmed()) << l.text.toStdString();
+    EXPECT_EQ(Sheet::currentLine("x\n\t y z \t"), "y z");
+
+    const QSet<QString> tracked{"photo editor"};
+    EXPECT_EQ(Sheet::newEntries("", tracked), QStringList{});
+    EXPECT_EQ(Sheet::newEntries("habit, tracker", tracked), (QStringList{"habit", "tracker"}));
+    EXPECT_EQ(Sheet::newEntries("Habit  Tracker\nhabit tracker\nHABIT TRACKER", tracked), QStringList{"habit tracker"});
+    EXPECT_EQ(Sheet::newEntries("photo editor\nPhoto  Editor", tracked), QStringList{});
+
+    EXPECT_EQ(Sheet::appendedSuggestion("", "photo"), "photo\n");
+    EXPECT_EQ(Sheet::appendedSuggestion("habit\n", "photo"), "habit\nphoto\n");
+    EXPECT_EQ(Sheet::appendedSuggestion("hab", "photo"), "hab\nphoto\n");
+    EXPECT_EQ(Sheet::suggestionsShown({"photo", "Photo", "photo editor"}, "photo"), (QStringList{"Photo", "photo editor"}));
+}
+
+TEST_F(AddKeywordSheetTest, TheButtonCountsTheNewEntriesOfTheChosenCountry) {
+    Sheet sheet(environment, app.persistentID, clock);
+    EXPECT_EQ(sheet.storefront().code(), "us");   // the app's primary market
+    EXPECT_EQ(sheet.addButton()->text(), "Add 0 keywords");
+    EXPECT_FALSE(sheet.addButton()->isEnabled());
+    sheet.setText("photo editor\ncollage\nhabit, tracker");
+    EXPECT_EQ(sheet.entries(), (QStringList{"collage", "habit", "tracker"}));
+    EXPECT_EQ(sheet.addButton()->text(), "Add 3 keywords");
+    sheet.setStorefront(*AppStoreClient::Storefronts::storefront("de"));
+    EXPECT_EQ(sheet.entries(), (QStringList{"photo editor", "habit", "tracker"}));
+    sheet.setText("collage");
+    EXPECT_FALSE(sheet.addButton()->isEnabled());   // every line already tracked there
+}
+
+TEST_F(AddKeywordSheetTest, AddingCreatesReportsChecksAndCloses) {
+    Sheet sheet(environment, app.persistentID, clock);
+    showWindow(sheet);
+    const int events = bufferedEvents();
+    sheet.setText("Habit Tracker\nsleep sounds, photo editor\n");
+    sheet.addButton()->click();
+    EXPECT_EQ(sheet.result(), QDialog::Accepted);
+    EXPECT_FALSE(sheet.isVisible());
+    EXPECT_EQ(keywordsOf(), (QStringList{"us:photo editor", "de:collage", "us:habit tracker", "us:sleep sounds"}));
+    EXPECT_EQ(bufferedEvents(), events + 1);
+    settle();
+    EXPECT_EQ(searches(), (QStringList{"habit tracker@us", "sleep sounds@us"}));
+}
+
+TEST_F(AddKeywordSheetTest, AFailedSaveKeepsTheSheetOpenWithWhatWasTyped) {
+    Sheet sheet(environment, app.persistentID, clock);
+    showWindow(sheet);
+    const int events = bufferedEvents();
+    sheet.setText("habit tracker\nsleep sounds");
+    {
+        StoreTest::WriteLockHolder lock(context(), storePath);
+        sheet.addButton()->click();
+    }
+    EXPECT_TRUE(sheet.isVisible());
+    EXPECT_EQ(sheet.text(), "habit tracker\nsleep sounds");
+    EXPECT_EQ(keywordsOf(), (QStringList{"us:photo editor", "de:collage"}));
+    EXPECT_EQ(bufferedEvents(), events);
+    EXPECT_TRUE(runner->lastErrorMessage());
+    settle();
+    EXPECT_TRUE(searches().isEmpty());
+    // The lock gone, the same press adds.
+    sheet.addButton()->click();
+    EXPECT_EQ(sheet.result(), QDialog::Accepted);
+    EXPECT_EQ(keywordsOf().size(), 4);
+}
+
+TEST_F(AddKeywordSheetTest, EscapeCancelsWithoutAChange) {
+    Sheet sheet(environment, app.persistentID, clock);
+    showWindow(sheet);
+    sheet.setText("habit tracker");
+    QTest::keyClick(&sheet, Qt::Key_Escape);
+    EXPECT_EQ(sheet.result(), QDialog::Rejected);
+    EXPECT_EQ(keywordsOf().size(), 2);
+}
+
+TEST_F(SheetSuggestionTest, SuggestionsFollowTheLineBeingTyped) {
+    scripted->setHints("Hab", "us", {"habit tracker", "Hab", "habitica"});
+    scripted->setHints("Hab", "de", {"haben"});
+    Sheet sheet(environment, app.persistentID, clock);
+    sheet.setText("x");
+    wait();
+    EXPECT_EQ(scripted->callCount(Op::hints), 0);   // one character asks nothing
+    sheet.setText("photo\nHab");
+    EXPECT_EQ(scripted->callCount(Op::hints), 0);   // the pause first
+    wait();
+    ASSERT_EQ(scripted->callCount(Op::hints), 1);
+    EXPECT_EQ(scripted->calls(Op::hints).at(0).term, "Hab");   // as typed
+    EXPECT_EQ(sheet.suggestions(), (QStringList{"habit tracker", "habitica"}));
+    EXPECT_FALSE(sheet.isLoadingSuggestions());
+
+    sheet.setStorefront(*AppStoreClient::Storefronts::storefront("de"));   // the same line in another country
+    wait();
+    EXPECT_EQ(sheet.suggestions(), QStringList{"haben"});
+
+    // A click appends the hint below the unfinished line; both become entries.
+    auto *chip = sheet.findChild<QAbstractButton *>("suggestion.0");
+    ASSERT_TRUE(chip);
+    EXPECT_EQ(chip->toolTip(), "Add ‘haben’ to the list");
+    chip->click();
+    EXPECT_EQ(sheet.text(), "photo\nHab\nhaben\n");
+    EXPECT_EQ(sheet.entries(), (QStringList{"photo", "hab", "haben"}));
+}
+
+TEST_F(SheetSuggestionTest, ASupersededOrFailedRequestChangesNothing) {
+    scripted->setHints("fi", "us", {"fitness"});
+    Sheet sheet(environment, app.persistentID, clock);
+    scripted->hold();
+    sheet.setText("fi");
+    wait();
+    EXPECT_TRUE(sheet.isLoadingSuggestions());
+    sheet.setText("f");   // the line changes: the held request is cancelled
+    scripted->releaseHeld();
+    TestSupport::spinFor(10);
+    EXPECT_TRUE(sheet.suggestions().isEmpty());
+    EXPECT_FALSE(sheet.isLoadingSuggestions());
+
+    scripted->fail(Op::hints, AppStoreClient::AppStoreClientError::httpStatus(503));
+    sheet.setText("sleep");
+    wait();
+    EXPECT_TRUE(sheet.suggestions().isEmpty());
+    EXPECT_FALSE(sheet.isLoadingSuggestions());
+    EXPECT_FALSE(runner->lastErrorMessage());   // no error shown
+}
+
+TEST_F(SheetSuggestionTest, Screenshot) {
+    scripted->setHints("sleep", "us", {"sleep sounds", "sleep tracker", "sleep cycle", "sleep timer"});
+    screenshots("bulk-sheet", {}, [&] {
+        auto sheet = std::make_unique<Sheet>(environment, app.persistentID, clock);
+        sheet->setText("habit tracker\nphoto editor\nmood journal, gratitude\nsleep");
+        wait();
+        return sheet;
+    });
+}

@@ -1,0 +1,133 @@
+#include "Vemra/Views/Keywords/KeywordDetailView.h"
+
+#include "Vemra/Views/Components/AlertLogView.h"
+#include "Vemra/Views/Keywords/RankChartView.h"
+
+#include "Vemra/Views/Look/TextLabel.h"
+
+#include "KeywordViewFixture.h"
+
+#include <QAbstractButton>
+
+using namespace Vemra;
+using KeywordViewTests::KeywordViewFixture;
+
+namespace {
+
+class KeywordDetailTest : public KeywordViewFixture {
+protected:
+    void SetUp() override {
+        KeywordViewFixture::SetUp();
+        app = addApp(42, "Lumen", {"us", "de"});
+    }
+    void TearDown() override {
+        KeywordDetailView::setTopAppsCardFactory({});
+        KeywordViewFixture::TearDown();
+    }
+    std::unique_ptr<KeywordDetailView> makeDetail(const Keyword &keyword, std::function<void()> close = {}) {
+        return std::make_unique<KeywordDetailView>(environment, keyword.persistentID, std::move(close), clock);
+    }
+    void addEvent(const Keyword &keyword, double hoursAgo, qint64 from, qint64 to) {
+        RankEvent event(clock->now().addMSecs(-qint64(hoursAgo * 3'600'000)), RankingEngine::RankEventKind::moved,
+                        from, to, true);
+        event.keywordID = keyword.persistentID;
+        ASSERT_TRUE(StoreTest::insertSaved(context(), event));
+    }
+    TrackedApp app;
+};
+
+} // namespace
+
+TEST_F(KeywordDetailTest, AKeywordNeverCheckedShowsDashesAndEmptyParts) {
+    const Keyword keyword = addKeyword(app, "photo editor");
+    auto detail = makeDetail(keyword);
+    EXPECT_EQ(detail->positionText(), "—");
+    EXPECT_EQ(detail->dailyChange(), std::nullopt);
+    EXPECT_EQ(detail->updatedText(), "Never checked");
+    EXPECT_FALSE(detail->chart()->showsChart());
+    EXPECT_TRUE(detail->alertLog()->shownRows().empty());
+    EXPECT_FALSE(detail->showsPausedBadge());
+    EXPECT_EQ(detail->closeButton(), nullptr);
+}
+
+TEST_F(KeywordDetailTest, PositionChangeAndCheckTimeFollowTheLatestCheck) {
+    struct Case {
+        const char *name;
+        std::vector<std::pair<double, std::optional<qint64>>> checks;   // days ago, position
+        QString position;
+        std::optional<qint64> change;
+        QString updated;
+    };
+    const Case cases[] = {
+        {"unranked at the latest check", {{3, 12}, {1.5, 8}, {0.5, std::nullopt}}, "250+", std::nullopt,
+         "Updated 12 hours ago"},
+        {"a day apart", {{1.5, 12}, {0.25, 5}}, "#5", 7, "Updated 6 hours ago"},
+        {"less than a day apart, nothing older", {{0.75, 12}, {0.25, 5}}, "#5", std::nullopt, "Updated 6 hours ago"},
+        {"the latest is itself a day old", {{3, 12}, {2, 5}}, "#5", std::nullopt, "Updated 2 days ago"},
+    };
+    for (const Case &c : cases) {
+        const Keyword keyword = addKeyword(app, QString::fromLatin1(c.name));
+        for (const auto &[daysAgo, position] : c.checks)
+            addCheck(keyword, daysAgo, position);
+        auto detail = makeDetail(keyword);
+        EXPECT_EQ(detail->positionText(), c.position) << c.name;
+        EXPECT_EQ(detail->dailyChange(), c.change) << c.name;
+        EXPECT_EQ(detail->updatedText(), c.updated) << c.name;
+    }
+}
+
+TEST_F(KeywordDetailTest, PausedUnknownMarketCloseAndTheNewestTwentyEvents) {
+    Keyword keyword = addKeyword(app, "photo editor", "us", true);
+    keyword.storefrontCode = "zz";
+    ASSERT_TRUE(StoreTest::updateSaved(context(), keyword));
+    for (int i = 0; i < 25; ++i)
+        addEvent(keyword, 100 - i, 30, 20);
+    int closes = 0;
+    auto detail = makeDetail(keyword, [&] { ++closes; });
+    EXPECT_TRUE(detail->showsPausedBadge());
+    const auto label = KeywordDetailView::storefrontLabel("zz");
+    EXPECT_EQ(label.code, "zz");
+    EXPECT_EQ(label.flag, QString::fromUcs4(U"\U0001F1FF\U0001F1FF"));
+    ASSERT_EQ(detail->alertLog()->shownRows().size(), 20u);
+    EXPECT_EQ(detail->alertLog()->shownRows().front().at, clock->now().addSecs(-76 * 3600));
+    ASSERT_TRUE(detail->closeButton());
+    detail->closeButton()->click();
+    EXPECT_EQ(closes, 1);
+}
+
+TEST_F(KeywordDetailTest, TheTopAppsCardGetsTheStoredListOfTheTerm) {
+    const Keyword keyword = addKeyword(app, "photo editor");
+    std::vector<TopAppEntry> entries;
+    qint64 own = -1;
+    std::optional<QDateTime> fetched;
+    KeywordDetailView::setTopAppsCardFactory(
+        [&](const std::vector<TopAppEntry> &e, qint64 ownID, std::optional<QDateTime> at) {
+            entries = e;
+            own = ownID;
+            fetched = at;
+            return new QWidget;
+        });
+    auto detail = makeDetail(keyword);
+    EXPECT_TRUE(entries.empty());
+    EXPECT_EQ(own, 42);
+    EXPECT_EQ(fetched, std::nullopt);
+
+    TermTopApps list("photo editor", "us", clock->now().addSecs(-600),
+                     {{42, "Lumen", "Dev", std::nullopt, std::nullopt}, {7, "Other", "Dev", std::nullopt, 9}},
+                     std::nullopt);
+    ASSERT_TRUE(StoreTest::insertSaved(context(), list));   // the detail reads again
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[1].name, "Other");
+    EXPECT_EQ(fetched, clock->now().addSecs(-600));
+}
+
+TEST_F(KeywordDetailTest, Screenshot) {
+    const Keyword keyword = addKeyword(app, "photo editor");
+    const qint64 positions[] = {38, 35, 31, 0, 0, 27, 22, 24, 19, 15, 14, 16, 12, 11, 9, 10, 8, 7, 9, 6};
+    for (int i = 0; i < 20; ++i)
+        addCheck(keyword, 25.5 - i * 1.33, positions[i] ? std::optional<qint64>(positions[i]) : std::nullopt);
+    addEvent(keyword, 30, 14, 9);
+    addEvent(keyword, 200, 31, 27);
+    addEvent(keyword, 400, 60, 38);
+    screenshots("detail", {560, 900}, [&] { return makeDetail(keyword, [] {}); });
+}

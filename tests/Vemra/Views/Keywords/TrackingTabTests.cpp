@@ -1,0 +1,239 @@
+#include "Vemra/Views/Keywords/TrackingTabView.h"
+
+#include "Vemra/Views/Components/EmptyStateView.h"
+#include "Vemra/Views/Components/StyledButton.h"
+#include "Vemra/Views/Keywords/KeywordFilterBar.h"
+#include "Vemra/Views/Keywords/KeywordQuickAddBar.h"
+#include "Vemra/Views/Keywords/KeywordTableView.h"
+#include "Vemra/Views/Look/TextLabel.h"
+
+#include "KeywordViewFixture.h"
+
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace Vemra;
+using KeywordViewTests::KeywordViewFixture;
+
+namespace {
+
+class TrackingTabTest : public KeywordViewFixture {
+protected:
+    std::unique_ptr<TrackingTabView> makeTab(const TrackedApp &app, KeywordFilter filter = {},
+                                             PersistentID selection = 0) {
+        auto tab = std::make_unique<TrackingTabView>(environment, app.persistentID, std::move(filter), selection,
+                                                     keywordSortOrder({}), 0, 0, preferences, clock);
+        QObject::connect(tab.get(), &TrackingTabView::filterEdited, tab.get(),
+                         [this, t = tab.get()](const KeywordFilter &f) {
+                             lastFilter = f;
+                             t->setFilter(f);
+                         });
+        return tab;
+    }
+    // Thirty keywords in three markets with mixed ranks, trends and metrics.
+    TrackedApp seedThirty() {
+        const TrackedApp app = addApp(21, "Lumen Photo", {"us", "de", "gb"});
+        const char *terms[] = {"photo editor", "collage maker", "picture frame", "photo filter", "selfie camera",
+                               "retouch", "background eraser", "photo grid", "blur background", "face tune",
+                               "sticker maker", "photo collage", "film camera", "vintage filter", "portrait mode",
+                               "beauty camera", "photo effects", "meme maker", "photo booth", "cartoon yourself",
+                               "hdr camera", "color splash", "double exposure", "pip camera", "photo lab",
+                               "art filter", "photo mixer", "crop photo", "collage app 2", "collage app 10"};
+        for (int i = 0; i < 30; ++i) {
+            const QString code = i % 5 == 3 ? "de" : (i % 7 == 4 ? "gb" : "us");
+            Keyword keyword = addKeyword(app, terms[i], code, i == 6);
+            keyword.popularity = i % 4 ? std::optional<qint64>(12 + i * 3) : std::nullopt;
+            keyword.difficulty = i % 6 ? std::optional<qint64>(20 + (i * 7) % 70) : std::nullopt;
+            EXPECT_TRUE(StoreTest::updateSaved(context(), keyword));
+            if (i == 29)
+                continue;   // never checked
+            for (int day = 30; day >= 0; day -= 3) {
+                const int base = 3 + (i * 11) % 120;
+                const int swing = (i % 3 == 0 ? -1 : 1) * (30 - day) / 3;
+                const bool unranked = (i == 5 && day == 12) || i == 17;
+                addCheck(keyword, day + 0.1, unranked ? std::nullopt : std::optional<qint64>(std::max(1, base - swing)));
+            }
+            if (i % 8 == 1) {
+                RankEvent event(clock->now().addSecs(-3600), RankingEngine::RankEventKind::enteredTop10, 14, 8, true);
+                event.keywordID = keyword.persistentID;
+                EXPECT_TRUE(StoreTest::insertSaved(context(), event));
+            }
+        }
+        addSuggestion(app, "photo studio");
+        addSuggestion(app, "picture editor");
+        return app;
+    }
+    QStringList shownTerms(const TrackingTabView &tab) {
+        QStringList terms;
+        for (const KeywordRow &row : tab.rows().shown)
+            terms << row.term;
+        return terms;
+    }
+
+    std::optional<KeywordFilter> lastFilter;
+};
+
+} // namespace
+
+TEST_F(TrackingTabTest, AnAppWithoutKeywordsShowsTheEmptyStateWhateverTheFilter) {
+    const TrackedApp app = addApp(11, "Lumen");
+    addSuggestion(app, "photo editor");
+    KeywordFilter filter;
+    filter.text = "zzz";
+    auto tab = makeTab(app, filter);
+    showWindow(*tab, {1000, 500});
+    EXPECT_TRUE(tab->quickAddBar()->isVisible());
+    EXPECT_TRUE(tab->emptyState()->isVisible());
+    EXPECT_EQ(tab->emptyState()->titleLabel()->text(), "No keywords yet.");
+    EXPECT_FALSE(tab->filterBar()->isVisible());
+    EXPECT_FALSE(tab->table()->isVisible());
+    EXPECT_FALSE(tab->noMatchView()->isVisible());
+    ASSERT_TRUE(tab->researchHint()->isVisible());
+    EXPECT_EQ(tab->researchHint()->text(), "1 suggestions in Research →");
+    QSignalSpy research(tab.get(), &TrackingTabView::showResearch);
+    tab->researchHint()->click();
+    EXPECT_EQ(research.count(), 1);
+    QSignalSpy discover(tab.get(), &TrackingTabView::discoverKeywords);
+    tab->emptyState()->actionButton()->click();
+    EXPECT_EQ(discover.count(), 1);
+}
+
+TEST_F(TrackingTabTest, NoMatchShowsTheCountsAndResetKeepsTheMarket) {
+    const TrackedApp app = addApp(11, "Lumen", {"us", "de"});
+    addKeyword(app, "photo editor");
+    addKeyword(app, "collage maker", "de");
+    addKeyword(app, "picture frame", "de");
+    KeywordFilter filter;
+    filter.marketCode = "de";
+    filter.text = "zzz";
+    auto tab = makeTab(app, filter);
+    showWindow(*tab, {1000, 500});
+    EXPECT_FALSE(tab->researchHint()->isVisible());   // nothing waits in Research
+    EXPECT_TRUE(tab->filterBar()->isVisible());
+    EXPECT_EQ(tab->filterBar()->countLabel()->text(), "0 of 3 keywords");
+    EXPECT_TRUE(tab->noMatchView()->isVisible());
+    EXPECT_FALSE(tab->table()->isVisible());
+
+    tab->noMatchView()->findChild<QAbstractButton *>("resetFilter")->click();
+    KeywordFilter expected;
+    expected.marketCode = "de";
+    EXPECT_EQ(lastFilter, expected);
+    EXPECT_EQ(shownTerms(*tab), (QStringList{"collage maker", "picture frame"}));
+    EXPECT_EQ(tab->filterBar()->countLabel()->text(), "2 of 3 keywords");
+    EXPECT_TRUE(tab->table()->isVisible());
+}
+
+TEST_F(TrackingTabTest, SpaceAndDeleteActOnTheTableOnly) {
+    const TrackedApp app = addApp(11, "Lumen");
+    const Keyword photo = addKeyword(app, "photo editor");
+    addCheck(photo, 1, 4);
+    addKeyword(app, "collage maker");
+    auto tab = makeTab(app, {}, photo.persistentID);
+    showWindow(*tab, {1000, 500});
+    tab->activateWindow();
+    int saves = 0;
+    QObject::connect(&context(), &ModelContext::didSave, [&] { ++saves; });
+
+    // Typing in a field keeps its space and its Delete.
+    QLineEdit *field = tab->quickAddBar()->field();
+    field->setFocus();
+    QTest::keyClicks(field, "fit ness");
+    QTest::keyClick(field, Qt::Key_Delete);
+    QTest::keyClick(field, Qt::Key_Backspace);
+    EXPECT_EQ(field->text(), "fit nes");
+    EXPECT_FALSE(StoreTest::stored(context(), photo)->isPaused);
+    EXPECT_EQ(tab->deleteConfirmation(), nullptr);
+
+    // On the table: Space toggles and saves each time.
+    tab->table()->setFocus();
+    QTest::keyClick(tab->table(), Qt::Key_Space);
+    EXPECT_TRUE(StoreTest::stored(context(), photo)->isPaused);
+    QTest::keyClick(tab->table(), Qt::Key_Space);
+    EXPECT_FALSE(StoreTest::stored(context(), photo)->isPaused);
+    EXPECT_EQ(saves, 2);
+    EXPECT_TRUE(tab->table()->tableModel()->row(0).term == "photo editor");
+
+    // Delete asks first; "Cancel" keeps the keyword, "Delete" removes it and the selection first.
+    QTest::keyClick(tab->table(), Qt::Key_Delete);
+    ASSERT_TRUE(tab->deleteConfirmation());
+    EXPECT_EQ(tab->deleteConfirmation()->text(), "Delete ‘photo editor’?");
+    EXPECT_EQ(tab->deleteConfirmation()->informativeText(), "Its history and alerts go with it.");
+    tab->deleteConfirmation()->findChild<QPushButton *>("cancelDelete")->click();
+    EXPECT_EQ(tab->deleteConfirmation(), nullptr);
+    EXPECT_TRUE(StoreTest::stored(context(), photo));
+    tab->table()->setFocus();
+    QSignalSpy selection(tab.get(), &TrackingTabView::selectionWritten);
+    QTest::keyClick(tab->table(), Qt::Key_Backspace);
+    ASSERT_TRUE(tab->deleteConfirmation());
+    tab->deleteConfirmation()->findChild<QPushButton *>("confirmDelete")->click();
+    EXPECT_FALSE(StoreTest::stored(context(), photo));
+    ASSERT_EQ(selection.count(), 1);
+    EXPECT_EQ(selection.at(0).at(0).toLongLong(), 0);
+    EXPECT_EQ(shownTerms(*tab), QStringList{"collage maker"});
+}
+
+TEST_F(TrackingTabTest, WithoutASelectionSpaceAndDeleteDoNothing) {
+    const TrackedApp app = addApp(11, "Lumen");
+    const TrackedApp other = addApp(12, "Other");
+    const Keyword foreign = addKeyword(other, "foreign term");
+    addKeyword(app, "photo editor");
+    auto tab = makeTab(app, {}, foreign.persistentID);   // names no keyword of this app
+    showWindow(*tab, {1000, 500});
+    int saves = 0;
+    QObject::connect(&context(), &ModelContext::didSave, [&] { ++saves; });
+    tab->toggleSelectedPause();
+    tab->requestDelete();
+    EXPECT_EQ(saves, 0);
+    EXPECT_EQ(tab->deleteConfirmation(), nullptr);
+    EXPECT_FALSE(StoreTest::stored(context(), foreign)->isPaused);
+}
+
+TEST_F(TrackingTabTest, AChangedSortIsStoredAtOnceAndOpeningStoresNothing) {
+    const TrackedApp app = addApp(77, "Lumen");
+    addKeyword(app, "b term");
+    addKeyword(app, "a term");
+    auto tab = makeTab(app);
+    const QString key = PerAppPreferences::key(PerAppPreferences::keywordSortPrefix, 77);
+    EXPECT_FALSE(defaults.contains(key));
+    emit tab->table()->sortOrderWritten(keywordSortOrder({KeywordSortField::term, false}));
+    EXPECT_EQ(preferences.load<KeywordSortState>(key), (KeywordSortState{KeywordSortField::term, false}));
+    EXPECT_EQ(shownTerms(*tab), (QStringList{"b term", "a term"}));
+}
+
+TEST_F(TrackingTabTest, RowsFollowTheStore) {
+    const TrackedApp app = addApp(11, "Lumen");
+    const Keyword photo = addKeyword(app, "photo editor");
+    auto tab = makeTab(app);
+    EXPECT_TRUE(tab->rows().all.at(0).isPending);
+    addCheck(photo, 0.5, 3);
+    EXPECT_EQ(tab->rows().all.at(0).positionLabel, "#3");
+    addKeyword(app, "collage maker");
+    EXPECT_EQ(tab->rows().all.size(), 2);
+}
+
+TEST_F(TrackingTabTest, Screenshots) {
+    const TrackedApp thirty = seedThirty();
+    screenshots("tracking-tab", {1040, 1080}, [&] { return makeTab(thirty); });
+    screenshots("tracking-tab-compact", {860, 560}, [&] { return makeTab(thirty); });
+    screenshots("tracking-filter-open", {1040, 560}, [&] {
+        auto tab = makeTab(thirty);
+        KeywordFilter filter;
+        filter.minPopularity = 20;
+        filter.includesUnranked = false;
+        filter.text = "photo";
+        tab->setFilter(filter);
+        tab->filterBar()->setExpanded(true);
+        return tab;
+    });
+    const TrackedApp empty = addApp(31, "Empty App");
+    addSuggestion(empty, "photo editor");
+    screenshots("tracking-empty", {1040, 560}, [&] { return makeTab(empty); });
+    screenshots("tracking-no-match", {1040, 420}, [&] {
+        KeywordFilter filter;
+        filter.text = "nothing like this";
+        return makeTab(thirty, filter);
+    });
+}
