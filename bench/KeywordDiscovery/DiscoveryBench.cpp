@@ -12,10 +12,27 @@
 //                           one App Store request was outstanding.
 //   BM_AppDiscoveryInMemory an App Store in the process that answers at once:
 //                           the pipeline's own cost and nothing else.
-// The goal for own_ms is well under 150 ms.
+//   BM_AppDiscoveryWithStore the application's whole app discovery (the
+//                           discovery run of the discovery service) against
+//                           the App Store that answers at once and an on-disk
+//                           store: the pipeline plus every store step (the
+//                           interim syncs while the discoverer reports, the
+//                           final sync of up to 150 candidates with retiring,
+//                           the expansion merge), each saved. Argument 0: a
+//                           first discovery (empty store); 1: a rediscovery
+//                           (the rows of an earlier run are updated).
+//   BM_FinalSync            the final sync alone: 150 candidates into a
+//                           storefront holding 150 earlier rows (half of them
+//                           measured, so retiring deletes some and flags the
+//                           rest stale), then the save.
+// The goal for own_ms and for the whole discovery with the store is well under 150 ms.
 #include "AppStoreClient/AppStoreClient.h"
 #include "KeywordDiscovery/DiscoveryPipeline.h"
 #include "Platform/NetworkSession.h"
+#include "Vemra/Discovery/DiscoveryRun.h"
+#include "Vemra/Discovery/DiscoveryService.h"
+#include "Vemra/Discovery/SuggestionStore.h"
+#include "Vemra/Store/ModelContainer.h"
 
 #include "support/FakeAppStore.h"
 
@@ -26,6 +43,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 using namespace KeywordDiscovery;
@@ -283,6 +301,104 @@ void BM_AppDiscoveryInMemory(benchmark::State &state) {
     state.counters["expanded"] = counts.expanded;
 }
 BENCHMARK(BM_AppDiscoveryInMemory)->Unit(benchmark::kMillisecond);
+
+// A store in a temporary folder with the app of the benchmark and its competitors.
+struct BenchStore {
+    QTemporaryDir folder;
+    std::unique_ptr<Vemra::ModelContainer> container;
+    Vemra::TrackedApp app;
+
+    BenchStore() {
+        Vemra::StoreError error;
+        container = Vemra::ModelContainer::open(folder.filePath("Vemra.store"), &error);
+        if (!container)
+            qFatal("store: %s", qPrintable(error.message));
+        const AppSummary listing = ::app();
+        app = Vemra::TrackedApp(listing.id, listing.name, listing.developer, std::nullopt, std::nullopt,
+                                listing.subtitle, listing.genres, QDateTime::currentDateTimeUtc(), "us");
+        auto writer = context().writer();
+        if (!writer.insert(app))
+            qFatal("insert app");
+        for (const AppSummary &c : competitors()) {
+            Vemra::CompetitorApp row(c.id, c.name, c.developer, c.subtitle, std::nullopt, QDateTime::currentDateTimeUtc());
+            row.appID = app.persistentID;
+            if (!writer.insert(row))
+                qFatal("insert competitor");
+            app.competitorIDs << c.id;
+        }
+        if (!writer.update(app) || !writer.save())
+            qFatal("save");
+    }
+    Vemra::ModelContext &context() { return container->mainContext(); }
+    qint64 suggestionCount() { return context().count<Vemra::KeywordSuggestion>().valueOr(-1); }
+};
+
+void BM_AppDiscoveryWithStore(benchmark::State &state) {
+    const bool rediscovery = state.range(0) == 1;
+    auto store = std::make_shared<InstantStore>();
+    std::unique_ptr<BenchStore> bench = std::make_unique<BenchStore>();
+    Vemra::DiscoveryRun::Outcome outcome;
+    auto discover = [&] {
+        Vemra::DiscoveryRun run(bench->context(), store, Vemra::DiscoveryService::options());
+        outcome = finish(run.runApp(bench->app.persistentID, AppStoreClient::Storefronts::unitedStates(),
+                                    Vemra::DiscoveryService::expansionBudget));
+    };
+    if (rediscovery)
+        discover();
+    for (auto _ : state) {
+        if (!rediscovery) {
+            state.PauseTiming();
+            bench = std::make_unique<BenchStore>();
+            state.ResumeTiming();
+        }
+        store->requests = 0;
+        discover();
+    }
+    state.counters["requests"] = store->requests;
+    state.counters["candidates"] = outcome.candidates;
+    state.counters["expanded"] = outcome.expanded;
+    state.counters["rows"] = double(bench->suggestionCount());
+}
+BENCHMARK(BM_AppDiscoveryWithStore)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_FinalSync(benchmark::State &state) {
+    constexpr int count = 150;
+    QList<KeywordCandidate> candidates;
+    for (int i = 0; i < count; ++i) {
+        const QString term = foodWords[i % foodWords.size()] + QLatin1Char(' ') + foodWords[(i * 7 + 3) % foodWords.size()] +
+                             QStringLiteral(" %1").arg(QChar(char16_t(u'a' + i / foodWords.size())));
+        candidates.append(KeywordCandidate::make(term, {CandidateSource::autocomplete}, i % 10 + 1, 2.0 + i % 7));
+    }
+    std::unique_ptr<BenchStore> bench;
+    for (auto _ : state) {
+        state.PauseTiming();
+        bench = std::make_unique<BenchStore>();
+        {
+            // 150 earlier rows: every other one still found, half of them measured.
+            auto writer = bench->context().writer();
+            for (int i = 0; i < count; ++i) {
+                const QString term = i % 2 == 0 ? candidates[i].term : candidates[i].term + QStringLiteral(" old");
+                Vemra::KeywordSuggestion row(term, "us", {"title"}, std::nullopt, 3.0, QDateTime::currentDateTimeUtc(),
+                                             false, false);
+                row.appID = bench->app.persistentID;
+                if (i % 4 < 2)
+                    row.difficulty = 40;
+                if (!writer.insert(row))
+                    qFatal("insert suggestion");
+            }
+            if (!writer.save())
+                qFatal("save suggestions");
+        }
+        state.ResumeTiming();
+        auto writer = bench->context().writer();
+        const auto synced = Vemra::SuggestionStore::sync(candidates, bench->app, "us", true, bench->context(), writer,
+                                                         QDateTime::currentDateTimeUtc());
+        if (!synced.ok() || !writer.save())
+            qFatal("sync");
+    }
+    state.counters["rows_after"] = double(bench->suggestionCount());
+}
+BENCHMARK(BM_FinalSync)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

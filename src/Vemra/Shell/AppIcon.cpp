@@ -6,22 +6,34 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <functional>
+
 namespace Vemra {
 
 namespace {
 
 const QString symbol = QStringLiteral("chart.line.uptrend.xyaxis");
-constexpr int sizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
 
-} // namespace
-
-QIcon applicationIcon() {
+// An icon with one pixmap per size in `sides`, each drawn by `draw`.
+QIcon drawnIcon(std::initializer_list<int> sides, const std::function<void(QPainter &, int side)> &draw) {
     QIcon icon;
-    for (const int side : sizes) {
+    for (const int side : sides) {
         QPixmap pixmap(side, side);
         pixmap.fill(Qt::transparent);
         QPainter painter(&pixmap);
         painter.setRenderHint(QPainter::Antialiasing);
+        draw(painter, side);
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+} // namespace
+
+QIcon applicationIcon() {
+    // The sizes window managers, task bars and dialogs ask for.
+    return drawnIcon({16, 24, 32, 48, 64, 128}, [](QPainter &painter, int side) {
         QPainterPath square;
         const qreal radius = side * 0.22;
         square.addRoundedRect(QRectF(0, 0, side, side), radius, radius);
@@ -30,27 +42,20 @@ QIcon applicationIcon() {
         Symbols::paint(painter, QRectF(inset, inset, side - 2 * inset, side - 2 * inset), symbol,
                        Palette::color(PaletteRole::ButtonPrimaryLabel),
                        side <= 24 ? SymbolWeight::bold : SymbolWeight::semibold);
-        icon.addPixmap(pixmap);
-    }
-    return icon;
+    });
 }
 
 QIcon trayIcon() {
-    QIcon icon;
-    for (const int side : sizes) {
-        QPixmap pixmap(side, side);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
+    // The sizes system trays ask for.
+    return drawnIcon({16, 22, 24, 32, 48, 64}, [](QPainter &painter, int side) {
         const QRectF box(1, 1, side - 2, side - 2);
-        // The halo: the symbol drawn heavy in Base, a pixel around in every direction.
-        const QColor halo = withOpacity(Palette::color(PaletteRole::Base), 0.85);
-        for (const QPointF offset : {QPointF(-1, 0), QPointF(1, 0), QPointF(0, -1), QPointF(0, 1)})
-            Symbols::paint(painter, box.translated(offset), symbol, halo, SymbolWeight::bold);
+        // The halo: the symbol drawn heavy in Base, laid a pixel around in every direction.
+        const QPixmap halo = Symbols::pixmap(symbol, side - 2, withOpacity(Palette::color(PaletteRole::Base), 0.85),
+                                             SymbolWeight::bold);
+        for (const QPoint offset : {QPoint(0, 1), QPoint(2, 1), QPoint(1, 0), QPoint(1, 2)})
+            painter.drawPixmap(offset, halo);
         Symbols::paint(painter, box, symbol, Palette::color(PaletteRole::Ink), SymbolWeight::semibold);
-        icon.addPixmap(pixmap);
-    }
-    return icon;
+    });
 }
 
 } // namespace Vemra

@@ -4,6 +4,7 @@
 #include "Vemra/Shell/Scenes.h"
 #include "Vemra/Shell/SingleInstance.h"
 #include "Vemra/Shell/VemraApp.h"
+#include "Vemra/Views/Settings/SettingsView.h"
 
 #ifdef VEMRA_AUTOMATION
 #include "Vemra/Shell/Automation/AutomationServer.h"
@@ -39,6 +40,7 @@ int runApplication() {
 
     VemraApp app;
     Scenes scenes(app);
+    scenes.setSettingsTabFactory(&SettingsView::makeTab);
     QObject::connect(&instance, &SingleInstance::showRequested, &scenes, [&scenes] { scenes.openMainWindow(true); });
 
 #ifdef VEMRA_AUTOMATION

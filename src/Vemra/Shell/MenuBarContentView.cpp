@@ -1,6 +1,7 @@
 #include "Vemra/Shell/MenuBarContentView.h"
 
 #include "AppStoreClient/Storefront.h"
+#include "Vemra/Shell/Hairline.h"
 #include "Vemra/Shell/MenuBarContent.h"
 #include "Vemra/Views/Components/Badges.h"
 #include "Vemra/Views/Components/Banners.h"
@@ -48,27 +49,12 @@ protected:
     }
 };
 
-// The hairline between the movers and the footer.
-class Divider : public QWidget {
-public:
-    explicit Divider(QWidget *parent) : QWidget(parent) {
-        setFixedHeight(1);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        connect(&Appearance::shared(), &Appearance::schemeChanged, this, qOverload<>(&QWidget::update));
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter(this).fillRect(rect(), Palette::color(PaletteRole::Border));
-    }
-};
-
 // The overflow menu's button: a borderless "…" at its ideal size, with a
 // focus ring only when the keyboard brought the focus.
 class OverflowButton : public QToolButton {
 public:
     explicit OverflowButton(QWidget *parent) : QToolButton(parent) {
-        setFont(TypeScale::bodyEmphasis());
+        setFont(TypeScale::body());
         setFocusPolicy(Qt::TabFocus);
         setPopupMode(QToolButton::InstantPopup);
         setCursor(Qt::PointingHandCursor);
@@ -182,7 +168,7 @@ MenuBarContentView::MenuBarContentView(MenuBarContent &content, QWidget *parent)
     root->addWidget(m_movers);
 
     // 4. A divider.
-    auto *divider = new Divider(this);
+    auto *divider = new Hairline(this);
     divider->setObjectName(QStringLiteral("trayPanel.divider"));
     root->addWidget(divider);
 

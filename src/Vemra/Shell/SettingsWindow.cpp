@@ -1,6 +1,8 @@
 #include "Vemra/Shell/SettingsWindow.h"
 
 #include "Vemra/Shell/AppCommands.h"
+#include "Vemra/Shell/Hairline.h"
+#include "Vemra/Views/Components/StyledButton.h"
 #include "Vemra/Views/Look/Appearance.h"
 #include "Vemra/Views/Look/Palette.h"
 #include "Vemra/Views/Look/Symbols.h"
@@ -79,7 +81,7 @@ protected:
         }
     }
     void focusInEvent(QFocusEvent *event) override {
-        m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+        m_keyboardFocus = isKeyboardFocusReason(event->reason());
         QTabBar::focusInEvent(event);
     }
     void focusOutEvent(QFocusEvent *event) override {
@@ -90,18 +92,6 @@ protected:
 private:
     static constexpr int symbolSide = 20;
     bool m_keyboardFocus = false;
-};
-
-// A thin rule between the tabs and the page.
-class Hairline : public QWidget {
-public:
-    explicit Hairline(QWidget *parent) : QWidget(parent) {
-        setFixedHeight(1);
-        connect(&Appearance::shared(), &Appearance::schemeChanged, this, qOverload<>(&QWidget::update));
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), Palette::color(PaletteRole::Border)); }
 };
 
 } // namespace

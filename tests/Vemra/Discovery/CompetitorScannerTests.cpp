@@ -79,7 +79,7 @@ protected:
 
     std::shared_ptr<TestSupport::FakeAppStoreSearching> store = std::make_shared<TestSupport::FakeAppStoreSearching>(clock);
     RankingCache rankingCache;
-    DiscoveryTest::AnalyticsProbe analytics{clock};
+    DiscoveryTest::AnalyticsProbe analytics;
     CompetitorScanner scanner{context(), store, clock};
 };
 

@@ -70,7 +70,7 @@ protected:
     std::shared_ptr<AppStoreClient::AppStoreClient> client = std::make_shared<AppStoreClient::AppStoreClient>(
         Platform::sharedNetworkSession(), 0.04, 3, 8, clock,
         AppStoreClient::AppStoreHosts{fake.searchHost(), fake.lookupHost()});
-    DiscoveryTest::AnalyticsProbe analytics{clock};
+    DiscoveryTest::AnalyticsProbe analytics;
     DiscoveryService service{context(), client, client, clock};
 };
 

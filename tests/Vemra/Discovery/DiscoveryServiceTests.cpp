@@ -69,7 +69,7 @@ protected:
 
     std::shared_ptr<FakeAppStoreSearching> store = std::make_shared<FakeAppStoreSearching>(clock);
     std::shared_ptr<FakeAppStoreSearching> interactive = std::make_shared<FakeAppStoreSearching>(clock);
-    DiscoveryTest::AnalyticsProbe analytics{clock};
+    DiscoveryTest::AnalyticsProbe analytics;
     RecordingMetrics metrics{context(), store, interactive, clock};
     std::unique_ptr<DiscoveryService> service;
 };
@@ -243,6 +243,18 @@ TEST_F(ServiceTest, ASeedSearchIsCutOffAfterTwentySecondsKeepingWhatItStored) {
     Platform::VirtualClock::drainEvents();
     EXPECT_TRUE(metrics.jobs.isEmpty());
     EXPECT_FALSE(service->activeAppID());
+}
+
+TEST_F(ServiceTest, ACancelledSeedSearchEndsWithoutASentenceOrEvent) {
+    interactive->setDelay(30);
+    auto search = service->expand("budget", app, "us");
+    clock->advance(5);
+    service->cancel(app.persistentID);
+    run(std::move(search));
+    EXPECT_EQ(lastError(), std::nullopt);   // not the "slow" sentence: the bound was not reached
+    EXPECT_LT(clock->uptime(), 20.0);
+    EXPECT_FALSE(service->activeAppID());
+    EXPECT_TRUE(analytics.events().isEmpty());
 }
 
 TEST_F(ServiceTest, CancellingAnAppStopsOnlyItsOwnRequests) {

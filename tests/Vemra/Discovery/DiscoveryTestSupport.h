@@ -23,7 +23,9 @@ inline void PrintTo(const DiscoveryStage &stage, std::ostream *os) { *os << stag
 namespace DiscoveryTest {
 
 // An analytics service that delivers to a local server once the test asks
-// for the events.
+// for the events. It runs on a virtual clock of its own that nobody advances:
+// the test's virtual time never fires its flush timer or times out its
+// requests, and no timed batch can be on its way while a test reads.
 class AnalyticsProbe {
 public:
     struct Event {
@@ -31,13 +33,13 @@ public:
         QJsonObject params;   // without the session and engagement parameters
     };
 
-    explicit AnalyticsProbe(std::shared_ptr<Platform::Clock> clock) {
+    AnalyticsProbe() {
         m_server.setFallback([](const auto &) { return TestSupport::HttpResponse::withStatus(204); });
         m_defaults.setValue("analyticsEnabled", true);
         auto configuration = Vemra::AnalyticsService::defaultConfiguration(m_defaults);
         configuration.measurementID = "G-TEST123456";
         configuration.apiSecret = "test-secret";
-        service = std::make_unique<Vemra::AnalyticsService>(configuration, m_defaults, std::move(clock),
+        service = std::make_unique<Vemra::AnalyticsService>(configuration, m_defaults, std::make_shared<Platform::VirtualClock>(),
                                                             m_server.baseUrl());
         service->start();
     }

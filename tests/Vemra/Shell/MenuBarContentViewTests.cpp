@@ -101,7 +101,8 @@ public:
             Appearance::shared().setSchemeOverride(scheme);
             const QString name = scheme == ColorScheme::light ? "light" : "dark";
             ViewTest::saveScreenshot(*view, "shell-tray-panel-" + state + "-" + name);
-            EXPECT_TRUE(ViewTest::colorNear(ViewTest::pixel(*view, QPoint(4, view->height() / 2)),
+            // The panel's own grab: its background comes from its painting alone.
+            EXPECT_TRUE(ViewTest::colorNear(view->grab().toImage().pixelColor(4, view->height() / 2),
                                             Palette::color(PaletteRole::Base, scheme)))
                 << name.toStdString();
         }
@@ -132,7 +133,7 @@ TEST_F(TrayPanel, AFreshInstallationReadsNeverRefreshedWithNoMoves) {
     // Refresh and Open Vemra share the free width; the menu keeps its ideal size.
     EXPECT_EQ(view->refreshButton()->buttonStyle(), ButtonStyle::secondary);
     EXPECT_EQ(view->openButton()->buttonStyle(), ButtonStyle::primary);
-    EXPECT_EQ(view->refreshButton()->width(), view->openButton()->width());
+    EXPECT_LE(std::abs(view->refreshButton()->width() - view->openButton()->width()), 1);   // an odd pixel goes to one
     EXPECT_EQ(view->moreButton()->width(), view->moreButton()->sizeHint().width());
     EXPECT_EQ(view->moreButton()->geometry().right(), MenuBarContentView::panelWidth - 12 - 1);
     screenshots("never-refreshed");

@@ -25,12 +25,12 @@ AssistantSettings::Locations AssistantSettings::Locations::standard() {
             QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation)};
 }
 
-AssistantSettings::AssistantSettings(AssistantAccess *server, VemraMCP::AssistantSetup setup,
+AssistantSettings::AssistantSettings(AssistantServer *server, VemraMCP::AssistantSetup setup,
                                      Platform::UserDefaults &defaults, Locations locations, QObject *parent)
     : QObject(parent), m_server(server), m_setup(std::move(setup)), m_defaults(defaults),
       m_locations(std::move(locations)) {
     if (m_server)
-        connect(m_server, &AssistantAccess::statusChanged, this, &AssistantSettings::changed);
+        connect(m_server, &AssistantServer::statusChanged, this, &AssistantSettings::changed);
 }
 
 AssistantStatus AssistantSettings::status() const { return m_server ? m_server->status() : AssistantStatus::off; }

@@ -26,23 +26,10 @@
 
 namespace Vemra {
 
-// The assistant server as the tab drives it.
-class AssistantAccess : public QObject {
-    Q_OBJECT
-public:
-    using QObject::QObject;
-    virtual AssistantStatus status() const = 0;
-    virtual void start() = 0;
-    virtual void stop() = 0;
-
-signals:
-    void statusChanged();
-};
-
 class AssistantSettings : public QObject {
     Q_OBJECT
 public:
-    static inline const QString enabledKey = QStringLiteral("assistants.enabled");
+    static inline const QString enabledKey = QString::fromLatin1(AssistantServer::enabledKey);
 
     struct Locations {
         QString configPath;                 // Claude Desktop's configuration file
@@ -51,7 +38,7 @@ public:
     };
 
     // `server` may be null: the tab then reads as off and switching starts nothing.
-    AssistantSettings(AssistantAccess *server, VemraMCP::AssistantSetup setup,
+    AssistantSettings(AssistantServer *server, VemraMCP::AssistantSetup setup,
                       Platform::UserDefaults &defaults = Platform::UserDefaults::standard(),
                       Locations locations = Locations::standard(), QObject *parent = nullptr);
 
@@ -86,7 +73,7 @@ signals:
     void changed();
 
 private:
-    QPointer<AssistantAccess> m_server;
+    QPointer<AssistantServer> m_server;
     VemraMCP::AssistantSetup m_setup;
     Platform::UserDefaults &m_defaults;
     Locations m_locations;

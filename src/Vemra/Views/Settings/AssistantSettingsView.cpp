@@ -32,7 +32,7 @@ QWidget *labelledRow(const QString &label, const QList<QWidget *> &trailing) {
 AssistantSettingsView::AssistantSettingsView(std::unique_ptr<AssistantSettings> model,
                                              std::shared_ptr<Platform::Clock> clock, QWidget *parent)
     : QWidget(parent), m_model(std::move(model)) {
-    setObjectName(QStringLiteral("settings.assistants"));
+    setObjectName(QStringLiteral("assistantSettings"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     QVBoxLayout *sections = nullptr;

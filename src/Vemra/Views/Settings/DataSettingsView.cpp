@@ -22,7 +22,7 @@ DataSettingsView::DataSettingsView(const VemraEnvironment &environment, QWidget 
 DataSettingsView::DataSettingsView(std::unique_ptr<DataSettings> model, std::shared_ptr<SavePanel> panel,
                                    QWidget *parent)
     : QWidget(parent), m_model(std::move(model)), m_panel(std::move(panel)) {
-    setObjectName(QStringLiteral("settings.data"));
+    setObjectName(QStringLiteral("dataSettings"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     QVBoxLayout *sections = nullptr;

@@ -42,7 +42,7 @@ GeneralSettingsView::GeneralSettingsView(NotificationService *notifications, Ana
 
 GeneralSettingsView::GeneralSettingsView(std::unique_ptr<GeneralSettings> model, QWidget *parent)
     : QWidget(parent), m_model(std::move(model)) {
-    setObjectName(QStringLiteral("settings.general"));
+    setObjectName(QStringLiteral("generalSettings"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     QVBoxLayout *sections = nullptr;

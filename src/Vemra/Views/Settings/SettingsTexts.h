@@ -2,6 +2,7 @@
 // The settings window's texts that depend on a state: the captions of the
 // General tab, the Data tab's count line and the Assistants tab's status line.
 // Texts that name the platform speak of "this computer" and "your desktop".
+#include "Vemra/Assistant/AssistantServer.h"
 #include "Vemra/Tracking/NotificationCenter.h"
 
 #include <QString>
@@ -10,8 +11,7 @@
 
 namespace Vemra {
 
-// What the Assistants tab knows of the assistant server.
-enum class AssistantStatus { off, running, servedElsewhere, failed, unavailable };
+using AssistantStatus = AssistantServer::Status;
 
 namespace SettingsTexts {
 

@@ -1,38 +1,21 @@
 #include "Vemra/Views/Settings/SettingsView.h"
 
-#include "Vemra/Shell/VemraEnvironment.h"
-#include "Vemra/Views/Look/Symbols.h"
 #include "Vemra/Views/Settings/AssistantSettings.h"
 #include "Vemra/Views/Settings/AssistantSettingsView.h"
 #include "Vemra/Views/Settings/DataSettingsView.h"
 #include "Vemra/Views/Settings/GeneralSettingsView.h"
 
-#include <QTabWidget>
-#include <QVBoxLayout>
+namespace Vemra::SettingsView {
 
-namespace Vemra {
-
-SettingsView::SettingsView(const VemraEnvironment &environment, AssistantAccess *assistants, QWidget *parent)
-    : QWidget(parent), m_tabs(new QTabWidget) {
-    setObjectName(QStringLiteral("settingsView"));
-    setFixedSize(width, height);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_tabs->setObjectName(QStringLiteral("settingsView.tabs"));
-    m_tabs->setDocumentMode(true);
-    layout->addWidget(m_tabs);
-    addTabs(*m_tabs, environment, assistants);
+QWidget *makeTab(SettingsTab tab, const VemraEnvironment &environment) {
+    switch (tab) {
+    case SettingsTab::general: return new GeneralSettingsView(environment.notifications, environment.analytics);
+    case SettingsTab::data: return new DataSettingsView(environment);
+    case SettingsTab::assistants:
+        return new AssistantSettingsView(std::make_unique<AssistantSettings>(
+            environment.assistants, VemraMCP::AssistantSetup(AssistantServer::executablePath())));
+    }
+    return nullptr;
 }
 
-void SettingsView::addTabs(QTabWidget &tabs, const VemraEnvironment &environment, AssistantAccess *assistants) {
-    tabs.addTab(new GeneralSettingsView(environment.notifications, environment.analytics),
-                Symbols::icon(QStringLiteral("gearshape")), tr("General"));
-    tabs.addTab(new DataSettingsView(environment), Symbols::icon(QStringLiteral("tray.full")), tr("Data"));
-    auto model = std::make_unique<AssistantSettings>(
-        assistants, VemraMCP::AssistantSetup(VemraMCP::AssistantSetup::currentExecutablePath()));
-    tabs.addTab(new AssistantSettingsView(std::move(model)), Symbols::icon(QStringLiteral("sparkles")),
-                tr("Assistants"));
-    tabs.setCurrentIndex(0);
-}
-
-} // namespace Vemra
+} // namespace Vemra::SettingsView

@@ -46,13 +46,16 @@ struct SentEvent {
 // An analytics service with credentials whose events go to a local server.
 class AnalyticsProbe {
 public:
-    AnalyticsProbe(Platform::UserDefaults &defaults, std::shared_ptr<Platform::Clock> clock) {
+    // The service's clock is its own and never advances: events leave only when
+    // sent() sends them, so no timed batch is still on its way when a test reads.
+    AnalyticsProbe(Platform::UserDefaults &defaults, std::shared_ptr<Platform::Clock> = {}) {
         m_server.setFallback([](const auto &) { return TestSupport::HttpResponse::withStatus(204); });
         defaults.setValue("analyticsEnabled", true);
         auto configuration = Vemra::AnalyticsService::defaultConfiguration(defaults);
         configuration.measurementID = "G-TEST123456";
         configuration.apiSecret = "test-secret";
-        m_service = std::make_unique<Vemra::AnalyticsService>(configuration, defaults, clock, m_server.baseUrl());
+        m_service = std::make_unique<Vemra::AnalyticsService>(configuration, defaults,
+                                                              std::make_shared<Platform::VirtualClock>(), m_server.baseUrl());
     }
     Vemra::AnalyticsService &service() { return *m_service; }
 

@@ -8,6 +8,8 @@
 #include "Vemra/Views/Components/CopyButton.h"
 #include "Vemra/Views/Look/TextLabel.h"
 
+#include "Vemra/Assistant/AssistantServer.h"
+
 #include "../ViewTestSupport.h"
 
 #include <QDir>
@@ -24,29 +26,6 @@ using ViewTest::child;
 namespace {
 
 const QString executable = QStringLiteral("/opt/Vemra/bin/vemra");
-
-class FakeServer : public AssistantAccess {
-public:
-    AssistantStatus status() const override { return current; }
-    void start() override {
-        ++starts;
-        if (current != AssistantStatus::unavailable)
-            set(onStart);
-    }
-    void stop() override {
-        ++stops;
-        if (current != AssistantStatus::unavailable)
-            set(AssistantStatus::off);
-    }
-    void set(AssistantStatus status) {
-        current = status;
-        emit statusChanged();
-    }
-    AssistantStatus current = AssistantStatus::off;
-    AssistantStatus onStart = AssistantStatus::running;
-    int starts = 0;
-    int stops = 0;
-};
 
 // HOME and the configuration folder in a temporary folder while the test runs.
 class AssistantSettingsTest : public ViewTest::ViewFixture {
@@ -66,7 +45,7 @@ protected:
     std::unique_ptr<AssistantSettings> makeSettings(const QString &path = executable) {
         AssistantSettings::Locations locations = AssistantSettings::Locations::standard();
         locations.applicationFolders = {home.filePath("applications")};
-        return std::make_unique<AssistantSettings>(&server, VemraMCP::AssistantSetup(path), defaults, locations);
+        return std::make_unique<AssistantSettings>(server.get(), VemraMCP::AssistantSetup(path), defaults, locations);
     }
     QString configPath() const { return home.filePath(".config/Claude/claude_desktop_config.json"); }
     QString backupPath() const { return configPath() + ".vemra-backup"; }
@@ -86,7 +65,10 @@ protected:
     QByteArray previousConfig;
     QTemporaryDir folder;
     Platform::UserDefaults defaults{folder.filePath("defaults.ini")};
-    FakeServer server;
+    // The real server on a socket of this test (its tools are never called here).
+    QString socketPath = folder.filePath("mcp.sock");
+    std::unique_ptr<AssistantServer> server =
+        std::make_unique<AssistantServer>(AssistantTools{}, socketPath);
 };
 
 } // namespace
@@ -212,7 +194,7 @@ TEST_F(AssistantSettingsTest, AFailedBackupWritesNothing) {
               "Vemra could not write Claude Desktop's settings. Use \u201CCopy JSON\u201D and add it by hand.");
 }
 
-TEST_F(AssistantSettingsTest, TheSwitchFollowsTheServer) {
+TEST_F(AssistantSettingsTest, TheSwitchStartsAndStopsTheServer) {
     AssistantSettingsView view(makeSettings());
     showWindow(view, {460, 640});
     auto *toggle = view.toggle();
@@ -222,31 +204,43 @@ TEST_F(AssistantSettingsTest, TheSwitchFollowsTheServer) {
 
     QTest::mouseClick(toggle, Qt::LeftButton);
     EXPECT_EQ(defaults.storedBool("assistants.enabled"), true);
-    EXPECT_EQ(server.starts, 1);
+    EXPECT_EQ(server->status(), AssistantStatus::running);
     EXPECT_FALSE(connect->isHidden());
     EXPECT_TRUE(child<TextLabel>(view, "assistants.status")->isHidden());
 
-    server.set(AssistantStatus::servedElsewhere);
-    EXPECT_EQ(child<TextLabel>(view, "assistants.status")->text(),
-              "Another copy of Vemra on this computer is answering assistants. Quit it to use this one.");
-    EXPECT_FALSE(connect->isHidden());
-
     QTest::mouseClick(toggle, Qt::LeftButton);
     EXPECT_EQ(defaults.storedBool("assistants.enabled"), false);
-    EXPECT_EQ(server.stops, 1);
+    EXPECT_EQ(server->status(), AssistantStatus::off);
     EXPECT_TRUE(connect->isHidden());
+}
 
-    // Without a database: the switch shows the stored value but cannot change, nothing to connect.
+TEST_F(AssistantSettingsTest, AnotherCopyServingIsShownAndConnectStays) {
+    AssistantServer other(AssistantTools{}, socketPath);
+    other.start();
+    ASSERT_EQ(other.status(), AssistantStatus::running);
+    AssistantSettingsView view(makeSettings());
+    showWindow(view, {460, 640});
+    QTest::mouseClick(view.toggle(), Qt::LeftButton);
+    EXPECT_EQ(server->status(), AssistantStatus::servedElsewhere);
+    EXPECT_EQ(child<TextLabel>(view, "assistants.status")->text(),
+              "Another copy of Vemra on this computer is answering assistants. Quit it to use this one.");
+    EXPECT_FALSE(child(view, "assistants.connect")->isHidden());
+}
+
+TEST_F(AssistantSettingsTest, WithoutADatabaseTheSwitchCannotChange) {
+    server = std::make_unique<AssistantServer>(std::nullopt, socketPath);
     defaults.setValue("assistants.enabled", true);
-    server.set(AssistantStatus::unavailable);
-    view.model().loadState();
-    EXPECT_TRUE(toggle->isChecked());
+    AssistantSettingsView view(makeSettings());
+    showWindow(view, {460, 640});
+    auto *toggle = view.toggle();
+    EXPECT_TRUE(toggle->isChecked());   // the stored value
     EXPECT_FALSE(toggle->isEnabled());
-    EXPECT_TRUE(connect->isHidden());
+    EXPECT_TRUE(child(view, "assistants.connect")->isHidden());
+    EXPECT_FALSE(child(view, "assistants.example")->isVisibleTo(&view));
     EXPECT_EQ(child<TextLabel>(view, "assistants.status")->text(),
               "Not available while Vemra runs without its database.");
     QTest::mouseClick(toggle, Qt::LeftButton);
-    EXPECT_EQ(server.stops, 1);
+    EXPECT_EQ(defaults.storedBool("assistants.enabled"), true);
 }
 
 TEST_F(AssistantSettingsTest, FromAnAppImageMountTheButtonWaitsButTheCopiesWork) {
@@ -269,12 +263,10 @@ TEST_F(AssistantSettingsTest, Screenshots) {
         Appearance::shared().setSchemeOverride(scheme);
         const QString suffix = scheme == ColorScheme::light ? "light" : "dark";
         defaults.setValue("assistants.enabled", true);
-        server.set(AssistantStatus::running);
         AssistantSettingsView view(makeSettings());
         showWindow(view, {460, 640});
         ViewTest::saveScreenshot(view, "settings-assistants-" + suffix);
 
-        server.set(AssistantStatus::servedElsewhere);
         view.model().addToClaudeDesktop();
         ViewTest::saveScreenshot(view, "settings-assistants-added-" + suffix);
         QFile::remove(configPath());

@@ -1,12 +1,13 @@
-// The settings window's content: three tabs in their order, in a fixed frame.
+// The settings views behind the settings window's seam.
 #include "Vemra/Views/Settings/SettingsView.h"
 
-#include "Vemra/Shell/VemraEnvironment.h"
+#include "Vemra/Views/Settings/AssistantSettings.h"
+#include "Vemra/Views/Settings/AssistantSettingsView.h"
+#include "Vemra/Views/Settings/DataSettingsView.h"
+#include "Vemra/Views/Settings/GeneralSettingsView.h"
 
 #include "../Insights/InsightsWorld.h"
 #include "../ViewTestSupport.h"
-
-#include <QTabWidget>
 
 using namespace Vemra;
 
@@ -17,20 +18,18 @@ protected:
 };
 } // namespace
 
-TEST_F(SettingsViewTest, ThreeTabsGeneralFirstInAFixedFrame) {
+TEST_F(SettingsViewTest, EachTabOfTheWindowGetsItsView) {
     VemraEnvironment environment;
     environment.container = world.container.get();
     environment.runner = world.runner.get();
     environment.notifications = &world.notifications;
-    SettingsView view(environment);
-    showWindow(view);
-    EXPECT_EQ(view.size(), QSize(460, 640));
-    QStringList labels;
-    for (int i = 0; i < view.tabs()->count(); ++i) {
-        labels << view.tabs()->tabText(i);
-        EXPECT_FALSE(view.tabs()->tabIcon(i).isNull());
-    }
-    EXPECT_EQ(labels, (QStringList{"General", "Data", "Assistants"}));
-    EXPECT_EQ(view.tabs()->currentIndex(), 0);
-    EXPECT_EQ(view.tabs()->widget(1)->objectName(), "settings.data");
+    std::unique_ptr<QWidget> general(SettingsView::makeTab(SettingsTab::general, environment));
+    std::unique_ptr<QWidget> data(SettingsView::makeTab(SettingsTab::data, environment));
+    std::unique_ptr<QWidget> assistants(SettingsView::makeTab(SettingsTab::assistants, environment));
+    EXPECT_NE(qobject_cast<GeneralSettingsView *>(general.get()), nullptr);
+    EXPECT_NE(qobject_cast<DataSettingsView *>(data.get()), nullptr);
+    auto *assistantView = qobject_cast<AssistantSettingsView *>(assistants.get());
+    ASSERT_NE(assistantView, nullptr);
+    // Without a server (none handed over) the tab reads as off.
+    EXPECT_EQ(assistantView->model().status(), AssistantStatus::off);
 }
