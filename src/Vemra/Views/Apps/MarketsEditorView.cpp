@@ -4,6 +4,7 @@
 #include "Vemra/Views/Apps/StorefrontText.h"
 
 #include "Vemra/Analytics/AnalyticsService.h"
+#include "Vemra/Discovery/DiscoveryService.h"
 #include "Vemra/Store/ModelContext.h"
 #include "Vemra/Tracking/TrackingRunner.h"
 #include "Vemra/Views/Components/FieldChrome.h"
@@ -190,11 +191,9 @@ public:
 
 } // namespace
 
-MarketsEditorView::MarketsEditorView(const TrackedApp &app, AppViewServices services, DiscoveryQueuer queueDiscovery,
-                                     QWidget *parent)
+MarketsEditorView::MarketsEditorView(const TrackedApp &app, AppViewServices services, QWidget *parent)
     : QDialog(parent), m_appID(app.persistentID), m_appName(app.name), m_initialMarkets(app.marketCodes()),
-      m_services(std::move(services)), m_queueDiscovery(std::move(queueDiscovery)),
-      m_selected(m_initialMarkets.begin(), m_initialMarkets.end()) {
+      m_services(std::move(services)), m_selected(m_initialMarkets.begin(), m_initialMarkets.end()) {
     setObjectName(QStringLiteral("marketsEditor"));
     setWindowTitle(tr("Markets"));
     setWindowModality(Qt::WindowModal);
@@ -360,10 +359,13 @@ void MarketsEditorView::save() {
     if (m_services.analytics)
         m_services.analytics->track(AnalyticsEventName::marketsChanged,
                                     {{QStringLiteral("count"), qint64(m_selected.size())}});
-    for (const QString &code : plan.added) {
-        const auto market = AppStoreClient::Storefronts::storefront(code);
-        if (m_queueDiscovery)
-            m_queueDiscovery(m_appID, market ? market->code() : code.toLower());
+    if (DiscoveryService *discovery = m_services.discovery) {
+        for (const QString &code : plan.added) {
+            const auto market = AppStoreClient::Storefronts::storefront(code);
+            // Not awaited: each request waits in the queue after the sheet has closed.
+            discovery->queue().enqueue(
+                DiscoveryRequest{m_appID, market ? market->code() : code.toLower(), false, std::nullopt});
+        }
     }
     emit saved(m_appID);
     accept();
