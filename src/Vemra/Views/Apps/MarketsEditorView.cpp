@@ -192,8 +192,19 @@ public:
 } // namespace
 
 MarketsEditorView::MarketsEditorView(const TrackedApp &app, AppViewServices services, QWidget *parent)
+    : MarketsEditorView(app, services, {}, parent) {
+    if (DiscoveryService *discovery = m_services.discovery)
+        m_queueDiscovery = [discovery](PersistentID appID, const QString &code) {
+            // Not awaited: the request waits in the service's queue after the sheet has closed.
+            discovery->queue().enqueue(DiscoveryRequest{appID, code, false, std::nullopt});
+        };
+}
+
+MarketsEditorView::MarketsEditorView(const TrackedApp &app, AppViewServices services, DiscoveryQueuer queueDiscovery,
+                                     QWidget *parent)
     : QDialog(parent), m_appID(app.persistentID), m_appName(app.name), m_initialMarkets(app.marketCodes()),
-      m_services(std::move(services)), m_selected(m_initialMarkets.begin(), m_initialMarkets.end()) {
+      m_services(std::move(services)), m_queueDiscovery(std::move(queueDiscovery)),
+      m_selected(m_initialMarkets.begin(), m_initialMarkets.end()) {
     setObjectName(QStringLiteral("marketsEditor"));
     setWindowTitle(tr("Markets"));
     setWindowModality(Qt::WindowModal);
@@ -359,12 +370,10 @@ void MarketsEditorView::save() {
     if (m_services.analytics)
         m_services.analytics->track(AnalyticsEventName::marketsChanged,
                                     {{QStringLiteral("count"), qint64(m_selected.size())}});
-    if (DiscoveryService *discovery = m_services.discovery) {
+    if (m_queueDiscovery) {
         for (const QString &code : plan.added) {
             const auto market = AppStoreClient::Storefronts::storefront(code);
-            // Not awaited: each request waits in the queue after the sheet has closed.
-            discovery->queue().enqueue(
-                DiscoveryRequest{m_appID, market ? market->code() : code.toLower(), false, std::nullopt});
+            m_queueDiscovery(m_appID, market ? market->code() : code.toLower());
         }
     }
     emit saved(m_appID);

@@ -27,6 +27,8 @@
 #include <QDialog>
 #include <QSet>
 
+#include <functional>
+
 class QAbstractButton;
 class QAbstractItemModel;
 class QLineEdit;
@@ -37,13 +39,21 @@ namespace Vemra {
 class MarketListModel;
 class TextLabel;
 
+// Hands one added market's discovery request on (app, storefront code; no
+// force, no seed) and returns at once.
+using DiscoveryQueuer = std::function<void(PersistentID appID, const QString &storefrontCode)>;
+
 class MarketsEditorView : public QDialog {
     Q_OBJECT
 public:
     static constexpr int sheetWidth = 420;
     static constexpr int listHeight = 360;
 
+    // The discoveries go to `services.discovery` (none when it is null).
     MarketsEditorView(const TrackedApp &app, AppViewServices services, QWidget *parent = nullptr);
+    // The same, with the discoveries handed to `queueDiscovery` instead.
+    MarketsEditorView(const TrackedApp &app, AppViewServices services, DiscoveryQueuer queueDiscovery,
+                      QWidget *parent = nullptr);
 
     const QSet<QString> &selected() const { return m_selected; }
     // The checkbox of a market: on adds it, off removes it unless it is the last one.
@@ -73,6 +83,7 @@ private:
     QString m_appName;
     QStringList m_initialMarkets;
     AppViewServices m_services;
+    DiscoveryQueuer m_queueDiscovery;
     QSet<QString> m_selected;
     QString m_query;
 

@@ -221,6 +221,20 @@ TEST_F(MarketsEditorTest, SavingWithoutAChangeStillRecordsTheCount) {
     EXPECT_EQ(events[0].params["count"], 2);
 }
 
+TEST_F(MarketsEditorTest, APresentersQueuerGetsTheAddedMarketsInsteadOfTheService) {
+    const TrackedApp app = addApp(1, "Halide", clock->now(), {"us"});
+    QList<std::pair<PersistentID, QString>> handed;
+    auto services = this->services();
+    services.discovery = discovery.get();
+    MarketsEditorView view(app, services, [&](PersistentID id, const QString &code) { handed.append({id, code}); });
+    view.open();
+    view.setChecked("de", true);
+    view.save();
+    Platform::VirtualClock::drainEvents();
+    EXPECT_EQ(handed, (QList<std::pair<PersistentID, QString>>{{app.persistentID, "de"}}));
+    EXPECT_TRUE(queued.isEmpty());
+}
+
 TEST_F(MarketsEditorTest, AFailedSaveStoresNothingAndKeepsTheSheetOpen) {
     const TrackedApp app = addApp(1, "Halide", clock->now(), {"us", "de"});
     const Keyword word = addKeyword(app, "kamera", "de");
