@@ -3,7 +3,10 @@
 
 #include "Platform/Log.h"
 #include "Platform/Wakeup.h"
+#include "RankingEngine/KeywordNormalizer.h"
 #include "Vemra/Analytics/AnalyticsService.h"
+#include "Vemra/Discovery/DiscoveryService.h"
+#include "Vemra/Metrics/MetricsService.h"
 #include "Vemra/Store/ModelContainer.h"
 #include "Vemra/Store/ModelContext.h"
 #include "Vemra/Tracking/TrackingRunner.h"
@@ -13,7 +16,6 @@
 namespace Vemra {
 
 using VemraMCP::JSONValue;
-using VemraMCP::MCPToolError;
 
 // ---- the bounded wait ------------------------------------------------------------
 
@@ -125,10 +127,7 @@ QCoro::Task<JSONValue> AssistantTools::trackKeywords(JSONValue arguments) const 
     };
     const bool inTime = co_await finishesWithin(clock, waitSeconds, std::move(work));
 
-    JSONValue::Array added;
-    for (const Keyword &keyword : created)
-        added.push_back(keywordJSON(keyword));
-    result.emplace("added", JSONValue(std::move(added)));
+    result.emplace("added", JSONValue(keywordsJSON(app, created)));
     if (!inTime || wasRefreshing)
         result.emplace("status", "Vemra is still checking the new keywords; read them with get_rankings in a minute.");
     co_return JSONValue(std::move(result));
@@ -168,21 +167,77 @@ QCoro::Task<JSONValue> AssistantTools::refreshRankings(JSONValue arguments) cons
     co_return JSONValue(std::move(result));
 }
 
-// ---- check_keywords and discover_keywords -------------------------------------------------
+// ---- check_keywords -----------------------------------------------------------------------
 
 QCoro::Task<JSONValue> AssistantTools::checkKeywords(JSONValue arguments) const {
     const TrackedApp app = resolveApp(arguments);
-    resolveMarket(arguments, app);
-    terms(arguments);
-    throw MCPToolError(QStringLiteral("Checking keywords is not available in this version of Vemra."));
-    co_return JSONValue();
+    const Storefront market = resolveMarket(arguments, app).value_or(app.primaryStorefront());
+    const QStringList requested = terms(arguments);
+
+    // Each term becomes a searched suggestion of the app in the market, saved
+    // at once. A term that could not be stored is left out and named in a
+    // warning, so the assistant does not take its absence for success.
+    QList<PersistentID> kept;
+    QStringList notStored;
+    for (const QString &term : requested) {
+        if (const auto suggestion = discovery->addTerm(term, app, market.code()))
+            kept.append(suggestion->persistentID);
+        else
+            notStored.append(term);
+    }
+
+    std::function<QCoro::Task<void>()> work = [metrics = metrics, kept, appID = app.persistentID]() -> QCoro::Task<void> {
+        co_await metrics->measure(kept, appID);
+    };
+    const bool inTime = co_await finishesWithin(clock, waitSeconds, std::move(work));
+
+    // Read again: the measurements landed in the rows; a row deleted meanwhile is left out.
+    JSONValue::Array measured;
+    for (const PersistentID id : kept) {
+        const auto row = context().fetch<KeywordSuggestion>(id);
+        if (!row.ok())
+            throw StoreFailure(row.error());
+        if (*row)
+            measured.push_back(suggestionJSON(**row));
+    }
+    JSONValue::Object result{{"app", appRef(app)}, {"market", market.code()}, {"terms", JSONValue(std::move(measured))}};
+    if (!inTime)
+        result.emplace("status", "Some measurements are still running; get_suggestions shows them once they arrive.");
+    if (!notStored.isEmpty())
+        result.emplace("warning", QStringLiteral("Vemra could not store these terms: %1.").arg(notStored.join(", ")));
+    co_return JSONValue(std::move(result));
 }
+
+// ---- discover_keywords -------------------------------------------------------------------
 
 QCoro::Task<JSONValue> AssistantTools::discoverKeywords(JSONValue arguments) const {
     const TrackedApp app = resolveApp(arguments);
-    resolveMarket(arguments, app);
-    throw MCPToolError(QStringLiteral("Discovering keywords is not available in this version of Vemra."));
-    co_return JSONValue();
+    const Storefront market = resolveMarket(arguments, app).value_or(app.primaryStorefront());
+    const auto seedText = arguments[QStringLiteral("seed")];
+    const QString seed =
+        RankingEngine::KeywordNormalizer::normalize(seedText ? seedText->stringValue().value_or(QString()) : QString());
+
+    std::function<QCoro::Task<void>()> work;
+    if (!seed.isEmpty()) {
+        work = [discovery = discovery, seed, app, code = market.code()]() -> QCoro::Task<void> {
+            co_await discovery->expand(seed, app, code);
+        };
+    } else {
+        work = [discovery = discovery, request = DiscoveryRequest{app.persistentID, market.code(), true, std::nullopt}]()
+            -> QCoro::Task<void> { co_await discovery->queue().enqueue(request); };
+    }
+    const bool inTime = co_await finishesWithin(clock, waitSeconds, std::move(work));
+
+    JSONValue::Array suggestions;
+    for (const KeywordSuggestion &suggestion : topSuggestions(app, market, 20))
+        suggestions.push_back(suggestionJSON(suggestion));
+    JSONValue::Object result{
+        {"app", appRef(app)}, {"market", market.code()}, {"suggestions", JSONValue(std::move(suggestions))}};
+    if (!inTime)
+        result.emplace("status", "Discovery is still running in Vemra; get_suggestions shows the rest in a minute.");
+    if (const auto warning = discovery->lastError())
+        result.emplace("warning", *warning);
+    co_return JSONValue(std::move(result));
 }
 
 } // namespace Vemra

@@ -332,32 +332,55 @@ JSONValue AssistantTools::appJSON(const TrackedApp &app) const {
                               {"open_suggestions", need(app.openSuggestionCount(context()))}});
 }
 
-JSONValue AssistantTools::keywordJSON(const Keyword &keyword) const {
-    const QDateTime now = clock->now();
-    // Everything from the seven-day baseline on: the newest check and both baselines.
-    const std::vector<StoredPosition> history =
-        need(context().positionsFromBaseline(keyword.persistentID, now.addMSecs(-qint64(sevenDays * 1000))));
+namespace {
+
+// The keyword object from the keyword's positions since its seven-day baseline.
+// Built member by member in key order: get_rankings makes one per keyword.
+JSONValue keywordObject(const Keyword &keyword, const std::vector<StoredPosition> &history, const QDateTime &now) {
     const StoredPosition *latest = nullptr;
     for (const StoredPosition &stored : history)
         if (!latest || stored.date > latest->date)
             latest = &stored;
-    return JSONValue::object(
-        {{"term", keyword.term},
-         {"market", keyword.storefrontCode},
-         {"position", latest ? JSONValue::from(latest->position) : JSONValue()},
-         {"checked_at", latest ? JSONValue::time(latest->date) : JSONValue()},
-         {"change_1d", JSONValue::from(change(history, latest, now, oneDay))},
-         {"change_7d", JSONValue::from(change(history, latest, now, sevenDays))},
-         {"popularity", JSONValue::from(keyword.popularity)},
-         {"difficulty", JSONValue::from(keyword.difficulty)},
-         {"paused", keyword.isPaused}});
+    JSONValue::Object members;
+    const auto add = [&members](const QString &key, JSONValue value) { members.emplace_hint(members.end(), key, std::move(value)); };
+    add(QStringLiteral("change_1d"), JSONValue::from(change(history, latest, now, oneDay)));
+    add(QStringLiteral("change_7d"), JSONValue::from(change(history, latest, now, sevenDays)));
+    add(QStringLiteral("checked_at"), latest ? JSONValue::time(latest->date) : JSONValue());
+    add(QStringLiteral("difficulty"), JSONValue::from(keyword.difficulty));
+    add(QStringLiteral("market"), keyword.storefrontCode);
+    add(QStringLiteral("paused"), keyword.isPaused);
+    add(QStringLiteral("popularity"), JSONValue::from(keyword.popularity));
+    add(QStringLiteral("position"), latest ? JSONValue::from(latest->position) : JSONValue());
+    add(QStringLiteral("term"), keyword.term);
+    return JSONValue(std::move(members));
+}
+
+QDateTime sevenDaysBefore(const QDateTime &now) { return now.addMSecs(-qint64(sevenDays * 1000)); }
+
+} // namespace
+
+JSONValue AssistantTools::keywordJSON(const Keyword &keyword) const {
+    const QDateTime now = clock->now();
+    return keywordObject(keyword, need(context().positionsFromBaseline(keyword.persistentID, sevenDaysBefore(now))),
+                         now);
+}
+
+std::vector<JSONValue> AssistantTools::keywordsJSON(const TrackedApp &app, const std::vector<Keyword> &keywords) const {
+    const QDateTime now = clock->now();
+    const auto histories = need(context().appPositionsFromBaseline(app.persistentID, sevenDaysBefore(now)));
+    static const std::vector<StoredPosition> never;
+    std::vector<JSONValue> objects;
+    objects.reserve(keywords.size());
+    for (const Keyword &keyword : keywords) {
+        const auto history = histories.find(keyword.persistentID);
+        objects.push_back(keywordObject(keyword, history == histories.end() ? never : history->second, now));
+    }
+    return objects;
 }
 
 JSONValue AssistantTools::appRankingsJSON(const TrackedApp &app) const {
-    JSONValue::Array keywords;
-    for (const Keyword &keyword : need(app.keywordsByCreation(context())))
-        keywords.push_back(keywordJSON(keyword));
-    return JSONValue::object({{"app", appRef(app)}, {"keywords", JSONValue(std::move(keywords))}});
+    std::vector<JSONValue> keywords = keywordsJSON(app, need(app.keywordsByCreation(context())));
+    return JSONValue::object({{QStringLiteral("app"), appRef(app)}, {QStringLiteral("keywords"), JSONValue(std::move(keywords))}});
 }
 
 JSONValue AssistantTools::seriesJSON(const Keyword &keyword, const QDateTime &cutoff) const {
@@ -425,9 +448,8 @@ JSONValue AssistantTools::getRankings(const JSONValue &arguments) const {
 
     std::vector<std::pair<JSONValue, std::optional<qint64>>> rows;
     rows.reserve(keywords.size());
-    for (const Keyword &keyword : keywords) {
-        JSONValue row = keywordJSON(keyword);
-        const std::optional<qint64> position = (*row[QStringLiteral("position")]).intValue();
+    for (JSONValue &row : keywordsJSON(app, keywords)) {
+        const std::optional<qint64> position = row[QStringLiteral("position")]->intValue();
         rows.emplace_back(std::move(row), position);
     }
     // Ranked keywords by position, then the unranked; ties keep creation order.

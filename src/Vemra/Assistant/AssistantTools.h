@@ -127,6 +127,8 @@ struct AssistantTools {
     static JSONValue appRef(const TrackedApp &app);
     JSONValue appJSON(const TrackedApp &app) const;
     JSONValue keywordJSON(const Keyword &keyword) const;
+    // The keyword objects of some of an app's keywords, in the order given (one store read).
+    std::vector<JSONValue> keywordsJSON(const TrackedApp &app, const std::vector<Keyword> &keywords) const;
     JSONValue appRankingsJSON(const TrackedApp &app) const;
     // The keyword's checks at or after `cutoff`.
     JSONValue seriesJSON(const Keyword &keyword, const QDateTime &cutoff) const;

@@ -110,7 +110,8 @@ VemraApp::VemraApp(Surroundings surroundings, QObject *parent)
     // 12. Assistant tools: none when the store is temporary.
     std::optional<AssistantTools> tools;
     if (!isTemporary)
-        tools = AssistantTools{m_container.get(), m_runner.get(), nullptr, m_metrics.get(), m_analytics.get(), m_clock};
+        tools = AssistantTools{m_container.get(), m_runner.get(), m_discovery.get(), m_metrics.get(), m_analytics.get(),
+                               m_clock};
     // 13. The assistant server: without tools its status is unavailable.
     m_assistants = std::make_unique<AssistantServer>(std::move(tools));
     // 14. Assistant access as the user left it.

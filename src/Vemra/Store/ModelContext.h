@@ -223,6 +223,10 @@ public:
     // the index.
     StoreResult<std::vector<StoredPosition>> positionsFromBaseline(PersistentID keywordID,
                                                                    const QDateTime &baseline) const;
+    // The same for every keyword of an app in one read: keyword id → its positions
+    // (a keyword without snapshots has no entry).
+    StoreResult<std::unordered_map<PersistentID, std::vector<StoredPosition>>>
+    appPositionsFromBaseline(PersistentID appID, const QDateTime &baseline) const;
 
     StoreResult<std::vector<RankEvent>> events(PersistentID keywordID) const;   // relation order
     // Greatest `at`; the first in relation order among equal times.

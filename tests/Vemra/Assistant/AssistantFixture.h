@@ -1,9 +1,11 @@
 #pragma once
 // The assistant tools on an on-disk store in a temporary folder, the real
-// tracking runner on a scripted App Store, and virtual time. Tools are called
-// the way an assistant calls them: "tools/call" through the MCP dispatcher,
-// the result text read back as JSON.
+// tracking runner, metrics and discovery on a scripted App Store, and virtual
+// time. Tools are called the way an assistant calls them: "tools/call" through
+// the MCP dispatcher, the result text read back as JSON.
 #include "Vemra/Assistant/AssistantTools.h"
+#include "Vemra/Discovery/DiscoveryService.h"
+#include "Vemra/Metrics/MetricsService.h"
 #include "Vemra/Store/ModelContainer.h"
 #include "Vemra/Store/ModelContext.h"
 #include "Vemra/Store/StoreTestSupport.h"
@@ -53,12 +55,16 @@ public:
     Platform::UserDefaults defaults{dir.filePath("defaults.ini")};
     std::shared_ptr<Platform::VirtualClock> clock =
         std::make_shared<Platform::VirtualClock>(QDateTime(QDate(2026, 3, 20), QTime(12, 0), Qt::UTC));
-    TestSupport::FakeAppStoreSearching appStore{clock};
+    // One scripted App Store for the runner, metrics and discovery.
+    std::shared_ptr<TestSupport::FakeAppStoreSearching> store = std::make_shared<TestSupport::FakeAppStoreSearching>(clock);
+    TestSupport::FakeAppStoreSearching &appStore = *store;
     Vemra::NotificationService notifications{std::make_shared<QuietCenter>(), defaults};
     Vemra::TrackingRunner runner{context, appStore, notifications, defaults, clock};
+    Vemra::MetricsService metrics{context, store, store, clock};
+    Vemra::DiscoveryService discovery{context, store, store, clock};
     TestSupport::LogCapture log;
 
-    Vemra::AssistantTools tools() { return {container.get(), &runner, nullptr, nullptr, nullptr, clock}; }
+    Vemra::AssistantTools tools() { return {container.get(), &runner, &discovery, &metrics, nullptr, clock}; }
 
     std::unique_ptr<Vemra::ModelContainer> openStore() {
         Vemra::StoreError error;

@@ -455,6 +455,18 @@ TEST_F(StoreContext, PositionsFromABaselineStartAtTheNewestCheckNoLaterThanIt) {
     EXPECT_EQ(dates(at(9)), (Seen{{at(6), 10}}));
     // Nothing that old: the whole history.
     EXPECT_EQ(dates(at(0)).size(), 4);
+
+    // Every keyword of the app at once gives the same, per keyword.
+    Keyword unchecked = addKeyword(app, "never");
+    const auto all = read(context().appPositionsFromBaseline(app.persistentID, at(4)));
+    EXPECT_EQ(all.size(), 2u);
+    EXPECT_FALSE(all.contains(unchecked.persistentID));
+    ASSERT_TRUE(all.contains(keyword.persistentID));
+    ASSERT_EQ(all.at(keyword.persistentID).size(), 3u);
+    EXPECT_EQ(all.at(keyword.persistentID)[0].position, std::nullopt);
+    EXPECT_EQ(all.at(keyword.persistentID)[2].date, at(6));
+    ASSERT_EQ(all.at(other.persistentID).size(), 1u);
+    EXPECT_EQ(all.at(other.persistentID)[0].position, 1);
 }
 
 TEST_F(StoreContext, RecentEventIsStrictlyWithinADay) {

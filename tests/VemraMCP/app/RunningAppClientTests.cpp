@@ -164,8 +164,20 @@ protected:
     void answers() {
         appStore.setHandler(FakeAppStore::Endpoint::searchPage, [](const TestSupport::RecordedRequest &request) {
             const QString term = request.queryValue("term");
-            const qint64 position = term == "photo editor" ? 9 : term == "night camera" ? 2 : term == "filters" ? 5 : 150;
+            const qint64 position = term == "photo editor"    ? 9
+                                    : term == "night camera"  ? 2
+                                    : term == "filters"       ? 5
+                                    : term == "photo filters" ? 7
+                                                              : 150;
             return TestSupport::HttpResponse::ok(FakeAppStore::searchPage(resultList(photoLab, position)));
+        });
+        // Autocomplete around the discovery seed; every other prefix gets the standing fixture.
+        appStore.setHandler(FakeAppStore::Endpoint::hints, [](const TestSupport::RecordedRequest &request) {
+            const QString term = request.queryValue("term");
+            if (term == "film camera")
+                return TestSupport::HttpResponse::ok(
+                    FakeAppStore::hintsAnswer({"film camera app", "film camera effects"}), "text/xml");
+            return TestSupport::HttpResponse::ok(FakeAppStore::fixture("fake/hints.plist"), "text/xml");
         });
     }
 
@@ -215,6 +227,11 @@ TEST_F(RunningAppClient, TheOfficialSdkUsesEveryToolOfTheRunningApplication) {
         asked.append(request.queryValue("term"));
     EXPECT_TRUE(asked.contains("night camera")) << asked.join(", ").toStdString();
     EXPECT_TRUE(asked.contains("photo editor")) << asked.join(", ").toStdString();
+    EXPECT_TRUE(asked.contains("photo filters")) << asked.join(", ").toStdString();
+    QStringList hinted;
+    for (const auto &request : appStore.requests(FakeAppStore::Endpoint::hints))
+        hinted.append(request.queryValue("term"));
+    EXPECT_TRUE(hinted.contains("film camera")) << hinted.join(", ").toStdString();
     EXPECT_EQ(app.state(), QProcess::Running);
 }
 

@@ -344,6 +344,55 @@ await check("refresh_rankings", async () => {
   assert.equal(refreshed.apps[0].keywords[0].change_7d, 11);
 });
 
+await check("check_keywords", async () => {
+  const checked = await call("check_keywords", { app_id: 1001, terms: "Photo  Filters, retro" });
+  assert.deepEqual(checked.app, { app_id: 1001, name: "Photo Lab" });
+  assert.equal(checked.market, "us");
+  assert.equal(checked.status, undefined);
+  assert.deepEqual(
+    checked.terms.map((t) => [t.term, t.market, t.measured, t.app_position]),
+    [
+      ["photo filters", "us", true, 7],
+      ["retro", "us", true, 150],
+    ],
+  );
+  for (const term of checked.terms) {
+    assert.equal(typeof term.popularity, "number");
+    assert.equal(typeof term.difficulty, "number");
+  }
+  // Stored as suggestions of the app, not as tracked keywords.
+  const open = await call("get_suggestions", { app_id: 1001, market: "us", limit: 100 });
+  assert.ok(open.suggestions.some((s) => s.term === "photo filters" && s.app_position === 7));
+  const rankings = await call("get_rankings", { app_id: 1001 });
+  assert.ok(!rankings.keywords.some((k) => k.term === "photo filters"));
+  assert.equal(
+    await failure("check_keywords", { app_id: 1001, terms: ["a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k"] }),
+    "At most 10 terms per call; split the list.",
+  );
+});
+
+await check("discover_keywords", async () => {
+  const around = await call("discover_keywords", { app_id: 1001, seed: "  Film  CAMERA " });
+  assert.deepEqual(around.app, { app_id: 1001, name: "Photo Lab" });
+  assert.equal(around.market, "us");
+  assert.equal(around.status, undefined);
+  assert.equal(around.warning, undefined);
+  assert.ok(around.suggestions.length <= 20);
+  assert.ok(around.suggestions.every((s) => s.market === "us"));
+  const found = around.suggestions.map((s) => s.term);
+  assert.ok(found.includes("film camera app"), found.join(", "));
+
+  const whole = await call("discover_keywords", { app_id: 2002 });
+  assert.deepEqual(whole.app, { app_id: 2002, name: "Night Sky" });
+  assert.equal(whole.market, "us");
+  assert.equal(whole.status, undefined);
+  assert.ok(Array.isArray(whole.suggestions) && whole.suggestions.length <= 20);
+  assert.equal(
+    await failure("discover_keywords", { app_id: 2002, market: "de" }),
+    'Night Sky is tracked in us, not "de". The user adds markets in Vemra.',
+  );
+});
+
 await check("ping", async () => {
   assert.deepEqual(await client.ping(), {});
 });

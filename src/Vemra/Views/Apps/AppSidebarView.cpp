@@ -171,12 +171,14 @@ AppSidebarRow::AppSidebarRow(const AppSidebarRowData &data, QWidget *parent) : Q
     first->addWidget(m_delta, 0, Qt::AlignVCenter);
     auto *second = new QHBoxLayout;
     second->setSpacing(4);
-    // When the column is narrow the top-10 count gives way first.
+    // When the column is narrow the flags give way first (cut with "…", the
+    // whole list in their tooltip), then the top-10 count (see fitSecondLine).
     m_keywords = new TextLabel(QString(), TypeScale::caption(), PaletteRole::Muted, this);
     m_keywords->setObjectName(QStringLiteral("appSidebar.row.keywords"));
     m_topTen = new ElidedLabel(QString(), TypeScale::caption(), PaletteRole::Muted, this);
     m_topTen->setObjectName(QStringLiteral("appSidebar.row.topTen"));
-    m_flags = new TextLabel(QString(), TypeScale::caption(), PaletteRole::Ink, this);
+    m_flags = new ElidedLabel(QString(), TypeScale::caption(), PaletteRole::Ink, this);
+    m_flags->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_flags->setObjectName(QStringLiteral("appSidebar.row.flags"));
     second->addWidget(m_keywords);
     second->addWidget(m_topTen);
@@ -221,7 +223,26 @@ void AppSidebarRow::render() {
     m_topTen->setVisible(m_data.topTenCount > 0);
     m_flags->setText(m_data.flags);
     setAccessibleName(m_data.name);
+    fitSecondLine();
     update();
+}
+
+void AppSidebarRow::fitSecondLine() {
+    // The room of the two lines: the row less its margins, the icon, the
+    // options button and the spacing between them.
+    const int room = width() - 8 - 24 - 8 - 8 - 16 - 8;
+    int taken = m_keywords->sizeHint().width() + 4;
+    if (m_topTen->isVisibleTo(this))
+        taken += std::max(m_topTen->sizeHint().width(), m_topTen->fontMetrics().horizontalAdvance(m_topTen->text())) + 4;
+    // The flags get what the keyword count and the top-10 count leave; only
+    // when nothing is left does the top-10 count give way too. A cap, not a
+    // minimum: the row's own minimum width stays what it was.
+    m_flags->setMaximumWidth(std::max(0, room - taken));
+}
+
+void AppSidebarRow::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    fitSecondLine();
 }
 
 void AppSidebarRow::setSelected(bool selected) {

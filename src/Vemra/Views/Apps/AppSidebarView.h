@@ -101,6 +101,7 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -109,6 +110,7 @@ protected:
 
 private:
     void render();
+    void fitSecondLine();
 
     AppSidebarRowData m_data;
     bool m_selected = false;
@@ -116,8 +118,8 @@ private:
     ElidedLabel *m_name;
     RankDelta *m_delta;
     TextLabel *m_keywords;
-    TextLabel *m_topTen;
-    TextLabel *m_flags;
+    ElidedLabel *m_topTen;
+    ElidedLabel *m_flags;
     QAbstractButton *m_options;
 };
 

@@ -11,6 +11,7 @@ AppViewServices AppViewServices::from(const VemraEnvironment &environment) {
     services.runner = environment.runner;
     services.appStore = environment.appStore;
     services.analytics = environment.analytics;
+    services.discovery = environment.discovery;
     return services;
 }
 

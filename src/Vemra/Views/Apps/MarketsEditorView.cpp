@@ -4,6 +4,7 @@
 #include "Vemra/Views/Apps/StorefrontText.h"
 
 #include "Vemra/Analytics/AnalyticsService.h"
+#include "Vemra/Discovery/DiscoveryService.h"
 #include "Vemra/Store/ModelContext.h"
 #include "Vemra/Tracking/TrackingRunner.h"
 #include "Vemra/Views/Components/FieldChrome.h"
@@ -190,6 +191,15 @@ public:
 
 } // namespace
 
+MarketsEditorView::MarketsEditorView(const TrackedApp &app, AppViewServices services, QWidget *parent)
+    : MarketsEditorView(app, services, {}, parent) {
+    if (DiscoveryService *discovery = m_services.discovery)
+        m_queueDiscovery = [discovery](PersistentID appID, const QString &code) {
+            // Not awaited: the request waits in the service's queue after the sheet has closed.
+            discovery->queue().enqueue(DiscoveryRequest{appID, code, false, std::nullopt});
+        };
+}
+
 MarketsEditorView::MarketsEditorView(const TrackedApp &app, AppViewServices services, DiscoveryQueuer queueDiscovery,
                                      QWidget *parent)
     : QDialog(parent), m_appID(app.persistentID), m_appName(app.name), m_initialMarkets(app.marketCodes()),
@@ -360,10 +370,11 @@ void MarketsEditorView::save() {
     if (m_services.analytics)
         m_services.analytics->track(AnalyticsEventName::marketsChanged,
                                     {{QStringLiteral("count"), qint64(m_selected.size())}});
-    for (const QString &code : plan.added) {
-        const auto market = AppStoreClient::Storefronts::storefront(code);
-        if (m_queueDiscovery)
+    if (m_queueDiscovery) {
+        for (const QString &code : plan.added) {
+            const auto market = AppStoreClient::Storefronts::storefront(code);
             m_queueDiscovery(m_appID, market ? market->code() : code.toLower());
+        }
     }
     emit saved(m_appID);
     accept();

@@ -9,9 +9,10 @@
 // then the added ones in table order), pauses the app's keywords and deletes
 // its suggestions in every removed market, and stores all of it as one unit.
 // Then it sends "markets_changed" with the number of markets, queues one
-// discovery per added market (in code order) through `queueDiscovery`, emits
-// `saved` and closes. When the save fails nothing of it is stored: the failure
-// goes to the runner's report and the sheet stays open as the user left it.
+// discovery per added market (in code order; no force, no seed) on the
+// discovery service's queue without waiting for it, emits `saved` and closes.
+// When the save fails nothing of it is stored: the failure goes to the
+// runner's report and the sheet stays open as the user left it.
 //
 // Window-modal: the presenter calls open(). 420 wide, 24 pt around, on Base.
 // Object names: "marketsEditor", "marketsEditor.title", "marketsEditor.summary",
@@ -38,8 +39,8 @@ namespace Vemra {
 class MarketListModel;
 class TextLabel;
 
-// Queues a keyword discovery of one market of an app (force off, no seed) and
-// returns at once; the discovery runs in the discovery service's queue.
+// Hands one added market's discovery request on (app, storefront code; no
+// force, no seed) and returns at once.
 using DiscoveryQueuer = std::function<void(PersistentID appID, const QString &storefrontCode)>;
 
 class MarketsEditorView : public QDialog {
@@ -48,6 +49,9 @@ public:
     static constexpr int sheetWidth = 420;
     static constexpr int listHeight = 360;
 
+    // The discoveries go to `services.discovery` (none when it is null).
+    MarketsEditorView(const TrackedApp &app, AppViewServices services, QWidget *parent = nullptr);
+    // The same, with the discoveries handed to `queueDiscovery` instead.
     MarketsEditorView(const TrackedApp &app, AppViewServices services, DiscoveryQueuer queueDiscovery,
                       QWidget *parent = nullptr);
 

@@ -140,6 +140,35 @@ TEST_F(AppSidebarTest, RowFiguresSumEveryKeywordOfEveryMarket) {
     EXPECT_EQ(view->rows()[0]->findChild<QLabel *>("appSidebar.row.keywords")->text(), "7 keywords");
 }
 
+TEST_F(AppSidebarTest, ANarrowRowCutsTheFlagsBeforeTheTopTenCount) {
+    // Flags drawn as codes, so the widths do not depend on an emoji font.
+    StorefrontText::overrideFlagSupport(false);
+    AppSidebarRowData data{1, 1, "Halide Mark II", std::nullopt, 12, 3, 0, "US DE GB JP FR"};
+    struct Case {
+        int width;
+        bool topTenCut;
+        bool flagsCut;
+    };
+    // 320: everything fits; 240 (the column's ideal width): only the flags are
+    // cut; 150: not even the count fits beside "12 keywords".
+    for (const Case &c : {Case{320, false, false}, Case{240, false, true}, Case{150, true, true}}) {
+        SCOPED_TRACE(c.width);
+        AppSidebarRow row(data);
+        showWindow(row, {c.width, 40});
+        const auto *topTen = row.findChild<ElidedLabel *>("appSidebar.row.topTen");
+        const auto *flags = row.findChild<ElidedLabel *>("appSidebar.row.flags");
+        ASSERT_TRUE(topTen && flags);
+        EXPECT_EQ(topTen->isElided(), c.topTenCut) << topTen->shownText().toStdString();
+        EXPECT_EQ(flags->isElided(), c.flagsCut) << flags->shownText().toStdString();
+        // Nothing runs past the options button.
+        EXPECT_LE(flags->geometry().right(), row.optionsButton()->geometry().left());
+        if (c.flagsCut) {
+            EXPECT_EQ(flags->toolTip(), "US DE GB JP FR");
+        }
+    }
+    StorefrontText::overrideFlagSupport(std::nullopt);
+}
+
 TEST_F(AppSidebarTest, AppsInTheOrderTheyWereAddedWithTheirCount) {
     auto view = sidebar();
     showWindow(*view, {240, 400});

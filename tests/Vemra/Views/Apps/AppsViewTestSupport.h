@@ -5,7 +5,7 @@
 
 #include "../ViewTestSupport.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -14,7 +14,9 @@
 namespace AppsViewTest {
 
 // Builds the view afresh in the light and then the dark scheme, on a Base
-// page with the scheme's widget palette and 16 pt around it, and writes
+// page with the scheme's widget palette and 16 pt around it (the
+// application's palette too, as the running application sets it, so popups
+// and menus follow the scheme), and writes
 // <build>/screenshots/apps-<name>-<light|dark>.png. `prepare` runs after the
 // page is shown (to open a menu, type, wait for icons). A `size` of width w
 // and height 0 keeps the natural height at width w.
@@ -22,6 +24,7 @@ inline void screenshots(const QString &name, const std::function<QWidget *()> &b
                         const std::function<void(QWidget &)> &prepare = {}, QSize size = {}) {
     for (const auto scheme : {Vemra::ColorScheme::light, Vemra::ColorScheme::dark}) {
         Vemra::Appearance::shared().setSchemeOverride(scheme);
+        QApplication::setPalette(Vemra::Appearance::widgetPalette(scheme));
         QWidget page;
         page.setPalette(Vemra::Appearance::widgetPalette(scheme));
         page.setAutoFillBackground(true);
@@ -43,6 +46,7 @@ inline void screenshots(const QString &name, const std::function<QWidget *()> &b
                                                                                           : QStringLiteral("dark")));
     }
     Vemra::Appearance::shared().setSchemeOverride(Vemra::ColorScheme::light);
+    QApplication::setPalette(Vemra::Appearance::widgetPalette(Vemra::ColorScheme::light));
 }
 
 } // namespace AppsViewTest

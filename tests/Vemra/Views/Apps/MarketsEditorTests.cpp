@@ -1,6 +1,8 @@
 #include "Vemra/Views/Apps/MarketsEditorView.h"
 #include "Vemra/Views/Apps/StorefrontText.h"
 
+#include "Vemra/Discovery/DiscoveryService.h"
+
 #include "AppsFixture.h"
 
 #include <QAbstractButton>
@@ -26,16 +28,23 @@ QSet<QString> set(const QStringList &codes) { return QSet<QString>(codes.begin()
 
 class MarketsEditorTest : public AppsViewTest::AppsFixture {
 protected:
-    struct Queued {
-        PersistentID appID;
-        QString code;
-        friend bool operator==(const Queued &, const Queued &) = default;
-    };
-
-    std::unique_ptr<MarketsEditorView> editor(const TrackedApp &app) {
-        return std::make_unique<MarketsEditorView>(app, services(), [this](PersistentID id, const QString &code) {
-            queued.append({id, code});
+    void SetUp() override {
+        AppsFixture::SetUp();
+        discovery = std::make_unique<DiscoveryService>(context(), appStore, nullptr, clock);
+        // The queue records what reaches it instead of running discoveries.
+        discovery->queue().setPerform([this](DiscoveryRequest request, Platform::CancellationToken) -> QCoro::Task<void> {
+            queued.append(request);
+            co_return;
         });
+    }
+    void TearDown() override {
+        discovery.reset();
+        AppsFixture::TearDown();
+    }
+    std::unique_ptr<MarketsEditorView> editor(const TrackedApp &app) {
+        auto services = this->services();
+        services.discovery = discovery.get();
+        return std::make_unique<MarketsEditorView>(app, services);
     }
     // The row of a market in the list.
     QModelIndex row(const MarketsEditorView &view, const QString &code) {
@@ -54,7 +63,8 @@ protected:
     }
     std::vector<Keyword> keywords(const TrackedApp &app) { return StoreTest::read(context().keywords(app.persistentID)); }
 
-    QList<Queued> queued;
+    std::unique_ptr<DiscoveryService> discovery;
+    QList<DiscoveryRequest> queued;
 };
 
 } // namespace
@@ -183,7 +193,9 @@ TEST_F(MarketsEditorTest, SavingPausesAndDeletesInRemovedMarketsAndQueuesTheAdde
         suggestions << s.term + "@" + s.storefrontCode;
     EXPECT_EQ(suggestions, QStringList{"lens@us"});
     EXPECT_EQ(StoreTest::read(context().suggestions(other.persistentID)).size(), 1);
-    EXPECT_EQ(queued, (QList<Queued>{{app.persistentID, "gb"}, {app.persistentID, "jp"}}));
+    Platform::VirtualClock::drainEvents();
+    EXPECT_EQ(queued, (QList<DiscoveryRequest>{{app.persistentID, "gb", false, std::nullopt},
+                                               {app.persistentID, "jp", false, std::nullopt}}));
     const auto events = analytics.sent();
     ASSERT_EQ(events.size(), 1);
     EXPECT_EQ(events[0].name, "markets_changed");
@@ -207,6 +219,20 @@ TEST_F(MarketsEditorTest, SavingWithoutAChangeStillRecordsTheCount) {
     const auto events = analytics.sent();
     ASSERT_EQ(events.size(), 1);
     EXPECT_EQ(events[0].params["count"], 2);
+}
+
+TEST_F(MarketsEditorTest, APresentersQueuerGetsTheAddedMarketsInsteadOfTheService) {
+    const TrackedApp app = addApp(1, "Halide", clock->now(), {"us"});
+    QList<std::pair<PersistentID, QString>> handed;
+    auto services = this->services();
+    services.discovery = discovery.get();
+    MarketsEditorView view(app, services, [&](PersistentID id, const QString &code) { handed.append({id, code}); });
+    view.open();
+    view.setChecked("de", true);
+    view.save();
+    Platform::VirtualClock::drainEvents();
+    EXPECT_EQ(handed, (QList<std::pair<PersistentID, QString>>{{app.persistentID, "de"}}));
+    EXPECT_TRUE(queued.isEmpty());
 }
 
 TEST_F(MarketsEditorTest, AFailedSaveStoresNothingAndKeepsTheSheetOpen) {

@@ -4,7 +4,7 @@
 
 #include "Vemra/Store/PackedResultList.h"
 
-#include "../ViewTestSupport.h"
+#include "AppsViewTestSupport.h"
 
 using namespace Vemra;
 using Evidence = TopAppsIndex::RivalEvidence;
@@ -136,4 +136,20 @@ TEST_F(TopAppsStackTest, IconsOverlapAndTheOwnAppIsOutlinedInBrass) {
     EXPECT_TRUE(stack.iconViews().isEmpty());
     EXPECT_EQ(stack.sizeHint(), QSize(0, 0));
     EXPECT_EQ(stack.toolTip(), "");
+}
+
+TEST_F(TopAppsStackTest, Screenshots) {
+    // Placeholders only (no network): the own app second, outlined in Brass.
+    AppsViewTest::screenshots("top-apps-stack", [] {
+        auto *page = new QWidget;
+        auto *column = new QVBoxLayout(page);
+        column->setSpacing(12);
+        const QList<TopAppIcon> apps = {{7, "Lens Pro", std::nullopt, false}, {own, "Mine", std::nullopt, true},
+                                        {12, "Film Lab", std::nullopt, false}};
+        for (const qreal size : {18.0, 28.0, 44.0}) {
+            column->addWidget(new TopAppsStack(apps, size));
+            column->addWidget(new TopAppsStack({apps[0]}, size));
+        }
+        return page;
+    });
 }

@@ -1,0 +1,223 @@
+// get_rankings as an assistant meets it: 1,000 calls, one after the other, over
+// one connection to the application's assistant socket, on a store of 1,000
+// keywords of one app checked daily for a year (365,000 snapshots; as in a real
+// store, result lists older than 90 days are pruned). Each call is timed from
+// writing the request line to reading the whole answer line (about 200 KB: all
+// 1,000 keywords with position, check time and both changes); the report gives
+// the median and the 99th percentile of the 1,000 calls.
+#include "Vemra/Assistant/AssistantServer.h"
+#include "Vemra/Store/ModelContainer.h"
+#include "Vemra/Store/PackedResultList.h"
+#include "Vemra/Tracking/NotificationService.h"
+#include "Vemra/Tracking/TrackingRunner.h"
+#include "VemraMCP/UnixSocket.h"
+
+#include "support/FakeAppStoreSearching.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QSocketNotifier>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace Vemra;
+
+namespace {
+
+constexpr int keywordCount = 1000;
+constexpr int days = 365;
+constexpr int keptListDays = 90;
+constexpr int idsPerList = 200;
+constexpr int calls = 1000;
+
+class QuietCenter : public NotificationCenter {
+public:
+    QCoro::Task<NotificationAuthorizationStatus> authorizationStatus() override {
+        co_return NotificationAuthorizationStatus::denied;
+    }
+    QCoro::Task<bool> requestAuthorization() override { co_return false; }
+    QCoro::Task<void> add(QString, QString, QString) override { co_return; }
+};
+
+struct Rig {
+    QTemporaryDir folder;
+    std::unique_ptr<ModelContainer> container;
+    Platform::UserDefaults defaults{folder.filePath("defaults.ini")};
+    TestSupport::FakeAppStoreSearching appStore;
+    NotificationService notifications{std::make_shared<QuietCenter>(), defaults};
+    std::unique_ptr<TrackingRunner> runner;
+    std::unique_ptr<AssistantServer> server;
+    int client = -1;
+    QByteArray received;
+    qint64 id = 0;
+    qint64 answerBytes = 0;
+    double buildSeconds = 0;
+
+    Rig() {
+        StoreError error;
+        container = ModelContainer::open(folder.filePath("Vemra.store"), &error);
+        if (!container)
+            qFatal("store: %s", qPrintable(error.message));
+        QElapsedTimer timer;
+        timer.start();
+        fill();
+        buildSeconds = timer.elapsed() / 1000.0;
+        runner = std::make_unique<TrackingRunner>(container->mainContext(), appStore, notifications, defaults);
+        AssistantTools tools{container.get(), runner.get(), nullptr, nullptr, nullptr, Platform::Clock::system()};
+        server = std::make_unique<AssistantServer>(tools, folder.filePath("mcp.sock"));
+        server->start();
+        if (server->status() != AssistantServer::Status::running)
+            qFatal("the assistant socket did not start");
+        client = VemraMCP::UnixSocket::connect(folder.filePath("mcp.sock"));
+        if (client < 0)
+            qFatal("cannot connect to the assistant socket");
+        ::fcntl(client, F_SETFL, ::fcntl(client, F_GETFL) | O_NONBLOCK);
+    }
+    ~Rig() {
+        VemraMCP::UnixSocket::closeDescriptor(client);
+        server->stop();
+    }
+
+    void fill() {
+        ModelContext &context = container->mainContext();
+        const QDateTime today = QDateTime::currentDateTimeUtc();
+        const QDateTime firstDay = today.addDays(-(days - 1));
+        TrackedApp app(1, "Bench", "Dev", std::nullopt, std::nullopt, std::nullopt, {}, firstDay, "us");
+        auto writer = context.writer();
+        if (!writer.insert(app))
+            qFatal("insert failed: %s", qPrintable(writer.error().message));
+        std::vector<PersistentID> keywords;
+        for (int k = 0; k < keywordCount; ++k) {
+            Keyword keyword(QStringLiteral("term %1").arg(k), k % 4 ? "us" : "de", firstDay, false);
+            keyword.appID = app.persistentID;
+            keyword.popularity = k % 100;
+            keyword.difficulty = (k * 7) % 100;
+            if (!writer.insert(keyword))
+                qFatal("insert failed: %s", qPrintable(writer.error().message));
+            keywords.push_back(keyword.persistentID);
+        }
+        QList<qint64> ids(idsPerList);
+        for (int day = 0; day < days; ++day) {
+            const QDateTime fetchedAt = firstDay.addDays(day);
+            const bool keepList = day >= days - keptListDays;
+            for (int k = 0; k < keywordCount; ++k) {
+                std::optional<QByteArray> list;
+                if (keepList) {
+                    for (int i = 0; i < idsPerList; ++i)
+                        ids[i] = 1'000'000'000LL + k * 1000 + (i + day) % 997;
+                    list = packResultIDs(ids);
+                }
+                RankSnapshot snapshot(fetchedAt, (k + day) % 7 ? std::optional<qint64>((k + day) % 200 + 1) : std::nullopt,
+                                      5000, list);
+                snapshot.keywordID = keywords[size_t(k)];
+                if (!writer.insert(snapshot))
+                    qFatal("insert failed: %s", qPrintable(writer.error().message));
+            }
+            if (!writer.save())
+                qFatal("save failed: %s", qPrintable(writer.error().message));
+        }
+    }
+
+    // One get_rankings call: from writing the request to reading its whole answer.
+    double call() {
+        const QByteArray request = QStringLiteral(R"({"jsonrpc":"2.0","id":%1,"method":"tools/call",)"
+                                                  R"("params":{"name":"get_rankings","arguments":{"app_id":1}}})")
+                                       .arg(++id)
+                                       .toUtf8() +
+                                   '\n';
+        QElapsedTimer timer;
+        timer.start();
+        if (!VemraMCP::UnixSocket::writeAll(request, client))
+            qFatal("request not sent");
+        QEventLoop loop;
+        QSocketNotifier readable(client, QSocketNotifier::Read);
+        QObject::connect(&readable, &QSocketNotifier::activated, &loop, [&] {
+            char chunk[65536];
+            for (;;) {
+                const ssize_t n = ::recv(client, chunk, sizeof chunk, 0);
+                if (n > 0) {
+                    received.append(chunk, n);
+                    continue;
+                }
+                if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+                    qFatal("the server closed the connection");
+                break;
+            }
+            if (received.contains('\n'))
+                loop.quit();
+        });
+        loop.exec();
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        const qsizetype end = received.indexOf('\n');
+        if (!received.startsWith(R"({"id":)") || !received.left(end).contains(R"("isError":false)"))
+            qFatal("unexpected answer: %s", received.left(200).constData());
+        answerBytes = end + 1;
+        received.remove(0, end + 1);
+        return seconds;
+    }
+};
+
+Rig &rig() {
+    static Rig instance;
+    return instance;
+}
+
+double percentile(std::vector<double> values, double fraction) {
+    std::sort(values.begin(), values.end());
+    const size_t index = size_t(std::ceil(fraction * double(values.size()))) - 1;
+    return values[std::min(index, values.size() - 1)];
+}
+
+// One repetition is one call; the aggregates are over the 1,000 calls.
+void BM_GetRankingsOverTheSocket(benchmark::State &state) {
+    Rig &r = rig();
+    for (auto _ : state)
+        state.SetIterationTime(r.call());
+    state.counters["answer_bytes"] = double(r.answerBytes);
+    state.counters["store_build_s"] = r.buildSeconds;
+}
+BENCHMARK(BM_GetRankingsOverTheSocket)
+    ->Iterations(1)
+    ->Repetitions(calls)
+    ->ReportAggregatesOnly(true)
+    ->UseManualTime()
+    ->ComputeStatistics("p99", [](const std::vector<double> &v) { return percentile(v, 0.99); })
+    ->Unit(benchmark::kMillisecond);
+
+// The parts of one call: the tool's handler alone (store reads and the result
+// object), and the result written as the text the assistant receives.
+void BM_GetRankingsHandler(benchmark::State &state) {
+    Rig &r = rig();
+    const AssistantTools tools{r.container.get(), r.runner.get(), nullptr, nullptr, nullptr, Platform::Clock::system()};
+    const auto arguments = VemraMCP::JSONValue::object({{"app_id", 1}});
+    for (auto _ : state)
+        benchmark::DoNotOptimize(tools.getRankings(arguments));
+}
+BENCHMARK(BM_GetRankingsHandler)->Unit(benchmark::kMillisecond);
+
+void BM_GetRankingsResultText(benchmark::State &state) {
+    Rig &r = rig();
+    const AssistantTools tools{r.container.get(), r.runner.get(), nullptr, nullptr, nullptr, Platform::Clock::system()};
+    const VemraMCP::JSONValue result = tools.getRankings(VemraMCP::JSONValue::object({{"app_id", 1}}));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(VemraMCP::MCPServer::toolResult(result.jsonString(), false).encoded());
+}
+BENCHMARK(BM_GetRankingsResultText)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

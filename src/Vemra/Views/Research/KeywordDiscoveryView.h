@@ -1,0 +1,133 @@
+#pragma once
+// The sheet "Suggested keywords": the discovered terms of one app in one
+// storefront as ticked or unticked candidates, tracked in one step.
+//
+//   Suggested keywords                               [Country ▾]
+//   Lumen · 24 candidates, 20 new
+//   Checking search 3 of 12… | the discovery's problem | the invitation
+//   ┌ New 18 ─────────────────────────────────────────────┐
+//   │ ☑ photo editor   [Title] [Popular search]  #2 suggestion
+//   │ ▸ 2 product names        (brand-like, not tracked)   │
+//   │ ▸ Already in your list (3)                           │
+//   └──────────────────────────────────────────────────────┘
+//                                  [Not now] [Track 8 keywords]
+//
+// On open (and for each storefront chosen) it asks the discovery service for
+// a discovery only when the storefront needs one (none there, or none newer
+// than 7 days). Preselection considers each new term once per storefront and
+// ticks those scoring 5 or more, or found in the app's title, while fewer than
+// 8 terms are ticked (ticks by hand count). Changing the storefront cancels
+// the app's discovery and starts with nothing ticked. "Track" hands the
+// ticked, untracked candidates to DiscoveryService::track; when keywords were
+// created it sends "keywords_added" (source "discovery"), calls onTracked and
+// starts their first rank check; the sheet closes either way.
+//
+// Hosting (the main window): a window-modal sheet over the window,
+//   auto *sheet = new KeywordDiscoveryView(environment, appID, storefront, {}, window);
+//   sheet->setAttribute(Qt::WA_DeleteOnClose); sheet->open();
+#include "Vemra/Shell/VemraEnvironment.h"
+#include "Vemra/Store/KeywordSuggestion.h"
+#include "Vemra/Store/TrackedApp.h"
+
+#include "AppStoreClient/Storefront.h"
+
+#include <QDialog>
+#include <QSet>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QAbstractButton;
+class QCheckBox;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace Vemra {
+
+class DisclosureRow;
+class StorefrontPicker;
+class TextLabel;
+
+class KeywordDiscoveryView : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int preselectLimit = 8;
+    static constexpr double preselectScore = 5.0;
+
+    // The candidates of a storefront in their groups, each in candidate order
+    // (score highest first, then term in scalar order).
+    struct Candidates {
+        std::vector<KeywordSuggestion> all;       // not dismissed, stale included
+        std::vector<KeywordSuggestion> fresh;     // not brand-like, not tracked
+        std::vector<KeywordSuggestion> folded;    // brand-like, not tracked
+        std::vector<KeywordSuggestion> tracked;   // tracked in the storefront
+        QStringList newTerms() const;
+    };
+    static Candidates candidates(const std::vector<KeywordSuggestion> &suggestions, const QString &storefrontCode,
+                                 const QSet<QString> &trackedTerms);
+    // Ticks promising unseen new terms (see above); updates `seen` and `selected`.
+    static void preselect(const Candidates &candidates, QSet<QString> &seen, QSet<QString> &selected);
+
+    KeywordDiscoveryView(const VemraEnvironment &environment, PersistentID appID,
+                         AppStoreClient::Storefront storefront, std::function<void()> onTracked = {},
+                         QWidget *parent = nullptr);
+
+    const AppStoreClient::Storefront &storefront() const { return m_storefront; }
+    void setStorefront(const AppStoreClient::Storefront &storefront);
+    const Candidates &shownCandidates() const { return m_candidates; }
+    const QSet<QString> &selectedTerms() const { return m_selected; }
+    void setSelected(const QString &term, bool selected);
+
+    // The parts.
+    QString subtitleText() const;
+    QString statusText() const;
+    QAbstractButton *trackButton() const { return m_trackButton; }
+    QAbstractButton *notNowButton() const { return m_notNow; }
+    StorefrontPicker *storefrontPicker() const { return m_picker; }
+    DisclosureRow *foldedGroup() const { return m_foldedRow; }
+    DisclosureRow *trackedGroup() const { return m_trackedRow; }
+    // The checkbox of a term's row, when the row is drawn.
+    QCheckBox *checkBox(const QString &term) const;
+
+    // "Track": see above.
+    void track();
+
+private:
+    void rebuild();
+    void refreshStatus();
+    void refreshFooter();
+    QWidget *candidateRow(const KeywordSuggestion &suggestion, bool isTracked);
+    QWidget *groupContent(const std::vector<KeywordSuggestion> &suggestions, bool isTracked);
+    void discoverIfNeeded();
+
+    VemraEnvironment m_environment;
+    PersistentID m_appID;
+    AppStoreClient::Storefront m_storefront;
+    std::function<void()> m_onTracked;
+    std::optional<TrackedApp> m_app;
+    Candidates m_candidates;
+    QSet<QString> m_trackedTerms;
+    QSet<QString> m_selected;
+    QSet<QString> m_seen;
+    std::optional<QStringList> m_lastNewTerms;
+    bool m_showsFolded = false;
+    bool m_showsTracked = false;
+
+    TextLabel *m_subtitle;
+    QWidget *m_progressLine;
+    class LinearProgress *m_progress;
+    TextLabel *m_progressText;
+    QWidget *m_errorLine;
+    TextLabel *m_errorText;
+    TextLabel *m_invitation;
+    StorefrontPicker *m_picker;
+    QScrollArea *m_scroll;
+    QWidget *m_list = nullptr;
+    DisclosureRow *m_foldedRow = nullptr;
+    DisclosureRow *m_trackedRow = nullptr;
+    QAbstractButton *m_trackButton;
+    QAbstractButton *m_notNow;
+};
+
+} // namespace Vemra

@@ -1,0 +1,169 @@
+#include "Vemra/Views/Research/ResearchRows.h"
+
+#include "Vemra/Views/Research/SuggestionPresentation.h"
+#include "Vemra/Views/Research/SuggestionSort.h"
+
+#include "KeywordMetrics/OpportunityScore.h"
+#include "RankingEngine/KeywordNormalizer.h"
+#include "RankingEngine/RankFormatter.h"
+
+#include <QHash>
+
+namespace Vemra {
+
+namespace {
+
+constexpr qint64 rankLimit = 250;
+
+std::optional<int> asInt(std::optional<qint64> value) {
+    if (!value)
+        return std::nullopt;
+    return int(std::clamp<qint64>(*value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+qint64 wordCount(const QString &term) {
+    return term.split(QLatin1Char(' '), Qt::SkipEmptyParts).size();
+}
+
+} // namespace
+
+AppStoreClient::Storefront ResearchRows::storefront(const QString &code) {
+    return AppStoreClient::Storefronts::storefront(code).value_or(
+        AppStoreClient::Storefront(code, QString(), QStringLiteral("en-") + code));
+}
+
+AppStoreClient::Storefront ResearchRows::tabMarket(const TrackedApp &app, const KeywordFilter &filter) {
+    if (filter.marketCode)
+        if (auto known = AppStoreClient::Storefronts::storefront(*filter.marketCode))
+            return *known;
+    return app.primaryStorefront();
+}
+
+QString ResearchRows::trackingKey(const Keyword &keyword) {
+    return keyword.storefrontCode + QLatin1Char('|') + keyword.term;
+}
+
+std::vector<KeywordSuggestion> ResearchRows::suggestionsFor(const std::vector<SuggestionRow> &rows,
+                                                            const std::vector<KeywordSuggestion> &suggestions) {
+    QSet<PersistentID> ids;
+    for (const SuggestionRow &row : rows)
+        ids.insert(row.id);
+    std::vector<KeywordSuggestion> result;
+    for (const KeywordSuggestion &suggestion : suggestions)
+        if (ids.contains(suggestion.persistentID))
+            result.push_back(suggestion);
+    return result;
+}
+
+ResearchRows ResearchRows::build(const Input &input) {
+    const TrackedApp &app = input.app;
+    const KeywordFilter &filter = input.filter;
+    ResearchRows result;
+    result.market = tabMarket(app, filter);
+
+    QSet<QString> tracked;
+    tracked.reserve(qsizetype(input.keywords.size()));
+    for (const Keyword &keyword : input.keywords)
+        tracked.insert(trackingKey(keyword));
+    const QStringList marketCodes = app.marketCodes();
+    const QSet<QString> markets(marketCodes.begin(), marketCodes.end());
+    const TopAppsIndex index(input.topAppLists, app.adamID, app.competitorIDs);
+    const bool filterActive = filter.isActive();
+
+    // Storefront facts are the same for every row of a market: look them up once.
+    struct MarketFacts {
+        QString flag;
+        QString name;
+    };
+    QHash<QString, MarketFacts> marketFacts;
+
+    const QString normalizedText = RankingEngine::KeywordNormalizer::normalize(filter.text);
+    const QString tabCode = result.market.code();
+    bool typedTermTaken = false;
+    QSet<QString> researched;
+    result.rows.reserve(input.suggestions.size());
+
+    for (const KeywordSuggestion &suggestion : input.suggestions) {
+        researched.insert(suggestion.storefrontCode);
+        if (suggestion.storefrontCode == tabCode && !suggestion.isDismissed) {
+            if (!suggestion.isPositionChecked())
+                ++result.unanalyzedCount;
+            if (!typedTermTaken && suggestion.term.compare(normalizedText, Qt::CaseInsensitive) == 0)
+                typedTermTaken = true;
+        }
+
+        if (!markets.contains(suggestion.storefrontCode) || suggestion.isDismissed)
+            continue;
+        if (tracked.contains(suggestion.storefrontCode + QLatin1Char('|') + suggestion.term))
+            continue;
+        if (suggestion.isStale && !filterActive)
+            continue;
+
+        auto facts = marketFacts.constFind(suggestion.storefrontCode);
+        if (facts == marketFacts.constEnd()) {
+            const auto market = storefront(suggestion.storefrontCode);
+            facts = marketFacts.insert(suggestion.storefrontCode,
+                                       {market.flag(), AppStoreClient::countryName(market.code())});
+        }
+
+        SuggestionRow row;
+        row.id = suggestion.persistentID;
+        row.term = suggestion.term;
+        row.flag = facts->flag;
+        row.storefrontCode = suggestion.storefrontCode;
+        row.storefrontName = facts->name;
+        row.sources = SuggestionPresentation::orderedSources(suggestion.sources());
+        row.popularity = suggestion.popularity;
+        row.difficulty = suggestion.difficulty;
+        if (suggestion.popularity && suggestion.difficulty)
+            row.opportunity = KeywordMetrics::OpportunityScore::score(*asInt(suggestion.popularity),
+                                                                      *asInt(suggestion.difficulty),
+                                                                      asInt(suggestion.position));
+        row.position = suggestion.position;
+        row.isAnalyzed = suggestion.isPositionChecked();
+        row.positionLabel = row.isAnalyzed ? RankingEngine::RankFormatter::label(suggestion.position, rankLimit, true)
+                                           : QStringLiteral("\u2014");
+        row.isBrandLike = suggestion.isBrandLike;
+        row.wordCount = wordCount(suggestion.term);
+        row.score = suggestion.score;
+        row.isFromSearch = suggestion.sourcesRaw.contains(QStringLiteral("search"));
+        row.isCombination = suggestion.sourcesRaw.contains(QStringLiteral("combination"));
+        row.topApps = index.icons(suggestion.term, suggestion.storefrontCode, 3);
+        row.rivals = index.evidence(suggestion.term, suggestion.storefrontCode);
+        result.rows.push_back(std::move(row));
+    }
+
+    const KeywordFilter::Matcher matcher(filter);
+    std::vector<SuggestionRow> passing;
+    for (const SuggestionRow &row : result.rows) {
+        if (matcher.matches(row))
+            passing.push_back(row);
+        else
+            matcher.countHidden(SuggestionFacts::of(row), result.hidden);
+    }
+    result.shown = SuggestionSort::sorted(std::move(passing), input.sortOrder);
+
+    for (const QString &code : marketCodes)
+        if (!researched.contains(code))
+            result.unresearchedMarkets.insert(code);
+
+    if (normalizedText.size() >= 3 && !typedTermTaken)
+        result.typedTerm = normalizedText;
+
+    result.isMarketUnresearched =
+        filter.marketCode ? !researched.contains(*filter.marketCode) : input.suggestions.empty();
+
+    if (result.shown.empty()) {
+        if (result.rows.empty())
+            result.emptyState = ResearchEmptyStateKind::nothingAnywhere();
+        else if (result.isMarketUnresearched)
+            result.emptyState = ResearchEmptyStateKind::marketNotResearched();
+        else if (normalizedText.size() < 3)
+            result.emptyState = ResearchEmptyStateKind::filterHidesEverything();
+        else
+            result.emptyState = ResearchEmptyStateKind::termNotFound(normalizedText);
+    }
+    return result;
+}
+
+} // namespace Vemra

@@ -1,0 +1,77 @@
+#pragma once
+// Everything the research tab derives from the store on each evaluation, as
+// one pure function over the app, its suggestions and keywords and the stored
+// top-app lists (nothing is cached or written):
+//
+//   tab market      the filter's market when set and known, else the app's
+//                   primary market; every one-market action uses it
+//   rows            one SuggestionRow per suggestion, in the app's order, of
+//                   those in one of the app's markets, neither dismissed nor
+//                   tracked ("<code>|<term>" of any keyword, paused ones
+//                   included), stale ones only while the filter is active
+//   shown           the rows the filter passes, sorted (SuggestionSort)
+//   hidden          KeywordFilter::hiddenCounts over all rows
+//   unresearched    the app's markets without any suggestion (any state)
+//   unanalyzed      suggestions of the tab market, not dismissed, never
+//                   checked (stale and tracked ones count)
+//   typedTerm       the normalised filter text (3+ characters) unless a
+//                   not-dismissed suggestion of the tab market carries it
+//                   (letter case ignored)
+//   emptyState      only when nothing is shown: nothingAnywhere without rows,
+//                   marketNotResearched, filterHidesEverything for a text under
+//                   3 characters, else termNotFound with the normalised text
+#include "Vemra/Views/Keywords/KeywordFilter.h"
+#include "Vemra/Views/Research/ResearchEmptyState.h"
+#include "Vemra/Views/Research/SuggestionRow.h"
+#include "Vemra/Views/Research/SuggestionSortState.h"
+
+#include "Vemra/Store/Keyword.h"
+#include "Vemra/Store/KeywordSuggestion.h"
+#include "Vemra/Store/TermTopApps.h"
+#include "Vemra/Store/TrackedApp.h"
+
+#include "AppStoreClient/Storefront.h"
+
+#include <QSet>
+#include <QString>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace Vemra {
+
+struct ResearchRows {
+    AppStoreClient::Storefront market;   // the tab market
+    std::vector<SuggestionRow> rows;
+    std::vector<SuggestionRow> shown;
+    std::pair<int, int> hidden{0, 0};   // (brand-like, other filters)
+    QSet<QString> unresearchedMarkets;
+    int unanalyzedCount = 0;
+    std::optional<QString> typedTerm;
+    bool isMarketUnresearched = false;
+    std::optional<ResearchEmptyStateKind> emptyState;   // only when shown is empty
+
+    struct Input {
+        const TrackedApp &app;
+        const std::vector<KeywordSuggestion> &suggestions;   // the app's, in store order
+        const std::vector<Keyword> &keywords;                // the app's
+        const std::vector<TermTopApps> &topAppLists;         // every stored list
+        const KeywordFilter &filter;
+        const SuggestionSortOrder &sortOrder;
+    };
+    static ResearchRows build(const Input &input);
+
+    // The market on screen for a filter.
+    static AppStoreClient::Storefront tabMarket(const TrackedApp &app, const KeywordFilter &filter);
+    // "<storefront code>|<term>" of a keyword, as stored.
+    static QString trackingKey(const Keyword &keyword);
+    // The storefront of a code: the table's, else one with the lower-cased
+    // code, no storefront id and the locale "en-<code>".
+    static AppStoreClient::Storefront storefront(const QString &code);
+    // The records behind rows: the suggestions whose ids the rows carry, in store order.
+    static std::vector<KeywordSuggestion> suggestionsFor(const std::vector<SuggestionRow> &rows,
+                                                         const std::vector<KeywordSuggestion> &suggestions);
+};
+
+} // namespace Vemra

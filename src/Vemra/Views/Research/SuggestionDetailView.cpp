@@ -1,0 +1,348 @@
+#include "Vemra/Views/Research/SuggestionDetailView.h"
+
+#include "Vemra/Views/Components/Badges.h"
+#include "Vemra/Views/Components/Card.h"
+#include "Vemra/Views/Components/CopyButton.h"
+#include "Vemra/Views/Components/StyledButton.h"
+#include "Vemra/Views/Keywords/KeywordViewSupport.h"
+#include "Vemra/Views/Look/RelativeDate.h"
+#include "Vemra/Views/Look/TextLabel.h"
+#include "Vemra/Views/Look/TypeScale.h"
+#include "Vemra/Views/Research/ResearchRows.h"
+#include "Vemra/Views/Research/SuggestionPresentation.h"
+#include "Vemra/Views/Research/SuggestionSourceBadges.h"
+#include "Vemra/Views/Research/TopAppsCard.h"
+
+#include "Vemra/Metrics/MetricsService.h"
+#include "Vemra/Store/ModelContainer.h"
+#include "Vemra/Store/ModelContext.h"
+#include "Vemra/Store/TrackedApp.h"
+#include "Vemra/Tracking/TopAppsWriter.h"
+#include "Vemra/Tracking/TrackingRunner.h"
+
+#include "KeywordMetrics/CompetitorOverlap.h"
+#include "KeywordMetrics/OpportunityScore.h"
+#include "RankingEngine/RankFormatter.h"
+
+#include <QHBoxLayout>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace Vemra {
+
+namespace {
+
+std::optional<int> asInt(std::optional<qint64> value) {
+    if (!value)
+        return std::nullopt;
+    return int(std::clamp<qint64>(*value, -1000, 1000));
+}
+
+TextLabel *wrapping(const QString &text, const QFont &font, PaletteRole role) {
+    auto *label = new TextLabel(text, font, role);
+    label->setWordWrap(true);
+    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    return label;
+}
+
+// A card whose content is a column, 12 apart, with a heading on top.
+std::pair<Card *, QVBoxLayout *> sectionCard(const QString &heading, const QString &objectName) {
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    if (!heading.isEmpty())
+        column->addWidget(new TextLabel(heading, TypeScale::headline(), PaletteRole::Ink));
+    auto *card = new Card(content, 16);
+    card->setObjectName(objectName);
+    return {card, column};
+}
+
+// "Label ........ [badge] [bar]"
+QHBoxLayout *metricRow(const QString &label, std::optional<int> value, PaletteRole tint, qreal barWidth,
+                       QWidget *badge = nullptr) {
+    auto *row = new QHBoxLayout;
+    row->setSpacing(8);
+    row->addWidget(new TextLabel(label, TypeScale::body(), PaletteRole::Ink));
+    row->addStretch(1);
+    if (badge)
+        row->addWidget(badge);
+    row->addWidget(new MetricBar(value, tint, barWidth, false));
+    return row;
+}
+
+} // namespace
+
+QString SuggestionDetailView::rankText(const KeywordSuggestion &suggestion) {
+    if (!suggestion.isPositionChecked())
+        return tr("not checked");
+    return RankingEngine::RankFormatter::label(suggestion.position, 250, true);
+}
+
+std::optional<int> SuggestionDetailView::opportunity(const KeywordSuggestion &suggestion) {
+    if (!suggestion.popularity || !suggestion.difficulty)
+        return std::nullopt;
+    return KeywordMetrics::OpportunityScore::score(*asInt(suggestion.popularity), *asInt(suggestion.difficulty),
+                                                   asInt(suggestion.position));
+}
+
+int SuggestionDetailView::bandTone(std::optional<int> opportunity) {
+    if (!opportunity || *opportunity < 50)
+        return int(PillBadge::Tone::neutral);
+    return int(*opportunity < 75 ? PillBadge::Tone::accent : PillBadge::Tone::success);
+}
+
+QList<std::pair<QString, int>> SuggestionDetailView::competitorsPresent(const std::vector<CompetitorApp> &competitors,
+                                                                        const std::optional<TermTopApps> &topApps,
+                                                                        qint64 ownAdamID) {
+    if (!topApps)
+        return {};
+    QHash<qint64, QString> names;
+    QList<qint64> ids;
+    for (const CompetitorApp &competitor : competitors)
+        if (!names.contains(competitor.adamID)) {   // the first of one id wins
+            names.insert(competitor.adamID, competitor.name);
+            ids << competitor.adamID;
+        }
+    const auto rows = KeywordMetrics::CompetitorOverlap::rows({topApps->ranking()}, ids, ownAdamID, 1);
+    if (rows.isEmpty())
+        return {};
+    QList<std::pair<QString, int>> present;
+    for (auto it = rows.first().positions.cbegin(); it != rows.first().positions.cend(); ++it)
+        if (names.contains(it.key()))
+            present.append({names.value(it.key()), it.value()});
+    // The hash gives no order: position first, then the name, so equal positions read the same each time.
+    std::stable_sort(present.begin(), present.end(), [](const auto &a, const auto &b) {
+        return a.second != b.second ? a.second < b.second : a.first < b.first;
+    });
+    return present;
+}
+
+QString SuggestionDetailView::competitorsCaption(const std::optional<TermTopApps> &topApps,
+                                                 const QList<std::pair<QString, int>> &present) {
+    if (!topApps)
+        return tr("Nobody has looked this term up yet, so there is nothing to compare.");
+    if (present.isEmpty())
+        return tr("None of your competitors is in this result list.");
+    QStringList parts;
+    for (const auto &[name, position] : present)
+        parts << QStringLiteral("%1 #%2").arg(name).arg(position);
+    return parts.join(QStringLiteral(", "));
+}
+
+SuggestionDetailView::SuggestionDetailView(const VemraEnvironment &environment, PersistentID suggestionID,
+                                           std::function<void()> track, std::function<void()> analyze,
+                                           std::function<void()> close, std::shared_ptr<Platform::Clock> clock,
+                                           QWidget *parent)
+    : QScrollArea(parent), m_environment(environment), m_suggestionID(suggestionID), m_trackAction(std::move(track)),
+      m_analyzeAction(std::move(analyze)), m_closeAction(std::move(close)), m_clock(std::move(clock)) {
+    setObjectName(QStringLiteral("suggestionDetail"));
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    fillWithBase(viewport());
+
+    connect(&m_environment.container->mainContext(), &ModelContext::didSave, this, [this](RecordTypes types) {
+        if (types & (RecordType::KeywordSuggestion | RecordType::TermTopApps | RecordType::TrackedApp |
+                     RecordType::CompetitorApp))
+            reload();
+    });
+    if (m_environment.metrics)
+        connect(m_environment.metrics, &MetricsService::activeAppIDChanged, this, [this] {
+            if (m_analyze)
+                m_analyze->setEnabled(!m_environment.metrics->isRunning());
+        });
+    reload();
+}
+
+void SuggestionDetailView::reload() {
+    auto suggestion = m_environment.container->mainContext().fetch<KeywordSuggestion>(m_suggestionID);
+    if (!suggestion.ok()) {
+        m_environment.runner->report(suggestion.error());
+        return;
+    }
+    // A new body each time (the old one goes with everything in it).
+    m_body = new QWidget;
+    fillWithBase(m_body);
+    m_stack = new QVBoxLayout(m_body);
+    m_stack->setContentsMargins(24, 24, 24, 24);
+    m_stack->setSpacing(16);
+    m_track = m_analyze = m_close = nullptr;
+    m_rank = m_competitorsCount = m_competitorsCaption = nullptr;
+    m_breakdown = nullptr;
+    m_band = nullptr;
+    if (*suggestion)
+        build(**suggestion);
+    m_stack->addStretch(1);
+    const int scrolled = verticalScrollBar()->value();
+    setWidget(m_body);
+    verticalScrollBar()->setValue(scrolled);
+}
+
+void SuggestionDetailView::build(const KeywordSuggestion &suggestion) {
+    ModelContext &context = m_environment.container->mainContext();
+    std::optional<TrackedApp> app;
+    if (suggestion.appID)
+        app = context.fetch<TrackedApp>(suggestion.appID).valueOr(std::nullopt);
+    const auto topApps = TopAppsWriter::existing(suggestion.term, suggestion.storefrontCode, context).valueOr(std::nullopt);
+
+    // Header: the term, its market and the close button; then the two actions.
+    auto *title = new QHBoxLayout;
+    title->setSpacing(8);
+    auto *term = new TextLabel(suggestion.term, TypeScale::heading(), PaletteRole::Ink);
+    term->setObjectName(QStringLiteral("suggestionDetail.term"));
+    term->setWordWrap(true);
+    title->addWidget(term, 0);
+    const auto market = ResearchRows::storefront(suggestion.storefrontCode);
+    title->addWidget(new StorefrontLabel(market.flag(), suggestion.storefrontCode,
+                                         AppStoreClient::countryName(suggestion.storefrontCode)));
+    title->addStretch(1);
+    title->addSpacing(8);
+    if (m_closeAction) {
+        auto *close = new CloseDetailButton(m_closeAction);
+        close->setObjectName(QStringLiteral("suggestionDetail.close"));
+        m_close = close;
+        title->addWidget(close);
+    }
+    auto *actions = new QHBoxLayout;
+    actions->setSpacing(8);
+    auto *trackButton = new StyledButton(tr("Track keyword"), ButtonStyle::primary);
+    trackButton->setObjectName(QStringLiteral("suggestionDetail.track"));
+    connect(trackButton, &QAbstractButton::clicked, this, [this] {
+        if (m_trackAction)
+            m_trackAction();
+    });
+    auto *analyzeButton = new StyledButton(tr("Analyze"), ButtonStyle::secondary);
+    analyzeButton->setObjectName(QStringLiteral("suggestionDetail.analyze"));
+    analyzeButton->setEnabled(!(m_environment.metrics && m_environment.metrics->isRunning()));
+    connect(analyzeButton, &QAbstractButton::clicked, this, [this] {
+        if (m_analyzeAction)
+            m_analyzeAction();
+    });
+    m_track = trackButton;
+    m_analyze = analyzeButton;
+    actions->addWidget(trackButton);
+    actions->addWidget(analyzeButton);
+    actions->addStretch(1);
+    auto *header = new QVBoxLayout;
+    header->setSpacing(8);
+    header->addLayout(title);
+    header->addLayout(actions);
+    m_stack->addLayout(header);
+
+    // Numbers.
+    auto [numbers, column] = sectionCard(tr("Numbers"), QStringLiteral("suggestionDetail.numbers"));
+    const std::optional<int> opp = opportunity(suggestion);
+    const struct {
+        QString label;
+        std::optional<int> value;
+        PaletteRole tint;
+        bool banded;
+        QString caption;
+    } metrics[] = {
+        {tr("Popularity"), asInt(suggestion.popularity), PaletteRole::Brass, false,
+         tr("Popularity is an estimate from App Store search suggestions; no search volume is published.")},
+        {tr("Difficulty"), asInt(suggestion.difficulty), PaletteRole::Warning, false,
+         tr("Difficulty comes from the ratings, age and titles of the current top 10.")},
+        {tr("Opportunity"), opp, PaletteRole::Success, true,
+         tr("Opportunity = popularity \u00D7 headroom, boosted when you already rank 11\u201330.")},
+    };
+    for (const auto &metric : metrics) {
+        auto *group = new QVBoxLayout;
+        group->setSpacing(4);
+        PillBadge *badge = nullptr;
+        if (metric.banded)
+            if (const auto band = scoreBandLabel(metric.value)) {
+                badge = new PillBadge(*band, PillBadge::Tone(bandTone(metric.value)));
+                badge->setObjectName(QStringLiteral("suggestionDetail.band"));
+                m_band = badge;
+            }
+        group->addLayout(metricRow(metric.label, metric.value, metric.tint, 96, badge));
+        group->addWidget(wrapping(metric.caption, TypeScale::caption(), PaletteRole::Muted));
+        column->addLayout(group);
+    }
+    column->addWidget(new Divider);
+    auto *rankRow = new QHBoxLayout;
+    rankRow->addWidget(new TextLabel(tr("Your rank"), TypeScale::body(), PaletteRole::Ink));
+    rankRow->addStretch(1);
+    m_rank = new TextLabel(rankText(suggestion), TypeScale::numeric(),
+                           suggestion.isPositionChecked() ? PaletteRole::Ink : PaletteRole::Muted);
+    m_rank->setObjectName(QStringLiteral("suggestionDetail.rank"));
+    rankRow->addWidget(m_rank);
+    column->addLayout(rankRow);
+
+    const QList<qint64> chosen = app ? app->competitorIDs : QList<qint64>();
+    if (!chosen.isEmpty()) {
+        const auto competitors = app->competitors(context).valueOr({});
+        const auto present = competitorsPresent(competitors, topApps, app->adamID);
+        auto *group = new QVBoxLayout;
+        group->setSpacing(4);
+        auto *countRow = new QHBoxLayout;
+        countRow->addWidget(new TextLabel(tr("Competitors here"), TypeScale::body(), PaletteRole::Ink));
+        countRow->addStretch(1);
+        m_competitorsCount = new TextLabel(QStringLiteral("%1/%2").arg(present.size()).arg(chosen.size()),
+                                           TypeScale::numeric(), present.isEmpty() ? PaletteRole::Muted : PaletteRole::Ink);
+        m_competitorsCount->setObjectName(QStringLiteral("suggestionDetail.competitorsCount"));
+        countRow->addWidget(m_competitorsCount);
+        group->addLayout(countRow);
+        m_competitorsCaption = wrapping(competitorsCaption(topApps, present), TypeScale::caption(), PaletteRole::Muted);
+        m_competitorsCaption->setObjectName(QStringLiteral("suggestionDetail.competitorsCaption"));
+        group->addWidget(m_competitorsCaption);
+        column->addLayout(group);
+    }
+    m_stack->addWidget(numbers);
+
+    // The stored top results.
+    m_stack->addWidget(new TopAppsCard(topApps ? topApps->entries : std::vector<TopAppEntry>{},
+                                       app ? app->adamID : 0,
+                                       topApps ? std::optional<QDateTime>(topApps->fetchedAt) : std::nullopt, m_clock));
+
+    // What makes it hard.
+    if (const auto breakdown = suggestion.difficultyBreakdown()) {
+        auto [card, hard] = sectionCard(tr("What makes it hard"), QStringLiteral("suggestionDetail.breakdown"));
+        const std::pair<QString, qint64> parts[] = {
+            {tr("Ratings of the top 10"), breakdown->ratingStrength},
+            {tr("Top 10 with the term in the title"), breakdown->titleMatchShare},
+            {tr("Age of the top 10"), breakdown->maturity},
+            {tr("Apps competing for the term"), breakdown->breadth},
+        };
+        for (const auto &[label, value] : parts)
+            hard->addLayout(metricRow(label, asInt(value), PaletteRole::Warning, 48));
+        m_breakdown = card;
+        m_stack->addWidget(card);
+    }
+
+    // Where it came from.
+    auto [origin, from] = sectionCard(tr("Where it came from"), QStringLiteral("suggestionDetail.origin"));
+    from->addWidget(new SuggestionSourceBadges(SuggestionPresentation::orderedSources(suggestion.sources())), 0,
+                    Qt::AlignLeft);
+    if (const auto caption = SuggestionPresentation::autocompleteCaption(suggestion.autocompleteRank))
+        from->addWidget(new TextLabel(*caption, TypeScale::caption(), PaletteRole::Muted));
+    from->addWidget(new TextLabel(tr("Found %1").arg(RelativeDate::format(suggestion.discoveredAt, m_clock->now())),
+                                  TypeScale::caption(), PaletteRole::Muted));
+    m_stack->addWidget(origin);
+}
+
+QString SuggestionDetailView::rankShown() const {
+    return m_rank ? m_rank->text() : QString();
+}
+
+std::optional<QString> SuggestionDetailView::competitorsCount() const {
+    return m_competitorsCount ? std::optional<QString>(m_competitorsCount->text()) : std::nullopt;
+}
+
+std::optional<QString> SuggestionDetailView::competitorsCaptionShown() const {
+    return m_competitorsCaption ? std::optional<QString>(m_competitorsCaption->text()) : std::nullopt;
+}
+
+bool SuggestionDetailView::showsBreakdown() const {
+    return m_breakdown != nullptr;
+}
+
+std::optional<QString> SuggestionDetailView::bandShown() const {
+    return m_band ? std::optional<QString>(m_band->text()) : std::nullopt;
+}
+
+} // namespace Vemra

@@ -1,0 +1,96 @@
+#pragma once
+// The pane that explains one keyword suggestion, in the main window's detail
+// column: the term with its market (and the close button when a close action
+// is given), "Track keyword" and "Analyze" (disabled while the metrics
+// service works for any app), the "Numbers" card (popularity, difficulty,
+// opportunity with its band, the user's rank, and which chosen competitors
+// are in the stored top results), the top apps card, "What makes it hard"
+// (only with the four stored difficulty parts) and "Where it came from". It
+// reads the suggestion, its app and the stored top results again whenever
+// the store saves one of them, writes nothing and starts no work: track and
+// analyze are the host's.
+//
+// Hosting (the main window's detail column):
+//   new SuggestionDetailView(environment, suggestionID,
+//                            [..] { track that suggestion (DiscoveryService::track, "keywords_added") },
+//                            [..] { environment.metrics->measure({suggestionID}, appID); },
+//                            [..] { close the detail column });
+#include "Vemra/Shell/VemraEnvironment.h"
+#include "Vemra/Store/CompetitorApp.h"
+#include "Vemra/Store/KeywordSuggestion.h"
+#include "Vemra/Store/TermTopApps.h"
+
+#include "Platform/Clock.h"
+
+#include <QScrollArea>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+class QAbstractButton;
+class QVBoxLayout;
+
+namespace Vemra {
+
+class PillBadge;
+class TextLabel;
+
+class SuggestionDetailView : public QScrollArea {
+    Q_OBJECT
+public:
+    // "not checked" while the position was never checked, else "#4" or "250+".
+    static QString rankText(const KeywordSuggestion &suggestion);
+    // The opportunity of a measured suggestion (popularity and difficulty present).
+    static std::optional<int> opportunity(const KeywordSuggestion &suggestion);
+    // The band badge's tone: neutral below 50 (or no value), accent to 74, success from 75.
+    static int bandTone(std::optional<int> opportunity);
+    // The chosen competitors in the stored result list, by position: (name, position).
+    static QList<std::pair<QString, int>> competitorsPresent(const std::vector<CompetitorApp> &competitors,
+                                                             const std::optional<TermTopApps> &topApps,
+                                                             qint64 ownAdamID);
+    static QString competitorsCaption(const std::optional<TermTopApps> &topApps,
+                                      const QList<std::pair<QString, int>> &present);
+
+    // `close` may be empty: then there is no close button.
+    SuggestionDetailView(const VemraEnvironment &environment, PersistentID suggestionID, std::function<void()> track,
+                         std::function<void()> analyze, std::function<void()> close = {},
+                         std::shared_ptr<Platform::Clock> clock = Platform::Clock::system(), QWidget *parent = nullptr);
+
+    PersistentID suggestionID() const { return m_suggestionID; }
+    QAbstractButton *trackButton() const { return m_track; }
+    QAbstractButton *analyzeButton() const { return m_analyze; }
+    QAbstractButton *closeButton() const { return m_close; }
+    // The texts shown now (for tests and the automation channel).
+    QString rankShown() const;
+    std::optional<QString> competitorsCount() const;
+    std::optional<QString> competitorsCaptionShown() const;
+    bool showsBreakdown() const;
+    std::optional<QString> bandShown() const;
+
+private:
+    void reload();
+    void build(const KeywordSuggestion &suggestion);
+
+    VemraEnvironment m_environment;
+    PersistentID m_suggestionID;
+    std::function<void()> m_trackAction;
+    std::function<void()> m_analyzeAction;
+    std::function<void()> m_closeAction;
+    std::shared_ptr<Platform::Clock> m_clock;
+
+    QWidget *m_body = nullptr;
+    QVBoxLayout *m_stack = nullptr;
+    QAbstractButton *m_track = nullptr;
+    QAbstractButton *m_analyze = nullptr;
+    QAbstractButton *m_close = nullptr;
+    TextLabel *m_rank = nullptr;
+    TextLabel *m_competitorsCount = nullptr;
+    TextLabel *m_competitorsCaption = nullptr;
+    QWidget *m_breakdown = nullptr;
+    PillBadge *m_band = nullptr;
+};
+
+} // namespace Vemra

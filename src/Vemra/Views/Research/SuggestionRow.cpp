@@ -1,0 +1,43 @@
+#include "Vemra/Views/Research/SuggestionRow.h"
+
+#include <QCoreApplication>
+
+namespace Vemra {
+
+QString SuggestionRow::rivalsLabel() const {
+    if (!rivals)
+        return QStringLiteral("\u2014");
+    return QStringLiteral("%1/%2").arg(rivals->count).arg(rivals->total);
+}
+
+QString SuggestionRow::rivalsHelp() const {
+    if (!rivals)
+        return QCoreApplication::translate("SuggestionRow",
+                                           "None of your competitors ranks for this, or it has not been checked yet.");
+    // The index puts a best position into every evidence it builds.
+    return QCoreApplication::translate("SuggestionRow", "%1 of %2 competitors rank for this, the best at #%3.")
+        .arg(rivals->count)
+        .arg(rivals->total)
+        .arg(rivals->best.value_or(0));
+}
+
+qint64 SuggestionRow::rivalsOrder() const {
+    return rivals ? qint64(rivals->count) : -1;
+}
+
+qint64 SuggestionRow::sourceOrder() const {
+    using KeywordDiscovery::CandidateSource;
+    if (isFromSearch)
+        return 0;
+    if (!sources.isEmpty()) {
+        switch (sources.first()) {
+        case CandidateSource::title: return 1;
+        case CandidateSource::autocomplete: return 2;
+        case CandidateSource::competitorTitle: return 3;
+        case CandidateSource::description: return 4;
+        }
+    }
+    return isCombination ? 5 : 6;
+}
+
+} // namespace Vemra

@@ -1,0 +1,689 @@
+#include "Vemra/Views/Research/SuggestionTableView.h"
+
+#include "Vemra/Views/Apps/AppIconView.h"
+#include "Vemra/Views/Apps/TopAppsStack.h"
+#include "Vemra/Views/Components/Badges.h"
+#include "Vemra/Views/Components/ComponentPicture.h"
+#include "Vemra/Views/Look/Appearance.h"
+#include "Vemra/Views/Look/Palette.h"
+#include "Vemra/Views/Look/Symbols.h"
+#include "Vemra/Views/Look/TypeScale.h"
+#include "Vemra/Views/Research/SuggestionPresentation.h"
+
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolTip>
+
+#include <algorithm>
+
+namespace Vemra {
+
+namespace {
+
+using Column = SuggestionTableModel::Column;
+
+constexpr int tableRowHeight = 34;
+constexpr int metricBarWidth = 32;
+
+PaletteRole metricTint(Column column) {
+    switch (column) {
+    case Column::popularity: return PaletteRole::Brass;
+    case Column::difficulty: return PaletteRole::Warning;
+    default: return PaletteRole::Success;
+    }
+}
+
+std::optional<qint64> metric(const SuggestionRow &row, Column column) {
+    switch (column) {
+    case Column::popularity: return row.popularity;
+    case Column::difficulty: return row.difficulty;
+    case Column::opportunity: return row.opportunity;
+    default: return std::nullopt;
+    }
+}
+
+std::optional<int> clamped(std::optional<qint64> value) {
+    if (!value)
+        return std::nullopt;
+    return int(std::clamp<qint64>(*value, -1000, 1000));
+}
+
+std::optional<SuggestionPresentation::Badge> primaryBadge(const SuggestionRow &row) {
+    return SuggestionPresentation::primaryBadge(row.sources, row.isFromSearch, row.isCombination);
+}
+
+QString brandText() {
+    return SuggestionTableView::tr("brand");
+}
+
+// The parts of the hover group in a keyword cell (cell coordinates): the
+// group is 86 wide at the trailing edge, its buttons 8 from its trailing edge.
+struct HoverGeometry {
+    QRect track;
+    QRect dismiss;
+};
+
+struct HoverSizes {
+    int trackWidth;
+    int trackHeight;
+    int dismissSide;
+};
+
+HoverSizes hoverSizes() {
+    const QFontMetrics caption(TypeScale::caption());
+    const int glyph = Symbols::pixelSize(9);
+    return {8 + glyph + 3 + caption.horizontalAdvance(SuggestionTableView::tr("Track")) + 8,
+            3 + std::max(glyph, caption.height()) + 3, 5 + glyph + 5};
+}
+
+HoverGeometry hoverGeometry(const QRect &cell) {
+    const auto [trackWidth, trackHeight, dismissSide] = hoverSizes();
+    const int right = cell.right() - 8;
+    const int centerY = cell.center().y();
+    QRect dismiss(right - dismissSide + 1, centerY - dismissSide / 2, dismissSide, dismissSide);
+    QRect track(dismiss.left() - 4 - trackWidth, centerY - trackHeight / 2, trackWidth, trackHeight);
+    return {track, dismiss};
+}
+
+void paintHoverButtons(QPainter &painter, const QRect &cell) {
+    const HoverGeometry geometry = hoverGeometry(cell);
+    const int glyph = Symbols::pixelSize(9);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    // Track: a capsule of Surface outlined in Border, "plus" and "Track" in Ink.
+    const QRectF track = QRectF(geometry.track).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.setPen(QPen(Palette::color(PaletteRole::Border), 1));
+    painter.setBrush(Palette::color(PaletteRole::Surface));
+    painter.drawRoundedRect(track, track.height() / 2, track.height() / 2);
+    const QColor ink = Palette::color(PaletteRole::Ink);
+    QRectF plus(geometry.track.left() + 8, geometry.track.center().y() - glyph / 2.0 + 0.5, glyph, glyph);
+    Symbols::paint(painter, plus, QStringLiteral("plus"), ink, SymbolWeight::bold);
+    painter.setPen(ink);
+    painter.setFont(TypeScale::caption());
+    painter.drawText(QRectF(plus.right() + 3, geometry.track.top(), geometry.track.right() - plus.right() - 3,
+                            geometry.track.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter, SuggestionTableView::tr("Track"));
+    // Dismiss: a circle of Surface outlined in Border at 60 %, "xmark" in Muted.
+    QColor outline = Palette::color(PaletteRole::Border);
+    outline.setAlphaF(outline.alphaF() * 0.6);
+    painter.setPen(QPen(outline, 1));
+    painter.setBrush(Palette::color(PaletteRole::Surface));
+    painter.drawEllipse(QRectF(geometry.dismiss).adjusted(0.5, 0.5, -0.5, -0.5));
+    QRectF cross(0, 0, glyph, glyph);
+    cross.moveCenter(QRectF(geometry.dismiss).center());
+    Symbols::paint(painter, cross, QStringLiteral("xmark"), Palette::color(PaletteRole::Muted), SymbolWeight::medium);
+    painter.restore();
+}
+
+class SuggestionTableDelegate : public QStyledItemDelegate {
+public:
+    explicit SuggestionTableDelegate(SuggestionTableView *view) : QStyledItemDelegate(view), m_view(view) {}
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override {
+        const auto *model = qobject_cast<const SuggestionTableModel *>(index.model());
+        if (!model)
+            return;
+        if (option.state & QStyle::State_Selected)
+            painter->fillRect(option.rect, Palette::color(PaletteRole::AccentSoft));
+        const SuggestionRow &row = model->row(index.row());
+        const QRect cell = option.rect;
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        const auto column = Column(index.column());
+        switch (column) {
+        case Column::keyword: {
+            QRect content = cell.adjusted(8, 4, -(SuggestionTableView::hoverGroupWidth() + 4), -4);
+            const int badgeWidth =
+                row.isBrandLike ? PillBadge(brandText(), PillBadge::Tone::neutral).sizeHint().width() + 4 : 0;
+            const QFontMetrics metrics(TypeScale::body());
+            const QString term =
+                metrics.elidedText(row.term, Qt::ElideRight, std::max(0, content.width() - badgeWidth));
+            const QRect termRect(content.left(), content.top(), metrics.horizontalAdvance(term), content.height());
+            painter->setFont(TypeScale::body());
+            painter->setPen(Palette::color(PaletteRole::Ink));
+            painter->drawText(termRect, Qt::AlignLeft | Qt::AlignVCenter, term);
+            if (row.isBrandLike)
+                ComponentPicture::paint(*painter, QStringLiteral("research.brand"),
+                                        QRect(termRect.right() + 5, content.top(), badgeWidth, content.height()),
+                                        Qt::AlignLeft, [] {
+                                            return std::make_unique<PillBadge>(brandText(), PillBadge::Tone::neutral);
+                                        });
+            if (m_view->showsHoverButtons(index.row()))
+                paintHoverButtons(*painter, cell);
+            break;
+        }
+        case Column::topApps: {
+            constexpr qreal size = 18;
+            const QSizeF extent = TopAppsStack::extent(row.topApps.size(), size);
+            QRectF frame(QPointF(), extent);
+            frame.moveCenter(QRectF(cell).center());
+            TopAppsStack::paint(*painter, frame, row.topApps, size);
+            break;
+        }
+        case Column::market:
+            ComponentPicture::paint(*painter, QStringLiteral("market.") + row.storefrontCode, cell, Qt::AlignHCenter,
+                                    [&row] {
+                                        return std::make_unique<StorefrontLabel>(row.flag, row.storefrontCode,
+                                                                                 row.storefrontName);
+                                    });
+            break;
+        case Column::popularity:
+        case Column::difficulty:
+        case Column::opportunity: {
+            const auto value = clamped(metric(row, column));
+            const bool loading = !value && model->isMeasuring(row.id);
+            const QString key = QStringLiteral("research.metric.%1.%2.%3")
+                                    .arg(int(column))
+                                    .arg(value ? QString::number(*value) : QString())
+                                    .arg(loading);
+            ComponentPicture::paint(*painter, key, cell, Qt::AlignHCenter, [value, column, loading] {
+                return std::make_unique<MetricBar>(value, metricTint(column), metricBarWidth, loading);
+            });
+            break;
+        }
+        case Column::rank:
+        case Column::rivals: {
+            const bool known = column == Column::rank ? row.isAnalyzed : row.rivals.has_value();
+            painter->setFont(TypeScale::numeric());
+            painter->setPen(Palette::color(known ? PaletteRole::Ink : PaletteRole::Muted));
+            painter->drawText(cell, Qt::AlignCenter, column == Column::rank ? row.positionLabel : row.rivalsLabel());
+            break;
+        }
+        case Column::source:
+            if (const auto badge = primaryBadge(row))
+                ComponentPicture::paint(*painter, QStringLiteral("research.source.%1.%2").arg(badge->text).arg(int(badge->tone)),
+                                        cell, Qt::AlignHCenter, [badge] {
+                                            return std::make_unique<PillBadge>(badge->text, badge->tone);
+                                        });
+            break;
+        }
+        painter->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const override {
+        return {SuggestionTableModel::fixedWidth(Column(index.column())), tableRowHeight};
+    }
+
+private:
+    SuggestionTableView *m_view;
+};
+
+// Column titles: caption in Muted on Base over a Border hairline; the sorted
+// column's title in Ink with a chevron for its direction.
+class SuggestionTableHeader : public QHeaderView {
+public:
+    explicit SuggestionTableHeader(QWidget *parent) : QHeaderView(Qt::Horizontal, parent) {
+        connect(&Appearance::shared(), &Appearance::schemeChanged, viewport(), qOverload<>(&QWidget::update));
+    }
+
+protected:
+    void paintSection(QPainter *painter, const QRect &rect, int section) const override {
+        painter->save();
+        painter->fillRect(rect, Palette::color(PaletteRole::Base));
+        painter->fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 1), Palette::color(PaletteRole::Border));
+        const bool sorted = isSortIndicatorShown() && sortIndicatorSection() == section;
+        const QString title = model() ? model()->headerData(section, Qt::Horizontal).toString() : QString();
+        const QFontMetrics metrics(TypeScale::caption());
+        const int chevron = sorted ? Symbols::pixelSize(9) + 3 : 0;
+        const int width = std::min(metrics.horizontalAdvance(title), rect.width() - chevron);
+        const int left = section == Column::keyword ? rect.left() + 8 : rect.left() + (rect.width() - width - chevron) / 2;
+        const QRect text(left, rect.top(), width, rect.height());
+        painter->setFont(TypeScale::caption());
+        painter->setPen(Palette::color(sorted ? PaletteRole::Ink : PaletteRole::Muted));
+        painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter, metrics.elidedText(title, Qt::ElideRight, width));
+        if (sorted) {
+            const int side = Symbols::pixelSize(9);
+            QRectF symbol(text.right() + 4, rect.center().y() - side / 2.0, side, side);
+            painter->translate(symbol.center());
+            if (sortIndicatorOrder() == Qt::AscendingOrder)
+                painter->rotate(180);
+            painter->translate(-symbol.center());
+            Symbols::paint(*painter, symbol, QStringLiteral("chevron.down"), Palette::color(PaletteRole::Muted),
+                           SymbolWeight::semibold);
+        }
+        painter->restore();
+    }
+};
+
+} // namespace
+
+// --- SuggestionTableModel ----------------------------------------------------
+
+SuggestionTableModel::SuggestionTableModel(QObject *parent) : QAbstractTableModel(parent) {}
+
+QString SuggestionTableModel::title(Column column) {
+    switch (column) {
+    case Column::keyword: return tr("Keyword");
+    case Column::topApps: return tr("Top apps");
+    case Column::market: return tr("Market");
+    case Column::popularity: return tr("Pop.");
+    case Column::difficulty: return tr("Diff.");
+    case Column::opportunity: return tr("Opp.");
+    case Column::rank: return tr("Your rank");
+    case Column::rivals: return tr("Rivals");
+    case Column::source: return tr("Source");
+    }
+    return {};
+}
+
+int SuggestionTableModel::fixedWidth(Column column) {
+    switch (column) {
+    case Column::keyword: return 320;
+    case Column::topApps: return 60;
+    case Column::market: return 50;
+    case Column::popularity:
+    case Column::difficulty:
+    case Column::opportunity: return 70;
+    case Column::rank: return 78;
+    case Column::rivals: return 60;
+    case Column::source: return 84;
+    }
+    return 60;
+}
+
+std::optional<SuggestionSortKey> SuggestionTableModel::sortKey(Column column) {
+    switch (column) {
+    case Column::keyword: return SuggestionSortKey::term;
+    case Column::topApps: return std::nullopt;
+    case Column::market: return SuggestionSortKey::storefrontCode;
+    case Column::popularity: return SuggestionSortKey::popularityOrder;
+    case Column::difficulty: return SuggestionSortKey::difficultyOrder;
+    case Column::opportunity: return SuggestionSortKey::opportunityOrder;
+    case Column::rank: return SuggestionSortKey::rankOrder;
+    case Column::rivals: return SuggestionSortKey::rivalsOrder;
+    case Column::source: return SuggestionSortKey::sourceOrder;
+    }
+    return std::nullopt;
+}
+
+std::optional<SuggestionTableModel::Column> SuggestionTableModel::column(SuggestionSortKey key) {
+    for (int c = 0; c < columnTotal; ++c)
+        if (sortKey(Column(c)) == key)
+            return Column(c);
+    return std::nullopt;   // scoreOrder has no column
+}
+
+void SuggestionTableModel::setRows(QList<SuggestionRow> rows) {
+    const bool sameShape = rows.size() == m_rows.size() &&
+                           std::equal(rows.begin(), rows.end(), m_rows.begin(),
+                                      [](const SuggestionRow &a, const SuggestionRow &b) { return a.id == b.id; });
+    if (sameShape) {
+        const bool changed = rows != m_rows;
+        m_rows = std::move(rows);
+        if (changed && !m_rows.isEmpty())
+            emit dataChanged(index(0, 0), index(int(m_rows.size()) - 1, columnTotal - 1));
+        return;
+    }
+    beginResetModel();
+    m_rows = std::move(rows);
+    endResetModel();
+}
+
+std::optional<int> SuggestionTableModel::indexOf(PersistentID id) const {
+    for (int i = 0; i < m_rows.size(); ++i)
+        if (m_rows[i].id == id)
+            return i;
+    return std::nullopt;
+}
+
+void SuggestionTableModel::setMeasuringIDs(QSet<PersistentID> ids) {
+    if (ids == m_measuring)
+        return;
+    m_measuring = std::move(ids);
+    if (!m_rows.isEmpty())
+        emit dataChanged(index(0, Column::popularity), index(int(m_rows.size()) - 1, Column::opportunity));
+}
+
+int SuggestionTableModel::rowCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int SuggestionTableModel::columnCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : columnTotal;
+}
+
+QVariant SuggestionTableModel::data(const QModelIndex &index, int role) const {
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return {};
+    const SuggestionRow &row = m_rows.at(index.row());
+    const auto column = Column(index.column());
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
+        switch (column) {
+        case Column::keyword: return row.term;
+        case Column::topApps: return TopAppsStack::label(row.topApps);
+        case Column::market: return row.storefrontCode.toUpper();
+        case Column::popularity:
+        case Column::difficulty:
+        case Column::opportunity: {
+            const auto value = metric(row, column);
+            if (value)
+                return QString::number(*value);
+            return isMeasuring(row.id) ? QString() : QStringLiteral("\u2014");
+        }
+        case Column::rank: return row.positionLabel;
+        case Column::rivals: return row.rivalsLabel();
+        case Column::source: {
+            const auto badge = primaryBadge(row);
+            return badge ? badge->text : QString();
+        }
+        }
+    }
+    if (role == Qt::ToolTipRole) {
+        switch (column) {
+        case Column::market: return row.storefrontName;
+        case Column::rivals: return row.rivalsHelp();
+        case Column::source:
+            if (primaryBadge(row))
+                return SuggestionPresentation::sourcesExplanation(row.sources, row.isFromSearch, row.isCombination);
+            return {};
+        default: return {};
+        }
+    }
+    if (role == Qt::SizeHintRole)
+        return QSize(fixedWidth(column), tableRowHeight);
+    return {};
+}
+
+QVariant SuggestionTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || section < 0 || section >= columnTotal)
+        return {};
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+        return title(Column(section));
+    return {};
+}
+
+// --- SuggestionTableView -----------------------------------------------------
+
+SuggestionTableView::SuggestionTableView(Actions actions, QWidget *parent)
+    : QTableView(parent), m_actions(std::move(actions)), m_model(new SuggestionTableModel(this)) {
+    setObjectName(QStringLiteral("suggestionTable"));
+    setModel(m_model);
+    setItemDelegate(new SuggestionTableDelegate(this));
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setShowGrid(false);
+    setWordWrap(false);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+    setAccessibleName(tr("Suggestions"));
+    setHorizontalHeader(new SuggestionTableHeader(this));
+    verticalHeader()->hide();
+    verticalHeader()->setDefaultSectionSize(tableRowHeight);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+
+    QHeaderView *header = horizontalHeader();
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(true);
+    header->setHighlightSections(false);
+    header->setMinimumSectionSize(40);
+    header->setSectionResizeMode(QHeaderView::Fixed);
+    header->setSectionResizeMode(Column::keyword, QHeaderView::Stretch);
+    for (int c = 1; c < SuggestionTableModel::columnTotal; ++c)
+        header->resizeSection(c, SuggestionTableModel::fixedWidth(Column(c)));
+    header->setFixedHeight(26);
+    setMinimumWidth(240 + 60 + 70 * 3 + 78);
+
+    const auto applyColours = [this] {
+        QPalette palette = this->palette();
+        for (auto role : {QPalette::Base, QPalette::Window, QPalette::Button})
+            palette.setColor(role, Palette::color(PaletteRole::Base));
+        palette.setColor(QPalette::Highlight, Palette::color(PaletteRole::AccentSoft));
+        palette.setColor(QPalette::HighlightedText, Palette::color(PaletteRole::Ink));
+        palette.setColor(QPalette::Text, Palette::color(PaletteRole::Ink));
+        palette.setColor(QPalette::WindowText, Palette::color(PaletteRole::Ink));
+        setPalette(palette);
+        horizontalHeader()->setPalette(palette);
+        viewport()->update();
+    };
+    applyColours();
+    connect(&Appearance::shared(), &Appearance::schemeChanged, this, applyColours);
+    connect(&AppIconCache::shared(), &AppIconCache::iconLoaded, viewport(), qOverload<>(&QWidget::update));
+
+    connect(header, &QHeaderView::sectionClicked, this, &SuggestionTableView::headerClicked);
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex &current) {
+        if (m_syncing)
+            return;
+        const PersistentID id = current.isValid() ? m_model->row(current.row()).id : 0;
+        if (id == m_selected)
+            return;
+        m_selected = id;
+        emit selectionWritten(id);
+    });
+    connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
+        if (index.isValid())
+            openFirst({m_model->row(index.row()).id});
+    });
+    connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        const QModelIndex index = indexAt(pos);
+        if (QMenu *menu = contextMenuFor(pickedIDs(index.isValid() ? index.row() : -1))) {
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            menu->popup(viewport()->mapToGlobal(pos));
+        }
+    });
+    showHeaderIndicator();
+}
+
+void SuggestionTableView::setRows(QList<SuggestionRow> rows) {
+    m_syncing = true;
+    m_model->setRows(std::move(rows));
+    m_syncing = false;
+    if (m_hoveredRow >= m_model->rowCount())
+        m_hoveredRow = -1;
+    syncSelection();
+}
+
+void SuggestionTableView::setSelectedSuggestion(PersistentID id) {
+    m_selected = id;
+    syncSelection();
+}
+
+void SuggestionTableView::syncSelection() {
+    m_syncing = true;
+    const auto row = m_selected ? m_model->indexOf(m_selected) : std::nullopt;
+    if (row) {
+        const QModelIndex index = m_model->index(*row, 0);
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    } else {
+        selectionModel()->clearSelection();
+        selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+    }
+    m_syncing = false;
+}
+
+void SuggestionTableView::setSortOrder(const SuggestionSortOrder &order) {
+    m_sortOrder = order;
+    showHeaderIndicator();
+}
+
+void SuggestionTableView::showHeaderIndicator() {
+    QHeaderView *header = horizontalHeader();
+    const auto column = m_sortOrder.isEmpty() ? std::nullopt : SuggestionTableModel::column(m_sortOrder.first().key);
+    if (!column) {
+        header->setSortIndicator(-1, Qt::AscendingOrder);
+        return;
+    }
+    header->setSortIndicator(*column, m_sortOrder.first().order);
+}
+
+void SuggestionTableView::headerClicked(int section) {
+    const auto key = SuggestionTableModel::sortKey(Column(section));
+    if (!key) {
+        showHeaderIndicator();
+        return;
+    }
+    Qt::SortOrder order = Qt::AscendingOrder;
+    if (!m_sortOrder.isEmpty() && m_sortOrder.first().key == *key)
+        order = m_sortOrder.first().order == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+    m_sortOrder = {SuggestionComparator{*key, order}};
+    showHeaderIndicator();
+    emit sortOrderWritten(m_sortOrder);
+}
+
+void SuggestionTableView::setShowsHoverVisuals(bool shows) {
+    m_showsHoverVisuals = shows;
+    viewport()->update();
+}
+
+int SuggestionTableView::hoverGroupWidth() {
+    const auto [trackWidth, trackHeight, dismissSide] = hoverSizes();
+    Q_UNUSED(trackHeight);
+    return std::max(86, trackWidth + 4 + dismissSide + 8);
+}
+
+QRect SuggestionTableView::trackButtonRect(int row) const {
+    return hoverGeometry(visualRect(m_model->index(row, Column::keyword))).track;
+}
+
+QRect SuggestionTableView::dismissButtonRect(int row) const {
+    return hoverGeometry(visualRect(m_model->index(row, Column::keyword))).dismiss;
+}
+
+QString SuggestionTableView::hoverButtonHelp(const QPoint &pos) const {
+    if (!showsHoverButtons(m_hoveredRow))
+        return {};
+    if (trackButtonRect(m_hoveredRow).contains(pos))
+        return tr("Track this keyword");
+    if (dismissButtonRect(m_hoveredRow).contains(pos))
+        return tr("Never suggest this again");
+    return {};
+}
+
+bool SuggestionTableView::viewportEvent(QEvent *event) {
+    if (event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        const QString text = hoverButtonHelp(help->pos());
+        if (!text.isEmpty()) {
+            QToolTip::showText(help->globalPos(), text, viewport());
+            return true;
+        }
+    }
+    return QTableView::viewportEvent(event);
+}
+
+void SuggestionTableView::setHoveredRow(int row) {
+    if (row == m_hoveredRow)
+        return;
+    m_hoveredRow = row;
+    viewport()->update();
+}
+
+void SuggestionTableView::mouseMoveEvent(QMouseEvent *event) {
+    const QModelIndex index = indexAt(event->position().toPoint());
+    setHoveredRow(index.isValid() && index.column() == Column::keyword ? index.row() : -1);
+    QTableView::mouseMoveEvent(event);
+}
+
+void SuggestionTableView::leaveEvent(QEvent *event) {
+    setHoveredRow(-1);
+    QTableView::leaveEvent(event);
+}
+
+void SuggestionTableView::mousePressEvent(QMouseEvent *event) {
+    const QPoint pos = event->position().toPoint();
+    const QModelIndex index = indexAt(pos);
+    if (event->button() == Qt::LeftButton && index.isValid() && index.column() == Column::keyword) {
+        setHoveredRow(index.row());
+        if (showsHoverButtons(index.row())) {
+            const SuggestionRow row = m_model->row(index.row());
+            if (trackButtonRect(index.row()).contains(pos)) {
+                if (m_actions.track)
+                    m_actions.track(row);
+                event->accept();
+                return;
+            }
+            if (dismissButtonRect(index.row()).contains(pos)) {
+                if (m_actions.dismiss)
+                    m_actions.dismiss(row);
+                event->accept();
+                return;
+            }
+        }
+    }
+    QTableView::mousePressEvent(event);
+}
+
+void SuggestionTableView::resizeEvent(QResizeEvent *event) {
+    QTableView::resizeEvent(event);
+    applyWidth(width());
+}
+
+void SuggestionTableView::applyWidth(int width) {
+    m_width = width;
+    setColumnHidden(Column::market, !showsMarketAndRivals(width));
+    setColumnHidden(Column::rivals, !showsMarketAndRivals(width));
+    setColumnHidden(Column::source, !showsSource(width));
+}
+
+QStringList SuggestionTableView::visibleColumnTitles() const {
+    QStringList titles;
+    for (int c = 0; c < SuggestionTableModel::columnTotal; ++c)
+        if (!isColumnHidden(c))
+            titles << SuggestionTableModel::title(Column(c));
+    return titles;
+}
+
+QList<PersistentID> SuggestionTableView::pickedIDs(int row) const {
+    if (row < 0 || row >= m_model->rowCount())
+        return {};
+    const PersistentID id = m_model->row(row).id;
+    // A click on the selection acts on the selection (one row at most here).
+    if (id == m_selected)
+        return {m_selected};
+    return {id};
+}
+
+QList<SuggestionRow> SuggestionTableView::rowsFor(const QList<PersistentID> &ids) const {
+    QList<SuggestionRow> picked;
+    for (const SuggestionRow &row : m_model->rows())
+        if (ids.contains(row.id))
+            picked << row;
+    return picked;
+}
+
+QMenu *SuggestionTableView::contextMenuFor(const QList<PersistentID> &ids) {
+    const QList<SuggestionRow> picked = rowsFor(ids);
+    if (picked.isEmpty())
+        return nullptr;
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("suggestionMenu"));
+    const auto forEach = [picked](const std::function<void(const SuggestionRow &)> &action) {
+        return [picked, action] {
+            if (action)
+                for (const SuggestionRow &row : picked)
+                    action(row);
+        };
+    };
+    connect(menu->addAction(tr("Track")), &QAction::triggered, this, forEach(m_actions.track));
+    connect(menu->addAction(tr("Analyze")), &QAction::triggered, this, forEach(m_actions.analyze));
+    if (picked.size() == 1)
+        connect(menu->addAction(tr("Find similar")), &QAction::triggered, this, forEach(m_actions.findSimilar));
+    menu->addSeparator();
+    connect(menu->addAction(tr("Dismiss")), &QAction::triggered, this, forEach(m_actions.dismiss));
+    return menu;
+}
+
+void SuggestionTableView::openFirst(const QList<PersistentID> &ids) {
+    const QList<SuggestionRow> picked = rowsFor(ids);
+    if (!picked.isEmpty() && m_actions.openDetail)
+        m_actions.openDetail(picked.first());
+}
+
+void SuggestionTableView::keyPressEvent(QKeyEvent *event) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_selected) {
+        openFirst({m_selected});
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+} // namespace Vemra

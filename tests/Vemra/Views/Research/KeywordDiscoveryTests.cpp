@@ -1,0 +1,151 @@
+// The suggested-keywords sheet: groups, preselection, tracking and the
+// storefront change, against an on-disk store.
+#include "Vemra/Views/Research/KeywordDiscoveryView.h"
+
+#include "Vemra/Views/Apps/StorefrontPicker.h"
+#include "Vemra/Views/Components/DisclosureRow.h"
+
+#include "ResearchViewFixture.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+
+using namespace Vemra;
+using ResearchViewTests::ResearchViewFixture;
+
+namespace {
+
+class KeywordDiscoveryTest : public ResearchViewFixture {
+protected:
+    std::unique_ptr<KeywordDiscoveryView> makeSheet(const TrackedApp &app, const QString &code = "us") {
+        return std::make_unique<KeywordDiscoveryView>(environment, app.persistentID,
+                                                      *AppStoreClient::Storefronts::storefront(code),
+                                                      [this] { ++trackedCalls; });
+    }
+    static QStringList sorted(const QSet<QString> &set) {
+        QStringList list(set.begin(), set.end());
+        list.sort();
+        return list;
+    }
+    int trackedCalls = 0;
+};
+
+} // namespace
+
+TEST_F(KeywordDiscoveryTest, PreselectsAtMostEightPromisingNewTermsEachOnce) {
+    KeywordDiscoveryView::Candidates candidates;
+    const auto make = [](const QString &term, double score, QStringList sources = {"autocomplete"}) {
+        return KeywordSuggestion(term, "us", sources, std::nullopt, score, QDateTime(), false, false);
+    };
+    for (int i = 0; i < 12; ++i)
+        candidates.fresh.push_back(make(QStringLiteral("term %1").arg(i, 2, 10, QLatin1Char('0')), 20 - i));
+    QSet<QString> seen, selected;
+    KeywordDiscoveryView::preselect(candidates, seen, selected);
+    EXPECT_EQ(selected.size(), 8);
+    EXPECT_TRUE(selected.contains("term 07"));
+    EXPECT_FALSE(selected.contains("term 08"));
+    EXPECT_EQ(seen.size(), 12);
+    // Unticked by hand, then more arrive: only unseen terms are considered.
+    selected.remove("term 00");
+    candidates.fresh.push_back(make("title term", 4.9, {"title"}));
+    candidates.fresh.push_back(make("weak term", 4.9));
+    KeywordDiscoveryView::preselect(candidates, seen, selected);
+    EXPECT_FALSE(selected.contains("term 00"));
+    EXPECT_TRUE(selected.contains("title term"));   // under 5, but from the title
+    EXPECT_FALSE(selected.contains("weak term"));
+    EXPECT_EQ(selected.size(), 8);
+}
+
+TEST_F(KeywordDiscoveryTest, GroupsCandidatesAndTracksOnlyTickedUntrackedOnes) {
+    const TrackedApp app = addApp(1, "Sleepy", {"us", "de"});
+    suggestion(app, "sleep sounds", "us", 8);
+    suggestion(app, "white noise", "us", 6);
+    suggestion(app, "rain", "us", 2);
+    auto brand = suggestion(app, "calm app 2", "us", 9);
+    brand.isBrandLike = true;
+    save(brand);
+    auto stale = suggestion(app, "old term", "us", 1);
+    stale.isStale = true;
+    save(stale);
+    auto dismissed = suggestion(app, "gone", "us", 9);
+    dismissed.isDismissed = true;
+    save(dismissed);
+    suggestion(app, "meditation", "us", 7);
+    addKeyword(app, "meditation");
+    suggestion(app, "schlaf", "de", 9);
+
+    auto sheet = makeSheet(app);
+    const auto &shown = sheet->shownCandidates();
+    EXPECT_EQ(shown.newTerms(), (QStringList{"sleep sounds", "white noise", "rain", "old term"}));
+    ASSERT_EQ(shown.folded.size(), 1u);
+    EXPECT_EQ(sheet->foldedGroup()->title(), "1 product name");
+    EXPECT_FALSE(sheet->foldedGroup()->isExpanded());
+    EXPECT_EQ(sheet->trackedGroup()->title(), "Already in your list (1)");
+    EXPECT_EQ(sheet->subtitleText(), "Sleepy \u00B7 6 candidates, 5 new");
+    EXPECT_EQ(sorted(sheet->selectedTerms()), (QStringList{"sleep sounds", "white noise"}));
+    EXPECT_EQ(sheet->trackButton()->text(), "Track 2 keywords");
+    EXPECT_TRUE(requests.isEmpty());   // fresh suggestions: no discovery
+
+    sheet->setSelected("calm app 2", true);   // a product name ticked by hand
+    sheet->setSelected("meditation", true);   // counted, but never tracked
+    sheet->setSelected("white noise", false);
+    EXPECT_EQ(sheet->trackButton()->text(), "Track 3 keywords");
+    sheet->track();
+    EXPECT_EQ(sheet->result(), QDialog::Accepted);
+    EXPECT_EQ(trackedCalls, 1);
+    EXPECT_EQ(keywordsAdded(), (QList<std::pair<int, QString>>{{2, "discovery"}}));
+    const auto tracked = app.trackedTerms(context(), "us").valueOr({});
+    EXPECT_EQ(sorted(tracked), (QStringList{"calm app 2", "meditation", "sleep sounds"}));
+    settle();
+    EXPECT_EQ(rankChecks().size(), 2);
+}
+
+TEST_F(KeywordDiscoveryTest, NothingCreatedSendsNothingAndStillCloses) {
+    const TrackedApp app = addApp(2, "Sleepy");
+    suggestion(app, "sleep sounds", "us", 8);
+    auto sheet = makeSheet(app);
+    addKeyword(app, "sleep sounds");   // tracked meanwhile (elsewhere)
+    sheet->setSelected("sleep sounds", true);
+    sheet->track();
+    EXPECT_EQ(sheet->result(), QDialog::Accepted);
+    EXPECT_EQ(trackedCalls, 0);
+    EXPECT_TRUE(keywordsAdded().isEmpty());
+}
+
+TEST_F(KeywordDiscoveryTest, AStorefrontWithoutSuggestionsIsDiscoveredAndAChangeStartsOver) {
+    const TrackedApp app = addApp(3, "Sleepy", {"us", "de"});
+    suggestion(app, "sleep sounds", "us", 8);
+    auto sheet = makeSheet(app, "de");
+    settle();
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests[0], (DiscoveryRequest{app.persistentID, "de", false, std::nullopt}));
+    EXPECT_TRUE(sheet->selectedTerms().isEmpty());
+    EXPECT_FALSE(sheet->trackButton()->isEnabled());
+    EXPECT_NE(sheet->findChild<QWidget *>("keywordDiscovery.empty"), nullptr);
+
+    sheet->setStorefront(*AppStoreClient::Storefronts::storefront("us"));
+    settle();
+    EXPECT_EQ(requests.size(), 1);   // us is fresh
+    EXPECT_EQ(sorted(sheet->selectedTerms()), (QStringList{"sleep sounds"}));
+    sheet->setStorefront(*AppStoreClient::Storefronts::storefront("de"));
+    EXPECT_TRUE(sheet->selectedTerms().isEmpty());
+    EXPECT_EQ(sheet->trackButton()->text(), "Track 0 keywords");
+}
+
+TEST_F(KeywordDiscoveryTest, Screenshots) {
+    const TrackedApp app = addApp(4, "Lumen Photo", {"us", "de"});
+    const char *terms[] = {"photo editor", "collage maker", "picture frame", "photo filter", "selfie camera",
+                           "retouch", "background eraser", "photo grid", "blur background", "face tune", "lumen pro 2"};
+    for (int i = 0; i < 11; ++i) {
+        auto s = suggestion(app, terms[i], "us", 9 - i * 0.6,
+                            i % 3 == 0 ? QStringList{"autocomplete", "title"} : QStringList{"competitorTitle"});
+        s.autocompleteRank = i % 2 ? std::optional<qint64>(i) : std::nullopt;
+        s.isBrandLike = i == 10;
+        save(s);
+    }
+    addKeyword(app, "retouch");
+    researchScreenshots("discoverySheet-candidates", {640, 620},
+                        [&] { return std::unique_ptr<QWidget>(makeSheet(app).release()); });
+    researchScreenshots("discoverySheet-empty", {640, 620},
+                        [&] { return std::unique_ptr<QWidget>(makeSheet(app, "de").release()); });
+}

@@ -1,0 +1,384 @@
+// The research tab against an on-disk store: rows and empty states, the sort
+// kept per app, the actions on rows, the analysis confirmation and the lookup
+// of a typed term.
+#include "Vemra/Views/Research/ResearchTabView.h"
+
+#include "Vemra/Views/Components/StyledButton.h"
+#include "Vemra/Views/Keywords/KeywordFilterBar.h"
+#include "Vemra/Views/Look/TextLabel.h"
+#include "Vemra/Views/Research/HiddenRowsLine.h"
+#include "Vemra/Views/Research/ResearchEmptyState.h"
+#include "Vemra/Views/Research/ResearchHeader.h"
+#include "Vemra/Views/Research/ResearchStatusLine.h"
+#include "Vemra/Views/Research/SuggestionTableView.h"
+
+#include "ResearchViewFixture.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace Vemra;
+using ResearchViewTests::ResearchViewFixture;
+
+namespace {
+
+class ResearchTabTest : public ResearchViewFixture {
+protected:
+    std::unique_ptr<ResearchTabView> makeTab(const TrackedApp &app, KeywordFilter filter = {},
+                                             PersistentID selection = 0) {
+        auto tab = std::make_unique<ResearchTabView>(
+            environment, app.persistentID, std::move(filter), selection,
+            ResearchTabView::storedSortOrder(preferences, app.adamID), 0, preferences, clock);
+        // The keyword column's part: take the tab's writes back.
+        QObject::connect(tab.get(), &ResearchTabView::filterEdited, tab.get(),
+                         [t = tab.get()](const KeywordFilter &f) { t->setFilter(f); });
+        QObject::connect(tab.get(), &ResearchTabView::selectionWritten, tab.get(),
+                         [t = tab.get()](PersistentID id) { t->setSelection(id); });
+        return tab;
+    }
+    // Types into the search field as a user does (replacing what it holds).
+    static void type(ResearchTabView &tab, const QString &text) {
+        QLineEdit *field = tab.filterBar()->searchField();
+        field->selectAll();
+        QTest::keyClicks(field, text);
+    }
+    static QStringList shown(const ResearchTabView &tab) {
+        QStringList terms;
+        for (const auto &row : tab.rows().shown)
+            terms << row.term;
+        return terms;
+    }
+    // Forty suggestions in three markets with mixed measurements.
+    TrackedApp seedForty() {
+        TrackedApp app = addApp(31, "Lumen Photo", {"us", "de", "gb"});
+        app.competitorIDs = {9003, 9010};
+        EXPECT_TRUE(StoreTest::updateSaved(context(), app));
+        const char *terms[] = {"photo editor", "collage maker", "picture frame", "photo filter", "selfie camera",
+                               "retouch", "background eraser", "photo grid", "blur background", "face tune",
+                               "sticker maker", "photo collage", "film camera", "vintage filter", "portrait mode",
+                               "beauty camera", "photo effects", "meme maker", "photo booth", "cartoon yourself",
+                               "hdr camera", "color splash", "double exposure", "pip camera", "photo lab",
+                               "art filter", "photo mixer", "crop photo", "lumen pro editor 2", "glitch effect",
+                               "light leak", "grain filter", "polaroid frame", "collage app", "mirror photo",
+                               "sky replace", "bokeh", "noise reduction", "watermark", "image resize"};
+        const QStringList sources[] = {{"autocomplete"}, {"title"}, {"competitorTitle"}, {"description"},
+                                       {"combination"}, {"search"}, {"autocomplete", "title"}};
+        for (int i = 0; i < 40; ++i) {
+            const QString code = i % 9 == 4 ? "de" : (i % 11 == 6 ? "gb" : "us");
+            auto s = suggestion(app, terms[i], code, 9.5 - i * 0.2, sources[i % 7]);
+            s.isBrandLike = i == 28;
+            if (i % 5) {
+                s.popularity = 8 + (i * 13) % 88;
+                s.difficulty = i % 7 ? std::optional<qint64>(12 + (i * 29) % 80) : std::nullopt;
+            }
+            if (i % 3 == 0) {
+                s.positionCheckedAt = clock->now();
+                s.position = i % 6 ? std::optional<qint64>(3 + i * 4) : std::nullopt;
+            }
+            s.autocompleteRank = i % 4 ? std::optional<qint64>(1 + i % 8) : std::nullopt;
+            s.difficultyParts = {40, 60, 30, 70};
+            save(s);
+            if (i % 4 == 0) {
+                std::vector<TopAppEntry> entries;
+                for (int e = 0; e < 10; ++e)
+                    entries.push_back({9000 + e + i % 5, QStringLiteral("Rival app %1").arg(e), "Maker", {}, 1200 * (e + 1)});
+                if (i % 8 == 0)
+                    entries[4].adamID = 31;
+                TermTopApps list(terms[i], code, clock->now().addDays(-1), entries, std::nullopt);
+                EXPECT_TRUE(StoreTest::insertSaved(context(), list));
+            }
+        }
+        return app;
+    }
+};
+
+} // namespace
+
+TEST_F(ResearchTabTest, ShowsRowsOrTheEmptyStateTheyCallFor) {
+    const TrackedApp app = addApp(1, "Sleepy", {"us", "de"});
+    auto tab = makeTab(app);
+    ASSERT_NE(tab->emptyState(), nullptr);
+    EXPECT_EQ(tab->emptyState()->kind(), ResearchEmptyStateKind::nothingAnywhere());
+    EXPECT_FALSE(tab->table()->isVisibleTo(tab.get()));
+
+    suggestion(app, "sleep sounds");
+    suggestion(app, "white noise");
+    EXPECT_EQ(shown(*tab), (QStringList{"sleep sounds", "white noise"}));
+    EXPECT_EQ(tab->emptyState(), nullptr);
+    EXPECT_EQ(tab->filterBar()->countLabel()->text(), "2 suggestions");
+    EXPECT_TRUE(tab->header()->unresearchedLink()->isVisibleTo(tab.get()));   // de has none
+
+    type(*tab, "ab");
+    EXPECT_EQ(tab->emptyState()->kind(), ResearchEmptyStateKind::filterHidesEverything());
+    type(*tab, "Rain Sounds");
+    EXPECT_EQ(tab->emptyState()->kind(), ResearchEmptyStateKind::termNotFound("rain sounds"));
+    EXPECT_EQ(tab->typedTermRow(), nullptr);   // only drawn above shown rows
+    type(*tab, "sound");
+    EXPECT_EQ(tab->typedTermRow()->findChild<QLabel *>("typedTermRow.text")->text(),
+              "\u201Csound\u201D is not in your suggestions.");
+    EXPECT_EQ(tab->typedTermButton()->text(), "Check in US (\u23CE)");
+
+    KeywordFilter german;
+    german.marketCode = "de";
+    tab->setFilter(german);
+    EXPECT_EQ(tab->emptyState()->kind(), ResearchEmptyStateKind::marketNotResearched());
+    EXPECT_EQ(tab->header()->discoverButton()->text(), "Discover in DE");
+}
+
+TEST_F(ResearchTabTest, KeepsTheSortPerApp) {
+    const TrackedApp app = addApp(7, "Sleepy");
+    auto a = suggestion(app, "alpha");
+    a.difficulty = 70;
+    save(a);
+    auto b = suggestion(app, "beta");
+    b.difficulty = 20;
+    save(b);
+    EXPECT_EQ(ResearchTabView::storedSortOrder(preferences, 7),
+              SuggestionSortState().sortOrder());   // nothing stored: opportunity, highest first
+    auto tab = makeTab(app);
+    tab->table()->headerClicked(SuggestionTableModel::difficulty);
+    EXPECT_EQ(shown(*tab), (QStringList{"beta", "alpha"}));
+    const auto stored = preferences.load<SuggestionSortState>("suggestionSort.7");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(*stored, (SuggestionSortState{SuggestionSortField::difficulty, true}));
+    EXPECT_EQ(ResearchTabView::storedSortOrder(preferences, 7),
+              (SuggestionSortOrder{comparator(SuggestionSortField::difficulty, Qt::AscendingOrder)}));
+    // The Source column sorts, and stores the default state.
+    tab->table()->headerClicked(SuggestionTableModel::source);
+    EXPECT_EQ(*preferences.load<SuggestionSortState>("suggestionSort.7"), SuggestionSortState());
+}
+
+TEST_F(ResearchTabTest, AnalyzesShownRowsAtOnceUpToTwentyAndAsksAboveThat) {
+    const TrackedApp app = addApp(2, "Sleepy");
+    for (int i = 0; i < 21; ++i)
+        suggestion(app, QStringLiteral("term %1").arg(i, 2, 10, QLatin1Char('0')));
+    auto tab = makeTab(app);
+    tab->show();
+    tab->analyzeShown();
+    QMessageBox *box = tab->analysisConfirmation();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), "Analyze 21 keywords?");
+    auto *analyze = box->findChild<QAbstractButton *>("analysisConfirmation.analyze");
+    EXPECT_EQ(analyze->text(), "Analyze 21");
+    box->findChild<QAbstractButton *>("analysisConfirmation.cancel")->click();
+    settle();
+    EXPECT_TRUE(metrics->jobs.isEmpty());
+
+    tab->analyzeShown();
+    tab->analysisConfirmation()->findChild<QAbstractButton *>("analysisConfirmation.analyze")->click();
+    settle();
+    ASSERT_EQ(metrics->jobs.size(), 1);
+    EXPECT_EQ(metrics->jobs[0].suggestionIDs.size(), 21);
+
+    type(*tab, "term 1");   // ten rows
+    tab->analyzeShown();
+    settle();
+    EXPECT_EQ(tab->analysisConfirmation(), nullptr);
+    ASSERT_EQ(metrics->jobs.size(), 2);
+    EXPECT_EQ(metrics->jobs[1].suggestionIDs.size(), 10);
+}
+
+TEST_F(ResearchTabTest, TracksRowsWithTheEventAndTheFirstCheckOnlyWhenKeywordsWereCreated) {
+    const TrackedApp app = addApp(3, "Sleepy");
+    const auto sleep = suggestion(app, "sleep sounds");
+    const auto noise = suggestion(app, "white noise");
+    auto tab = makeTab(app, {}, sleep.persistentID);
+    QSignalSpy selection(tab.get(), &ResearchTabView::selectionWritten);
+    tab->track({tab->rows().shown[0]});   // the selected row
+    ASSERT_EQ(selection.count(), 1);
+    EXPECT_EQ(selection[0][0].value<PersistentID>(), 0);
+    EXPECT_EQ(shown(*tab), (QStringList{"white noise"}));   // a tracked key now
+    EXPECT_EQ(keywordsAdded(), (QList<std::pair<int, QString>>{{1, "discovery"}}));
+    settle();
+    EXPECT_EQ(rankChecks(), (QStringList{"sleep sounds@us"}));
+
+    // A row whose suggestion is gone creates nothing: no event, no check.
+    SuggestionRow gone = tab->rows().shown[0];
+    gone.id = 999999;
+    tab->track({gone});
+    settle();
+    EXPECT_EQ(keywordsAdded().size(), 1);
+    EXPECT_EQ(rankChecks().size(), 1);
+    EXPECT_EQ(tab->selection(), 0);
+    Q_UNUSED(noise);
+}
+
+TEST_F(ResearchTabTest, ActsInTheTabMarketAndDismissesTheSelectionEvenWhenHidden) {
+    const TrackedApp app = addApp(4, "Sleepy", {"us", "de"});
+    suggestion(app, "schlaf", "de");
+    const auto hidden = suggestion(app, "sleep", "us");
+    auto tab = makeTab(app, {}, hidden.persistentID);
+    const SuggestionRow german = *std::find_if(tab->rows().shown.begin(), tab->rows().shown.end(),
+                                               [](const SuggestionRow &r) { return r.storefrontCode == "de"; });
+    tab->findSimilar(german);
+    tab->discover();
+    tab->analyzeTop();
+    tab->refreshMetrics();
+    settle();
+    ASSERT_EQ(requests.size(), 2);
+    EXPECT_EQ(requests[0].seed, "schlaf");
+    EXPECT_EQ(requests[0].storefrontCode, "us");   // the tab market, not the row's
+    EXPECT_EQ(requests[1], (DiscoveryRequest{app.persistentID, "us", true, std::nullopt}));
+    ASSERT_EQ(metrics->jobs.size(), 2);
+    EXPECT_EQ(metrics->jobs[1], MetricsJob::popularity(app.persistentID));
+
+    type(*tab, "schlaf");   // hides the selected row
+    tab->dismissSelection();
+    EXPECT_TRUE(reread(hidden.persistentID)->isDismissed);
+    EXPECT_EQ(tab->selection(), hidden.persistentID);   // dismissing keeps the selection
+}
+
+TEST_F(ResearchTabTest, TheLinksAndTheEmptyStateChangeOnlyWhatTheySay) {
+    const TrackedApp app = addApp(5, "Sleepy", {"us", "de"});
+    suggestion(app, "sleep");
+    KeywordFilter filter;
+    filter.text = "sl";
+    filter.marketCode = "us";
+    filter.minPopularity = 10;
+    filter.wordCount = KeywordFilter::WordCount::two;
+    auto tab = makeTab(app, filter);
+    tab->clearFilters();
+    KeywordFilter expected;
+    expected.text = "sl";
+    expected.marketCode = "us";
+    EXPECT_EQ(tab->filter(), expected);
+    tab->showAll();
+    expected.includesBrandLike = true;
+    EXPECT_EQ(tab->filter(), expected);
+    tab->resetFilter();
+    KeywordFilter marketOnly;
+    marketOnly.marketCode = "us";
+    EXPECT_EQ(tab->filter(), marketOnly);
+}
+
+TEST_F(ResearchTabTest, ReturnSelectsShowsTrackedOrChecksTheTerm) {
+    const TrackedApp app = addApp(6, "Sleepy", {"us", "de"});
+    const auto sleep = suggestion(app, "sleep");
+    suggestion(app, "yoga", "de");
+    addKeyword(app, "meditation");
+    auto tab = makeTab(app);
+    QSignalSpy tracked(tab.get(), &ResearchTabView::showTracked);
+
+    type(*tab, " Sleep ");
+    tab->submitSearch();
+    EXPECT_EQ(tab->selection(), sleep.persistentID);
+
+    type(*tab, "se");   // a short text does nothing
+    tab->submitSearch();
+    EXPECT_EQ(tracked.count(), 0);
+
+    type(*tab, "meditation");
+    EXPECT_TRUE(tab->emptyState());   // a tracked keyword is no row
+    tab->submitSearch();
+    ASSERT_EQ(tracked.count(), 1);
+    EXPECT_EQ(tracked[0], (QList<QVariant>{"meditation", "us"}));
+
+    // Neither: the term is added, selected and measured; the filter shows brand-like rows.
+    KeywordFilter narrowed;
+    narrowed.text = "yoga";
+    narrowed.minDifficulty = 50;
+    tab->setFilter(narrowed);
+    tab->submitSearch();   // the German yoga does not count in the US
+    const auto added = std::find_if(tab->rows().shown.begin(), tab->rows().shown.end(),
+                                    [](const SuggestionRow &r) { return r.storefrontCode == "us"; });
+    ASSERT_NE(added, tab->rows().shown.end());
+    EXPECT_EQ(added->term, "yoga");
+    EXPECT_TRUE(added->isFromSearch);
+    EXPECT_EQ(tab->selection(), added->id);
+    EXPECT_FALSE(tab->filter().minDifficulty);
+    EXPECT_TRUE(tab->filter().includesBrandLike);
+    settle();
+    ASSERT_EQ(metrics->jobs.size(), 1);
+    EXPECT_EQ(metrics->jobs[0], MetricsJob::analyze(app.persistentID, {added->id}));
+}
+
+TEST_F(ResearchTabTest, CheckingADismissedTermBringsItBackSelected) {
+    const TrackedApp app = addApp(8, "Sleepy");
+    auto sleep = suggestion(app, "sleep");
+    sleep.isDismissed = true;
+    save(sleep);
+    suggestion(app, "sleep sounds");
+    auto tab = makeTab(app);
+    type(*tab, "sleep");
+    ASSERT_NE(tab->typedTermRow(), nullptr);   // the dismissed one does not count
+    tab->submitSearch();
+    EXPECT_FALSE(reread(sleep.persistentID)->isDismissed);
+    EXPECT_EQ(tab->selection(), sleep.persistentID);
+    EXPECT_TRUE(std::any_of(tab->rows().shown.begin(), tab->rows().shown.end(),
+                            [&](const SuggestionRow &r) { return r.id == sleep.persistentID; }));
+    EXPECT_EQ(tab->typedTermRow(), nullptr);
+}
+
+TEST_F(ResearchTabTest, Screenshots) {
+    const TrackedApp app = seedForty();
+    researchScreenshots("tab-forty", {1200, 760}, [&] {
+        KeywordFilter filter;
+        auto tab = makeTab(app, filter);
+        tab->setSelection(tab->rows().shown[2].id);
+        return std::unique_ptr<QWidget>(tab.release());
+    });
+    researchScreenshots("tab-narrow", {860, 560}, [&] {
+        KeywordFilter filter;
+        filter.text = "photo";
+        return std::unique_ptr<QWidget>(makeTab(app, filter).release());
+    });
+    const TrackedApp empty = addApp(32, "Quiet", {"us", "de"});
+    researchScreenshots("tab-nothingAnywhere", {900, 520},
+                [&] { return std::unique_ptr<QWidget>(makeTab(empty).release()); });
+    suggestion(empty, "quiet hours");
+    KeywordFilter german;
+    german.marketCode = "de";
+    researchScreenshots("tab-marketNotResearched", {900, 520},
+                [&] { return std::unique_ptr<QWidget>(makeTab(empty, german).release()); });
+    KeywordFilter typed;
+    typed.text = "Sleep Tracker";
+    researchScreenshots("tab-termNotFound", {900, 520},
+                [&] { return std::unique_ptr<QWidget>(makeTab(empty, typed).release()); });
+    typed.text = "zz";
+    researchScreenshots("tab-filterHidesEverything", {900, 520},
+                [&] { return std::unique_ptr<QWidget>(makeTab(empty, typed).release()); });
+
+    // Measuring for the app: the status line with its bar and Cancel.
+    metrics->hold = true;
+    metrics->measure({1, 2, 3, 4}, app.persistentID);
+    TestSupport::spinFor(5);
+    researchScreenshots("tab-measuring", {1200, 420},
+                [&] { return std::unique_ptr<QWidget>(makeTab(app).release()); });
+    metrics->cancelAll();
+    metrics->release.notifyAll();
+    settle();
+    metrics->hold = false;
+
+    // A discovery of the app under way, then stalled.
+    DiscoveryService running(context(), scripted, scripted, clock);
+    environment.discovery = &running;
+    scripted->hold();
+    running.discoverIfNeeded(empty, "de");
+    TestSupport::spinFor(5);
+    ASSERT_TRUE(running.isDiscovering(empty.persistentID));
+    running.report(3, 12, KeywordDiscovery::DiscoveryStage::asking(), empty.persistentID);
+    researchScreenshots("tab-discovering", {1000, 420}, [&] {
+        return std::unique_ptr<QWidget>(makeTab(empty).release());
+    });
+    {
+        auto tab = makeTab(empty);
+        ResearchStatusLine *line = tab->header()->statusLine();
+        EXPECT_EQ(line->text(), "Asking the App Store \u00B7 3 of 12");
+        EXPECT_FALSE(tab->header()->discoverButton()->isEnabled());
+        clock->advance(4);   // no progress for more than 3 s: the line says so within a second
+        EXPECT_EQ(line->text(), "Waiting for the App Store\u2026 3 of 12");
+        running.report(4, 12, KeywordDiscovery::DiscoveryStage::asking(), empty.persistentID);
+        EXPECT_EQ(line->text(), "Asking the App Store \u00B7 4 of 12");
+        line->cancelButton()->click();
+        TestSupport::spinFor(20);
+        EXPECT_FALSE(running.isDiscovering(empty.persistentID));
+        EXPECT_FALSE(line->isVisibleTo(tab.get()));
+    }
+    scripted->releaseHeld();
+    settle();
+    environment.discovery = discovery.get();
+}

@@ -1,0 +1,141 @@
+// The suggestion detail pane: the rank text, the band, the competitors group,
+// the breakdown card and the actions, read from an on-disk store.
+#include "Vemra/Views/Research/SuggestionDetailView.h"
+
+#include "Vemra/Views/Components/Badges.h"
+
+#include "ResearchViewFixture.h"
+
+#include <QAbstractButton>
+
+using namespace Vemra;
+using ResearchViewTests::ResearchViewFixture;
+
+namespace {
+
+class SuggestionDetailTest : public ResearchViewFixture {
+protected:
+    std::unique_ptr<SuggestionDetailView> makeDetail(PersistentID id, bool closable = true) {
+        return std::make_unique<SuggestionDetailView>(
+            environment, id, [this] { calls << "track"; }, [this] { calls << "analyze"; },
+            closable ? std::function<void()>([this] { calls << "close"; }) : std::function<void()>(), clock);
+    }
+    TrackedApp appWithCompetitors() {
+        TrackedApp app = addApp(77, "Sleepy");
+        app.competitorIDs = {501, 502, 503};
+        EXPECT_TRUE(StoreTest::updateSaved(context(), app));
+        for (const auto &[id, name] : {std::pair{501, "Dozer"}, std::pair{502, "Nap Pal"}, std::pair{503, "Snooze"}}) {
+            CompetitorApp competitor(id, name, "Maker", std::nullopt, std::nullopt, clock->now());
+            competitor.appID = app.persistentID;
+            EXPECT_TRUE(StoreTest::insertSaved(context(), competitor));
+        }
+        return app;
+    }
+    void storeTopApps(const QString &term, QList<qint64> ids) {
+        std::vector<TopAppEntry> entries;
+        for (qint64 id : ids)
+            entries.push_back({id, QStringLiteral("App %1").arg(id), "Maker", std::nullopt, 100});
+        TermTopApps list(term, "us", clock->now().addSecs(-7200), entries, std::nullopt);
+        EXPECT_TRUE(StoreTest::insertSaved(context(), list));
+    }
+
+    QStringList calls;
+};
+
+} // namespace
+
+TEST_F(SuggestionDetailTest, RankAndBandFollowTheMeasurement) {
+    const TrackedApp app = addApp(1, "Sleepy");
+    auto s = suggestion(app, "sleep");
+    auto detail = makeDetail(s.persistentID);
+    EXPECT_EQ(detail->rankShown(), "not checked");
+    EXPECT_FALSE(detail->bandShown());
+    EXPECT_FALSE(detail->competitorsCount());   // no chosen competitors: no group at all
+
+    s.positionCheckedAt = clock->now();
+    save(s);
+    EXPECT_EQ(detail->rankShown(), "250+");
+    s.position = 4;
+    s.popularity = 60;
+    save(s);
+    EXPECT_EQ(detail->rankShown(), "#4");
+    EXPECT_FALSE(detail->bandShown());   // no difficulty, no opportunity
+    EXPECT_FALSE(detail->showsBreakdown());
+
+    const struct {
+        std::optional<int> opportunity;
+        PillBadge::Tone tone;
+    } tones[] = {{std::nullopt, PillBadge::Tone::neutral}, {49, PillBadge::Tone::neutral},
+                 {50, PillBadge::Tone::accent},           {74, PillBadge::Tone::accent},
+                 {75, PillBadge::Tone::success}};
+    for (const auto &t : tones)
+        EXPECT_EQ(SuggestionDetailView::bandTone(t.opportunity), int(t.tone));
+
+    s.difficulty = 20;
+    s.difficultyParts = {10, 20, 30};
+    save(s);
+    EXPECT_EQ(detail->bandShown(), "Fair");   // 80 × 60 / 100 × 0.7 for rank 4 = 34
+    EXPECT_FALSE(detail->showsBreakdown());   // three parts are no breakdown
+    s.difficultyParts = {10, 20, 30, 40};
+    save(s);
+    EXPECT_TRUE(detail->showsBreakdown());
+}
+
+TEST_F(SuggestionDetailTest, CompetitorsHereCountsTheChosenOnesInTheStoredList) {
+    const TrackedApp app = appWithCompetitors();
+    const auto s = suggestion(app, "sleep");
+    auto detail = makeDetail(s.persistentID);
+    EXPECT_EQ(detail->competitorsCount(), "0/3");
+    EXPECT_EQ(detail->competitorsCaptionShown(), "Nobody has looked this term up yet, so there is nothing to compare.");
+
+    storeTopApps("sleep", {900, 901, 502, 903, 904, 905, 906, 907, 908, 909, 910, 501});
+    EXPECT_EQ(detail->competitorsCount(), "2/3");
+    EXPECT_EQ(detail->competitorsCaptionShown(), "Nap Pal #3, Dozer #12");
+
+    const auto other = suggestion(app, "nap");
+    storeTopApps("nap", {900, 901});
+    auto none = makeDetail(other.persistentID, false);
+    EXPECT_EQ(none->competitorsCount(), "0/3");
+    EXPECT_EQ(none->competitorsCaptionShown(), "None of your competitors is in this result list.");
+    EXPECT_EQ(none->closeButton(), nullptr);
+}
+
+TEST_F(SuggestionDetailTest, ActionsRunTheHostsAndAnalyzeWaitsForAnyMeasurement) {
+    const TrackedApp app = addApp(2, "Sleepy");
+    const TrackedApp other = addApp(3, "Other");
+    const auto s = suggestion(app, "sleep");
+    auto detail = makeDetail(s.persistentID);
+    detail->trackButton()->click();
+    detail->analyzeButton()->click();
+    detail->closeButton()->click();
+    EXPECT_EQ(calls, (QStringList{"track", "analyze", "close"}));
+
+    metrics->hold = true;
+    metrics->measure({}, other.persistentID);
+    metrics->enqueue(MetricsJob::popularity(other.persistentID), false);
+    TestSupport::spinFor(5);
+    ASSERT_TRUE(metrics->isRunning());
+    EXPECT_FALSE(detail->analyzeButton()->isEnabled());
+    EXPECT_TRUE(detail->trackButton()->isEnabled());
+    metrics->release.notifyAll();
+    settle();
+    EXPECT_TRUE(detail->analyzeButton()->isEnabled());
+}
+
+TEST_F(SuggestionDetailTest, Screenshots) {
+    const TrackedApp app = appWithCompetitors();
+    auto s = suggestion(app, "sleep sounds", "us", 7, {"autocomplete", "search", "title"});
+    s.popularity = 64;
+    s.difficulty = 38;
+    s.position = 14;
+    s.positionCheckedAt = clock->now();
+    s.autocompleteRank = 2;
+    s.difficultyParts = {55, 40, 70, 25};
+    save(s);
+    storeTopApps("sleep sounds", {900, 502, 77, 903, 501, 905, 906, 907});
+    researchScreenshots("suggestionDetail-measured", {460, 1180},
+                        [&] { return std::unique_ptr<QWidget>(makeDetail(s.persistentID).release()); });
+    const auto fresh = suggestion(app, "nap timer");
+    researchScreenshots("suggestionDetail-unmeasured", {460, 900},
+                        [&] { return std::unique_ptr<QWidget>(makeDetail(fresh.persistentID).release()); });
+}

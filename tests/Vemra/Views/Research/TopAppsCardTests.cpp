@@ -1,0 +1,103 @@
+// The top apps card: five results, then all of them; the own app outlined.
+#include "Vemra/Views/Research/TopAppsCard.h"
+
+#include "../ViewTestSupport.h"
+
+#include "Platform/Clock.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QVBoxLayout>
+#include <QTest>
+
+using namespace Vemra;
+
+namespace {
+
+std::vector<TopAppEntry> entries(int count) {
+    std::vector<TopAppEntry> result;
+    for (int i = 1; i <= count; ++i)
+        result.push_back({700 + i, QStringLiteral("App number %1").arg(i), QStringLiteral("Maker %1").arg(i),
+                          std::nullopt, i % 3 ? std::optional<qint64>(1000 * i) : std::nullopt});
+    return result;
+}
+
+class TopAppsCardTest : public ViewTest::ViewFixture {
+protected:
+    std::shared_ptr<Platform::VirtualClock> clock = std::make_shared<Platform::VirtualClock>();
+};
+
+} // namespace
+
+TEST_F(TopAppsCardTest, ShowsFiveThenAllWithTitleAndButton) {
+    const struct {
+        int count;
+        QString title;
+        int rows;
+        QString button;   // empty: no button
+    } cases[] = {
+        {0, "Top apps for this keyword", 0, {}},
+        {1, "Top 1 for this keyword", 1, {}},
+        {5, "Top 5 for this keyword", 5, {}},
+        {6, "Top 5 for this keyword", 5, "Show all 6"},
+        {10, "Top 5 for this keyword", 5, "Show all 10"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.count);
+        TopAppsCard card(entries(c.count), 0, std::nullopt, clock);
+        EXPECT_EQ(card.titleText(), c.title);
+        EXPECT_EQ(card.resultRows().size(), c.rows);
+        EXPECT_EQ(card.findChild<QWidget *>("topAppsCard.empty") != nullptr, c.count == 0);
+        ASSERT_EQ(card.toggleButton() != nullptr, !c.button.isEmpty());
+        if (!card.toggleButton())
+            continue;
+        EXPECT_EQ(card.toggleButton()->text(), c.button);
+        QTest::mouseClick(card.toggleButton(), Qt::LeftButton);
+        EXPECT_EQ(card.resultRows().size(), c.count);
+        EXPECT_EQ(card.titleText(), c.title);   // the count stays at most 5
+        EXPECT_EQ(card.toggleButton()->text(), "Show top 5");
+        QTest::mouseClick(card.toggleButton(), Qt::LeftButton);
+        EXPECT_EQ(card.resultRows().size(), 5);
+    }
+}
+
+TEST_F(TopAppsCardTest, OutlinesTheOwnAppWhereverItRanksAndShowsAgeAndRatingsOnlyWhenKnown) {
+    TopAppsCard card(entries(10), 707, clock->now().addDays(-2), clock);
+    for (QWidget *row : card.resultRows())
+        EXPECT_FALSE(TopAppsCard::isOutlined(row));   // seventh: not shown yet
+    card.setShowsAll(true);
+    QList<bool> outlined;
+    for (QWidget *row : card.resultRows())
+        outlined << TopAppsCard::isOutlined(row);
+    EXPECT_EQ(outlined.indexOf(true), 6);
+    EXPECT_EQ(outlined.count(true), 1);
+    EXPECT_EQ(card.ageText(), "2 days ago");
+    // Entries 3, 6 and 9 carry no rating count.
+    EXPECT_EQ(card.resultRows()[2]->findChild<QWidget *>("topAppsCard.ratings"), nullptr);
+    EXPECT_NE(card.resultRows()[3]->findChild<QWidget *>("topAppsCard.ratings"), nullptr);
+
+    TopAppsCard noOwn(entries(3), 0, std::nullopt, clock);
+    EXPECT_TRUE(noOwn.ageText().isEmpty());
+    EXPECT_FALSE(noOwn.findChild<QWidget *>("topAppsCard.age")->isVisibleTo(&noOwn));
+    for (QWidget *row : noOwn.resultRows())
+        EXPECT_FALSE(TopAppsCard::isOutlined(row));
+}
+
+TEST_F(TopAppsCardTest, Screenshots) {
+    for (auto scheme : {ColorScheme::light, ColorScheme::dark}) {
+        Appearance::shared().setSchemeOverride(scheme);
+        QApplication::setPalette(Appearance::widgetPalette(scheme));
+        const QString suffix = scheme == ColorScheme::light ? "light" : "dark";
+        for (const auto &[name, count, own] : {std::tuple{"ten", 10, 703}, std::tuple{"empty", 0, 0}}) {
+            QWidget frame;
+            frame.setAutoFillBackground(true);
+            auto *layout = new QVBoxLayout(&frame);
+            layout->addWidget(new TopAppsCard(entries(count), own, clock->now().addSecs(-3 * 3600), clock));
+            layout->addStretch(1);
+            showWindow(frame, {420, count ? 360 : 160});
+            ViewTest::saveScreenshot(frame, QStringLiteral("research-topAppsCard-%1-%2").arg(name, suffix));
+        }
+    }
+    Appearance::shared().setSchemeOverride(ColorScheme::light);
+    QApplication::setPalette(Appearance::widgetPalette(ColorScheme::light));
+}
