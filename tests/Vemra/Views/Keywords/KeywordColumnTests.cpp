@@ -5,6 +5,7 @@
 #include "Vemra/Views/Insights/InsightsTabView.h"
 #include "Vemra/Views/Insights/MetadataAuditCard.h"
 #include "Vemra/Views/Insights/MetadataPlanCard.h"
+#include "Vemra/Views/Keywords/KeywordDetailView.h"
 #include "Vemra/Views/Keywords/KeywordFilterBar.h"
 #include "Vemra/Views/Keywords/KeywordTableView.h"
 #include "Vemra/Views/Keywords/TrackingTabView.h"
@@ -33,6 +34,7 @@ protected:
     void TearDown() override {
         for (KeywordTab::Value tab : {KeywordTab::research, KeywordTab::competitors, KeywordTab::insights})
             KeywordColumnView::setTabFactory(tab, {});
+        KeywordDetailView::setTopAppsCardFactory({});
         KeywordViewFixture::TearDown();
     }
     std::unique_ptr<KeywordColumnView> makeColumn(KeywordTab tab = KeywordTab::tracking) {
@@ -198,4 +200,5 @@ TEST_F(KeywordColumnTest, TabFactoriesFillTheOtherTabs) {
 TEST_F(KeywordColumnTest, Screenshot) {
     addSuggestion(app, "picture frame", "us");
     screenshots("column", {1000, 560}, [&] { return makeColumn(); });
+    screenshots("column-insights", {1000, 760}, [&] { return makeColumn(KeywordTab::insights); });
 }

@@ -2,6 +2,8 @@
 
 #include "Vemra/Views/Components/AlertLogView.h"
 #include "Vemra/Views/Keywords/RankChartView.h"
+#include "Vemra/Views/Research/ResearchViews.h"
+#include "Vemra/Views/Research/TopAppsCard.h"
 
 #include "Vemra/Views/Look/TextLabel.h"
 
@@ -129,5 +131,15 @@ TEST_F(KeywordDetailTest, Screenshot) {
     addEvent(keyword, 30, 14, 9);
     addEvent(keyword, 200, 31, 27);
     addEvent(keyword, 400, 60, 38);
-    screenshots("detail", {560, 900}, [&] { return makeDetail(keyword, [] {}); });
+    TermTopApps list("photo editor", "us", clock->now().addSecs(-7200),
+                     {{5, "Snapseed Pro", "Dev", std::nullopt, 1200},
+                      {42, "Lumen", "Dev", std::nullopt, 300},
+                      {6, "Darkroom", "Dev", std::nullopt, 80}},
+                     std::nullopt);
+    ASSERT_TRUE(StoreTest::insertSaved(context(), list));
+    ResearchViews::install();   // the application's top apps card
+    auto detail = makeDetail(keyword);
+    ASSERT_TRUE(detail->topAppsPlace()->findChild<TopAppsCard *>());
+    EXPECT_EQ(detail->topAppsPlace()->findChild<TopAppsCard *>()->entries().size(), 3u);
+    screenshots("detail", {560, 1100}, [&] { return makeDetail(keyword, [] {}); });
 }
