@@ -150,8 +150,14 @@ KeywordDiscoveryView::KeywordDiscoveryView(const VemraEnvironment &environment, 
     m_scroll->setFixedHeight(320);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    stack->addWidget(new Card(m_scroll, 8));
+    // The card's Surface shows through the list.
+    m_scroll->setAutoFillBackground(false);
+    m_scroll->viewport()->setObjectName(QStringLiteral("keywordDiscoveryViewport"));
+    m_scroll->viewport()->setStyleSheet(QStringLiteral("QWidget#keywordDiscoveryViewport { background: transparent; }"));
+    auto *card = new Card(m_scroll, 8);
+    card->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    stack->addWidget(card);
+    stack->addStretch(1);
 
     // Footer.
     auto *footer = new QHBoxLayout;

@@ -227,12 +227,12 @@ protected:
         painter->fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 1), Palette::color(PaletteRole::Border));
         const bool sorted = isSortIndicatorShown() && sortIndicatorSection() == section;
         const QString title = model() ? model()->headerData(section, Qt::Horizontal).toString() : QString();
-        const QFontMetrics metrics(TypeScale::caption());
+        painter->setFont(TypeScale::caption());
+        const QFontMetrics metrics = painter->fontMetrics();
         const int chevron = sorted ? Symbols::pixelSize(9) + 3 : 0;
-        const int width = std::min(metrics.horizontalAdvance(title), rect.width() - chevron);
+        const int width = std::min(metrics.horizontalAdvance(title) + 1, rect.width() - chevron);
         const int left = section == Column::keyword ? rect.left() + 8 : rect.left() + (rect.width() - width - chevron) / 2;
         const QRect text(left, rect.top(), width, rect.height());
-        painter->setFont(TypeScale::caption());
         painter->setPen(Palette::color(sorted ? PaletteRole::Ink : PaletteRole::Muted));
         painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter, metrics.elidedText(title, Qt::ElideRight, width));
         if (sorted) {
