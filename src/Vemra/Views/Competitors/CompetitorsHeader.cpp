@@ -104,6 +104,8 @@ public:
         text->setWordWrap(true);
         text->setTextFormat(Qt::PlainText);
         column->addWidget(text);
+        // Wrapped to its full height, never cut.
+        setFixedHeight(column->totalHeightForWidth(360));
         connect(&Appearance::shared(), &Appearance::schemeChanged, this, qOverload<>(&QWidget::update));
     }
 
@@ -277,7 +279,6 @@ bool CompetitorsHeader::showsProgress() const {
 void CompetitorsHeader::showExplanation() {
     if (!m_explanation)
         m_explanation = new ExplanationPopover(this);
-    m_explanation->adjustSize();
     m_explanation->move(m_more->mapToGlobal(QPoint(0, m_more->height())));
     m_explanation->show();
 }

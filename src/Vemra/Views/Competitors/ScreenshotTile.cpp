@@ -136,7 +136,7 @@ void ScreenshotTile::paintEvent(QPaintEvent *) {
         painter.drawRoundedRect(shape.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
         return;
     }
-    painter.fillRect(shape, Palette::color(PaletteRole::Surface));
+    painter.fillRect(shape, Palette::color(PaletteRole::Base));
     if (m_phase == Phase::loading)
         return;   // the spinner turns in the middle
     const int side = Symbols::pixelSize(13);

@@ -5,11 +5,13 @@
 // neither the icons' memory cache nor their list of addresses that failed, so
 // a new tile tries an address again).
 //
-//   loading   a progress indicator in a 146 × 260 Surface box
+//   loading   a progress indicator in a 146 × 260 box
 //   loaded    the image scaled to 260 high (its width follows), a 1-pt Border
 //             outline at 60 % inside its rounded edge
 //   failed    the "photo" symbol over "Failed to load" (11, Muted) in a
-//             146 × 260 Surface box
+//             146 × 260 box
+// The boxes are filled with Base, as every block set off inside a card (the
+// card itself lies on Surface).
 // Every phase is clipped to a rounded rectangle of radius 12.
 #include <QImage>
 #include <QPointer>

@@ -18,6 +18,7 @@
 #include "Vemra/Views/Look/TextLabel.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QTest>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -49,11 +50,19 @@ protected:
     void SetUp() override {
         CompetitorsFixture::SetUp();
         scanner = std::make_unique<CompetitorScanner>(context(), appStore, clock);
+        originalPalette = QApplication::palette();
     }
     void TearDown() override {
         Appearance::shared().setSchemeOverride(ColorScheme::light);
+        QApplication::setPalette(originalPalette);
         scanner.reset();
         CompetitorsFixture::TearDown();
+    }
+    // The scheme, with the application palette the running application gives
+    // the system's controls (menus, combo boxes, scroll bars).
+    static void setScheme(ColorScheme scheme) {
+        Appearance::shared().setSchemeOverride(scheme);
+        QApplication::setPalette(Appearance::widgetPalette(scheme));
     }
     CompetitorViewServices tabServices() {
         CompetitorViewServices s = services();
@@ -83,6 +92,7 @@ protected:
     }
 
     std::unique_ptr<CompetitorScanner> scanner;
+    QPalette originalPalette;
 };
 
 TEST_F(CompetitorViewsTest, TableCellsBadgesAndColumns) {
@@ -185,7 +195,7 @@ TEST_F(CompetitorViewsTest, TabEmptyStatesAndTheirActions) {
 
 TEST_F(CompetitorViewsTest, ScreenshotsOfTheTab) {
     for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
-        Appearance::shared().setSchemeOverride(scheme);
+        setScheme(scheme);
         const QString s = suffix(scheme);
         const TrackedApp app = richApp(scheme == ColorScheme::light ? 1 : 2);
         CompetitorsTabView tab(tabServices(), app.persistentID, std::nullopt);
@@ -205,15 +215,16 @@ TEST_F(CompetitorViewsTest, ScreenshotsOfTheTab) {
         CompetitorsTabView empty(tabServices(), fresh.persistentID, std::nullopt);
         showWindow(empty, {800, 480});
         ViewTest::saveScreenshot(empty, "competitors-tab-no-competitors-" + s);
-        addCompetitor(fresh, 10, "Streaks");
+        addCompetitor(fresh, 999, "Streaks");
         settle();
+        ASSERT_NE(empty.emptyState(), nullptr);
         ViewTest::saveScreenshot(empty, "competitors-tab-nothing-checked-" + s);
     }
 }
 
 TEST_F(CompetitorViewsTest, ScreenshotsOfThePicker) {
     for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
-        Appearance::shared().setSchemeOverride(scheme);
+        setScheme(scheme);
         const QString s = suffix(scheme);
         const TrackedApp app = richApp(scheme == ColorScheme::light ? 1 : 2);
         AppStoreClient::AppSummary own = listing(app.adamID, "Tally");
@@ -235,7 +246,7 @@ TEST_F(CompetitorViewsTest, ScreenshotsOfThePicker) {
 
 TEST_F(CompetitorViewsTest, ScreenshotsOfTheListingInspector) {
     for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
-        Appearance::shared().setSchemeOverride(scheme);
+        setScheme(scheme);
         const QString s = suffix(scheme);
         TrackedApp app = richApp(scheme == ColorScheme::light ? 1 : 2);
         const CompetitorApp competitor = *app.competitors(context())->begin();
