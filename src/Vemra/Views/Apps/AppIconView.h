@@ -79,6 +79,10 @@ public:
 
     // Where the disk cache keeps the downloaded bytes.
     QString diskFolder() const;
+    // The session and the disk cache, for other images of the App Store that
+    // share the icons' disk cache (but not their memory or their failures).
+    QNetworkAccessManager &session() const { return *m_session; }
+    QNetworkDiskCache &diskCache() const { return *m_disk; }
 
     // Tests: forgets the memory, the failed URLs and the disk cache's contents.
     void resetForTesting();

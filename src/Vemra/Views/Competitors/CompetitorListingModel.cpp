@@ -1,0 +1,242 @@
+#include "Vemra/Views/Competitors/CompetitorListingModel.h"
+
+#include "Vemra/Analytics/AnalyticsService.h"
+#include "Vemra/Discovery/SuggestionStore.h"
+#include "Vemra/Store/ModelContext.h"
+#include "Vemra/Tracking/TrackingRunner.h"
+
+#include "AppStoreClient/AppStoreClientError.h"
+#include "KeywordDiscovery/KeywordCandidate.h"
+#include "RankingEngine/KeywordNormalizer.h"
+
+namespace Vemra {
+
+using AppStoreClient::AppSummary;
+using AppStoreClient::Storefront;
+
+namespace {
+constexpr RecordTypes shownTypes = RecordTypes(RecordType::TrackedApp) | RecordType::CompetitorApp
+                                   | RecordType::TermTopApps | RecordType::AppListing;
+}
+
+CompetitorListingModel::CompetitorListingModel(CompetitorViewServices services, const CompetitorApp &competitor,
+                                               const TrackedApp &app, Storefront market, QObject *parent)
+    : QObject(parent), m_services(std::move(services)), m_competitor(competitor), m_app(app),
+      m_activeMarket(std::move(market)) {
+    reread();
+    connect(m_services.context, &ModelContext::didSave, this, [this](RecordTypes types) {
+        if (!(types & shownTypes))
+            return;
+        reread();
+        emit changed();
+    });
+}
+
+CompetitorListingModel::~CompetitorListingModel() {
+    *m_alive = false;
+    m_lifetime.cancel();
+}
+
+void CompetitorListingModel::reread() {
+    // The inputs are refreshed from the store, so a row written meanwhile (by
+    // this inspector's load or elsewhere) shows; a row that is gone keeps the
+    // values last read.
+    const ModelContext &context = *m_services.context;
+    if (auto row = context.fetch<CompetitorApp>(m_competitor.persistentID); row.ok() && *row)
+        m_competitor = **row;
+    if (auto app = context.fetch<TrackedApp>(m_app.persistentID); app.ok() && *app)
+        m_app = **app;
+    rereadRanked();
+}
+
+void CompetitorListingModel::rereadRanked() {
+    const ModelContext &context = *m_services.context;
+    auto lists = context.fetchAll<TermTopApps>();
+    if (!lists.ok()) {
+        m_services.runner->report(lists.error());
+        m_ranked.clear();
+    } else {
+        m_ranked = ListingPresentation::rankedSearchResults(*lists, m_activeMarket.code(), m_competitor.adamID,
+                                                            m_app.adamID);
+    }
+    auto listing = m_app.listing(context, m_activeMarket.code());
+    m_ownListing = listing.ok() ? *listing : std::nullopt;
+}
+
+AppSummary CompetitorListingModel::shownListing() const {
+    return m_full ? *m_full : m_competitor.summary();
+}
+
+CompetitorListingModel::Content CompetitorListingModel::content() const {
+    if (m_full)
+        return Content::sections;
+    if (isLoading())
+        return Content::loading;
+    if (m_error)
+        return Content::failed;
+    return Content::sections;
+}
+
+void CompetitorListingModel::setMarketCode(const std::optional<QString> &code) {
+    if (!code)
+        return;
+    for (const Storefront &market : m_app.markets()) {
+        if (market.code() != *code)
+            continue;
+        if (market.code() == m_activeMarket.code())
+            return;
+        m_activeMarket = market;
+        rereadRanked();
+        emit activeMarketChanged();
+        emit changed();
+        start();
+        return;
+    }
+}
+
+void CompetitorListingModel::start() {
+    if (m_marketLoad)
+        m_marketLoad->cancel();
+    m_marketLoad = std::make_unique<Platform::CancellationSource>(m_lifetime.token());
+    load(m_marketLoad->token());
+}
+
+void CompetitorListingModel::retry() {
+    load(m_lifetime.token());
+}
+
+QCoro::Task<void> CompetitorListingModel::load(Platform::CancellationToken token) {
+    const auto alive = m_alive;
+    const auto appStore = m_services.appStore;
+    const Storefront market = m_activeMarket;
+    const qint64 adamID = m_competitor.adamID;
+    ++m_running;
+    m_error.reset();
+    emit changed();
+    std::optional<AppSummary> listing;
+    std::optional<QString> error;
+    try {
+        listing = co_await appStore->lookup(adamID, market, token);
+    } catch (const Platform::CancellationError &) {
+        error.reset();
+    } catch (const std::exception &failure) {
+        error = AppStoreClient::userFacingMessage(failure);
+    }
+    if (!*alive)
+        co_return;
+    --m_running;
+    if (token.isCancelled()) {
+        listing.reset();
+        error.reset();
+    }
+    finishLoad(market.code(), std::move(listing), std::move(error));
+}
+
+void CompetitorListingModel::finishLoad(const QString &market, std::optional<AppSummary> listing,
+                                        std::optional<QString> error) {
+    // An answer for a market that is no longer shown is dropped.
+    if (market == m_activeMarket.code()) {
+        if (error)
+            m_error = std::move(error);
+        if (listing) {
+            m_full = listing;
+            ModelContext &context = *m_services.context;
+            auto row = context.fetch<CompetitorApp>(m_competitor.persistentID);
+            if (!row.ok()) {
+                m_services.runner->report(row.error());
+            } else if (*row) {
+                CompetitorApp updated = **row;
+                updated.update(*listing, m_services.timeSource()->now());
+                auto writer = context.writer();
+                if (!writer.update(updated) || !writer.save())
+                    m_services.runner->report(writer.error());
+            }
+        }
+    }
+    emit changed();
+}
+
+bool CompetitorListingModel::track(const QString &term) {
+    const QString normal = RankingEngine::KeywordNormalizer::normalize(term);
+    if (normal.isEmpty())
+        return false;
+    ModelContext &context = *m_services.context;
+    TrackingRunner &runner = *m_services.runner;
+    const QString code = m_activeMarket.code();
+    auto app = context.fetch<TrackedApp>(m_app.persistentID);
+    if (!app.ok()) {
+        runner.report(app.error());
+        return false;
+    }
+    if (!*app)
+        return false;
+    auto tracked = (*app)->trackedTerms(context, code);
+    if (!tracked.ok()) {
+        runner.report(tracked.error());
+        return false;
+    }
+    if (tracked->contains(normal))
+        return false;
+
+    Keyword keyword(normal, code, m_services.timeSource()->now(), false);
+    keyword.appID = (*app)->persistentID;
+    auto writer = context.writer();
+    if (!writer.insert(keyword) || !writer.save()) {
+        runner.report(writer.error());
+        return false;
+    }
+    if (m_services.analytics) {
+        m_services.analytics->track(AnalyticsEventName::keywordsAdded,
+                                    {{QStringLiteral("count"), 1},
+                                     {QStringLiteral("source"), QStringLiteral("competitor_inspector")}});
+    }
+    runner.refresh(std::vector<Keyword>{keyword});
+    return true;
+}
+
+bool CompetitorListingModel::addToResearch(const QStringList &terms) {
+    ModelContext &context = *m_services.context;
+    TrackingRunner &runner = *m_services.runner;
+    auto app = context.fetch<TrackedApp>(m_app.persistentID);
+    if (!app.ok()) {
+        runner.report(app.error());
+        return false;
+    }
+    if (!*app)
+        return false;
+    QList<KeywordDiscovery::KeywordCandidate> candidates;
+    for (const QString &term : terms) {
+        const QString normal = RankingEngine::KeywordNormalizer::normalize(term);
+        if (normal.isEmpty())
+            continue;
+        candidates.append(KeywordDiscovery::KeywordCandidate::make(
+            normal, KeywordDiscovery::CandidateSources{KeywordDiscovery::CandidateSource::competitorTitle},
+            std::nullopt, 3.0));
+    }
+    auto writer = context.writer();
+    const auto merged = SuggestionStore::merge(candidates, **app, m_activeMarket.code(), std::nullopt, context,
+                                               writer, m_services.timeSource()->now());
+    if (!merged.ok()) {
+        writer.discard();
+        runner.report(merged.error());
+        return false;
+    }
+    if (!writer.save()) {
+        runner.report(writer.error());
+        return false;
+    }
+    return true;
+}
+
+void CompetitorListingModel::addGapsToResearch() {
+    QStringList terms;
+    for (const RankedSearchResult &gap : gapResults())
+        terms.append(gap.term);
+    if (!addToResearch(terms))
+        return;
+    m_addedGaps = int(terms.size());
+    emit addedGapsChanged();
+    emit changed();
+}
+
+} // namespace Vemra

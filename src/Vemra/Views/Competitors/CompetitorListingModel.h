@@ -1,0 +1,114 @@
+#pragma once
+// The state and actions of the competitor listing inspector, without pixels.
+//
+// Shown listing: the listing fetched in this inspector (the latest lookup that
+// found the app), else the summary of the stored competitor row; nothing
+// resets it, so after a market switch the previous market's listing stays
+// until a lookup in the new market finds one.
+//
+// Loading: load() looks the competitor up in the active market. A successful
+// lookup becomes the shown listing and is written into the stored row (a
+// failed save is reported through the runner; the fetched listing is still
+// shown). A lookup that finds nothing changes nothing; a failure leaves the
+// App Store's sentence as errorMessage. Each load is tagged with its market:
+// an answer for a market that is no longer the active one is dropped. The
+// market's own load (start(), and every market change) cancels the previous
+// one; a retry runs beside it. isLoading holds while any load runs.
+//
+// Actions on terms (all in the active market): track() stores a keyword of the
+// normalised term unless the app tracks it there already, then sends
+// "keywords_added" (count 1, source "competitor_inspector") and starts its
+// rank check; addToResearch() merges the terms as competitor-title
+// suggestions (score 3, brand test without tokens) in one save. A failed save
+// is reported and nothing follows it: no event, no rank check, no count.
+#include "Vemra/Views/Competitors/CompetitorViewServices.h"
+#include "Vemra/Views/Competitors/ListingPresentation.h"
+
+#include "Vemra/Store/CompetitorApp.h"
+#include "Vemra/Store/TrackedApp.h"
+
+#include "AppStoreClient/AppSummary.h"
+#include "AppStoreClient/Storefront.h"
+#include "Platform/Cancellation.h"
+
+#include <QObject>
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace Vemra {
+
+class CompetitorListingModel : public QObject {
+    Q_OBJECT
+public:
+    CompetitorListingModel(CompetitorViewServices services, const CompetitorApp &competitor, const TrackedApp &app,
+                           AppStoreClient::Storefront market, QObject *parent = nullptr);
+    ~CompetitorListingModel() override;
+
+    const CompetitorApp &competitor() const { return m_competitor; }
+    const TrackedApp &app() const { return m_app; }
+
+    const AppStoreClient::Storefront &activeMarket() const { return m_activeMarket; }
+    // The market switch: a code among the app's markets becomes the active
+    // market (and its load starts); none, or a code the app lacks, changes nothing.
+    void setMarketCode(const std::optional<QString> &code);
+
+    bool isLoading() const { return m_running > 0; }
+    const std::optional<QString> &errorMessage() const { return m_error; }
+    const std::optional<AppStoreClient::AppSummary> &fullSummary() const { return m_full; }
+    AppStoreClient::AppSummary shownListing() const;
+    std::optional<int> addedGapsCount() const { return m_addedGaps; }
+
+    enum class Content { loading, failed, sections };
+    Content content() const;
+
+    // The market's load: cancels the previous market load and starts a new one.
+    void start();
+    // A load of the active market beside the running one ("Retry").
+    void retry();
+    // One load of the active market; returns when it has ended.
+    QCoro::Task<void> load(Platform::CancellationToken token = {});
+
+    // Searches of the active market in which the competitor ranks.
+    const QList<RankedSearchResult> &rankedSearchResults() const { return m_ranked; }
+    QList<RankedSearchResult> gapResults() const { return ListingPresentation::gapResults(m_ranked); }
+    // The app's typed listing for the active market, if any.
+    const std::optional<AppListing> &ownListing() const { return m_ownListing; }
+
+    // True when the keyword was stored.
+    bool track(const QString &term);
+    // True when the merge was stored.
+    bool addToResearch(const QStringList &terms);
+    void addGapsToResearch();
+
+signals:
+    // Anything shown changed (state, stored rows, the active market).
+    void changed();
+    void activeMarketChanged();
+    void addedGapsChanged();
+
+private:
+    void reread();
+    void rereadRanked();
+    void finishLoad(const QString &market, std::optional<AppStoreClient::AppSummary> listing,
+                    std::optional<QString> error);
+
+    CompetitorViewServices m_services;
+    CompetitorApp m_competitor;
+    TrackedApp m_app;
+    AppStoreClient::Storefront m_activeMarket;
+    int m_running = 0;
+    std::optional<QString> m_error;
+    std::optional<AppStoreClient::AppSummary> m_full;
+    std::optional<int> m_addedGaps;
+    QList<RankedSearchResult> m_ranked;
+    std::optional<AppListing> m_ownListing;
+
+    std::unique_ptr<Platform::CancellationSource> m_marketLoad;
+    Platform::CancellationSource m_lifetime;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+} // namespace Vemra

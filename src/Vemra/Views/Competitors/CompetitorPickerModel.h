@@ -1,0 +1,112 @@
+#pragma once
+// The rules of the competitor picker, without pixels: the picked competitors
+// (at most five, in the user's order), the debounced App Store search by name
+// in the app's primary storefront, and saving the choice.
+//
+// Searching: every change of the query starts over. Under 2 characters (after
+// trimming white space) clears the results and the message and asks nothing.
+// Otherwise, after 0.3 s without a change, at most 12 listings are searched;
+// none found gives "Nothing found for ‘<query>’."; a failure gives the App
+// Store's sentence. The answer of a search that a newer query superseded is
+// dropped, never shown; superseding a running search ends the loading state.
+//
+// Saving writes in one unit: the app's competitor rows that are no longer
+// picked are deleted, a row is created for each newly picked listing (with
+// the listing's facts), and competitorIDs becomes the picked ids in order.
+// When the save fails it is reported through the runner, nothing of it is
+// stored and nothing follows: the sheet keeps the picks. Otherwise, when the
+// stored ids differ from those before (order included), a forced discovery
+// is queued for every market of the app.
+#include "Vemra/Views/Competitors/CompetitorViewServices.h"
+
+#include "Vemra/Store/CompetitorApp.h"
+#include "Vemra/Store/TrackedApp.h"
+
+#include "AppStoreClient/AppSummary.h"
+#include "Platform/Cancellation.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+
+namespace Vemra {
+
+class CompetitorPickerModel : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int maximumCompetitors = 5;
+    static constexpr int minimumQueryLength = 2;
+    static constexpr double debounceSeconds = 0.3;
+    static constexpr int searchLimit = 12;
+
+    enum class SaveOutcome { failed, saved, appGone };
+
+    CompetitorPickerModel(CompetitorViewServices services, PersistentID appID, QObject *parent = nullptr);
+    ~CompetitorPickerModel() override;
+
+    PersistentID appID() const { return m_appID; }
+    // The app as last read (none when it could not be read or is gone).
+    const std::optional<TrackedApp> &app() const { return m_app; }
+
+    // Reads the app and sets the picked list to its stored competitors, in the
+    // order of its competitor ids (what the sheet does each time it appears).
+    void appear();
+
+    const QString &query() const { return m_query; }
+    void setQuery(const QString &query);
+    const QList<AppStoreClient::AppSummary> &results() const { return m_results; }
+    bool isLoading() const { return m_loading; }
+    const std::optional<QString> &errorMessage() const { return m_error; }
+
+    const QList<AppStoreClient::AppSummary> &picked() const { return m_picked; }
+    bool isPicked(qint64 adamID) const;
+    // Whether a result's "Add" is enabled: not picked, fewer than five picked,
+    // and not the user's own app.
+    bool canAdd(const AppStoreClient::AppSummary &result) const;
+    // Appends the listing when it is not picked and fewer than five are.
+    bool add(const AppStoreClient::AppSummary &result);
+    void remove(qint64 adamID);
+    // The stored competitor row of the app with this App Store id (the first in
+    // relation order), which "Inspect" opens; none for a competitor picked in
+    // this showing.
+    std::optional<CompetitorApp> storedCompetitor(qint64 adamID) const;
+
+    SaveOutcome save();
+
+    static QString nothingFound(const QString &query);
+
+signals:
+    // Any of results, isLoading and errorMessage changed.
+    void searchChanged();
+    void pickedChanged();
+    // The app or its stored competitor rows changed in the store.
+    void storedChanged();
+
+private:
+    void restart();
+    QCoro::Task<void> run(quint64 generation, QString text, AppStoreClient::Storefront storefront,
+                          Platform::CancellationToken token);
+    void applySearch(QList<AppStoreClient::AppSummary> results, std::optional<QString> error, bool loading);
+    void reload();
+
+    CompetitorViewServices m_services;
+    PersistentID m_appID;
+    std::optional<TrackedApp> m_app;
+    std::vector<CompetitorApp> m_stored;
+
+    QString m_query;
+    QList<AppStoreClient::AppSummary> m_results;
+    bool m_loading = false;
+    std::optional<QString> m_error;
+    QList<AppStoreClient::AppSummary> m_picked;
+
+    quint64 m_generation = 0;
+    std::unique_ptr<Platform::CancellationSource> m_search;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+} // namespace Vemra

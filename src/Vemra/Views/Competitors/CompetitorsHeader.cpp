@@ -1,0 +1,298 @@
+#include "Vemra/Views/Competitors/CompetitorsHeader.h"
+
+#include "Vemra/Views/Apps/MarketSwitcher.h"
+#include "Vemra/Views/Competitors/CompetitorsTabModel.h"
+
+#include "Vemra/Views/Components/StyledButton.h"
+#include "Vemra/Views/Look/Appearance.h"
+#include "Vemra/Views/Look/Palette.h"
+#include "Vemra/Views/Look/Symbols.h"
+#include "Vemra/Views/Look/TextLabel.h"
+#include "Vemra/Views/Look/TypeScale.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPainter>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace Vemra {
+
+// ---- CompetitorSwitcher ----------------------------------------------------------------
+
+CompetitorSwitcher::CompetitorSwitcher(std::optional<qint64> selection, const std::vector<CompetitorApp> &competitors,
+                                       QWidget *parent)
+    : QComboBox(parent) {
+    setObjectName(QStringLiteral("competitorsHeader.switcher"));
+    setToolTip(tr("Filter searches by a specific competitor"));
+    setAccessibleName(tr("Competitor"));
+    setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    setFont(TypeScale::body());
+    set(selection, competitors);
+    connect(this, &QComboBox::activated, this, [this](int) { emit selectionWritten(this->selection()); });
+}
+
+std::optional<qint64> CompetitorSwitcher::selection() const {
+    const QVariant data = currentData();
+    if (!data.isValid())
+        return std::nullopt;
+    return data.toLongLong();
+}
+
+void CompetitorSwitcher::set(std::optional<qint64> selection, const std::vector<CompetitorApp> &competitors) {
+    const QSignalBlocker block(this);
+    clear();
+    addItem(tr("All competitors"));
+    if (!competitors.empty())
+        insertSeparator(count());
+    int current = 0;
+    for (const CompetitorApp &competitor : competitors) {
+        addItem(competitor.name, QVariant::fromValue(competitor.adamID));
+        if (selection && competitor.adamID == *selection && current == 0)
+            current = count() - 1;
+    }
+    setCurrentIndex(current);
+}
+
+// ---- ScanProgressBar -------------------------------------------------------------------
+
+ScanProgressBar::ScanProgressBar(QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("competitorsHeader.progress"));
+    setFixedSize(90, 4);
+    connect(&Appearance::shared(), &Appearance::schemeChanged, this, qOverload<>(&QWidget::update));
+}
+
+void ScanProgressBar::setValue(double value) {
+    value = std::clamp(value, 0.0, 1.0);
+    if (value == m_value)
+        return;
+    m_value = value;
+    update();
+}
+
+void ScanProgressBar::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    const QRectF track(rect());
+    const qreal radius = track.height() / 2;
+    painter.setBrush(Palette::color(PaletteRole::ControlTrack));
+    painter.drawRoundedRect(track, radius, radius);
+    if (m_value > 0) {
+        painter.setBrush(Palette::color(PaletteRole::Brass));
+        painter.drawRoundedRect(QRectF(track.topLeft(), QSizeF(track.width() * m_value, track.height())), radius,
+                                radius);
+    }
+}
+
+// ---- the explanation popover -----------------------------------------------------------
+
+namespace {
+
+class ExplanationPopover : public QWidget {
+public:
+    explicit ExplanationPopover(QWidget *parent) : QWidget(parent, Qt::Popup) {
+        setObjectName(QStringLiteral("competitorsHeader.explanation"));
+        setFixedWidth(360);
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(16, 16, 16, 16);
+        column->setSpacing(8);
+        auto *title = new TextLabel(CompetitorsHeader::explanationTitle(), TypeScale::bodyEmphasis(), PaletteRole::Ink);
+        column->addWidget(title);
+        auto *text = new TextLabel(CompetitorsHeader::explanationText(), TypeScale::caption(), PaletteRole::Muted);
+        text->setWordWrap(true);
+        text->setTextFormat(Qt::PlainText);
+        column->addWidget(text);
+        // Wrapped to its full height, never cut.
+        setFixedHeight(column->totalHeightForWidth(360));
+        connect(&Appearance::shared(), &Appearance::schemeChanged, this, qOverload<>(&QWidget::update));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(Palette::color(PaletteRole::Border), 1));
+        painter.setBrush(Palette::color(PaletteRole::Surface));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+    }
+};
+
+} // namespace
+
+// ---- CompetitorsHeader -----------------------------------------------------------------
+
+CompetitorsHeader::CompetitorsHeader(CompetitorsTabModel &model, Actions actions, QWidget *parent)
+    : QWidget(parent), m_model(model), m_actions(std::move(actions)) {
+    setObjectName(QStringLiteral("competitorsHeader"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 8, 16, 0);
+    column->setSpacing(4);
+
+    auto *first = new QHBoxLayout;
+    first->setSpacing(8);
+    m_scan = new StyledButton(QString(), ButtonStyle::primary);
+    m_scan->setObjectName(QStringLiteral("competitorsHeader.scan"));
+    m_scan->setIcon(Symbols::icon(QStringLiteral("binoculars"), PaletteRole::ButtonPrimaryLabel));
+    m_scan->setAutoDefault(false);
+    connect(m_scan, &QAbstractButton::clicked, this, [this] {
+        if (m_actions.scan)
+            m_actions.scan();
+    });
+    first->addWidget(m_scan, 0, Qt::AlignVCenter);
+
+    m_more = new QToolButton;
+    m_more->setObjectName(QStringLiteral("competitorsHeader.more"));
+    m_more->setText(tr("More"));
+    m_more->setFont(TypeScale::body());
+    m_more->setAutoRaise(true);
+    m_more->setPopupMode(QToolButton::InstantPopup);
+    m_more->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    m_menu = new QMenu(m_more);
+    m_menu->setObjectName(QStringLiteral("competitorsHeader.moreMenu"));
+    m_more->setMenu(m_menu);
+    first->addWidget(m_more, 0, Qt::AlignVCenter);
+
+    m_switcher = new CompetitorSwitcher(std::nullopt, {});
+    connect(m_switcher, &CompetitorSwitcher::selectionWritten, this,
+            [this](const std::optional<qint64> &id) { m_model.setSelectedCompetitorID(id); });
+    first->addWidget(m_switcher, 0, Qt::AlignVCenter);
+
+    m_inspect = new StyledButton(tr("Inspect Listing"), ButtonStyle::secondary);
+    m_inspect->setObjectName(QStringLiteral("competitorsHeader.inspect"));
+    m_inspect->setIcon(Symbols::icon(QStringLiteral("doc.text.magnifyingglass")));
+    m_inspect->setAutoDefault(false);
+    connect(m_inspect, &QAbstractButton::clicked, this, [this] {
+        if (const auto competitor = m_model.selectedCompetitor(); competitor && m_actions.inspectCompetitor)
+            m_actions.inspectCompetitor(*competitor);
+    });
+    first->addWidget(m_inspect, 0, Qt::AlignVCenter);
+    first->addStretch(1);
+    first->addSpacing(8);
+
+    m_markets = new MarketSwitcher(m_model.marketCode(), m_model.app() ? m_model.app()->markets()
+                                                                      : QList<AppStoreClient::Storefront>{});
+    m_markets->setObjectName(QStringLiteral("competitorsHeader.markets"));
+    connect(m_markets, &MarketSwitcher::selectionWritten, this,
+            [this](const std::optional<QString> &code) { m_model.writeMarketCode(code); });
+    first->addWidget(m_markets, 0, Qt::AlignVCenter);
+    column->addLayout(first);
+
+    // The status line: progress, else the scanner's problem, else the summary.
+    auto *second = new QHBoxLayout;
+    second->setSpacing(8);
+    m_progressLine = new QWidget;
+    auto *progress = new QHBoxLayout(m_progressLine);
+    progress->setContentsMargins(0, 0, 0, 0);
+    progress->setSpacing(8);
+    m_progress = new ScanProgressBar;
+    progress->addWidget(m_progress, 0, Qt::AlignVCenter);
+    m_progressText = new TextLabel(QString(), TypeScale::caption(), PaletteRole::Muted);
+    m_progressText->setTextFormat(Qt::PlainText);
+    progress->addWidget(m_progressText, 0, Qt::AlignVCenter);
+    m_cancel = new StyledButton(tr("Cancel"), ButtonStyle::secondary);
+    m_cancel->setObjectName(QStringLiteral("competitorsHeader.cancel"));
+    m_cancel->setAutoDefault(false);
+    connect(m_cancel, &QAbstractButton::clicked, this, [this] { m_model.cancelScan(); });
+    progress->addWidget(m_cancel, 0, Qt::AlignVCenter);
+    second->addWidget(m_progressLine);
+    m_status = new TextLabel(QString(), TypeScale::caption(), PaletteRole::Muted);
+    m_status->setObjectName(QStringLiteral("competitorsHeader.status"));
+    m_status->setTextFormat(Qt::PlainText);
+    second->addWidget(m_status, 1, Qt::AlignVCenter);
+    column->addLayout(second);
+
+    connect(&m_model, &CompetitorsTabModel::changed, this, &CompetitorsHeader::render);
+    render();
+}
+
+void CompetitorsHeader::rebuildMenu() {
+    m_menu->clear();
+    m_menu->addAction(tr("Competitors & category\u2026"), this, [this] {
+        if (m_actions.pickCompetitors)
+            m_actions.pickCompetitors();
+    });
+    const auto &competitors = m_model.competitors();
+    if (!competitors.empty()) {
+        QMenu *inspect = m_menu->addMenu(tr("Inspect competitor listing"));
+        inspect->setObjectName(QStringLiteral("competitorsHeader.inspectMenu"));
+        for (const CompetitorApp &competitor : competitors) {
+            const CompetitorApp copy = competitor;
+            inspect->addAction(competitor.name, this, [this, copy] {
+                if (m_actions.inspectCompetitor)
+                    m_actions.inspectCompetitor(copy);
+            });
+        }
+    }
+    m_menu->addSeparator();
+    QAction *gaps = m_menu->addAction(tr("Only searches you miss"));
+    gaps->setCheckable(true);
+    gaps->setChecked(m_model.showsOnlyGaps());
+    connect(gaps, &QAction::toggled, this, [this](bool on) { m_model.setShowsOnlyGaps(on); });
+    m_menu->addSeparator();
+    m_menu->addAction(tr("Where this comes from\u2026"), this, &CompetitorsHeader::showExplanation);
+}
+
+void CompetitorsHeader::render() {
+    const CompetitorsHeaderState state = m_model.headerState();
+    m_scan->setText(state.scanTitle);
+    m_scan->setToolTip(state.scanHelp);
+    m_scan->setAccessibleDescription(state.scanHelp);
+    m_scan->setEnabled(state.scanEnabled);
+
+    const auto &competitors = m_model.competitors();
+    m_switcher->set(m_model.selectedCompetitorID(), competitors);
+    m_switcher->setVisible(!competitors.empty());
+    const auto selected = m_model.selectedCompetitor();
+    m_inspect->setVisible(selected.has_value());
+    if (selected)
+        m_inspect->setToolTip(tr("View App Store Connect data for %1").arg(selected->name));
+
+    m_markets->setMarkets(m_model.app() ? m_model.app()->markets() : QList<AppStoreClient::Storefront>{});
+    m_markets->setSelection(m_model.marketCode());
+
+    m_progressLine->setVisible(state.status == CompetitorsHeaderState::Status::progress);
+    m_status->setVisible(state.status == CompetitorsHeaderState::Status::problem
+                         || state.status == CompetitorsHeaderState::Status::summary);
+    if (state.status == CompetitorsHeaderState::Status::progress) {
+        m_progress->setValue(state.fraction);
+        m_progressText->setText(state.statusText);
+    } else {
+        m_status->setText(state.statusText);
+        m_status->setColorRole(state.status == CompetitorsHeaderState::Status::problem ? PaletteRole::Warning
+                                                                                       : PaletteRole::Muted);
+    }
+    rebuildMenu();
+}
+
+QString CompetitorsHeader::statusText() const {
+    if (!m_progressLine->isHidden())
+        return m_progressText->text();
+    return m_status->isHidden() ? QString() : m_status->text();
+}
+
+bool CompetitorsHeader::showsProgress() const {
+    return !m_progressLine->isHidden();
+}
+
+void CompetitorsHeader::showExplanation() {
+    if (!m_explanation)
+        m_explanation = new ExplanationPopover(this);
+    m_explanation->move(m_more->mapToGlobal(QPoint(0, m_more->height())));
+    m_explanation->show();
+}
+
+QString CompetitorsHeader::explanationTitle() {
+    return tr("Where this comes from");
+}
+
+QString CompetitorsHeader::explanationText() {
+    return tr("The App Store never says which searches an app ranks for. Vemra turns the question around: every "
+              "search it looks up comes back as a full result list, and your competitors are either in it or they "
+              "are not.\n\nA scan checks the words on your competitors' own product pages plus the searches you "
+              "already research \u2014 so this is what they rank for among the searches Vemra knows, not all of "
+              "them. Scan again to widen it.");
+}
+
+} // namespace Vemra

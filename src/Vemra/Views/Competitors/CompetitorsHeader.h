@@ -1,0 +1,117 @@
+#pragma once
+// The strip at the top of the competitors tab. First line: "Scan in <CODE>"
+// (primary, "binoculars"), the "More" menu ("Competitors & category…", the
+// "Inspect competitor listing" submenu, "Only searches you miss", "Where this
+// comes from…"), the competitor filter, "Inspect Listing" for the chosen
+// competitor, and at the trailing end the market switcher. Second line: the
+// scan's progress with "Cancel", else the scanner's last problem, else the
+// summary of the rows (CompetitorsHeaderRules). 16 pt at the sides, 8 above,
+// 4 between the lines.
+//
+// The header reads the tab's model and writes its filters; its three actions
+// (scan, pick competitors, inspect a competitor) are the tab's.
+//
+// Object names: "competitorsHeader", "competitorsHeader.scan", ".more",
+// ".switcher" (CompetitorSwitcher), ".inspect", ".markets" (MarketSwitcher),
+// ".status", ".progress", ".cancel", "competitorsHeader.explanation" (the popover).
+#include "Vemra/Store/CompetitorApp.h"
+#include "Vemra/Views/Components/StyledButton.h"
+
+#include <QComboBox>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QAbstractButton;
+class QHBoxLayout;
+class QMenu;
+class QToolButton;
+
+namespace Vemra {
+
+class CompetitorsTabModel;
+class MarketSwitcher;
+class TextLabel;
+
+// The competitor filter: "All competitors" (no id), a divider, then one item
+// per competitor by name; the help "Filter searches by a specific competitor".
+class CompetitorSwitcher : public QComboBox {
+    Q_OBJECT
+public:
+    CompetitorSwitcher(std::optional<qint64> selection, const std::vector<CompetitorApp> &competitors,
+                       QWidget *parent = nullptr);
+    std::optional<qint64> selection() const;
+    // The caller's change: no selectionWritten.
+    void set(std::optional<qint64> selection, const std::vector<CompetitorApp> &competitors);
+
+signals:
+    void selectionWritten(const std::optional<qint64> &id);
+};
+
+// The determinate bar of a running scan, 90 wide.
+class ScanProgressBar : public QWidget {
+    Q_OBJECT
+public:
+    explicit ScanProgressBar(QWidget *parent = nullptr);
+    double value() const { return m_value; }
+    void setValue(double value);
+    QSize sizeHint() const override { return {90, 4}; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    double m_value = 0;
+};
+
+class CompetitorsHeader : public QWidget {
+    Q_OBJECT
+public:
+    struct Actions {
+        std::function<void()> scan;
+        std::function<void()> pickCompetitors;
+        std::function<void(const CompetitorApp &)> inspectCompetitor;
+    };
+
+    CompetitorsHeader(CompetitorsTabModel &model, Actions actions, QWidget *parent = nullptr);
+
+    StyledButton *scanButton() const { return m_scan; }
+    QToolButton *moreButton() const { return m_more; }
+    QMenu *moreMenu() const { return m_menu; }
+    CompetitorSwitcher *competitorSwitcher() const { return m_switcher; }
+    QAbstractButton *inspectButton() const { return m_inspect; }
+    MarketSwitcher *marketSwitcher() const { return m_markets; }
+    QString statusText() const;
+    bool showsProgress() const;
+    QAbstractButton *cancelButton() const { return m_cancel; }
+    // The explanation popover; null until it was first opened.
+    QWidget *explanation() const { return m_explanation; }
+    void showExplanation();
+
+    // The popover's texts.
+    static QString explanationTitle();
+    static QString explanationText();
+
+private:
+    void render();
+    void rebuildMenu();
+
+    CompetitorsTabModel &m_model;
+    Actions m_actions;
+    StyledButton *m_scan;
+    QToolButton *m_more;
+    QMenu *m_menu;
+    CompetitorSwitcher *m_switcher;
+    StyledButton *m_inspect;
+    MarketSwitcher *m_markets;
+    QWidget *m_progressLine;
+    ScanProgressBar *m_progress;
+    TextLabel *m_progressText;
+    StyledButton *m_cancel;
+    TextLabel *m_status;
+    QWidget *m_explanation = nullptr;
+};
+
+} // namespace Vemra

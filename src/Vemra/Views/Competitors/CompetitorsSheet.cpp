@@ -1,0 +1,315 @@
+#include "Vemra/Views/Competitors/CompetitorsSheet.h"
+
+#include "Vemra/Views/Apps/ActivitySpinner.h"
+#include "Vemra/Views/Apps/AppIconView.h"
+#include "Vemra/Views/Apps/ElidedLabel.h"
+
+#include "Vemra/Views/Keywords/KeywordViewSupport.h"
+
+#include "Vemra/Views/Components/Badges.h"
+#include "Vemra/Views/Components/Card.h"
+#include "Vemra/Views/Components/FieldChrome.h"
+#include "Vemra/Views/Components/StyledButton.h"
+#include "Vemra/Views/Look/Appearance.h"
+#include "Vemra/Views/Look/Motion.h"
+#include "Vemra/Views/Look/SymbolImage.h"
+#include "Vemra/Views/Look/TextLabel.h"
+#include "Vemra/Views/Look/TypeScale.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QShowEvent>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace Vemra {
+
+using AppStoreClient::AppSummary;
+
+namespace {
+
+StyledButton *smallButton(const QString &title, ButtonStyle style, const QString &name, QWidget *parent) {
+    auto *button = new StyledButton(title, style, parent);
+    button->setObjectName(name);
+    button->setAutoDefault(false);
+    return button;
+}
+
+} // namespace
+
+CompetitorsSheet::CompetitorsSheet(CompetitorViewServices services, PersistentID appID,
+                                   std::function<void(const CompetitorApp &)> inspectCompetitor, QWidget *parent)
+    : QDialog(parent), m_model(new CompetitorPickerModel(std::move(services), appID, this)),
+      m_inspect(std::move(inspectCompetitor)) {
+    setObjectName(QStringLiteral("competitorsSheet"));
+    setWindowTitle(tr("Competitors & category"));
+    setWindowModality(Qt::WindowModal);
+    setFixedWidth(sheetWidth);
+    setAutoFillBackground(true);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(16);
+    column->setSizeConstraint(QLayout::SetFixedSize);
+
+    auto *header = new QVBoxLayout;
+    header->setSpacing(4);
+    header->addWidget(new TextLabel(tr("Competitors & category"), TypeScale::title(), PaletteRole::Ink, this));
+    auto *subtitle = new TextLabel(tr("Their titles widen the search for keywords. Up to %1.")
+                                       .arg(CompetitorPickerModel::maximumCompetitors),
+                                   TypeScale::caption(), PaletteRole::Muted, this);
+    header->addWidget(subtitle);
+    column->addLayout(header);
+
+    auto *categoryRow = new QWidget;
+    m_category = new QHBoxLayout(categoryRow);
+    m_category->setContentsMargins(0, 0, 0, 0);
+    m_category->setSpacing(8);
+    auto *categoryCard = new Card(categoryRow, 12, this);
+    categoryCard->setObjectName(QStringLiteral("competitorsSheet.category"));
+    categoryCard->setFixedWidth(sheetWidth - 48);
+    column->addWidget(categoryCard);
+
+    m_picked = new QWidget(this);
+    m_picked->setObjectName(QStringLiteral("competitorsSheet.picked"));
+    m_picked->setFixedWidth(sheetWidth - 48);
+    m_pickedLayout = new QVBoxLayout(m_picked);
+    m_pickedLayout->setContentsMargins(0, 0, 0, 0);
+    m_pickedLayout->setSpacing(4);
+    column->addWidget(m_picked);
+
+    auto *search = new QVBoxLayout;
+    search->setSpacing(8);
+    m_query = new QLineEdit;
+    m_query->setObjectName(QStringLiteral("competitorsSheet.query"));
+    m_query->setPlaceholderText(tr("Search the App Store"));
+    m_query->setAccessibleName(tr("Search the App Store"));
+    m_query->setFont(TypeScale::body());
+    auto *field = new FieldChrome(m_query, this);
+    field->setFixedWidth(sheetWidth - 48);
+    search->addWidget(field);
+
+    m_states = new QStackedWidget;
+    m_states->setFixedSize(sheetWidth - 48 - 16, resultsHeight);
+    auto *loading = new QWidget;
+    loading->setObjectName(QStringLiteral("competitorsSheet.loading"));
+    {
+        auto *layout = new QVBoxLayout(loading);
+        layout->addStretch(1);
+        layout->addWidget(new ActivitySpinner(16), 0, Qt::AlignHCenter);
+        layout->addStretch(1);
+    }
+    m_states->addWidget(loading);
+
+    auto *message = new QWidget;
+    message->setObjectName(QStringLiteral("competitorsSheet.message"));
+    {
+        auto *layout = new QVBoxLayout(message);
+        layout->setContentsMargins(16, 16, 16, 16);
+        layout->setSpacing(8);
+        layout->addStretch(1);
+        m_messageSymbol = new SymbolImage(QStringLiteral("person.2"), 20, SymbolWeight::regular, PaletteRole::Muted);
+        m_messageSymbol->setObjectName(QStringLiteral("competitorsSheet.messageSymbol"));
+        layout->addWidget(m_messageSymbol, 0, Qt::AlignHCenter);
+        m_messageText = new TextLabel(QString(), TypeScale::body(), PaletteRole::Muted);
+        m_messageText->setObjectName(QStringLiteral("competitorsSheet.messageText"));
+        m_messageText->setAlignment(Qt::AlignHCenter);
+        m_messageText->setWordWrap(true);
+        layout->addWidget(m_messageText);
+        layout->addStretch(1);
+    }
+    m_states->addWidget(message);
+
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("competitorsSheet.list"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll->viewport()->setAutoFillBackground(false);
+    m_list = new QWidget;
+    m_listLayout = new QVBoxLayout(m_list);
+    m_listLayout->setContentsMargins(0, 4, 0, 4);
+    m_listLayout->setSpacing(4);
+    m_listLayout->addStretch(1);
+    scroll->setWidget(m_list);
+    m_list->setAutoFillBackground(false);
+    m_states->addWidget(scroll);
+
+    auto *results = new Card(m_states, 8, this);
+    results->setObjectName(QStringLiteral("competitorsSheet.results"));
+    search->addWidget(results);
+    column->addLayout(search);
+
+    auto *footer = new QHBoxLayout;
+    footer->setSpacing(8);
+    footer->addStretch(1);
+    m_cancel = smallButton(tr("Cancel"), ButtonStyle::secondary, QStringLiteral("competitorsSheet.cancel"), this);
+    connect(m_cancel, &QAbstractButton::clicked, this, &QDialog::reject);
+    footer->addWidget(m_cancel);
+    auto *save = smallButton(tr("Save competitors"), ButtonStyle::primary, QStringLiteral("competitorsSheet.save"), this);
+    save->setDefault(true);
+    connect(save, &QAbstractButton::clicked, this, &CompetitorsSheet::save);
+    m_save = save;
+    footer->addWidget(save);
+    column->addLayout(footer);
+
+    connect(m_query, &QLineEdit::textChanged, m_model, &CompetitorPickerModel::setQuery);
+    connect(m_model, &CompetitorPickerModel::searchChanged, this, &CompetitorsSheet::render);
+    connect(m_model, &CompetitorPickerModel::pickedChanged, this, [this] {
+        rebuildPicked();
+        rebuildResults();
+    });
+    connect(m_model, &CompetitorPickerModel::storedChanged, this, [this] {
+        rebuildCategory();
+        rebuildPicked();
+    });
+    connect(&Appearance::shared(), &Appearance::schemeChanged, this, &CompetitorsSheet::applyColours);
+    applyColours();
+    m_model->appear();
+    rebuildCategory();
+    render();
+}
+
+QString CompetitorsSheet::prompt() {
+    return tr("Type the name of an app you compete with.");
+}
+
+void CompetitorsSheet::showEvent(QShowEvent *event) {
+    if (!event->spontaneous()) {
+        m_model->appear();
+        rebuildCategory();
+    }
+    QDialog::showEvent(event);
+}
+
+void CompetitorsSheet::applyColours() {
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Palette::color(PaletteRole::Base));
+    setPalette(palette);
+}
+
+CompetitorsSheet::Shown CompetitorsSheet::shown() const {
+    if (m_model->isLoading())
+        return Shown::loading;
+    if (m_model->errorMessage() || m_model->results().isEmpty())
+        return Shown::message;
+    return Shown::results;
+}
+
+QString CompetitorsSheet::messageSymbol() const {
+    return m_messageSymbol->name();
+}
+
+QString CompetitorsSheet::messageText() const {
+    return m_messageText->text();
+}
+
+void CompetitorsSheet::render() {
+    const Shown state = shown();
+    if (state == Shown::message) {
+        const bool failed = m_model->errorMessage().has_value();
+        m_messageSymbol->setName(failed ? QStringLiteral("exclamationmark.triangle") : QStringLiteral("person.2"));
+        m_messageText->setText(failed ? *m_model->errorMessage() : prompt());
+    }
+    m_states->setCurrentIndex(int(state));
+    rebuildResults();
+}
+
+QWidget *CompetitorsSheet::appRow(const AppSummary &summary) {
+    auto *row = new QWidget;
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    layout->addWidget(new AppIconView(summary.iconURL, iconSize, std::nullopt, row), 0, Qt::AlignVCenter);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    auto *name = new ElidedLabel(summary.name, TypeScale::body(), PaletteRole::Ink, row);
+    name->setObjectName(QStringLiteral("name"));
+    texts->addWidget(name);
+    texts->addWidget(new ElidedLabel(summary.developer, TypeScale::caption(), PaletteRole::Muted, row));
+    layout->addLayout(texts, 1);
+    layout->addSpacing(8);
+    return row;
+}
+
+void CompetitorsSheet::rebuildCategory() {
+    clearLayout(m_category);
+    m_category->addWidget(new TextLabel(tr("Category"), TypeScale::bodyEmphasis(), PaletteRole::Ink));
+    const auto &app = m_model->app();
+    if (app && !app->genres.isEmpty()) {
+        for (const QString &genre : app->genres)
+            m_category->addWidget(new PillBadge(genre, PillBadge::Tone::accent));
+    } else {
+        m_category->addWidget(
+            new TextLabel(tr("read from the store page on the next lookup"), TypeScale::caption(), PaletteRole::Muted));
+    }
+    m_category->addStretch(1);
+}
+
+void CompetitorsSheet::rebuildPicked() {
+    const QList<qint64> before = m_pickedShown;
+    clearLayout(m_pickedLayout);
+    m_pickedShown.clear();
+    const auto &picked = m_model->picked();
+    if (picked.isEmpty()) {
+        auto *none = new TextLabel(tr("No competitors picked yet."), TypeScale::callout(), PaletteRole::Muted);
+        none->setObjectName(QStringLiteral("competitorsSheet.noPicks"));
+        m_pickedLayout->addWidget(none);
+    }
+    for (const AppSummary &summary : picked) {
+        QWidget *row = appRow(summary);
+        row->setObjectName(QStringLiteral("pickedRow.%1").arg(summary.id));
+        auto *layout = static_cast<QHBoxLayout *>(row->layout());
+        const qint64 id = summary.id;
+        if (m_model->storedCompetitor(id)) {
+            auto *inspect = smallButton(tr("Inspect"), ButtonStyle::secondary, QStringLiteral("inspect"), row);
+            inspect->setToolTip(tr("View App Store Connect listing for %1").arg(summary.name));
+            connect(inspect, &QAbstractButton::clicked, this, [this, id] { this->inspect(id); });
+            layout->addWidget(inspect, 0, Qt::AlignVCenter);
+        }
+        auto *remove = smallButton(tr("Remove"), ButtonStyle::secondary, QStringLiteral("remove"), row);
+        remove->setAccessibleName(tr("Remove %1").arg(summary.name));
+        connect(remove, &QAbstractButton::clicked, this, [this, id] { m_model->remove(id); });
+        layout->addWidget(remove, 0, Qt::AlignVCenter);
+        m_pickedLayout->addWidget(row);
+        m_pickedShown.append(id);
+        // A competitor that has just been added comes in with the structural motion.
+        if (!before.isEmpty() && !before.contains(id) && before.size() < m_pickedShown.size())
+            playInsertion(row, Transition{}, emphasizedMotion());
+    }
+}
+
+void CompetitorsSheet::rebuildResults() {
+    clearLayout(m_listLayout);
+    for (const AppSummary &summary : m_model->results()) {
+        QWidget *row = appRow(summary);
+        row->setObjectName(QStringLiteral("resultRow.%1").arg(summary.id));
+        auto *layout = static_cast<QHBoxLayout *>(row->layout());
+        const bool picked = m_model->isPicked(summary.id);
+        auto *add = smallButton(picked ? tr("Added") : tr("Add"), ButtonStyle::secondary, QStringLiteral("add"), row);
+        add->setAccessibleName(QStringLiteral("%1 %2").arg(add->text(), summary.name));
+        add->setEnabled(m_model->canAdd(summary));
+        connect(add, &QAbstractButton::clicked, this, [this, summary] { m_model->add(summary); });
+        layout->addWidget(add, 0, Qt::AlignVCenter);
+        m_listLayout->addWidget(row);
+    }
+    m_listLayout->addStretch(1);
+}
+
+void CompetitorsSheet::inspect(qint64 adamID) {
+    const auto competitor = m_model->storedCompetitor(adamID);
+    if (!competitor)
+        return;
+    accept();
+    if (m_inspect)
+        m_inspect(*competitor);
+}
+
+void CompetitorsSheet::save() {
+    if (m_model->save() != CompetitorPickerModel::SaveOutcome::failed)
+        accept();
+}
+
+} // namespace Vemra
