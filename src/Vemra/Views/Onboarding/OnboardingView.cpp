@@ -194,6 +194,10 @@ void OnboardingView::showStep() {
     // The old step may be the sender of what moved the flow on (a result row's
     // button): it goes once control has returned to the event loop.
     if (m_stepWidget) {
+        // Keep the focus off the footer while the focused field goes away
+        // (hiding it would hand the focus on as if by Tab).
+        if (QWidget *focused = focusWidget(); focused && m_stepWidget->isAncestorOf(focused))
+            setFocus(Qt::OtherFocusReason);
         m_stepWidget->hide();
         m_stepLayout->removeWidget(m_stepWidget);
         m_stepWidget->deleteLater();
@@ -203,10 +207,10 @@ void OnboardingView::showStep() {
     if (m_stepWidget) {
         m_stepLayout->addWidget(m_stepWidget);
         playInsertion(m_stepWidget, Transition{}, Motion::easeOut(250));
-        if (isVisible() && step != OnboardingStep::app)
-            m_primary->setFocus(Qt::OtherFocusReason);
     }
     renderFooter();
+    if (isVisible() && step != OnboardingStep::app)
+        m_primary->setFocus(Qt::OtherFocusReason);
 }
 
 void OnboardingView::renderFooter() {
