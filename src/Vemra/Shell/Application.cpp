@@ -4,6 +4,7 @@
 #include "Vemra/Shell/Scenes.h"
 #include "Vemra/Shell/SingleInstance.h"
 #include "Vemra/Shell/VemraApp.h"
+#include "Vemra/Views/Main/MainView.h"
 #include "Vemra/Views/Settings/SettingsView.h"
 
 #ifdef VEMRA_AUTOMATION
@@ -41,6 +42,7 @@ int runApplication() {
     VemraApp app;
     Scenes scenes(app);
     scenes.setSettingsTabFactory(&SettingsView::makeTab);
+    MainView::installAreaViews();
     QObject::connect(&instance, &SingleInstance::showRequested, &scenes, [&scenes] { scenes.openMainWindow(true); });
 
 #ifdef VEMRA_AUTOMATION
