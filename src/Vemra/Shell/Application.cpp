@@ -4,6 +4,7 @@
 #include "Vemra/Shell/Scenes.h"
 #include "Vemra/Shell/SingleInstance.h"
 #include "Vemra/Shell/VemraApp.h"
+#include "Vemra/Views/Main/MainView.h"
 #include "Vemra/Views/Research/ResearchViews.h"
 #include "Vemra/Views/Settings/SettingsView.h"
 
@@ -43,6 +44,7 @@ int runApplication() {
     Scenes scenes(app);
     scenes.setSettingsTabFactory(&SettingsView::makeTab);
     ResearchViews::install();
+    MainView::installAreaViews();
     QObject::connect(&instance, &SingleInstance::showRequested, &scenes, [&scenes] { scenes.openMainWindow(true); });
 
 #ifdef VEMRA_AUTOMATION

@@ -1,6 +1,7 @@
 #include "Vemra/Shell/MainWindow.h"
 
 #include "Vemra/Shell/AppCommands.h"
+#include "Vemra/Views/Main/MainView.h"
 
 #include <QMenuBar>
 
@@ -19,10 +20,9 @@ MainWindow::MainWindow(const VemraEnvironment &environment, const AppCommands &c
     commands.fillApplicationMenu(application);
     commands.addShortcutsTo(this);
 
-    // The window's content (sidebar, keyword column, detail) arrives with the main-window views.
-    auto *content = new QWidget(this);
-    content->setObjectName(QStringLiteral("main.content"));
-    setCentralWidget(content);
+    // The toolbar, the banners, the sidebar, the keyword column and the detail column.
+    m_view = new MainView(m_environment);
+    setCentralWidget(m_view);
 
     m_environment.attach(this);
 }

@@ -1,7 +1,7 @@
 #pragma once
-// The window "main": its frame, menu and (with the main-window views) its
-// content. Closing it deletes it; the scenes build a new one when it is
-// opened again, over the same services.
+// The window "main": its frame, its menu and its content (MainView).
+// Closing it deletes it; the scenes build a new one when it is opened again,
+// over the same services.
 #include "Vemra/Shell/VemraEnvironment.h"
 
 #include <QMainWindow>
@@ -9,6 +9,7 @@
 namespace Vemra {
 
 class AppCommands;
+class MainView;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -19,9 +20,11 @@ public:
     MainWindow(const VemraEnvironment &environment, const AppCommands &commands, QWidget *parent = nullptr);
 
     const VemraEnvironment &environment() const { return m_environment; }
+    MainView *view() const { return m_view; }
 
 private:
     VemraEnvironment m_environment;
+    MainView *m_view = nullptr;
 };
 
 } // namespace Vemra

@@ -195,6 +195,12 @@ TEST_F(WholeApplication, RefreshFromThePanelTracksPostsAlertsAndKeepsTheHistory)
         const TrackedApp app = seed.app(photoLab, "Photo Lab", now.addDays(-20));
         seed.snapshot(seed.keyword(app, "photo editor", "us", now.addDays(-20)), now.addDays(-1), 14, photoLab);
         seed.snapshot(seed.keyword(app, "photo filters", "de", now.addDays(-20)), now.addDays(-1), 60, photoLab);
+        // Fresh suggestions: the window's discovery check for the selected app asks the App Store nothing.
+        KeywordSuggestion suggestion("photo lab", "us", {"title"}, std::nullopt, 50, now, false, false);
+        suggestion.appID = app.persistentID;
+        auto suggestions = store->mainContext().writer();
+        ASSERT_TRUE(suggestions.insert(suggestion));
+        ASSERT_TRUE(suggestions.save());
         // Autocomplete answers: one past its seven days, one not.
         auto writer = store->mainContext().writer();
         for (const auto &[prefix, age] : {std::pair{"expired", 8 * 86'400}, {"kept", 86'400}}) {
@@ -306,6 +312,79 @@ TEST_F(WholeApplication, AnUnopenableStoreRunsOnATemporaryStoreAndStaysUntouched
     QFile file(storePath());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), notOurs);
+}
+
+TEST_F(WholeApplication, ANewUserAddsAnAppTracksKeywordsAndSeesTheirRanks) {
+    setting("autoRefreshEnabled", false);
+    appStore.setBody(FakeAppStore::Endpoint::appSearch, FakeAppStore::resultsAnswer({{photoLab, "Photo Lab"}}));
+    appStore.setBody(FakeAppStore::Endpoint::lookup, FakeAppStore::resultsAnswer({{photoLab, "Photo Lab"}}));
+    qint64 editorPosition = 8;
+    appStore.setHandler(FakeAppStore::Endpoint::searchPage, [&](const TestSupport::RecordedRequest &request) {
+        const QString term = request.queryValue("term");
+        const qint64 position = term == "photo editor" ? editorPosition : term == "photo filters" ? 45 : 0;
+        // Not found: the app's id stands nowhere in the list.
+        return TestSupport::HttpResponse::ok(
+            FakeAppStore::searchPage(ShellTests::resultList(position ? photoLab : 1, position ? position : 1)));
+    });
+
+    // First launch: no app yet.
+    launch();
+    ASSERT_TRUE(ui.waitFor("main.emptyState.addApp", "visible"));
+    screenshot("app-main-window-first-launch", "main");
+    ASSERT_TRUE(ui.click("main.emptyState.addApp"));
+    ASSERT_TRUE(ui.waitFor("addAppSheet", "visible"));
+    ASSERT_TRUE(ui.ok({"set-text", "addApp.query", "Photo Lab"}));
+    ASSERT_TRUE(ui.waitFor("appResultRow.action", "visible", 30'000)) << ui.lastError().toStdString();
+    ASSERT_TRUE(ui.click("appResultRow.action"));
+    ASSERT_TRUE(ui.waitFor("addAppSheet", "hidden", 30'000));
+    ASSERT_TRUE(ui.waitFor("keywordColumn", "visible"));
+    EXPECT_EQ(ui.text("keywordColumn/appName"), "Photo Lab");
+
+    // Keywords in bulk from the toolbar's "More" menu.
+    ASSERT_TRUE(ui.click("mainToolbar.more"));
+    ASSERT_TRUE(ui.waitFor("mainToolbar.bulkAdd", "visible"));
+    ASSERT_TRUE(ui.click("mainToolbar.bulkAdd"));
+    ASSERT_TRUE(ui.waitFor("addKeywordSheet", "visible"));
+    ASSERT_TRUE(ui.ok({"set-text", "keywordList", "photo editor, photo filters, collage maker"}));
+    ASSERT_TRUE(ui.waitFor("addKeywordSheet/add", "enabled"));
+    ASSERT_TRUE(ui.click("addKeywordSheet/add"));
+    ASSERT_TRUE(ui.waitFor("addKeywordSheet", "hidden", 30'000));
+
+    // Their first check ran at once; the tracking tab shows them.
+    ASSERT_TRUE(ui.click("tabPicker/segment.0"));
+    ASSERT_TRUE(ui.waitFor("keywordTable", "visible"));
+    ASSERT_TRUE(ui.waitFor("mainToolbar.refresh", "text=Refresh", 60'000));
+    ASSERT_TRUE(ui.click("keywordTable"));
+    ASSERT_TRUE(ui.ok({"key", "keywordTable", "Home"}));
+    ASSERT_TRUE(ui.waitFor("keywordDetail", "visible", 30'000));
+    EXPECT_EQ(ui.text("detailTerm"), "photo editor");
+    ASSERT_TRUE(ui.waitFor("detailPosition", "text=#8", 30'000)) << ui.text("detailPosition").toStdString();
+    screenshot("app-main-window-detail", "main");
+
+    // The App Store moves the keyword; Ctrl+R checks everything again.
+    editorPosition = 3;
+    ASSERT_TRUE(ui.ok({"key", "main", "Ctrl+R"}));
+    ASSERT_TRUE(ui.waitFor("detailPosition", "text=#3", 60'000)) << ui.text("detailPosition").toStdString();
+    ASSERT_TRUE(ui.waitFor("mainToolbar.refresh", "text=Refresh", 60'000));
+    // The detail toggle hides the column and brings it back.
+    ASSERT_TRUE(ui.ok({"key", "main", "Ctrl+Alt+D"}));
+    ASSERT_TRUE(ui.waitFor("keywordDetail", "hidden"));
+    ASSERT_TRUE(ui.ok({"key", "main", "Ctrl+Alt+D"}));
+    ASSERT_TRUE(ui.waitFor("keywordDetail", "visible"));
+
+    quitFromThePanel();
+    {
+        auto store = openStore();
+        ASSERT_TRUE(store);
+        EXPECT_EQ(store->mainContext().count<TrackedApp>().value(), 1);
+        EXPECT_EQ(store->mainContext().count<Keyword>().value(), 3);
+    }
+
+    // Everything is still there after a relaunch.
+    launch();
+    ASSERT_TRUE(ui.waitFor("keywordColumn", "visible"));
+    EXPECT_EQ(ui.text("keywordColumn/appName"), "Photo Lab");
+    quitFromThePanel();
 }
 
 } // namespace

@@ -168,6 +168,7 @@ void SegmentedControl::setSegments(const QList<Segment> &segments) {
     m_segments = segments;
     for (int i = 0; i < segments.size(); ++i) {
         auto *button = new SegmentButton(segments[i], this);
+        button->setObjectName(QStringLiteral("segment.%1").arg(i));   // "<control>/segment.<i>" for automation
         connect(button, &QAbstractButton::clicked, this, [this, i] { select(i); });
         m_row->addWidget(button);
         m_buttons << button;

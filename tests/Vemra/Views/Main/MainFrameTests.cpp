@@ -1,0 +1,198 @@
+// The main window's frame as widgets: the column widths, the detail column,
+// the toolbar and its refresh button, and the sheets and detail when their
+// records disappear underneath them.
+#include "MainViewFixture.h"
+
+#include "Vemra/Views/Apps/AppSidebarView.h"
+#include "Vemra/Views/Keywords/KeywordColumnView.h"
+#include "Vemra/Views/Keywords/KeywordDetailView.h"
+#include "Vemra/Views/Main/MainBanners.h"
+#include "Vemra/Views/Main/MainSplitView.h"
+#include "Vemra/Views/Main/MainToolbar.h"
+
+#include <QMenu>
+#include <QSplitter>
+
+using namespace Vemra;
+
+namespace {
+
+class MainFrame : public MainViewTests::MainViewFixture {
+protected:
+    QWidget *host() { return view->splitView()->findChild<QWidget *>("mainSplit.detailHost"); }
+    QWidget *content() { return view->splitView()->findChild<QWidget *>("mainSplit.content"); }
+};
+
+TEST_F(MainFrame, ColumnsKeepTheirWidthsAndTheDetailSlidesIn) {
+    const TrackedApp app = addApp(100, "Photo Lab");
+    const Keyword keyword = addKeyword(app, "photo editor");
+    makeView({1240, 680});
+    EXPECT_EQ(view->sidebar()->width(), MainSplitView::sidebarIdealWidth);
+    EXPECT_FALSE(host()->isVisible());
+
+    model().setTab(KeywordTab::tracking);
+    model().setSelectedKeywordID(keyword.persistentID);
+    // Half-way the column is narrower and translucent, its content still 420 wide.
+    pass(60);
+    EXPECT_GT(view->splitView()->detailHostWidth(), 0);
+    EXPECT_LT(view->splitView()->detailHostWidth(), MainSplitView::detailWidth);
+    EXPECT_LT(view->splitView()->detailOpacity(), 1.0);
+    EXPECT_EQ(view->detailColumn()->width(), MainSplitView::detailWidth);
+    pass(600);
+    EXPECT_EQ(host()->width(), MainSplitView::detailWidth);
+    EXPECT_GE(content()->width(), MainSplitView::contentMinimumWidth);
+    EXPECT_EQ(view->detailColumn()->shown(), MainDetailColumn::Shown::keyword);
+    EXPECT_NE(view->detailColumn()->findChild<KeywordDetailView *>(), nullptr);
+
+    // The sidebar gives way down to 200 and no further; the content never under 560.
+    view->splitView()->setSizes({50, 2000});
+    pass();
+    EXPECT_EQ(view->sidebar()->width(), MainSplitView::sidebarMinimumWidth);
+    view->splitView()->setSizes({2000, 50});
+    pass();
+    EXPECT_GE(content()->width(), MainSplitView::contentMinimumWidth);
+    EXPECT_EQ(host()->width(), MainSplitView::detailWidth);
+
+    // Hidden: it slides out, then neither divider nor column remains.
+    model().closeDetail();
+    pass(600);
+    EXPECT_FALSE(host()->isVisible());
+    EXPECT_FALSE(view->splitView()->findChild<QWidget *>("mainSplit.divider")->isVisible());
+}
+
+TEST_F(MainFrame, TheSuggestionDetailWinsOnlyOnTheResearchTab) {
+    MainDetailColumn::setSuggestionDetailFactory(
+        [](const VemraEnvironment &, PersistentID id, auto, auto, auto) {
+            auto *detail = new QWidget;
+            detail->setObjectName(QStringLiteral("suggestionDetail.%1").arg(id));
+            return detail;
+        });
+    const TrackedApp app = addApp(100, "Photo Lab");
+    const Keyword keyword = addKeyword(app, "photo editor");
+    addSuggestion(app, "photo filter");
+    const PersistentID suggestion = app.suggestions(context()).value().front().persistentID;
+    makeView();
+    model().setTab(KeywordTab::research);
+    model().setSelectedKeywordID(keyword.persistentID);
+    model().setSelectedSuggestionID(suggestion);
+    pass();
+    EXPECT_EQ(view->detailColumn()->shown(), MainDetailColumn::Shown::suggestion);
+    EXPECT_EQ(view->detailColumn()->content()->objectName(), QStringLiteral("suggestionDetail.%1").arg(suggestion));
+
+    model().setTab(KeywordTab::tracking);
+    pass();
+    EXPECT_EQ(view->detailColumn()->shown(), MainDetailColumn::Shown::keyword);
+    EXPECT_EQ(view->detailColumn()->shownID(), keyword.persistentID);
+
+    // The detail's close closes the column for this selection.
+    auto *detail = view->detailColumn()->findChild<KeywordDetailView *>();
+    ASSERT_NE(detail, nullptr);
+    ASSERT_NE(detail->closeButton(), nullptr);
+    detail->closeButton()->click();
+    EXPECT_FALSE(model().showsDetail());
+}
+
+TEST_F(MainFrame, TheSwitcherListsTheAppsOldestFirstWithOneCheck) {
+    const TrackedApp first = addApp(100, "First");
+    makeView();
+    EXPECT_FALSE(view->toolbar()->showsSwitcher());
+    EXPECT_TRUE(view->toolbar()->showsMore());
+
+    TrackedApp second(200, "Second", "Dev", std::nullopt, std::nullopt, std::nullopt, {}, clock->now(), "us");
+    ASSERT_TRUE(StoreTest::insertSaved(context(), second));
+    pass();
+    ASSERT_TRUE(view->toolbar()->showsSwitcher());
+    EXPECT_EQ(view->toolbar()->switcher()->text(), "First");
+    const QList<QAction *> entries = view->toolbar()->switcherMenu()->actions();
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(entries[0]->text(), "First");
+    EXPECT_EQ(entries[1]->text(), "Second");
+    EXPECT_TRUE(entries[0]->isChecked());
+    EXPECT_FALSE(entries[1]->isChecked());
+
+    entries[1]->trigger();
+    pass();
+    EXPECT_EQ(model().selectedAppID(), second.persistentID);
+    EXPECT_EQ(view->toolbar()->switcher()->text(), "Second");
+    EXPECT_EQ(view->sidebar()->selection(), second.persistentID);
+
+    // A selection among none of the apps: an empty label, no checks, no "More".
+    model().setSelectedAppID(std::nullopt);
+    EXPECT_TRUE(view->toolbar()->switcher()->text().isEmpty());
+    for (QAction *entry : view->toolbar()->switcherMenu()->actions())
+        EXPECT_FALSE(entry->isChecked());
+    EXPECT_FALSE(view->toolbar()->showsMore());
+}
+
+TEST_F(MainFrame, RefreshChecksEveryKeywordOnceAndShowsTheRunsProgress) {
+    const TrackedApp app = addApp(100, "Photo Lab");
+    for (int i = 0; i < 12; ++i)
+        addKeyword(app, QStringLiteral("term %1").arg(i));
+    makeView();
+    RefreshToolbarButton *refresh = view->toolbar()->refreshButton();
+    EXPECT_EQ(refresh->text(), "Refresh");
+    EXPECT_EQ(refresh->toolTip(), "Check all keywords now");
+
+    scripted->hold();
+    QTest::keyClick(view.get(), Qt::Key_R, Qt::ControlModifier);
+    TestSupport::spinFor(20);
+    ASSERT_TRUE(runner->isRefreshing());
+    EXPECT_EQ(runner->total(), 12);
+    EXPECT_EQ(refresh->text(), "0 / 12");
+    EXPECT_FALSE(refresh->isEnabled());
+    // Neither the shortcut nor a click starts a second run.
+    QTest::keyClick(view.get(), Qt::Key_R, Qt::ControlModifier);
+    refresh->click();
+    EXPECT_TRUE(runner->pendingIDs().isEmpty());
+
+    scripted->releaseHeld();
+    settle();
+    EXPECT_FALSE(runner->isRefreshing());
+    EXPECT_EQ(refresh->text(), "Refresh");
+    EXPECT_TRUE(refresh->isEnabled());
+    EXPECT_EQ(scripted->calls().size(), 12);
+}
+
+TEST_F(MainFrame, SheetsAndTheDetailOfARemovedAppCloseWithoutCrashing) {
+    addApp(50, "Other");
+    recordDiscoverySheets();
+    for (int sheet = 0; sheet < 3; ++sheet) {
+        SCOPED_TRACE(sheet);
+        const TrackedApp app = addApp(100 + sheet, "Photo Lab");
+        const Keyword keyword = addKeyword(app, "photo editor");
+        makeView();
+        model().setSelectedAppID(app.persistentID);
+        model().setTab(KeywordTab::tracking);
+        model().setSelectedKeywordID(keyword.persistentID);
+        pass();
+        ASSERT_TRUE(model().showsDetail());
+        QPointer<QDialog> open;
+        if (sheet == 0) {
+            model().setAddingKeywords(true);
+            open = view->addKeywordsSheet();
+        } else if (sheet == 1) {
+            model().setEditingMarkets(true);
+            open = view->marketsSheet();
+        } else {
+            model().setShowingDiscovery(true);
+            open = view->discoverySheet();
+        }
+        ASSERT_TRUE(open);
+        ASSERT_TRUE(open->isVisible());
+
+        // Deleted underneath (an assistant, or "Delete all data").
+        removeApp(app);
+        pass(600);
+        EXPECT_FALSE(open);
+        EXPECT_FALSE(model().isAddingKeywords() || model().isEditingMarkets() || model().isShowingDiscovery());
+        EXPECT_FALSE(model().showsDetail());
+        EXPECT_FALSE(model().selectedKeyword());
+        EXPECT_EQ(view->keywordColumn(), nullptr);
+        // The toolbar's actions of the gone app open nothing.
+        model().setAddingKeywords(true);
+        EXPECT_EQ(view->addKeywordsSheet(), nullptr);
+        view.reset();
+    }
+}
+
+} // namespace

@@ -1,0 +1,96 @@
+// The whole main window rendered in light and dark over a realistic store:
+// first launch, an app with 30 tracked keywords on each tab, the detail column
+// open, and the temporary-store warning with the question.
+#include "MainViewFixture.h"
+
+#include "Vemra/Views/Keywords/KeywordColumnView.h"
+#include "Vemra/Views/Main/MainSplitView.h"
+
+using namespace Vemra;
+
+namespace {
+
+class MainScreenshots : public MainViewTests::MainViewFixture {
+protected:
+    void SetUp() override {
+        MainViewFixture::SetUp();
+        MainView::installAreaViews();
+    }
+    void TearDown() override {
+        MainViewFixture::TearDown();
+        KeywordColumnView::setTabFactory(KeywordTab::insights, {});
+    }
+
+    // Two apps; the first tracks 30 keywords in two markets with a month of checks.
+    PersistentID seed() {
+        const TrackedApp app = addApp(1001, "Photo Lab", {"us", "gb"});
+        addApp(1002, "Snap Notes", {"us"});
+        const QStringList terms = {"photo editor", "collage maker", "picture editor", "photo filters",
+                                   "retouch", "selfie camera", "photo effects", "background eraser",
+                                   "film camera", "vintage filter", "photo grid", "blur background",
+                                   "face tune", "photo frame", "story maker", "aesthetic filters",
+                                   "image enhancer", "remove object", "raw editor", "portrait mode",
+                                   "light leaks", "photo collage", "preset lightroom", "color grading",
+                                   "double exposure", "hdr camera", "photo booth", "cartoon photo",
+                                   "sky replace", "photo resize"};
+        PersistentID first = 0;
+        for (int i = 0; i < terms.size(); ++i) {
+            const Keyword keyword = addKeyword(app, terms[i], i % 5 == 4 ? "gb" : "us", i == 17);
+            if (!first)
+                first = keyword.persistentID;
+            if (i % 9 == 8)
+                continue;   // never ranked
+            const qint64 base = 3 + (i * 7) % 60;
+            for (int day = 30; day >= 0; day -= 3)
+                addCheck(keyword, day + 0.2, std::max<qint64>(1, base + ((day * (i + 3)) % 7) - 3));
+        }
+        return first;
+    }
+
+    void shoot(const QString &state, const std::function<void()> &prepare, QSize size = {1240, 760}) {
+        for (auto scheme : {ColorScheme::light, ColorScheme::dark}) {
+            Appearance::shared().setSchemeOverride(scheme);
+            QApplication::setPalette(Appearance::widgetPalette(scheme));
+            makeView(size);
+            prepare();
+            pass(800);
+            ViewTest::saveScreenshot(*view, QStringLiteral("main-window-%1-%2")
+                                                .arg(state, scheme == ColorScheme::light ? "light" : "dark"));
+            view.reset();
+        }
+        Appearance::shared().setSchemeOverride(ColorScheme::light);
+        QApplication::setPalette(Appearance::widgetPalette(ColorScheme::light));
+    }
+};
+
+TEST_F(MainScreenshots, FirstLaunch) {
+    shoot("first-launch", [] {}, {1040, 652});
+    makeView();
+    EXPECT_TRUE(model().apps().empty());
+}
+
+TEST_F(MainScreenshots, EachTabAndTheDetail) {
+    const PersistentID keyword = seed();
+    for (KeywordTab::Value tab : KeywordTab::allCases)
+        shoot(KeywordTab(tab).rawValue(), [this, tab] { model().setTab(tab); });
+    shoot("detail", [this, keyword] {
+        model().setTab(KeywordTab::tracking);
+        model().setSelectedKeywordID(keyword);
+    }, {1440, 800});
+    makeView();
+    model().setSelectedKeywordID(keyword);
+    model().setTab(KeywordTab::tracking);
+    pass(800);
+    EXPECT_EQ(view->splitView()->detailHostWidth(), MainSplitView::detailWidth);
+}
+
+TEST_F(MainScreenshots, TemporaryStoreWithTheQuestion) {
+    seed();
+    StoreState temporary(true);
+    environment.storeState = &temporary;
+    defaults.setValue(QStringLiteral("analyticsPromptShown"), false);
+    shoot("temporary-store", [this] { model().setTab(KeywordTab::tracking); });
+    environment.storeState = &storeState;
+}
+
+} // namespace
