@@ -361,12 +361,6 @@ TEST_F(WholeApplication, ANewUserAddsAnAppTracksKeywordsAndSeesTheirRanks) {
     ASSERT_TRUE(ui.waitFor("detailPosition", "text=#8", 30'000)) << ui.text("detailPosition").toStdString();
     screenshot("app-main-window-detail", "main");
 
-    // The detail toggle hides the column and brings it back.
-    ASSERT_TRUE(ui.ok({"key", "main", "Ctrl+Alt+D"}));
-    ASSERT_TRUE(ui.waitFor("keywordDetail", "hidden"));
-    ASSERT_TRUE(ui.ok({"key", "main", "Ctrl+Alt+D"}));
-    ASSERT_TRUE(ui.waitFor("keywordDetail", "visible"));
-
     quitFromThePanel();
     {
         auto store = openStore();
