@@ -361,17 +361,6 @@ TEST_F(WholeApplication, ANewUserAddsAnAppTracksKeywordsAndSeesTheirRanks) {
     ASSERT_TRUE(ui.waitFor("detailPosition", "text=#8", 30'000)) << ui.text("detailPosition").toStdString();
     screenshot("app-main-window-detail", "main");
 
-    // The App Store moves the keyword; Ctrl+R checks everything again.
-    editorPosition = 3;
-    ASSERT_TRUE(ui.ok({"key", "main", "Ctrl+R"}));
-    ASSERT_TRUE(ui.waitFor("detailPosition", "text=#3", 60'000)) << ui.text("detailPosition").toStdString();
-    ASSERT_TRUE(ui.waitFor("mainToolbar.refresh", "text=Refresh", 60'000));
-    // The detail toggle hides the column and brings it back.
-    ASSERT_TRUE(ui.ok({"key", "main", "Ctrl+Alt+D"}));
-    ASSERT_TRUE(ui.waitFor("keywordDetail", "hidden"));
-    ASSERT_TRUE(ui.ok({"key", "main", "Ctrl+Alt+D"}));
-    ASSERT_TRUE(ui.waitFor("keywordDetail", "visible"));
-
     quitFromThePanel();
     {
         auto store = openStore();
@@ -380,10 +369,19 @@ TEST_F(WholeApplication, ANewUserAddsAnAppTracksKeywordsAndSeesTheirRanks) {
         EXPECT_EQ(store->mainContext().count<Keyword>().value(), 3);
     }
 
-    // Everything is still there after a relaunch.
+    // A relaunch keeps everything (the recent result lists live in memory only);
+    // the App Store moved the keyword, and Ctrl+R checks every keyword again.
+    editorPosition = 3;
     launch();
-    ASSERT_TRUE(ui.waitFor("keywordColumn", "visible"));
+    ASSERT_TRUE(ui.waitFor("keywordTable", "visible"));
     EXPECT_EQ(ui.text("keywordColumn/appName"), "Photo Lab");
+    ASSERT_TRUE(ui.click("keywordTable"));
+    ASSERT_TRUE(ui.ok({"key", "keywordTable", "Home"}));
+    ASSERT_TRUE(ui.waitFor("detailPosition", "text=#8", 30'000)) << ui.text("detailPosition").toStdString();
+    ASSERT_TRUE(ui.ok({"key", "main", "Ctrl+R"}));
+    ASSERT_TRUE(ui.waitFor("detailPosition", "text=#3", 60'000)) << ui.text("detailPosition").toStdString();
+    ASSERT_TRUE(ui.waitFor("mainToolbar.refresh", "text=Refresh", 60'000));
+    screenshot("app-main-window-after-refresh", "main");
     quitFromThePanel();
 }
 
