@@ -4,7 +4,12 @@
 // store, result lists older than 90 days are pruned). Each call is timed from
 // writing the request line to reading the whole answer line (about 200 KB: all
 // 1,000 keywords with position, check time and both changes); the report gives
-// the median and the 99th percentile of the 1,000 calls.
+// the median and the 99th percentile of the 1,000 calls, in wall time and in
+// the CPU time of the whole process (client and server share it), which a loaded
+// machine inflates far less than wall time.
+//
+// VEMRA_BENCH_ASSISTANT_STORE=<file> keeps the store there and reuses it on the
+// next run of the same day (building it takes half a minute).
 #include "Vemra/Assistant/AssistantServer.h"
 #include "Vemra/Store/ModelContainer.h"
 #include "Vemra/Store/PackedResultList.h"
@@ -24,6 +29,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -37,6 +43,12 @@ constexpr int days = 365;
 constexpr int keptListDays = 90;
 constexpr int idsPerList = 200;
 constexpr int calls = 1000;
+
+double processCPUSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
 
 class QuietCenter : public NotificationCenter {
 public:
@@ -60,15 +72,24 @@ struct Rig {
     qint64 id = 0;
     qint64 answerBytes = 0;
     double buildSeconds = 0;
+    double lastCPUSeconds = 0;
 
     Rig() {
+        const QString kept = qEnvironmentVariable("VEMRA_BENCH_ASSISTANT_STORE");
         StoreError error;
-        container = ModelContainer::open(folder.filePath("Vemra.store"), &error);
+        container = ModelContainer::open(kept.isEmpty() ? folder.filePath("Vemra.store") : kept, &error);
         if (!container)
             qFatal("store: %s", qPrintable(error.message));
+        const auto existing = container->mainContext().fetchAll<TrackedApp>();
+        const bool reuse = existing.ok() && !existing.value().empty() &&
+                           existing.value().front().addedAt.date() ==
+                               QDateTime::currentDateTimeUtc().addDays(-(days - 1)).date();
+        if (!reuse && existing.ok() && !existing.value().empty())
+            qFatal("%s holds a store of another day; remove it", qPrintable(kept));
         QElapsedTimer timer;
         timer.start();
-        fill();
+        if (!reuse)
+            fill();
         buildSeconds = timer.elapsed() / 1000.0;
         runner = std::make_unique<TrackingRunner>(container->mainContext(), appStore, notifications, defaults);
         AssistantTools tools{container.get(), runner.get(), nullptr, nullptr, nullptr, Platform::Clock::system()};
@@ -133,6 +154,7 @@ struct Rig {
                                        .arg(++id)
                                        .toUtf8() +
                                    '\n';
+        const double cpuStart = processCPUSeconds();
         QElapsedTimer timer;
         timer.start();
         if (!VemraMCP::UnixSocket::writeAll(request, client))
@@ -156,6 +178,7 @@ struct Rig {
         });
         loop.exec();
         const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        lastCPUSeconds = processCPUSeconds() - cpuStart;
         const qsizetype end = received.indexOf('\n');
         if (!received.startsWith(R"({"id":)") || !received.left(end).contains(R"("isError":false)"))
             qFatal("unexpected answer: %s", received.left(200).constData());
@@ -176,11 +199,13 @@ double percentile(std::vector<double> values, double fraction) {
     return values[std::min(index, values.size() - 1)];
 }
 
-// One repetition is one call; the aggregates are over the 1,000 calls.
+// One repetition is one call; the aggregates are over the 1,000 calls, also
+// those of the counter process_cpu_ms (the process's CPU time of the call).
 void BM_GetRankingsOverTheSocket(benchmark::State &state) {
     Rig &r = rig();
     for (auto _ : state)
         state.SetIterationTime(r.call());
+    state.counters["process_cpu_ms"] = r.lastCPUSeconds * 1000;
     state.counters["answer_bytes"] = double(r.answerBytes);
     state.counters["store_build_s"] = r.buildSeconds;
 }
@@ -208,7 +233,8 @@ void BM_GetRankingsResultText(benchmark::State &state) {
     const AssistantTools tools{r.container.get(), r.runner.get(), nullptr, nullptr, nullptr, Platform::Clock::system()};
     const VemraMCP::JSONValue result = tools.getRankings(VemraMCP::JSONValue::object({{"app_id", 1}}));
     for (auto _ : state)
-        benchmark::DoNotOptimize(VemraMCP::MCPServer::toolResult(result.jsonString(), false).encoded());
+        benchmark::DoNotOptimize(
+            VemraMCP::MCPServer::toolResult(VemraMCP::JSONValue::utf8String(result.encoded()), false).encoded());
 }
 BENCHMARK(BM_GetRankingsResultText)->Unit(benchmark::kMillisecond);
 

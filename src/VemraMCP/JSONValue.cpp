@@ -28,6 +28,12 @@ bool CodePointLess::operator()(const QString &a, const QString &b) const {
     return a.size() < b.size();
 }
 
+JSONValue JSONValue::utf8String(QByteArray utf8) {
+    JSONValue value;
+    value.m_payload = UTF8{std::move(utf8)};
+    return value;
+}
+
 JSONValue JSONValue::array(std::initializer_list<JSONValue> elements) { return JSONValue(Array(elements)); }
 
 JSONValue JSONValue::object(std::initializer_list<std::pair<QString, JSONValue>> members) {
@@ -78,6 +84,8 @@ std::optional<JSONValue> JSONValue::operator[](const QString &key) const {
 std::optional<QString> JSONValue::stringValue() const {
     if (auto text = std::get_if<QString>(&m_payload))
         return *text;
+    if (auto utf8 = std::get_if<UTF8>(&m_payload))
+        return QString::fromUtf8(utf8->bytes);
     return std::nullopt;
 }
 
@@ -155,7 +163,7 @@ std::optional<qint64> JSONValue::intValue() const {
         return qint64(x);
     }
     case Kind::string:
-        return decimalInteger(std::get<QString>(m_payload));
+        return decimalInteger(*stringValue());
     default:
         return std::nullopt;
     }
@@ -212,6 +220,92 @@ void encodeString(QByteArray &out, const QString &text) {
     out.append('"');
 }
 
+// The length of the well-formed UTF-8 sequence at `p` (before `end`), or 0.
+qsizetype utf8SequenceLength(const unsigned char *p, const unsigned char *end) {
+    const unsigned char lead = p[0];
+    qsizetype length;
+    unsigned char low = 0x80, high = 0xBF;   // bounds of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF)
+        length = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0)
+            low = 0xA0;   // no overlong forms
+        else if (lead == 0xED)
+            high = 0x9F;  // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0)
+            low = 0x90;
+        else if (lead == 0xF4)
+            high = 0x8F;  // nothing above U+10FFFF
+    } else
+        return 0;
+    if (end - p < length || p[1] < low || p[1] > high)
+        return 0;
+    for (qsizetype i = 2; i < length; ++i)
+        if (p[i] < 0x80 || p[i] > 0xBF)
+            return 0;
+    return length;
+}
+
+// A string held as UTF-8, written as encodeString() writes the same text:
+// printable ASCII as it is, the same escapes, other characters as UTF-8.
+void encodeUTF8String(QByteArray &out, const QByteArray &text) {
+    static const char hex[] = "0123456789abcdef";
+    const auto *p = reinterpret_cast<const unsigned char *>(text.constData());
+    const auto *end = p + text.size();
+    if (text.startsWith("\xEF\xBB\xBF"))
+        p += 3;   // reading the bytes as text drops a leading byte order mark
+    const qsizetype start = out.size();
+    out.reserve(start + text.size() + text.size() / 8 + 2);
+    out.append('"');
+    while (p < end) {
+        // A run that goes in as it is: printable ASCII without escapes, DEL, and
+        // well-formed sequences of other characters.
+        const auto *run = p;
+        while (p < end) {
+            const unsigned char c = *p;
+            if (c >= 0x80) {
+                const qsizetype length = utf8SequenceLength(p, end);
+                if (length == 0)
+                    break;
+                p += length;
+            } else if (c >= 0x20 && c != '"' && c != '\\') {
+                ++p;
+            } else {
+                break;
+            }
+        }
+        if (p > run)
+            out.append(reinterpret_cast<const char *>(run), p - run);
+        if (p == end)
+            break;
+        const unsigned char c = *p;
+        if (c >= 0x80) {
+            // Not UTF-8: written as the text that reading the bytes gives.
+            out.truncate(start);
+            encodeString(out, QString::fromUtf8(text));
+            return;
+        }
+        switch (c) {
+        case '"': out.append("\\\""); break;
+        case '\\': out.append("\\\\"); break;
+        case '\b': out.append("\\b"); break;
+        case '\f': out.append("\\f"); break;
+        case '\n': out.append("\\n"); break;
+        case '\r': out.append("\\r"); break;
+        case '\t': out.append("\\t"); break;
+        default:
+            out.append("\\u00");
+            out.append(hex[c >> 4]);
+            out.append(hex[c & 0xF]);
+        }
+        ++p;
+    }
+    out.append('"');
+}
+
 void encodeReal(QByteArray &out, double x) {
     if (!std::isfinite(x)) {
         out.append("null");
@@ -245,7 +339,12 @@ void JSONValue::encode(QByteArray &out) const {
     case Kind::boolean: out.append(std::get<bool>(m_payload) ? "true" : "false"); break;
     case Kind::integer: encodeInteger(out, std::get<qint64>(m_payload)); break;
     case Kind::real: encodeReal(out, std::get<double>(m_payload)); break;
-    case Kind::string: encodeString(out, std::get<QString>(m_payload)); break;
+    case Kind::string:
+        if (auto utf8 = std::get_if<UTF8>(&m_payload))
+            encodeUTF8String(out, utf8->bytes);
+        else
+            encodeString(out, std::get<QString>(m_payload));
+        break;
     case Kind::array: {
         out.append('[');
         bool first = true;
@@ -644,8 +743,12 @@ bool operator==(const JSONValue &a, const JSONValue &b) {
     case JSONValue::Kind::integer: return std::get<qint64>(a.m_payload) == std::get<qint64>(b.m_payload);
     case JSONValue::Kind::real: return std::get<double>(a.m_payload) == std::get<double>(b.m_payload);
     case JSONValue::Kind::string: {
-        const QString &x = std::get<QString>(a.m_payload);
-        const QString &y = std::get<QString>(b.m_payload);
+        const auto *xUTF8 = std::get_if<JSONValue::UTF8>(&a.m_payload);
+        const auto *yUTF8 = std::get_if<JSONValue::UTF8>(&b.m_payload);
+        if (xUTF8 && yUTF8 && xUTF8->bytes == yUTF8->bytes)
+            return true;
+        const QString x = *a.stringValue();
+        const QString y = *b.stringValue();
         return x == y
             || x.normalized(QString::NormalizationForm_C) == y.normalized(QString::NormalizationForm_C);
     }

@@ -65,6 +65,13 @@ public:
     JSONValue(Array elements) : m_payload(std::make_shared<const Array>(std::move(elements))) {}
     JSONValue(Object members) : m_payload(std::make_shared<const Object>(std::move(members))) {}
 
+    // A string given as its UTF-8 bytes and kept so: reading it as text converts
+    // (invalid bytes read as U+FFFD, as QString::fromUtf8 reads them), writing
+    // copies the bytes with the escapes JSON needs. For a large text that is
+    // itself written JSON (a tool result), which then never passes through UTF-16.
+    // Equal to the same text held as a QString; the same output when written.
+    static JSONValue utf8String(QByteArray utf8);
+
     // Literal-style builders: JSONValue::array({1, "a"}), JSONValue::object({{"k", 1}}).
     // A key repeated within one object literal is a programming error.
     static JSONValue array(std::initializer_list<JSONValue> elements);
@@ -80,7 +87,7 @@ public:
     static JSONValue time(const QDateTime &time) { return from(std::optional<QDateTime>(time)); }
     static QString isoTime(const QDateTime &time);
 
-    Kind kind() const { return Kind(m_payload.index()); }
+    Kind kind() const { return m_payload.index() == utf8Index ? Kind::string : Kind(m_payload.index()); }
     bool isNull() const { return kind() == Kind::null; }
 
     // Readers: each gives a result or nothing; none of them converts between cases,
@@ -117,11 +124,16 @@ public:
     friend bool operator==(const JSONValue &a, const JSONValue &b);
 
 private:
+    struct UTF8 {
+        QByteArray bytes;
+    };
+    static constexpr size_t utf8Index = 7;
+
     void encodePretty(QByteArray &out, int indent) const;
 
-    // Index order matches Kind.
+    // Index order matches Kind; a string held as UTF-8 comes last.
     std::variant<bool, qint64, double, QString, std::shared_ptr<const Array>, std::shared_ptr<const Object>,
-                 std::nullptr_t>
+                 std::nullptr_t, UTF8>
         m_payload = nullptr;
 };
 

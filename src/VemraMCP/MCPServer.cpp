@@ -35,8 +35,8 @@ JSONValue MCPServer::failure(const JSONValue &id, qint64 code, const QString &me
         {{"jsonrpc", "2.0"}, {"id", id}, {"error", JSONValue::object({{"code", code}, {"message", message}})}});
 }
 
-JSONValue MCPServer::toolResult(const QString &text, bool isError) {
-    return JSONValue::object({{"content", JSONValue::array({JSONValue::object({{"type", "text"}, {"text", text}})})},
+JSONValue MCPServer::toolResult(JSONValue text, bool isError) {
+    return JSONValue::object({{"content", JSONValue::array({JSONValue::object({{"type", "text"}, {"text", std::move(text)}})})},
                               {"isError", isError}});
 }
 
@@ -148,13 +148,14 @@ QCoro::Task<JSONValue> MCPServer::callTool(std::shared_ptr<const Data> data, JSO
         co_return failure(id, invalidParams, QStringLiteral("Unknown tool: ") + *name);
     JSONValue arguments = params["arguments"].value_or(JSONValue(JSONValue::Object{}));
 
-    QString text;
+    JSONValue text;
     bool isError = true;
     try {
         if (!tool->handler)
             throw MCPToolError(QStringLiteral("This tool is not available."));
-        const JSONValue value = co_await tool->handler(std::move(arguments));
-        text = value.jsonString();
+        // The result's JSON goes into the answer as UTF-8, escaped once; it never
+        // becomes a QString (a get_rankings result is some 200 KB).
+        text = JSONValue::utf8String((co_await tool->handler(std::move(arguments))).encoded());
         isError = false;
     } catch (const MCPToolError &error) {
         text = error.message();
@@ -163,7 +164,7 @@ QCoro::Task<JSONValue> MCPServer::callTool(std::shared_ptr<const Data> data, JSO
     } catch (...) {
         text = QStringLiteral("The tool failed.");
     }
-    co_return success(id, toolResult(text, isError));
+    co_return success(id, toolResult(std::move(text), isError));
 }
 
 } // namespace VemraMCP

@@ -76,7 +76,8 @@ public:
     // The pieces of the wire format.
     static JSONValue success(const JSONValue &id, JSONValue result);
     static JSONValue failure(const JSONValue &id, qint64 code, const QString &message);
-    static JSONValue toolResult(const QString &text, bool isError);
+    // `text` is a JSON string (a QString converts to one).
+    static JSONValue toolResult(JSONValue text, bool isError);
     static JSONValue descriptor(const MCPTool &tool);
     JSONValue initializeResult(const JSONValue &params) const;
     JSONValue toolList() const;

@@ -97,6 +97,44 @@ TEST(JSONValue, WritesCompactSortedKeysAndUnescapedSolidus) {
     EXPECT_EQ(encode(JSONValue("é")), "\"é\"");   // UTF-8 as is
 }
 
+// A string held as UTF-8 reads, compares and writes exactly as the same text
+// held as a QString, whatever the bytes: escapes, DEL, every UTF-8 length, and
+// bytes that are not UTF-8 (a truncated sequence, a stray continuation byte, an
+// overlong form, an encoded surrogate, a code point above U+10FFFF).
+TEST(JSONValue, StringHeldAsUTF8IsTheSameTextAsAQString) {
+    const QByteArray cases[] = {
+        "",
+        "plain",
+        "line\nquote\"back\\tab\t\x01",
+        "del\x7f",
+        "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 x/y",
+        "\xef\xbb\xbf with a byte order mark",
+        "cut \xe2\x82",
+        "cut \xe2\x82" "A",
+        "stray \x80\xc3\xa9",
+        "overlong \xc0\xaf \xe0\x80\xaf",
+        "surrogate \xed\xa0\x80",
+        "too high \xf4\x90\x80\x80",
+        R"({"keywords":[{"term":"a \"b\"","market":"us"}]})",
+    };
+    for (const QByteArray &raw : cases) {
+        const JSONValue held = JSONValue::utf8String(raw);
+        const JSONValue text(QString::fromUtf8(raw));
+        EXPECT_EQ(held.kind(), JSONValue::Kind::string);
+        EXPECT_EQ(held.stringValue(), QString::fromUtf8(raw)) << raw.toHex().constData();
+        EXPECT_EQ(held, text) << raw.toHex().constData();
+        EXPECT_EQ(encode(held), encode(text)) << raw.toHex().constData();
+        EXPECT_EQ(encode(JSONValue::array({held, 1})), encode(JSONValue::array({text, 1})));
+        EXPECT_EQ(JSONValue::parse(encode(held)), text) << raw.toHex().constData();
+    }
+    // An embedded NUL byte is escaped like any control character.
+    const QByteArray withNul("a\0b", 3);
+    EXPECT_EQ(encode(JSONValue::utf8String(withNul)), R"("a\u0000b")");
+    EXPECT_EQ(JSONValue::utf8String("42").intValue(), 42);
+    EXPECT_EQ(JSONValue::utf8String("e\xcc\x81"), JSONValue(QStringLiteral("\u00e9")));   // canonical equivalence
+    EXPECT_NE(JSONValue::utf8String("a"), JSONValue::utf8String("b"));
+}
+
 TEST(JSONValue, WritesIntegersAndRealsDistinctlyAndNonFiniteAsNullInPlace) {
     EXPECT_EQ(encode(JSONValue(1)), "1");
     EXPECT_EQ(encode(JSONValue(1.0)), "1.0");
