@@ -5,7 +5,6 @@
 #include "Vemra/Shell/SingleInstance.h"
 #include "Vemra/Shell/VemraApp.h"
 #include "Vemra/Views/Main/MainView.h"
-#include "Vemra/Views/Research/ResearchViews.h"
 #include "Vemra/Views/Settings/SettingsView.h"
 
 #ifdef VEMRA_AUTOMATION
@@ -43,7 +42,6 @@ int runApplication() {
     VemraApp app;
     Scenes scenes(app);
     scenes.setSettingsTabFactory(&SettingsView::makeTab);
-    ResearchViews::install();
     MainView::installAreaViews();
     QObject::connect(&instance, &SingleInstance::showRequested, &scenes, [&scenes] { scenes.openMainWindow(true); });
 

@@ -69,6 +69,8 @@ protected:
         QDir().mkpath(applicationFolder());
         QDir().mkpath(runtimeFolder());
         QFile::setPermissions(runtimeFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        // The first-run sheet is window-modal; tests that meet it say so.
+        setting("onboardingCompleted", true);
     }
 
     void TearDown() override {
@@ -133,9 +135,15 @@ protected:
     }
 
     void openPanelFromTheWindowMenu() {
-        ASSERT_TRUE(ui.click("menu.application.title"));
-        ASSERT_TRUE(ui.waitFor("action.showPanel", "visible"));
-        ASSERT_TRUE(ui.click("action.showPanel"));
+        // Without a window manager a menu's popup can miss the first click
+        // (focus still moving from a closed sheet): open it again if so.
+        bool shown = false;
+        for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
+            ASSERT_TRUE(ui.click("menu.application.title"));
+            shown = ui.waitFor("action.showPanel", "visible", 5'000);
+        }
+        ASSERT_TRUE(shown);
+        ASSERT_TRUE(ui.click("action.showPanel")) << ui.lastError().toStdString();
         ASSERT_TRUE(ui.waitFor("trayPanel", "visible"));
     }
 
@@ -327,8 +335,11 @@ TEST_F(WholeApplication, ANewUserAddsAnAppTracksKeywordsAndSeesTheirRanks) {
             FakeAppStore::searchPage(ShellTests::resultList(position ? photoLab : 1, position ? position : 1)));
     });
 
-    // First launch: no app yet.
+    // First launch: the first-run sheet, which this user skips; no app yet.
+    setting("onboardingCompleted", false);
     launch();
+    ASSERT_TRUE(ui.waitFor("onboardingView", "visible"));
+    ASSERT_TRUE(ui.click("onboarding.skip"));
     ASSERT_TRUE(ui.waitFor("main.emptyState.addApp", "visible"));
     screenshot("app-main-window-first-launch", "main");
     ASSERT_TRUE(ui.click("main.emptyState.addApp"));
@@ -339,6 +350,11 @@ TEST_F(WholeApplication, ANewUserAddsAnAppTracksKeywordsAndSeesTheirRanks) {
     ASSERT_TRUE(ui.waitFor("addAppSheet", "hidden", 30'000));
     ASSERT_TRUE(ui.waitFor("keywordColumn", "visible"));
     EXPECT_EQ(ui.text("keywordColumn/appName"), "Photo Lab");
+    // A new app opens the suggested-keywords sheet; this user adds by hand.
+    ASSERT_TRUE(ui.waitFor("keywordDiscovery.notNow", "visible", 30'000));
+    screenshot("app-main-window-discovery-sheet", "main");
+    ASSERT_TRUE(ui.click("keywordDiscovery.notNow"));
+    ASSERT_TRUE(ui.waitFor("keywordDiscovery.notNow", "hidden", 30'000));
 
     // Keywords in bulk from the toolbar's "More" menu.
     ASSERT_TRUE(ui.click("mainToolbar.more"));

@@ -7,15 +7,21 @@
 #include "Vemra/Views/Components/Banners.h"
 #include "Vemra/Views/Components/EmptyStateView.h"
 #include "Vemra/Views/Components/FileDialogSavePanel.h"
-#include "Vemra/Views/Insights/InsightsTabView.h"
-#include "Vemra/Views/Insights/MetadataAuditCard.h"   // InsightsTabView.h needs them complete
-#include "Vemra/Views/Insights/MetadataPlanCard.h"
+#include "Vemra/Views/Competitors/CompetitorListingSheet.h"   // CompetitorsTabView.h needs it complete
+#include "Vemra/Views/Competitors/CompetitorViewServices.h"
+#include "Vemra/Views/Competitors/CompetitorsSheet.h"
+#include "Vemra/Views/Competitors/CompetitorsTabView.h"
 #include "Vemra/Views/Keywords/AddKeywordSheet.h"
 #include "Vemra/Views/Keywords/KeywordColumnView.h"
 #include "Vemra/Views/Keywords/KeywordViewSupport.h"
 #include "Vemra/Views/Main/MainBanners.h"
 #include "Vemra/Views/Main/MainSplitView.h"
 #include "Vemra/Views/Main/MainToolbar.h"
+#include "Vemra/Views/Onboarding/OnboardingView.h"
+#include "Vemra/Views/Research/KeywordDiscoveryView.h"
+#include "Vemra/Views/Research/ResearchTabView.h"
+#include "Vemra/Views/Research/ResearchViews.h"
+#include "Vemra/Views/Research/SuggestionDetailView.h"
 
 #include "Vemra/Discovery/DiscoveryService.h"
 #include "Vemra/Store/ModelContainer.h"
@@ -54,22 +60,35 @@ void MainView::setDiscoverySheetFactory(DiscoverySheetFactory factory) {
 }
 
 void MainView::installAreaViews() {
-    KeywordColumnView::setTabFactory(KeywordTab::insights, [](KeywordColumnView &column) -> QWidget * {
-        auto *insights =
-            new InsightsTabView(column.environment(), column.appID(), column.filter().marketCode.value_or(QString()));
-        // The tab's market is the column's market filter, both ways.
-        QObject::connect(&column, &KeywordColumnView::filterChanged, insights,
-                         [insights](const KeywordFilter &filter) {
-                             insights->setColumnMarket(filter.marketCode.value_or(QString()));
-                         });
-        QObject::connect(insights, &InsightsTabView::marketCodeWritten, &column, [&column](const QString &code) {
-            column.setMarketCode(code.isEmpty() ? std::nullopt : std::optional<QString>(code));
+    // The keyword column builds its tracking and insights tabs itself; the
+    // research tab and the detail's top-apps card come from the research views.
+    ResearchViews::install();
+    KeywordColumnView::setTabFactory(KeywordTab::competitors, &CompetitorsTabView::forColumn);
+    ResearchTabView::setCompetitorsSheetFactory(
+        [](const VemraEnvironment &environment, PersistentID appID, QWidget *parent) -> QDialog * {
+            return new CompetitorsSheet(CompetitorViewServices::from(environment), appID, {}, parent);
         });
-        QObject::connect(insights, &InsightsTabView::showRequested, &column,
-                         [&column](const QString &term, const QString &code) {
-                             column.show(term, code.isEmpty() ? std::nullopt : std::optional<QString>(code));
+    setDiscoverySheetFactory([](const VemraEnvironment &environment, PersistentID appID,
+                                const AppStoreClient::Storefront &storefront, std::function<void()> onTracked,
+                                QWidget *parent) -> QDialog * {
+        return new KeywordDiscoveryView(environment, appID, storefront, std::move(onTracked), parent);
+    });
+    MainDetailColumn::setSuggestionDetailFactory(
+        [](const VemraEnvironment &environment, PersistentID suggestionID, std::function<void()> track,
+           std::function<void()> analyze, std::function<void()> close) -> QWidget * {
+            return new SuggestionDetailView(environment, suggestionID, std::move(track), std::move(analyze),
+                                            std::move(close));
+        });
+    setOnboardingFactory([](const VemraEnvironment &environment,
+                            std::function<void(std::optional<PersistentID>)> onFinished,
+                            QWidget *parent) -> QDialog * {
+        auto *sheet = new OnboardingView(environment, parent);
+        QObject::connect(sheet, &OnboardingView::onboardingFinished, sheet,
+                         [onFinished = std::move(onFinished)](const std::optional<TrackedApp> &app) {
+                             if (onFinished)
+                                 onFinished(app ? std::optional<PersistentID>(app->persistentID) : std::nullopt);
                          });
-        return insights;
+        return sheet;
     });
 }
 

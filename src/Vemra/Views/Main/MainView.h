@@ -23,7 +23,7 @@
 //   setDiscoverySheetFactory      the suggested-keywords sheet (until set: none)
 //   MainDetailColumn::setSuggestionDetailFactory   the suggestion detail
 //   KeywordColumnView::setTabFactory               the column's other tabs
-// installAreaViews() sets those whose views exist.
+// installAreaViews() sets them all, with the research views' own factories.
 //
 // Object names: "mainView", "main.addKeyword", "main.find", "main.contentColumn",
 // "main.errorBanner", "main.emptyState"; the sheets keep their own names
@@ -72,7 +72,7 @@ public:
                                 QWidget *parent)>;
     static void setOnboardingFactory(OnboardingFactory factory);
     static void setDiscoverySheetFactory(DiscoverySheetFactory factory);
-    // Sets the factories of the other areas' views that exist.
+    // Sets the factories of the other areas' views (once, at launch).
     static void installAreaViews();
 
     // `savePanel`: where the sidebar's export asks for a file (null: the file dialog).

@@ -3,6 +3,8 @@
 // open, and the temporary-store warning with the question.
 #include "MainViewFixture.h"
 
+#include "Vemra/Discovery/DiscoveryService.h"
+#include "Vemra/Metrics/MetricsService.h"
 #include "Vemra/Views/Keywords/KeywordColumnView.h"
 #include "Vemra/Views/Main/MainSplitView.h"
 
@@ -12,14 +14,28 @@ namespace {
 
 class MainScreenshots : public MainViewTests::MainViewFixture {
 protected:
+    // The research and competitor views the window installs read the
+    // application's discovery and metrics services.
     void SetUp() override {
         MainViewFixture::SetUp();
+        metrics = std::make_unique<MetricsService>(context(), appStore, appStore, clock);
+        discovery = std::make_unique<DiscoveryService>(context(), appStore, appStore, clock);
+        discovery->setMetrics(metrics.get());
+        environment.discovery = discovery.get();
+        environment.metrics = metrics.get();
         MainView::installAreaViews();
     }
     void TearDown() override {
+        view.reset();
+        discovery.reset();
+        metrics.reset();
         MainViewFixture::TearDown();
-        KeywordColumnView::setTabFactory(KeywordTab::insights, {});
+        KeywordColumnView::setTabFactory(KeywordTab::research, {});
+        KeywordColumnView::setTabFactory(KeywordTab::competitors, {});
     }
+
+    std::unique_ptr<MetricsService> metrics;
+    std::unique_ptr<DiscoveryService> discovery;
 
     // Two apps; the first tracks 30 keywords in two markets with a month of checks.
     PersistentID seed() {
