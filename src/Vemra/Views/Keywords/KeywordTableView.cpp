@@ -3,6 +3,7 @@
 #include "Vemra/Views/Apps/AppIconView.h"
 #include "Vemra/Views/Apps/TopAppsStack.h"
 #include "Vemra/Views/Components/Badges.h"
+#include "Vemra/Views/Components/ComponentPicture.h"
 #include "Vemra/Views/Keywords/KeywordActions.h"
 #include "Vemra/Views/Keywords/KeywordViewSupport.h"
 #include "Vemra/Views/Keywords/SparklineView.h"
@@ -19,7 +20,6 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
-#include <QPixmapCache>
 #include <QScrollBar>
 #include <QVariantAnimation>
 
@@ -80,34 +80,12 @@ std::optional<int> clampedMetric(std::optional<qint64> value) {
     return int(std::clamp<qint64>(*value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
-// Draws a component (built by `make` only when its picture is not cached yet)
-// at `rect`, aligned: the components are drawn once per look and value and
-// their pictures reused, so the table builds no widget per row.
+// Draws a component in a cell through the shared picture cache; the keys are
+// this table's own.
 template <class Make>
 void paintComponent(QPainter *painter, const QString &key, const QRect &rect, Qt::Alignment alignment, Make make) {
-    const QString cacheKey = QStringLiteral("vemra.keywordTable.%1.%2")
-                                 .arg(Appearance::shared().scheme() == ColorScheme::dark ? QLatin1Char('d')
-                                                                                         : QLatin1Char('l'))
-                                 .arg(key);
-    QPixmap picture;
-    if (!QPixmapCache::find(cacheKey, &picture)) {
-        std::unique_ptr<QWidget> widget = make();
-        widget->ensurePolished();
-        widget->resize(widget->sizeHint());
-        widget->setAttribute(Qt::WA_TranslucentBackground);
-        picture = widget->grab();
-        QPixmapCache::insert(cacheKey, picture);
-    }
-    const QSize size = (QSizeF(picture.size()) / picture.devicePixelRatio()).toSize();
-    QRect target(QPoint(), size);
-    if (alignment & Qt::AlignHCenter)
-        target.moveLeft(rect.left() + (rect.width() - size.width()) / 2);
-    else if (alignment & Qt::AlignRight)
-        target.moveRight(rect.right());
-    else
-        target.moveLeft(rect.left());
-    target.moveTop(rect.top() + (rect.height() - size.height()) / 2);
-    painter->drawPixmap(target, picture);
+    ComponentPicture::paint(*painter, QStringLiteral("keywordTable.") + key, rect, alignment,
+                            [&make]() -> std::unique_ptr<QWidget> { return make(); });
 }
 
 // The column titles: caption in Muted on Base over a Border hairline; the sorted
