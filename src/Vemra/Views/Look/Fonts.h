@@ -1,11 +1,13 @@
 #pragma once
 // The font files of the resources and their registration with the process.
 //
-// Four resource names stand for the two families' files, in this order:
+// Five resource names stand for the three families' files, in this order:
 // "Fraunces-Variable", "Fraunces-Italic-Variable", "Inter-Variable",
-// "Inter-Italic-Variable". Qt 6.4 cannot pick the axes of a variable font, so
-// each name is a folder of static cuts (Inter regular and semibold, Fraunces
-// medium and its italics): a name is found as "<name>.ttf" or as the folder
+// "Inter-Italic-Variable" and "IBMPlexMono" (the code face, so that code text
+// is monospaced whatever fonts the machine has). Qt 6.4 cannot pick the axes
+// of a variable font, so each name is a folder of static cuts (Inter regular
+// and semibold, Fraunces medium and its italics, IBM Plex Mono regular): a
+// name is found as "<name>.ttf" or as the folder
 // "<name>/" holding .ttf files, first at the root of the resources and then in
 // their "Fonts" folder. A name found nowhere logs "Font file missing in
 // bundle: <name>.ttf"; a file the font database refuses logs "Could not
@@ -25,7 +27,8 @@ void registerAppFonts();
 namespace Fonts {
 
 inline const QStringList resourceNames = {QStringLiteral("Fraunces-Variable"), QStringLiteral("Fraunces-Italic-Variable"),
-                                          QStringLiteral("Inter-Variable"), QStringLiteral("Inter-Italic-Variable")};
+                                          QStringLiteral("Inter-Variable"), QStringLiteral("Inter-Italic-Variable"),
+                                          QStringLiteral("IBMPlexMono")};
 
 // Registers one font file; on failure returns false and sets `error` (left
 // empty when the font database gave no reason).
@@ -36,7 +39,7 @@ using FileRegistrar = std::function<bool(const QString &path, QString &error)>;
 QStringList filesFor(const QString &bundleRoot, const QString &name);
 
 // One registration run over a bundle: the first run() registers every file of
-// the four names in order, later runs do nothing.
+// the names above in order, later runs do nothing.
 class Registration {
 public:
     Registration(QString bundleRoot, FileRegistrar registrar);

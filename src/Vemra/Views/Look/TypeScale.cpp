@@ -2,8 +2,6 @@
 
 #include "Vemra/Views/Look/Fonts.h"
 
-#include <QFontDatabase>
-
 namespace Vemra::TypeScale {
 
 namespace {
@@ -50,8 +48,10 @@ const QFont &largeNumeric() { static const QFont font = numeric(28); return font
 
 const QFont &code() {
     static const QFont font = [] {
-        QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        fixed.setPixelSize(12);
+        QFont fixed = family(QStringLiteral("IBM Plex Mono"), 12, QFont::Normal);
+        // Should the shipped face be missing, the fallback is still fixed-width.
+        fixed.setStyleHint(QFont::Monospace, QFont::PreferAntialias);
+        fixed.setFixedPitch(true);
         return fixed;
     }();
     return font;

@@ -1,7 +1,8 @@
 #pragma once
 // The fixed type scale: every text of the windows takes its font from here.
 // Sizes are in device-independent pixels (the layout's points). Fraunces is the
-// display serif, Inter the text face, code the system's fixed-width font.
+// display serif, Inter the text face, IBM Plex Mono the code face (shipped with
+// the others: the machine's own fixed-width font may be missing or proportional).
 //
 // Qt 6.4 cannot switch OpenType features, so "monospaced digits" styles
 // (numeric, largeNumeric) keep Inter's proportional digits.
@@ -19,7 +20,7 @@ const QFont &callout();       // Inter 12 regular: banners, disclosure rows, sto
 const QFont &caption();       // Inter 11 regular: captions, small secondary labels
 const QFont &numeric();       // Inter 13 semibold: numbers in rows
 const QFont &largeNumeric();  // Inter 28 semibold: a keyword's current rank
-const QFont &code();          // system fixed-width 12: term lists offered for copying
+const QFont &code();          // IBM Plex Mono 12 regular: term lists offered for copying
 
 // Off-scale sizes (pill badges at 11 semibold, the panel's wordmark, ...).
 QFont inter(qreal size, QFont::Weight weight);

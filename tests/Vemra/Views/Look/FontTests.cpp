@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -51,6 +52,7 @@ TEST(Fonts, TheResourcesHoldEveryNameInTheFontsFolder) {
         EXPECT_FALSE(Fonts::filesFor(":/vemra", name).isEmpty()) << name.toStdString();
     EXPECT_TRUE(QFile::exists(":/vemra/Fonts/OFL-Inter.txt"));
     EXPECT_TRUE(QFile::exists(":/vemra/Fonts/OFL-Fraunces.txt"));
+    EXPECT_TRUE(QFile::exists(":/vemra/Fonts/OFL-IBMPlexMono.txt"));
 }
 
 TEST(Fonts, ASecondRunTouchesNothing) {
@@ -61,9 +63,9 @@ TEST(Fonts, ASecondRunTouchesNothing) {
     Fonts::Registration registration(bundle.dir.path(), registrar.function());
     TestSupport::LogCapture log;
     registration.run();
-    EXPECT_EQ(registrar.registered.size(), 4);
+    EXPECT_EQ(registrar.registered.size(), Fonts::resourceNames.size());
     registration.run();
-    EXPECT_EQ(registrar.registered.size(), 4);
+    EXPECT_EQ(registrar.registered.size(), Fonts::resourceNames.size());
     EXPECT_EQ(log.count("fonts"), 0);
 }
 
@@ -75,11 +77,13 @@ TEST(Fonts, FindsSingleFilesFoldersAndTheFontsSubfolder) {
     bundle.add("Fonts/Inter-Variable/a.ttf", realInter);
     bundle.add("Fonts/Inter-Variable/readme.txt");
     bundle.add("Inter-Italic-Variable/x.ttf", realInter);
+    bundle.add("Fonts/IBMPlexMono.ttf", realInter);
     CountingRegistrar registrar;
     TestSupport::LogCapture log;
     Fonts::Registration(bundle.dir.path(), registrar.function()).run();
     EXPECT_EQ(registrar.registered,
-              QStringList({"Fraunces-Variable.ttf", "Fraunces-Italic-Variable.ttf", "a.ttf", "b.ttf", "x.ttf"}));
+              QStringList({"Fraunces-Variable.ttf", "Fraunces-Italic-Variable.ttf", "a.ttf", "b.ttf", "x.ttf",
+                           "IBMPlexMono.ttf"}));
     EXPECT_EQ(log.count("fonts"), 0);
 }
 
@@ -91,19 +95,20 @@ TEST(Fonts, MissingAndDamagedFilesAreLoggedAndTheRestRegistered) {
         EXPECT_EQ(log.texts("fonts"), QStringList({"Font file missing in bundle: Fraunces-Variable.ttf",
                                                    "Font file missing in bundle: Fraunces-Italic-Variable.ttf",
                                                    "Font file missing in bundle: Inter-Variable.ttf",
-                                                   "Font file missing in bundle: Inter-Italic-Variable.ttf"}));
+                                                   "Font file missing in bundle: Inter-Italic-Variable.ttf",
+                                                   "Font file missing in bundle: IBMPlexMono.ttf"}));
         for (const auto &line : log.lines("fonts"))
             EXPECT_EQ(line.level, QtCriticalMsg);
     }
     Bundle bundle;
     bundle.add("Fonts/Inter-Variable/broken.ttf");
     bundle.add("Fonts/Inter-Variable/good.ttf", realInter);
-    for (const char *name : {"Fraunces-Variable", "Fraunces-Italic-Variable", "Inter-Italic-Variable"})
+    for (const char *name : {"Fraunces-Variable", "Fraunces-Italic-Variable", "Inter-Italic-Variable", "IBMPlexMono"})
         bundle.add(QString(name) + ".ttf", realInter);
     CountingRegistrar registrar;
     TestSupport::LogCapture log;
     Fonts::Registration(bundle.dir.path(), registrar.function()).run();
-    EXPECT_EQ(registrar.registered.size(), 5);
+    EXPECT_EQ(registrar.registered.size(), 6);
     EXPECT_EQ(log.texts("fonts"), QStringList({"Could not register Inter-Variable: unknown error (broken.ttf)"}));
 }
 
@@ -112,6 +117,7 @@ TEST(TypeScale, BuildsEveryStyleFromTheRegisteredFamilies) {
     const QFont caption = TypeScale::caption();
     EXPECT_TRUE(QFontDatabase::families().contains("Inter"));
     EXPECT_TRUE(QFontDatabase::families().contains("Fraunces"));
+    EXPECT_TRUE(QFontDatabase::families().contains("IBM Plex Mono"));
     EXPECT_EQ(QFontInfo(caption).family(), "Inter");
     EXPECT_EQ(QFontInfo(TypeScale::display()).family(), "Fraunces");
     EXPECT_EQ(QFontInfo(TypeScale::italic(TypeScale::display())).family(), "Fraunces");
@@ -131,8 +137,14 @@ TEST(TypeScale, BuildsEveryStyleFromTheRegisteredFamilies) {
         EXPECT_EQ(style.font.weight(), style.weight) << style.family << " " << style.size;
         EXPECT_EQ(QFontInfo(style.font).weight(), style.weight) << style.family << " " << style.size;
     }
+    // The code face is the one we ship, whatever the machine's fonts.
+    EXPECT_EQ(TypeScale::code().family(), "IBM Plex Mono");
+    EXPECT_EQ(QFontInfo(TypeScale::code()).family(), "IBM Plex Mono");
     EXPECT_TRUE(QFontInfo(TypeScale::code()).fixedPitch());
+    const QFontMetricsF metrics(TypeScale::code());
+    EXPECT_EQ(metrics.horizontalAdvance("1111, iiii"), metrics.horizontalAdvance("8888, WWWW"));
     EXPECT_EQ(TypeScale::code().pixelSize(), 12);
+    EXPECT_EQ(QFontInfo(TypeScale::code()).weight(), QFont::Normal);
     // The same object on every use.
     EXPECT_EQ(&TypeScale::body(), &TypeScale::body());
 }
