@@ -30,6 +30,8 @@ bool runUntil(Done done, int timeoutMs, QObject *source, const char *signal) {
 } // namespace
 
 bool AutomationClient::connectTo(const QString &socketPath, int timeoutMs) {
+    m_socket.abort();
+    m_buffer.clear();
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < timeoutMs) {

@@ -215,6 +215,21 @@ std::optional<std::pair<QWidget *, QPoint>> actionLocation(QAction *action) {
     return std::nullopt;
 }
 
+// An action of that name anywhere in the application, for "trigger": the one
+// `resolve` finds, else any action below a top-level window or the application.
+QAction *findAction(const QString &path) {
+    const Target target = resolve(path);
+    if (target.action)
+        return target.action;
+    if (target.widget)
+        return nullptr;
+    const QString name = path.section(QLatin1Char('/'), -1);
+    for (QWidget *window : topLevels())
+        if (auto *action = window->findChild<QAction *>(name))
+            return action;
+    return qApp->findChild<QAction *>(name);
+}
+
 void clickAt(QWidget *widget, QPoint point) {
     QWidget *window = widget->window();
     QWindow *handle = window->windowHandle();
@@ -257,6 +272,13 @@ bool AutomationServer::listen() {
 }
 
 bool AutomationServer::eventFilter(QObject *watched, QEvent *event) {
+    if (watched->isWidgetType()) {
+        auto *widget = static_cast<QWidget *>(watched);
+        if (event->type() == QEvent::Paint)
+            m_paintedWindows.insert(widget->window());
+        else if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) && widget->isWindow())
+            m_paintedWindows.remove(widget);
+    }
     if (!m_painted && event->type() == QEvent::Paint && watched->objectName() == QLatin1String("main") &&
         watched->isWidgetType()) {
         m_painted = true;
@@ -341,6 +363,23 @@ void AutomationServer::handle(QLocalSocket *socket, const QStringList &request) 
         return checkWaits();
     }
 
+    if (command == QLatin1String("trigger")) {
+        QAction *action = findAction(name);
+        if (!action)
+            return fail(socket, QStringLiteral("no action is named %1").arg(name));
+        if (!action->isEnabled())
+            return fail(socket, QStringLiteral("%1 is disabled").arg(name));
+        if (!action->isVisible())
+            return fail(socket, QStringLiteral("%1 is hidden").arg(name));
+        reply(socket, {});
+        QPointer<QAction> triggered = action;
+        QTimer::singleShot(0, this, [triggered] {
+            if (triggered)
+                triggered->trigger();
+        });
+        return;
+    }
+
     const Target target = resolve(name);
     if (command == QLatin1String("find")) {
         if (!target)
@@ -385,11 +424,11 @@ void AutomationServer::handle(QLocalSocket *socket, const QStringList &request) 
             if (!target.action->isEnabled())
                 return fail(socket, QStringLiteral("%1 is disabled").arg(name));
             reply(socket, {});
-            QPointer<QWidget> widget = location->first;
-            const QPoint point = location->second;
-            QTimer::singleShot(0, this, [widget, point] {
-                if (widget)
-                    clickAt(widget, point);
+            QPointer<QAction> action = target.action;
+            QTimer::singleShot(0, this, [action] {
+                // Only where a menu still shows it: a popup closed meanwhile takes no click.
+                if (const auto where = action ? actionLocation(action) : std::nullopt)
+                    clickAt(where->first, where->second);
             });
             return;
         }
@@ -431,6 +470,15 @@ void AutomationServer::handle(QLocalSocket *socket, const QStringList &request) 
         return;
     }
 
+    if (command == QLatin1String("activate")) {
+        if (!target.widget || !target.widget->isVisible())
+            return fail(socket, QStringLiteral("%1 is not a visible widget").arg(name));
+        QWidget *window = target.widget->window();
+        window->raise();
+        window->activateWindow();
+        return reply(socket, {});
+    }
+
     if (command == QLatin1String("close")) {
         if (!target.widget)
             return fail(socket, QStringLiteral("%1 is not a widget").arg(name));
@@ -454,8 +502,29 @@ void AutomationServer::handle(QLocalSocket *socket, const QStringList &request) 
     fail(socket, QStringLiteral("unknown command %1").arg(command));
 }
 
+bool AutomationServer::isOpen(QWidget *widget) const {
+    QWidget *window = widget->window();
+    const QWindow *handle = window->windowHandle();
+    if (!widget->isVisible() || !handle || !handle->isExposed() || !m_paintedWindows.contains(window))
+        return false;
+    return window->windowType() != Qt::Popup || QApplication::activePopupWidget() == window;
+}
+
 bool AutomationServer::conditionHolds(const QString &name, const QString &condition) const {
     const Target target = resolve(name);
+    if (condition == QLatin1String("open")) {
+        if (target.widget)
+            return isOpen(target.widget);
+        if (!target.action)
+            return false;
+        for (QObject *object : target.action->associatedObjects())
+            if (auto *menu = qobject_cast<QMenu *>(object);
+                menu && menu->actionGeometry(target.action).isValid() && isOpen(menu))
+                return true;
+        return false;
+    }
+    if (condition == QLatin1String("active"))
+        return target.widget && target.widget->window()->isActiveWindow();
     const bool visible = target.widget ? target.widget->isVisible() : target.action && actionShown(target.action);
     const bool enabled = target.widget ? target.widget->isEnabled() : target.action && target.action->isEnabled();
     const QString text = target.widget ? widgetText(target.widget) : target.action ? target.action->text() : QString();

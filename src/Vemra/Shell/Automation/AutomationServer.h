@@ -22,13 +22,24 @@
 //   ["click", name]                   → a left click (press and release) at the widget's centre, or
 //                                       on the action where a visible menu or menu bar shows it;
 //                                       the answer comes first, the click follows from the event loop
+//   ["trigger", name]                 → triggers the action of that name wherever it lives (a window's
+//                                       menu, shortcut or toolbar, the tray menu), shown or not, as
+//                                       choosing it does; fails when it is disabled; the answer comes
+//                                       first, the action follows from the event loop
 //   ["set-text", name, text]          → focuses the field, selects all and types `text`
 //   ["key", name, sequence]           → a key sequence ("Ctrl+Q", "Return") to the widget's window
+//   ["activate", name]                → raises the widget's window and asks for the keyboard focus,
+//                                       as a click on it under a window manager would (wait for
+//                                       "active" before sending it a shortcut)
 //   ["close", name]                   → closes the window as its close button would
 //   ["wait-for", name, condition, ms] → answers when the condition holds, or {"ok": false,
 //                                       "error": "timeout"} after ms; conditions: "visible",
 //                                       "hidden" (hidden or gone), "gone", "enabled", "disabled",
-//                                       "text=<text>", "text^=<prefix>", "text*=<part>"
+//                                       "text=<text>", "text^=<prefix>", "text*=<part>",
+//                                       "active" (its window is the active window), "open" (ready
+//                                       for a click: a window or popup that is shown, exposed and
+//                                       painted since it was shown, and is the open popup when it is
+//                                       one; an action shown in such a menu)
 //   ["grab", name, file]              → saves the widget as a PNG file
 //   ["first-paint"]                   → answers once the window "main" has been painted:
 //                                       {"monotonicNs": CLOCK_MONOTONIC at that paint,
@@ -42,6 +53,7 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -82,6 +94,7 @@ private:
     void handle(QLocalSocket *socket, const QStringList &request);
     void checkWaits();
     bool conditionHolds(const QString &name, const QString &condition) const;
+    bool isOpen(QWidget *widget) const;
     static void reply(QLocalSocket *socket, QJsonObject answer);
     static void fail(QLocalSocket *socket, const QString &error);
 
@@ -89,6 +102,8 @@ private:
     QLocalServer *m_server = nullptr;
     QTimer *m_waitTimer = nullptr;
     std::vector<Wait> m_waits;
+    // Windows painted since they were last shown (for the "open" condition).
+    QSet<QObject *> m_paintedWindows;
     bool m_painted = false;
     qint64 m_paintMonotonicNs = 0;
     qint64 m_paintRssKiB = 0;
