@@ -19,11 +19,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QEventLoop>
 #include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <benchmark/benchmark.h>
@@ -38,6 +40,20 @@ namespace {
 constexpr int keywordCount = 1000;
 constexpr int idsPerList = 200;
 constexpr int listDays = 90;
+
+// The display of every launch; main() owns it, so it ends with the benchmark.
+TestSupport::XvfbServer *display = nullptr;
+
+// A port on 127.0.0.1 that nobody listens on (the App Store is never asked).
+quint16 closedPort() {
+    static const quint16 port = [] {
+        QTcpServer probe;
+        if (!probe.listen(QHostAddress::LocalHost, 0))
+            qFatal("no free port on 127.0.0.1");
+        return probe.serverPort();
+    }();
+    return port;
+}
 
 qint64 monotonicNs() {
     timespec now{};
@@ -115,20 +131,26 @@ Home &home(int days) {
 
 void BM_ColdStartToFirstPaint(benchmark::State &state) {
     Home &h = home(int(state.range(0)));
-    static TestSupport::XvfbServer *x = new TestSupport::XvfbServer();   // one display for every launch
+    const TestSupport::XvfbServer *x = display;
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("HOME", h.dir.path());
     env.insert("XDG_CONFIG_HOME", h.dir.path() + "/.config");
     env.insert("XDG_DATA_HOME", h.dataHome());
     env.insert("XDG_CACHE_HOME", h.dir.path() + "/.cache");
+    env.insert("XDG_STATE_HOME", h.dir.path() + "/.local/state");
+    const QString runtime = h.dir.path() + "/runtime";
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    env.insert("XDG_RUNTIME_DIR", runtime);
     env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + h.dir.path() + "/no-session-bus");
     env.insert("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + h.dir.path() + "/no-system-bus");
-    env.insert("VEMRA_APPSTORE_SEARCH_URL", "http://127.0.0.1:9");
-    env.insert("VEMRA_APPSTORE_LOOKUP_URL", "http://127.0.0.1:9");
+    const QString nowhere = QStringLiteral("http://127.0.0.1:%1").arg(closedPort());
+    env.insert("VEMRA_APPSTORE_SEARCH_URL", nowhere);
+    env.insert("VEMRA_APPSTORE_LOOKUP_URL", nowhere);
     const QString socket = h.dir.path() + "/automation.sock";
     env.insert("VEMRA_AUTOMATION_SOCKET", socket);
-    if (x->isRunning()) {
+    if (x && x->isRunning()) {
         env.insert("DISPLAY", x->display());
         env.insert("QT_QPA_PLATFORM", "xcb");
     } else {
@@ -141,15 +163,18 @@ void BM_ColdStartToFirstPaint(benchmark::State &state) {
         QProcess app;
         app.setProcessEnvironment(env);
         app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        TestSupport::endsWithTheTest(app);
         const qint64 started = monotonicNs();
         app.start(QStringLiteral(VEMRA_APP_EXECUTABLE), {});
         TestSupport::AutomationClient ui;
-        if (!app.waitForStarted(20'000) || !ui.connectTo(socket, 60'000)) {
+        if (!app.waitForStarted(60'000) || !ui.connectTo(socket, 120'000)) {
+            TestSupport::endProcess(app);
             state.SkipWithError("the application did not start");
             break;
         }
-        const QJsonObject paint = ui.request({"first-paint"}, 60'000);
+        const QJsonObject paint = ui.request({"first-paint"}, 120'000);
         if (!paint.value("ok").toBool()) {
+            TestSupport::endProcess(app);
             state.SkipWithError("no first paint");
             break;
         }
@@ -167,7 +192,7 @@ void BM_ColdStartToFirstPaint(benchmark::State &state) {
     state.counters["rss_MB"] = rssMB;
     state.counters["cpu_ms"] = cpuMs;   // the process's own CPU time until the first paint
     state.counters["store_MB"] = h.storeMB;
-    state.counters["xvfb"] = x->isRunning() ? 1 : 0;
+    state.counters["xvfb"] = x && x->isRunning() ? 1 : 0;
 }
 BENCHMARK(BM_ColdStartToFirstPaint)
     ->Arg(0)
@@ -183,7 +208,12 @@ BENCHMARK(BM_ColdStartToFirstPaint)
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    {
+        TestSupport::XvfbServer x;   // one display for every launch, ended before the application object
+        display = &x;
+        benchmark::RunSpecifiedBenchmarks();
+        display = nullptr;
+    }
     benchmark::Shutdown();
     return 0;
 }

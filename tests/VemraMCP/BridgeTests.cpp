@@ -2,6 +2,7 @@
 #include "StubTools.h"
 #include "VemraMCP/MCPBridge.h"
 #include "VemraMCP/MCPSocketServer.h"
+#include "support/FakeDesktop.h"
 #include "support/LogCapture.h"
 #include "support/RunTask.h"
 
@@ -305,8 +306,9 @@ TEST(BridgeProcess, AccessOffExitsWithTheMessageAndWritesNothing) {
             const QStringList before = home.files();
             QProcess vemra;
             vemra.setProcessEnvironment(home.environment());
+            TestSupport::endsWithTheTest(vemra);
             vemra.start(QStringLiteral(VEMRA_EXECUTABLE), arguments);
-            ASSERT_TRUE(vemra.waitForStarted());
+            ASSERT_TRUE(vemra.waitForStarted(60000));
             ASSERT_TRUE(vemra.waitForFinished(60000));
             EXPECT_EQ(vemra.exitStatus(), QProcess::NormalExit);
             EXPECT_EQ(vemra.exitCode(), 1);
@@ -331,8 +333,9 @@ TEST(BridgeProcess, APipedInitializeRequestIsAnswered) {
                QStringLiteral(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-03-26"}})"));
     QProcess shell;
     shell.setProcessEnvironment(env);
+    TestSupport::endsWithTheTest(shell);
     shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral(R"(printf '%s\n' "$REQUEST" | "$VEMRA" --mcp)")});
-    ASSERT_TRUE(shell.waitForStarted());
+    ASSERT_TRUE(shell.waitForStarted(60000));
     ASSERT_TRUE(spinUntil([&] { return shell.state() == QProcess::NotRunning; }, 60000));
     EXPECT_EQ(shell.exitCode(), 0) << shell.readAllStandardError().constData();
     EXPECT_EQ(shell.readAllStandardOutput(),

@@ -9,11 +9,16 @@
 #include <QTimer>
 #include <QUuid>
 
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
+
 namespace TestSupport {
 
 namespace {
 
-constexpr int startTimeoutMs = 20'000;
+// Generous: a busy machine with two cores starts servers slowly.
+constexpr int startTimeoutMs = 60'000;
 
 // Reads the first line the process writes to standard output; empty on failure.
 QString firstLine(QProcess &process) {
@@ -38,7 +43,17 @@ void endProcess(QProcess &process) {
     }
 }
 
+void endsWithTheTest(QProcess &process) {
+    const pid_t parent = ::getpid();
+    process.setChildProcessModifier([parent] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)   // the test ended before the line above
+            ::_exit(1);
+    });
+}
+
 XvfbServer::XvfbServer() {
+    endsWithTheTest(m_process);
     // -displayfd: Xvfb picks a free display and writes its number once it accepts clients.
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
     m_process.setStandardErrorFile(QProcess::nullDevice());
@@ -84,6 +99,7 @@ PrivateSessionBus::PrivateSessionBus() {
                    .toUtf8());
     file.close();
     m_process.setStandardErrorFile(QProcess::nullDevice());
+    endsWithTheTest(m_process);
     m_process.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
                                                     QStringLiteral("--print-address=1")});
     if (!m_process.waitForStarted(startTimeoutMs)) {

@@ -25,6 +25,11 @@ namespace TestSupport {
 // Ends a process started by a test: SIGTERM, a moment to finish, then SIGKILL.
 void endProcess(QProcess &process);
 
+// Ties a process about to be started to the test process: should the test
+// process end without stopping it (a crash, a timeout's SIGKILL), the kernel
+// kills it too, so no server or application outlives its test.
+void endsWithTheTest(QProcess &process);
+
 class XvfbServer {
 public:
     XvfbServer();

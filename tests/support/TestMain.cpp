@@ -1,9 +1,10 @@
 // The main of every test executable. Before Qt starts, HOME and the XDG folders
-// point into a temporary folder of the process, so no test can touch the user's
-// own settings or data; then a QApplication on the offscreen platform gives the
-// tests an event loop.
+// (the runtime folder too) point into a temporary folder of the process, so no
+// test can touch the user's own settings, data or session; then a QApplication
+// on the offscreen platform gives the tests an event loop.
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -19,6 +20,12 @@ int main(int argc, char **argv) {
     qputenv("XDG_DATA_HOME", root + "/.local/share");
     qputenv("XDG_CACHE_HOME", root + "/.cache");
     qputenv("XDG_STATE_HOME", root + "/.local/state");
+    // A runtime folder of its own (owner only), never the user's session one.
+    const QString runtime = home.filePath(QStringLiteral("runtime"));
+    if (!QDir().mkpath(runtime) ||
+        !QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+        return 2;
+    qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // Tests never reach a notification service or the system bus of the machine.

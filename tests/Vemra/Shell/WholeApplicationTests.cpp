@@ -3,6 +3,13 @@
 // where a test wants a system tray, a fake StatusNotifierWatcher). The test
 // drives the application through its automation channel, as a user would:
 // menus, the tray, the panel's buttons.
+//
+// Without a window manager, popups and the keyboard focus are not steady: a
+// focus change closes every popup. So panels, menus and sheets open through
+// their actions, a test whose point is a menu clicks it once it is open and
+// tries the whole open-and-click again, and shortcuts wait for an active
+// window. Every step waits for a state (with generous limits), and a failed
+// step ends the test, whose application ends with it.
 #include "Vemra/Shell/SingleInstance.h"
 #include "Vemra/Store/ModelContainer.h"
 
@@ -45,6 +52,11 @@ bool waitForExit(QProcess &process, int timeoutMs) {
     return waitUntil([&] { return process.state() == QProcess::NotRunning; }, timeoutMs);
 }
 
+// Limits of the waits below: generous, since a busy machine with two cores runs
+// the sanitised application slowly. A wait ends as soon as its state holds.
+constexpr int startLimitMs = 120'000;
+constexpr int stepLimitMs = 60'000;
+
 class WholeApplication : public ::testing::Test {
 protected:
     QTemporaryDir home;
@@ -74,14 +86,20 @@ protected:
     }
 
     void TearDown() override {
+        // The application ends with its test, whatever happened: a test that
+        // stopped half-way leaves no instance for the next launch to meet.
+        if (app.state() == QProcess::NotRunning)
+            return;
+        if (!HasFailure())
+            ADD_FAILURE() << "the application was still running when the test ended";
         TestSupport::endProcess(app);
-        EXPECT_EQ(app.exitCode(), 0) << app.readAllStandardError().toStdString();
     }
 
     QString applicationFolder() const { return home.path() + "/.local/share/com.velquarisoft.Vemra"; }
     QString storePath() const { return applicationFolder() + "/Vemra.store"; }
     QString runtimeFolder() const { return home.path() + "/runtime"; }
     QString automationSocket() const { return home.path() + "/automation.sock"; }
+    std::string errorOutput() { return app.readAllStandardError().toStdString(); }
 
     void setting(const QString &key, const QVariant &value) {
         QSettings settings(home.path() + "/.config/velquarisoft/Vemra.conf", QSettings::IniFormat);
@@ -110,14 +128,21 @@ protected:
         return env;
     }
 
+    // Starts the application and waits for its window. Call it in
+    // ASSERT_NO_FATAL_FAILURE, as every step below: a failed step ends the test.
     void launch() {
+        ASSERT_EQ(app.state(), QProcess::NotRunning) << "an earlier instance is still running";
         app.setProcessEnvironment(environment());
         app.setProgram(QStringLiteral(VEMRA_APP_EXECUTABLE));
+        TestSupport::endsWithTheTest(app);
         app.start();
-        ASSERT_TRUE(app.waitForStarted(20'000)) << app.errorString().toStdString();
-        ASSERT_TRUE(ui.connectTo(automationSocket(), 60'000)) << ui.lastError().toStdString()
-                                                               << app.readAllStandardError().toStdString();
-        ASSERT_TRUE(ui.waitFor("main", "visible", 30'000));
+        ASSERT_TRUE(app.waitForStarted(startLimitMs)) << app.errorString().toStdString();
+        // Connected, or the process is gone (then there is nothing to wait for).
+        ASSERT_TRUE(waitUntil([&] { return ui.connectTo(automationSocket(), 1000) || app.state() == QProcess::NotRunning; },
+                              startLimitMs) &&
+                    ui.isConnected())
+            << ui.lastError().toStdString() << errorOutput();
+        ASSERT_TRUE(ui.waitFor("main", "visible", startLimitMs)) << ui.lastError().toStdString();
     }
 
     // A second start of the executable in the same session; its exit code.
@@ -128,34 +153,65 @@ protected:
         if (byBridge)
             env.insert(QString::fromLatin1(SingleInstance::bridgeStartVariable), "1");
         second.setProcessEnvironment(env);
+        TestSupport::endsWithTheTest(second);
         second.start(QStringLiteral(VEMRA_APP_EXECUTABLE), {});
-        EXPECT_TRUE(second.waitForStarted(20'000));
-        EXPECT_TRUE(waitForExit(second, 60'000));
-        return second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -1;
+        const bool ended = second.waitForStarted(startLimitMs) && waitForExit(second, startLimitMs);
+        TestSupport::endProcess(second);
+        EXPECT_TRUE(ended) << "the second start did not end";
+        return ended && second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -1;
     }
 
-    void openPanelFromTheWindowMenu() {
-        // Without a window manager a menu's popup can miss the first click
-        // (focus still moving from a closed sheet): open it again if so.
-        bool shown = false;
-        for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
-            ASSERT_TRUE(ui.click("menu.application.title"));
-            shown = ui.waitFor("action.showPanel", "visible", 5'000);
+    // The status panel, opened through its action (as the window menu, the
+    // tray menu and the tray icon do), ready for a click.
+    void openPanel() {
+        ASSERT_TRUE(ui.trigger("action.showPanel")) << ui.lastError().toStdString();
+        ASSERT_TRUE(ui.waitFor("trayPanel", "open", stepLimitMs)) << ui.lastError().toStdString();
+    }
+
+    // Clicks `button` on the status panel and waits for `done`. The panel is a
+    // popup, which a focus change closes (no window manager keeps the focus
+    // steady): should it close before the click took, it is opened again and
+    // the click repeated, up to three times.
+    template <class Done>
+    bool clickOnPanel(const QString &button, Done done) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (!ui.holds("trayPanel", "open") &&
+                !(ui.trigger("action.showPanel") && ui.waitFor("trayPanel", "open", stepLimitMs)))
+                continue;
+            if (ui.click(button) && done())
+                return true;
         }
-        ASSERT_TRUE(shown);
-        ASSERT_TRUE(ui.click("action.showPanel")) << ui.lastError().toStdString();
-        ASSERT_TRUE(ui.waitFor("trayPanel", "visible"));
+        return false;
     }
 
-    void quitFromThePanel() {
-        if (!ui.isVisible("trayPanel"))
-            openPanelFromTheWindowMenu();
-        ASSERT_TRUE(ui.click("trayPanel.more"));
-        ASSERT_TRUE(ui.waitFor("trayPanel.quit", "visible"));
-        ASSERT_TRUE(ui.click("trayPanel.quit"));
-        ASSERT_TRUE(waitForExit(app, 60'000));
+    // Where the menu itself is the point: `open` makes the menu's opener
+    // reachable, a click on `opener` opens the menu, and once `item` is shown
+    // in the open menu (shown, painted, the open popup) it is clicked; then
+    // `done` is waited for. The whole of it runs again should the popup close
+    // before the click took, up to three times.
+    template <class Open, class Done>
+    bool chooseFromMenu(Open open, const QString &opener, const QString &item, Done done) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (!ui.holds(item, "open") && !(open() && ui.click(opener) && ui.waitFor(item, "open", stepLimitMs)))
+                continue;
+            if (ui.click(item) && done())
+                return true;
+        }
+        return false;
+    }
+
+    bool exited() { return waitForExit(app, stepLimitMs); }
+
+    void expectCleanExit() {
         EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(app.exitCode(), 0) << app.readAllStandardError().toStdString();
+        EXPECT_EQ(app.exitCode(), 0) << errorOutput();
+    }
+
+    // Quits with the panel's Quit (opened through its action).
+    void quitFromThePanel() {
+        ASSERT_TRUE(ui.trigger("trayPanel.quit")) << ui.lastError().toStdString();
+        ASSERT_TRUE(exited()) << "the application did not quit";
+        expectCleanExit();
     }
 
     void screenshot(const QString &name, const QString &widget = "trayPanel") {
@@ -172,11 +228,14 @@ protected:
 
 TEST_F(WholeApplication, LaunchCreatesTheStoreAndQuitLeavesItIntact) {
     ASSERT_FALSE(QFile::exists(storePath()));
-    launch();
+    ASSERT_NO_FATAL_FAILURE(launch());
     EXPECT_TRUE(QFile::exists(storePath()));
     EXPECT_EQ(ui.text("main"), "Vemra");
 
-    openPanelFromTheWindowMenu();
+    // The window menu's "Show Status Panel" opens the panel.
+    ASSERT_TRUE(chooseFromMenu([] { return true; }, "menu.application.title", "action.showPanel",
+                               [&] { return ui.waitFor("trayPanel", "open", stepLimitMs); }))
+        << ui.lastError().toStdString();
     EXPECT_EQ(ui.text("trayPanel.status"), "Never refreshed");
     EXPECT_EQ(ui.text("trayPanel.empty"), "No moves in the last 24 hours.");
     EXPECT_FALSE(ui.isVisible("trayPanel.warning"));
@@ -187,7 +246,14 @@ TEST_F(WholeApplication, LaunchCreatesTheStoreAndQuitLeavesItIntact) {
     ASSERT_TRUE(ui.waitFor("main", "gone"));
     EXPECT_EQ(app.state(), QProcess::Running);
 
-    quitFromThePanel();
+    // Quit from the panel's "…" menu.
+    const auto panelOpen = [&] {
+        return ui.holds("trayPanel", "open") ||
+               (ui.trigger("action.showPanel") && ui.waitFor("trayPanel", "open", stepLimitMs));
+    };
+    ASSERT_TRUE(chooseFromMenu(panelOpen, "trayPanel.more", "trayPanel.quit", [&] { return exited(); }))
+        << "the application did not quit: " << ui.lastError().toStdString();
+    expectCleanExit();
     EXPECT_FALSE(QFile::exists(storePath() + "-wal"));   // closed cleanly
     auto store = openStore();
     ASSERT_TRUE(store);
@@ -223,17 +289,21 @@ TEST_F(WholeApplication, RefreshFromThePanelTracksPostsAlertsAndKeepsTheHistory)
         return TestSupport::HttpResponse::ok(FakeAppStore::searchPage(ShellTests::resultList(photoLab, position)));
     });
 
-    launch();
-    openPanelFromTheWindowMenu();
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_NO_FATAL_FAILURE(openPanel());
     EXPECT_EQ(ui.text("trayPanel.status"), "Never refreshed");
     screenshot("app-tray-panel-never-refreshed");
 
-    ASSERT_TRUE(ui.click("trayPanel.refresh"));
-    ASSERT_TRUE(ui.waitFor("trayPanel.status", "text^=Updated", 60'000)) << ui.text("trayPanel.status").toStdString();
+    // The click took once the fake App Store is asked.
+    ASSERT_TRUE(clickOnPanel("trayPanel.refresh", [&] {
+        return waitUntil([&] { return !appStore.requests(FakeAppStore::Endpoint::searchPage).isEmpty(); }, stepLimitMs);
+    }));
+    ASSERT_TRUE(ui.waitFor("trayPanel.status", "text^=Updated")) << ui.text("trayPanel.status").toStdString();
     EXPECT_TRUE(ui.waitFor("trayPanel.refresh", "enabled"));
     EXPECT_EQ(appStore.requests(FakeAppStore::Endpoint::searchPage).size(), 2);
 
     // The movers: both moves of the one app, the more important first, no app name above them.
+    ASSERT_NO_FATAL_FAILURE(openPanel());
     EXPECT_TRUE(ui.waitFor("trayPanel.row[1]", "visible"));
     EXPECT_EQ(ui.request({"find", "trayPanel.group"}).value("found").toBool(), false);
     EXPECT_EQ(ui.text("trayPanel.row[0]/term"), "photo editor");
@@ -247,7 +317,7 @@ TEST_F(WholeApplication, RefreshFromThePanelTracksPostsAlertsAndKeepsTheHistory)
     screenshot("app-tray-panel-after-refresh");
 
     // The rank alerts reached the desktop's notification service over D-Bus.
-    ASSERT_TRUE(waitUntil([&] { return notifications->received().size() >= 2; }, 30'000));
+    ASSERT_TRUE(waitUntil([&] { return notifications->received().size() >= 2; }, stepLimitMs));
     ASSERT_EQ(notifications->received().size(), 2);
     EXPECT_EQ(notifications->received()[0].applicationName, "Vemra");
     EXPECT_EQ(notifications->received()[0].summary, "Photo Lab entered the top 10");
@@ -255,7 +325,7 @@ TEST_F(WholeApplication, RefreshFromThePanelTracksPostsAlertsAndKeepsTheHistory)
     EXPECT_EQ(notifications->received()[1].summary, "Photo Lab entered the top 50");
     EXPECT_EQ(notifications->received()[1].body, "‘photo filters’ (DE): #60 → #45");
 
-    quitFromThePanel();
+    ASSERT_NO_FATAL_FAILURE(quitFromThePanel());
     EXPECT_FALSE(QFile::exists(storePath() + "-wal"));   // closed cleanly
     auto store = openStore();
     ASSERT_TRUE(store);
@@ -271,24 +341,23 @@ TEST_F(WholeApplication, RefreshFromThePanelTracksPostsAlertsAndKeepsTheHistory)
 TEST_F(WholeApplication, TheTrayIconOpensThePanelAndOpenVemraBringsBackTheWindow) {
     tray = std::make_unique<TestSupport::FakeStatusNotifierWatcher>(bus->connection());
     ASSERT_TRUE(tray->isRegistered());
-    launch();
-    ASSERT_TRUE(waitUntil([&] { return !tray->items().isEmpty(); }, 30'000)) << "the tray icon never registered";
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_TRUE(waitUntil([&] { return !tray->items().isEmpty(); }, stepLimitMs)) << "the tray icon never registered";
 
     ASSERT_TRUE(ui.ok({"close", "main"}));
     ASSERT_TRUE(ui.waitFor("main", "gone"));
-    ASSERT_TRUE(tray->activateItem(640, 10));
-    ASSERT_TRUE(ui.waitFor("trayPanel", "visible"));
+    ASSERT_TRUE(tray->activateItem(640, 10, stepLimitMs));
+    ASSERT_TRUE(ui.waitFor("trayPanel", "open"));
     EXPECT_EQ(ui.text("trayPanel.status"), "Never refreshed");
     screenshot("app-tray-panel-from-tray");
 
-    ASSERT_TRUE(ui.click("trayPanel.open"));
-    ASSERT_TRUE(ui.waitFor("main", "visible"));
+    ASSERT_TRUE(clickOnPanel("trayPanel.open", [&] { return ui.waitFor("main", "visible"); }));
     EXPECT_TRUE(ui.waitFor("trayPanel", "hidden"));
-    quitFromThePanel();
+    ASSERT_NO_FATAL_FAILURE(quitFromThePanel());
 }
 
 TEST_F(WholeApplication, ASecondStartShowsTheRunningWindowAndABridgeStartRaisesNothing) {
-    launch();
+    ASSERT_NO_FATAL_FAILURE(launch());
     ASSERT_TRUE(ui.ok({"close", "main"}));
     ASSERT_TRUE(ui.waitFor("main", "gone"));
 
@@ -298,7 +367,7 @@ TEST_F(WholeApplication, ASecondStartShowsTheRunningWindowAndABridgeStartRaisesN
 
     EXPECT_EQ(startAgain(false), 0);
     EXPECT_TRUE(ui.waitFor("main", "visible"));
-    quitFromThePanel();
+    ASSERT_NO_FATAL_FAILURE(quitFromThePanel());
 }
 
 TEST_F(WholeApplication, AnUnopenableStoreRunsOnATemporaryStoreAndStaysUntouched) {
@@ -308,14 +377,14 @@ TEST_F(WholeApplication, AnUnopenableStoreRunsOnATemporaryStoreAndStaysUntouched
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(notOurs);
     }
-    launch();
-    openPanelFromTheWindowMenu();
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_NO_FATAL_FAILURE(openPanel());
     EXPECT_TRUE(ui.isVisible("trayPanel.warning"));
     EXPECT_EQ(ui.text("trayPanel.warning.text"),
               "Vemra could not open its database. Nothing you change now will be saved. Quit and relaunch; if it "
               "persists, export your data from Settings and contact support.");
     screenshot("app-tray-panel-temporary-store");
-    quitFromThePanel();
+    ASSERT_NO_FATAL_FAILURE(quitFromThePanel());
 
     QFile file(storePath());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -337,7 +406,7 @@ TEST_F(WholeApplication, ANewUserAddsAnAppTracksKeywordsAndSeesTheirRanks) {
 
     // First launch: the first-run sheet, which this user skips; no app yet.
     setting("onboardingCompleted", false);
-    launch();
+    ASSERT_NO_FATAL_FAILURE(launch());
     ASSERT_TRUE(ui.waitFor("onboardingView", "visible"));
     ASSERT_TRUE(ui.click("onboarding.skip"));
     ASSERT_TRUE(ui.waitFor("main.emptyState.addApp", "visible"));
@@ -345,39 +414,38 @@ TEST_F(WholeApplication, ANewUserAddsAnAppTracksKeywordsAndSeesTheirRanks) {
     ASSERT_TRUE(ui.click("main.emptyState.addApp"));
     ASSERT_TRUE(ui.waitFor("addAppSheet", "visible"));
     ASSERT_TRUE(ui.ok({"set-text", "addApp.query", "Photo Lab"}));
-    ASSERT_TRUE(ui.waitFor("appResultRow.action", "visible", 30'000)) << ui.lastError().toStdString();
+    ASSERT_TRUE(ui.waitFor("appResultRow.action", "visible")) << ui.lastError().toStdString();
     ASSERT_TRUE(ui.click("appResultRow.action"));
-    ASSERT_TRUE(ui.waitFor("addAppSheet", "hidden", 30'000));
+    ASSERT_TRUE(ui.waitFor("addAppSheet", "hidden"));
     ASSERT_TRUE(ui.waitFor("keywordColumn", "visible"));
     EXPECT_EQ(ui.text("keywordColumn/appName"), "Photo Lab");
     // A new app opens the suggested-keywords sheet; this user adds by hand.
-    ASSERT_TRUE(ui.waitFor("keywordDiscovery.notNow", "visible", 30'000));
+    ASSERT_TRUE(ui.waitFor("keywordDiscovery.notNow", "visible"));
     screenshot("app-main-window-discovery-sheet", "main");
     ASSERT_TRUE(ui.click("keywordDiscovery.notNow"));
-    ASSERT_TRUE(ui.waitFor("keywordDiscovery.notNow", "hidden", 30'000));
+    ASSERT_TRUE(ui.waitFor("keywordDiscovery.notNow", "hidden"));
 
-    // Keywords in bulk from the toolbar's "More" menu.
-    ASSERT_TRUE(ui.click("mainToolbar.more"));
-    ASSERT_TRUE(ui.waitFor("mainToolbar.bulkAdd", "visible"));
-    ASSERT_TRUE(ui.click("mainToolbar.bulkAdd"));
+    // Keywords in bulk: the toolbar's "More" menu holds the action.
+    ASSERT_TRUE(ui.waitFor("mainToolbar.bulkAdd", "enabled"));
+    ASSERT_TRUE(ui.trigger("mainToolbar.bulkAdd")) << ui.lastError().toStdString();
     ASSERT_TRUE(ui.waitFor("addKeywordSheet", "visible"));
     ASSERT_TRUE(ui.ok({"set-text", "keywordList", "photo editor, photo filters, collage maker"}));
     ASSERT_TRUE(ui.waitFor("addKeywordSheet/add", "enabled"));
     ASSERT_TRUE(ui.click("addKeywordSheet/add"));
-    ASSERT_TRUE(ui.waitFor("addKeywordSheet", "hidden", 30'000));
+    ASSERT_TRUE(ui.waitFor("addKeywordSheet", "hidden"));
 
     // Their first check ran at once; the tracking tab shows them.
     ASSERT_TRUE(ui.click("tabPicker/segment.0"));
     ASSERT_TRUE(ui.waitFor("keywordTable", "visible"));
-    ASSERT_TRUE(ui.waitFor("mainToolbar.refresh", "text=Refresh", 60'000));
+    ASSERT_TRUE(ui.waitFor("mainToolbar.refresh", "text=Refresh"));
     ASSERT_TRUE(ui.click("keywordTable"));
     ASSERT_TRUE(ui.ok({"key", "keywordTable", "Home"}));
-    ASSERT_TRUE(ui.waitFor("keywordDetail", "visible", 30'000));
+    ASSERT_TRUE(ui.waitFor("keywordDetail", "visible"));
     EXPECT_EQ(ui.text("detailTerm"), "photo editor");
-    ASSERT_TRUE(ui.waitFor("detailPosition", "text=#8", 30'000)) << ui.text("detailPosition").toStdString();
+    ASSERT_TRUE(ui.waitFor("detailPosition", "text=#8")) << ui.text("detailPosition").toStdString();
     screenshot("app-main-window-detail", "main");
 
-    quitFromThePanel();
+    ASSERT_NO_FATAL_FAILURE(quitFromThePanel());
     {
         auto store = openStore();
         ASSERT_TRUE(store);
@@ -388,17 +456,21 @@ TEST_F(WholeApplication, ANewUserAddsAnAppTracksKeywordsAndSeesTheirRanks) {
     // A relaunch keeps everything (the recent result lists live in memory only);
     // the App Store moved the keyword, and Ctrl+R checks every keyword again.
     editorPosition = 3;
-    launch();
+    ASSERT_NO_FATAL_FAILURE(launch());
     ASSERT_TRUE(ui.waitFor("keywordTable", "visible"));
     EXPECT_EQ(ui.text("keywordColumn/appName"), "Photo Lab");
     ASSERT_TRUE(ui.click("keywordTable"));
     ASSERT_TRUE(ui.ok({"key", "keywordTable", "Home"}));
-    ASSERT_TRUE(ui.waitFor("detailPosition", "text=#8", 30'000)) << ui.text("detailPosition").toStdString();
+    ASSERT_TRUE(ui.waitFor("detailPosition", "text=#8")) << ui.text("detailPosition").toStdString();
+    // A shortcut reaches the active window only: the window takes the focus
+    // first, as a click on it would under a window manager.
+    ASSERT_TRUE(ui.ok({"activate", "main"}));
+    ASSERT_TRUE(ui.waitFor("main", "active")) << ui.lastError().toStdString();
     ASSERT_TRUE(ui.ok({"key", "main", "Ctrl+R"}));
-    ASSERT_TRUE(ui.waitFor("detailPosition", "text=#3", 60'000)) << ui.text("detailPosition").toStdString();
-    ASSERT_TRUE(ui.waitFor("mainToolbar.refresh", "text=Refresh", 60'000));
+    ASSERT_TRUE(ui.waitFor("detailPosition", "text=#3")) << ui.text("detailPosition").toStdString();
+    ASSERT_TRUE(ui.waitFor("mainToolbar.refresh", "text=Refresh"));
     screenshot("app-main-window-after-refresh", "main");
-    quitFromThePanel();
+    ASSERT_NO_FATAL_FAILURE(quitFromThePanel());
 }
 
 } // namespace

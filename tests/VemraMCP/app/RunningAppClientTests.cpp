@@ -196,9 +196,10 @@ TEST_F(RunningAppClient, TheOfficialSdkUsesEveryToolOfTheRunningApplication) {
     app.setProcessEnvironment(environment());
     app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     app.setStandardOutputFile(QProcess::nullDevice());
+    TestSupport::endsWithTheTest(app);
     app.start(QStringLiteral(VEMRA_EXECUTABLE), {});
-    ASSERT_TRUE(app.waitForStarted(20'000)) << app.errorString().toStdString();
-    ASSERT_TRUE(waitUntil([&] { return socketAnswers() || app.state() == QProcess::NotRunning; }, 60'000) &&
+    ASSERT_TRUE(app.waitForStarted(60'000)) << app.errorString().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return socketAnswers() || app.state() == QProcess::NotRunning; }, 120'000) &&
                 app.state() == QProcess::Running)
         << "the application never served the assistant socket";
 
@@ -209,8 +210,9 @@ TEST_F(RunningAppClient, TheOfficialSdkUsesEveryToolOfTheRunningApplication) {
     client.setProcessEnvironment(env);
     client.setWorkingDirectory(QStringLiteral(VEMRA_NODE_CLIENT_DIR));
     client.setProcessChannelMode(QProcess::MergedChannels);
+    TestSupport::endsWithTheTest(client);
     client.start(QStringLiteral(VEMRA_NODE), {QStringLiteral(VEMRA_NODE_CLIENT_DIR "/app-client.mjs")});
-    ASSERT_TRUE(client.waitForStarted(20'000)) << client.errorString().toStdString();
+    ASSERT_TRUE(client.waitForStarted(60'000)) << client.errorString().toStdString();
     const bool ended = waitUntil([&] { return client.state() == QProcess::NotRunning; }, 200'000);
     if (!ended)
         TestSupport::endProcess(client);

@@ -36,6 +36,11 @@ writeFileSync(join(env.XDG_CONFIG_HOME, "velquarisoft", "Vemra.conf"), "[General
 const socketPath = join(env.XDG_DATA_HOME, "com.velquarisoft.Vemra", "mcp.sock");
 
 const server = spawn(stubServer, [socketPath], { env, stdio: ["pipe", "pipe", "inherit"] });
+// However this script ends, the stub server and the private home go with it.
+process.on("exit", () => {
+  if (server.exitCode === null && server.signalCode === null) server.kill("SIGKILL");
+  rmSync(home, { recursive: true, force: true });
+});
 await new Promise((resolve, reject) => {
   let output = "";
   server.stdout.on("data", (chunk) => {
@@ -111,7 +116,6 @@ await check("ping", async () => {
 await client.close();
 server.stdin.end();
 await once(server, "exit");
-rmSync(home, { recursive: true, force: true });
 
 console.log(`${passed} passed, ${failed} failed`);
 process.exit(failed === 0 ? 0 : 1);
