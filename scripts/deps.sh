@@ -11,8 +11,12 @@ packages=(
   qcoro-qt6-dev
   libsqlite3-dev sqlite3 libplist-dev libplist++-dev libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-inter
-  xvfb dbus-daemon fonts-noto-color-emoji
+  # Fonts: the application ships its own three families; these are what the
+  # rest falls back on, the same on every machine (Qt's default sans for the
+  # few texts outside the type scale, the flags' emoji, Inter's other weights).
+  fonts-dejavu-core fonts-inter fonts-noto-color-emoji
+  # Whole-application tests: an X server and a private session bus.
+  xvfb dbus-daemon
 )
 
 missing=()
