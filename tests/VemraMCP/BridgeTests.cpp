@@ -353,7 +353,7 @@ TEST(BridgeLauncher, StartsTheProgramDetachedWithTheMarkAndWithoutTheAssistantsP
          QStringLiteral(R"sh(printf '%s %s %s' "$VEMRA_BRIDGE_START" "$(readlink /proc/$$/fd/0)" "$(readlink /proc/$$/fd/1)" > "$1.tmp" && mv "$1.tmp" "$1")sh"),
          QStringLiteral("sh"), report});
     launcher.launchApp();
-    ASSERT_TRUE(spinUntil([&] { return QFileInfo::exists(report); }, 20000));
+    ASSERT_TRUE(spinUntil([&] { return QFileInfo::exists(report); }, 60000));
     QFile file(report);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("1 /dev/null /dev/null"));

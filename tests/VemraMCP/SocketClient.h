@@ -2,7 +2,8 @@
 // A test peer of the assistant socket that lives on the test's own thread: its
 // descriptor is non-blocking, and every wait spins the event loop so that a
 // server on the same thread keeps working. Waits end after a real-time budget
-// and fail the test then.
+// and fail the test then; the budgets are generous (a busy machine runs
+// sanitised tests slowly) and a wait ends as soon as its state holds.
 #include "VemraMCP/UnixSocket.h"
 
 #include <QByteArray>
@@ -24,7 +25,7 @@
 namespace VemraMCPTest {
 
 // Spins the event loop until `done` is true or `budgetMs` passed; gives `done()`.
-inline bool spinUntil(const std::function<bool()> &done, int budgetMs = 10000) {
+inline bool spinUntil(const std::function<bool()> &done, int budgetMs = 60000) {
     if (done())
         return true;
     // The loop sleeps between checks; a poll timer and a deadline wake it.
@@ -85,7 +86,7 @@ public:
 
     // The next line (without its line feed), or nothing when the server closed first
     // or the budget ran out.
-    std::optional<QByteArray> readLine(int budgetMs = 10000) {
+    std::optional<QByteArray> readLine(int budgetMs = 60000) {
         spinUntil([&] { return !poll() || m_received.contains('\n'); }, budgetMs);
         const qsizetype end = m_received.indexOf('\n');
         if (end < 0)
@@ -95,7 +96,7 @@ public:
         return line;
     }
     // Waits until the server closes; gives everything received meanwhile.
-    std::optional<QByteArray> readToEnd(int budgetMs = 10000) {
+    std::optional<QByteArray> readToEnd(int budgetMs = 60000) {
         if (!spinUntil([&] { return !poll(); }, budgetMs))
             return std::nullopt;
         QByteArray all = m_received;

@@ -103,8 +103,9 @@ public:
     const QList<RecordedRequest> &requests() const { return m_requests; }
     QList<RecordedRequest> requests(const QString &path) const;
     void clearRequests() { m_requests.clear(); }
-    // Spins the event loop until at least `count` requests have arrived.
-    bool waitForRequests(int count, int timeoutMs = 5000) const;
+    // Spins the event loop until at least `count` requests have arrived (the
+    // limit is generous: a busy machine runs sanitised tests slowly).
+    bool waitForRequests(int count, int timeoutMs = 60'000) const;
 
     // Requests received and not yet answered, now and at most so far.
     int inFlight() const { return m_inFlight; }

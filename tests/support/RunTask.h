@@ -5,7 +5,8 @@
 //   auto value = TestSupport::runVirtual(clock, runner.refresh(...));   // virtual time
 //
 // runTask runs the event loop until the task ends (failing the test after
-// `realTimeoutMs`). runVirtual does the same, and whenever the loop has been
+// `realTimeoutMs`, a generous limit: a busy machine runs sanitised tests
+// slowly, and the wait ends with the task). runVirtual does the same, and whenever the loop has been
 // quiet for a moment while coroutines sleep on the VirtualClock, it jumps the
 // clock to the next deadline, so minutes of back-off take no real time.
 // Both rethrow what the task threw.
@@ -82,7 +83,7 @@ T finishOutcome(const std::shared_ptr<TaskOutcome<T>> &outcome) {
 }
 
 template <typename T>
-T runTask(QCoro::Task<T> task, int realTimeoutMs = 10000) {
+T runTask(QCoro::Task<T> task, int realTimeoutMs = 60000) {
     auto outcome = std::make_shared<TaskOutcome<T>>();
     captureOutcome(std::move(task), outcome);
     waitFor(*outcome, realTimeoutMs);
@@ -93,7 +94,7 @@ T runTask(QCoro::Task<T> task, int realTimeoutMs = 10000) {
 void spinFor(int ms);
 
 template <typename T>
-T runVirtual(Platform::VirtualClock &clock, QCoro::Task<T> task, int realTimeoutMs = 20000, int quietMs = 15) {
+T runVirtual(Platform::VirtualClock &clock, QCoro::Task<T> task, int realTimeoutMs = 60000, int quietMs = 15) {
     auto outcome = std::make_shared<TaskOutcome<T>>();
     captureOutcome(std::move(task), outcome);
     QElapsedTimer timer;

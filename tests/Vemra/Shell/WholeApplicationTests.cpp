@@ -28,6 +28,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 using namespace Vemra;
 using TestSupport::FakeAppStore;
 
@@ -137,11 +139,12 @@ protected:
         TestSupport::endsWithTheTest(app);
         app.start();
         ASSERT_TRUE(app.waitForStarted(startLimitMs)) << app.errorString().toStdString();
-        // Connected, or the process is gone (then there is nothing to wait for).
-        ASSERT_TRUE(waitUntil([&] { return ui.connectTo(automationSocket(), 1000) || app.state() == QProcess::NotRunning; },
-                              startLimitMs) &&
-                    ui.isConnected())
-            << ui.lastError().toStdString() << errorOutput();
+        QElapsedTimer starting;
+        starting.start();
+        while (!ui.connectTo(automationSocket(), 1000)) {
+            ASSERT_EQ(app.state(), QProcess::Running) << "the application ended at start: " << errorOutput();
+            ASSERT_LT(starting.elapsed(), startLimitMs) << ui.lastError().toStdString();
+        }
         ASSERT_TRUE(ui.waitFor("main", "visible", startLimitMs)) << ui.lastError().toStdString();
     }
 
@@ -175,6 +178,8 @@ protected:
     template <class Done>
     bool clickOnPanel(const QString &button, Done done) {
         for (int attempt = 0; attempt < 3; ++attempt) {
+            if (attempt > 0)
+                std::cerr << "The panel closed before the click on " << button.toStdString() << " took; again.\n";
             if (!ui.holds("trayPanel", "open") &&
                 !(ui.trigger("action.showPanel") && ui.waitFor("trayPanel", "open", stepLimitMs)))
                 continue;
@@ -192,6 +197,8 @@ protected:
     template <class Open, class Done>
     bool chooseFromMenu(Open open, const QString &opener, const QString &item, Done done) {
         for (int attempt = 0; attempt < 3; ++attempt) {
+            if (attempt > 0)
+                std::cerr << "The menu closed before the click on " << item.toStdString() << " took; again.\n";
             if (!ui.holds(item, "open") && !(open() && ui.click(opener) && ui.waitFor(item, "open", stepLimitMs)))
                 continue;
             if (ui.click(item) && done())
