@@ -27,6 +27,8 @@ template <> struct RecordAccess<TrackedApp> {
     static constexpr RecordType type = RecordType::TrackedApp;
     static constexpr const char *table = "ZTRACKEDAPP";
     static constexpr const char *uniqueKey = "ZADAMID";
+    static constexpr const char *ownerColumn = nullptr;
+    static PersistentID owner(const TrackedApp &) { return 0; }
     static std::vector<const char *> columns() {
         return {"ZADAMID", "ZNAME", "ZDEVELOPER", "ZICONURL", "ZBUNDLEID", "ZSUBTITLE", "ZGENRES",
                 "ZADDEDAT", "ZFACTSCHECKEDAT", "ZSTOREFRONTCODE", "ZSTOREFRONTCODES", "ZCOMPETITORIDS"};
@@ -68,6 +70,9 @@ template <> struct RecordAccess<Keyword> {
     static constexpr RecordType type = RecordType::Keyword;
     static constexpr const char *table = "ZKEYWORD";
     static constexpr const char *uniqueKey = nullptr;
+    // The owner column (see StoreChanges).
+    static constexpr const char *ownerColumn = "ZAPP";
+    static PersistentID owner(const Keyword &r) { return r.appID; }
     static std::vector<const char *> columns() {
         return {"ZTERM", "ZSTOREFRONTCODE", "ZCREATEDAT", "ZISPAUSED", "ZDIFFICULTY", "ZPOPULARITY",
                 "ZMETRICSUPDATEDAT", "ZDIFFICULTYUPDATEDAT", "ZPOPULARITYUPDATEDAT", "ZAPP"};
@@ -105,6 +110,9 @@ template <> struct RecordAccess<RankSnapshot> {
     static constexpr RecordType type = RecordType::RankSnapshot;
     static constexpr const char *table = "ZRANKSNAPSHOT";
     static constexpr const char *uniqueKey = nullptr;
+    // The owner column (see StoreChanges).
+    static constexpr const char *ownerColumn = "ZKEYWORD";
+    static PersistentID owner(const RankSnapshot &r) { return r.keywordID; }
     static std::vector<const char *> columns() {
         return {"ZFETCHEDAT", "ZPOSITION", "ZTOTALRESULTS", "ZRESULTIDS", "ZKEYWORD"};
     }
@@ -136,6 +144,9 @@ template <> struct RecordAccess<RankEvent> {
     static constexpr RecordType type = RecordType::RankEvent;
     static constexpr const char *table = "ZRANKEVENT";
     static constexpr const char *uniqueKey = nullptr;
+    // The owner column (see StoreChanges).
+    static constexpr const char *ownerColumn = "ZKEYWORD";
+    static PersistentID owner(const RankEvent &r) { return r.keywordID; }
     static std::vector<const char *> columns() {
         return {"ZAT", "ZKINDRAWVALUE", "ZFROMPOSITION", "ZTOPOSITION", "ZNOTIFIED", "ZKEYWORD"};
     }
@@ -164,6 +175,9 @@ template <> struct RecordAccess<KeywordSuggestion> {
     static constexpr RecordType type = RecordType::KeywordSuggestion;
     static constexpr const char *table = "ZKEYWORDSUGGESTION";
     static constexpr const char *uniqueKey = nullptr;
+    // The owner column (see StoreChanges).
+    static constexpr const char *ownerColumn = "ZAPP";
+    static PersistentID owner(const KeywordSuggestion &r) { return r.appID; }
     static std::vector<const char *> columns() {
         return {"ZTERM",           "ZSTOREFRONTCODE",   "ZSOURCESRAW",       "ZAUTOCOMPLETERANK",
                 "ZSCORE",          "ZDISCOVEREDAT",     "ZDIFFICULTY",       "ZPOPULARITY",
@@ -220,6 +234,9 @@ template <> struct RecordAccess<CompetitorApp> {
     static constexpr RecordType type = RecordType::CompetitorApp;
     static constexpr const char *table = "ZCOMPETITORAPP";
     static constexpr const char *uniqueKey = nullptr;
+    // The owner column (see StoreChanges).
+    static constexpr const char *ownerColumn = "ZAPP";
+    static PersistentID owner(const CompetitorApp &r) { return r.appID; }
     static std::vector<const char *> columns() {
         return {"ZADAMID",       "ZNAME",         "ZDEVELOPER",      "ZSUBTITLE",
                 "ZICONURL",      "ZADDEDAT",      "ZDESCRIPTIONTEXT", "ZVERSION",
@@ -280,6 +297,8 @@ template <> struct RecordAccess<TermTopApps> {
     static constexpr RecordType type = RecordType::TermTopApps;
     static constexpr const char *table = "ZTERMTOPAPPS";
     static constexpr const char *uniqueKey = "ZTERM, ZSTOREFRONTCODE";
+    static constexpr const char *ownerColumn = nullptr;
+    static PersistentID owner(const TermTopApps &) { return 0; }
     static std::vector<const char *> columns() {
         return {"ZTERM", "ZSTOREFRONTCODE", "ZFETCHEDAT", "ZENTRIES", "ZRESULTIDS"};
     }
@@ -310,6 +329,8 @@ template <> struct RecordAccess<HintCacheEntry> {
     static constexpr RecordType type = RecordType::HintCacheEntry;
     static constexpr const char *table = "ZHINTCACHEENTRY";
     static constexpr const char *uniqueKey = "ZPREFIX, ZSTOREFRONTCODE";
+    static constexpr const char *ownerColumn = nullptr;
+    static PersistentID owner(const HintCacheEntry &) { return 0; }
     static std::vector<const char *> columns() { return {"ZPREFIX", "ZSTOREFRONTCODE", "ZHINTS", "ZFETCHEDAT"}; }
     static void bind(Statement &s, const HintCacheEntry &r) {
         s.bind(1, r.prefix);
@@ -332,6 +353,9 @@ template <> struct RecordAccess<AppListing> {
     static constexpr RecordType type = RecordType::AppListing;
     static constexpr const char *table = "ZAPPLISTING";
     static constexpr const char *uniqueKey = nullptr;
+    // The owner column (see StoreChanges).
+    static constexpr const char *ownerColumn = "ZAPP";
+    static PersistentID owner(const AppListing &r) { return r.appID; }
     static std::vector<const char *> columns() {
         return {"ZSTOREFRONTCODE", "ZNAME", "ZSUBTITLE", "ZKEYWORDFIELD", "ZUPDATEDAT", "ZAPP"};
     }
@@ -417,6 +441,18 @@ RecordTypes cascadeOf(RecordType type) {
     default:
         return {};
     }
+}
+
+// Names the rows that go with the deleted row `id` of `type`: by their owner
+// where the deleted row owns them directly (a keyword's snapshots and events,
+// an app's keywords, suggestions, competitors and listings); the snapshots and
+// events of a deleted app's keywords are not named.
+void cascade(StoreChanges &changes, RecordType type, PersistentID id) {
+    const RecordTypes cascaded = cascadeOf(type);
+    const RecordTypes direct =
+        type == RecordType::Keyword ? cascaded : cascaded & ~(RecordType::RankSnapshot | RecordType::RankEvent);
+    changes.addOwned(direct, id);
+    changes.addUnnamed(cascaded & ~direct);
 }
 
 const QString savePrefix = QStringLiteral("The changes could not be saved: ");
@@ -689,13 +725,13 @@ bool ModelContext::startWrite(quint64 writer) {
     return true;
 }
 
-bool ModelContext::finishWrite(quint64 writer, bool succeeded, const QString &what, RecordTypes types,
+bool ModelContext::finishWrite(quint64 writer, bool succeeded, const QString &what, const StoreChanges &changes,
                                std::function<bool()> replay) {
     if (succeeded) {
         WriterState *writerState = state(writer);
         m_journal.push_back({writer, std::move(replay)});
         ++writerState->entries;
-        writerState->changed |= types;
+        writerState->changed.merge(changes);
         return true;
     }
     const StoreError error = databaseError(what);
@@ -781,7 +817,7 @@ bool ModelContext::saveWriter(quint64 writer) {
     }
     if (writerState->entries == 0)
         return true;
-    const RecordTypes types = writerState->changed;
+    const StoreChanges changes = writerState->changed;
     const auto fail = [&](const StoreError &cause) {
         const StoreError error = saveFailure(cause);
         qCWarning(Platform::Log::persistence).noquote() << error.message;
@@ -812,8 +848,7 @@ bool ModelContext::saveWriter(quint64 writer) {
         m_issuedIDs.clear();
         writerState->entries = 0;
         writerState->changed = {};
-        if (types)
-            emit didSave(types);
+        announce(changes);
         return true;
     }
 
@@ -852,9 +887,15 @@ bool ModelContext::saveWriter(quint64 writer) {
         current->entries = 0;
         current->changed = {};
     }
-    if (types)
-        emit didSave(types);
+    announce(changes);
     return true;
+}
+
+void ModelContext::announce(const StoreChanges &changes) {
+    if (changes.isEmpty())
+        return;
+    emit didSave(changes.types());
+    emit didSaveChanges(changes);
 }
 
 void ModelContext::discardWriter(quint64 writer) {
@@ -891,7 +932,9 @@ template <class R> bool ModelContext::insertRecord(quint64 writer, R &record) {
             return finishWrite(writer, false, what, {}, {});
     }
     noteIssuedID(A::table, record.persistentID);
-    return finishWrite(writer, true, what, A::type, [this, stored = record]() {
+    StoreChanges changes;
+    changes.add(A::type, record.persistentID, A::owner(record));
+    return finishWrite(writer, true, what, changes, [this, stored = record]() {
         Statement &replace = statement(sql<R>().replace);
         Lease lease{replace};
         if (!replace.isValid())
@@ -920,8 +963,11 @@ template <class R> bool ModelContext::updateRecord(quint64 writer, const R &reco
     };
     const QString what = QStringLiteral("Could not update a %1").arg(recordTypeName(A::type));
     switch (run(record)) {
-    case Ran::updated:
-        return finishWrite(writer, true, what, A::type, [run, stored = record]() { return run(stored) == Ran::updated; });
+    case Ran::updated: {
+        StoreChanges changes;
+        changes.add(A::type, record.persistentID, A::owner(record));
+        return finishWrite(writer, true, what, changes, [run, stored = record]() { return run(stored) == Ran::updated; });
+    }
     case Ran::missing: {
         const StoreError error{QStringLiteral("%1: it is not in the store").arg(what), 0};
         qCWarning(Platform::Log::persistence).noquote() << error.message;
@@ -947,10 +993,25 @@ template <class R> bool ModelContext::removeRecord(quint64 writer, PersistentID 
         s.bind(1, id);
         return s.step() == SQLITE_DONE;
     };
+    // The owner is read first: the row is gone afterwards.
+    PersistentID owner = 0;
+    if constexpr (A::ownerColumn != nullptr) {
+        Statement &s = statement(std::string("SELECT ") + A::ownerColumn + " FROM " + A::table + " WHERE Z_PK = ?1");
+        Lease lease{s};
+        if (s.isValid()) {
+            s.bind(1, id);
+            if (s.step() == SQLITE_ROW)
+                owner = s.int64(0);
+        }
+    }
     if (!run())
         return finishWrite(writer, false, what, {}, {});
-    const RecordTypes types = m_db->changes() > 0 ? (RecordTypes(A::type) | cascadeOf(A::type)) : RecordTypes();
-    return finishWrite(writer, true, what, types, run);
+    StoreChanges changes;
+    if (m_db->changes() > 0) {
+        changes.add(A::type, id, owner);
+        cascade(changes, A::type, id);
+    }
+    return finishWrite(writer, true, what, changes, run);
 }
 
 bool ModelContext::deleteAll(quint64 writer) {
@@ -959,6 +1020,8 @@ bool ModelContext::deleteAll(quint64 writer) {
     RecordTypes types;
     for (const RecordType type : VemraSchemaV1::models())
         types |= type;
+    StoreChanges changes;
+    changes.addUnnamed(types);
     auto run = [this]() {
         for (const RecordType type : VemraSchemaV1::models()) {
             Statement &s = statement("DELETE FROM " + recordTableName(type).toStdString());
@@ -970,7 +1033,7 @@ bool ModelContext::deleteAll(quint64 writer) {
     };
     // A failure part-way leaves earlier deletes behind; failWriter rebuilds the
     // transaction without them.
-    return finishWrite(writer, run(), QStringLiteral("Could not delete every record"), types, run);
+    return finishWrite(writer, run(), QStringLiteral("Could not delete every record"), changes, run);
 }
 
 StoreResult<int> ModelContext::changeWhere(quint64 writer, const char *text, const QDateTime &cutoff, RecordType type,
@@ -990,7 +1053,10 @@ StoreResult<int> ModelContext::changeWhere(quint64 writer, const char *text, con
         return state(writer)->error;
     }
     const int changed = m_db->changes();
-    finishWrite(writer, true, what, changed > 0 ? RecordTypes(type) : RecordTypes(), run);
+    StoreChanges changes;
+    if (changed > 0)
+        changes.addUnnamed(type);
+    finishWrite(writer, true, what, changes, run);
     return changed;
 }
 
@@ -1053,6 +1119,20 @@ template <class R> StoreResult<qint64> ModelContext::count() const {
     if (!s.isValid())
         return failRead(what);
     Lease lease{s};
+    if (s.step() != SQLITE_ROW)
+        return failRead(what);
+    return s.int64(0);
+}
+
+template <class R> StoreResult<qint64> ModelContext::countOwned(PersistentID owner) const {
+    using A = RecordAccess<R>;
+    static_assert(A::ownerColumn != nullptr, "a record type with an owner");
+    const QString what = QStringLiteral("Could not count %1 records").arg(recordTypeName(A::type));
+    Statement &s = statement(std::string("SELECT COUNT(*) FROM ") + A::table + " WHERE " + A::ownerColumn + " = ?1");
+    if (!s.isValid())
+        return failRead(what);
+    Lease lease{s};
+    s.bind(1, owner);
     if (s.step() != SQLITE_ROW)
         return failRead(what);
     return s.int64(0);
@@ -1246,5 +1326,12 @@ VEMRA_INSTANTIATE(CompetitorApp)
 VEMRA_INSTANTIATE(TermTopApps)
 VEMRA_INSTANTIATE(HintCacheEntry)
 VEMRA_INSTANTIATE(AppListing)
+
+template StoreResult<qint64> ModelContext::countOwned<Keyword>(PersistentID) const;
+template StoreResult<qint64> ModelContext::countOwned<RankSnapshot>(PersistentID) const;
+template StoreResult<qint64> ModelContext::countOwned<RankEvent>(PersistentID) const;
+template StoreResult<qint64> ModelContext::countOwned<KeywordSuggestion>(PersistentID) const;
+template StoreResult<qint64> ModelContext::countOwned<CompetitorApp>(PersistentID) const;
+template StoreResult<qint64> ModelContext::countOwned<AppListing>(PersistentID) const;
 
 } // namespace Vemra

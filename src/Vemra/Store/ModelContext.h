@@ -101,6 +101,7 @@
 #include "Vemra/Store/RankEvent.h"
 #include "Vemra/Store/RankSnapshot.h"
 #include "Vemra/Store/RecordTypes.h"
+#include "Vemra/Store/StoreChanges.h"
 #include "Vemra/Store/StoreError.h"
 #include "Vemra/Store/StoreResult.h"
 #include "Vemra/Store/TermTopApps.h"
@@ -199,6 +200,9 @@ public:
     template <class R> StoreResult<std::optional<R>> fetch(PersistentID id) const;
     template <class R> StoreResult<std::vector<R>> fetchAll() const;   // relation order
     template <class R> StoreResult<qint64> count() const;
+    // Rows of R owned by `owner` (the app of keywords, suggestions, competitors
+    // and listings; the keyword of snapshots and events). Reads only the index.
+    template <class R> StoreResult<qint64> countOwned(PersistentID owner) const;
 
     StoreResult<std::optional<TrackedApp>> trackedApp(qint64 adamID) const;
 
@@ -251,6 +255,9 @@ signals:
     // After a writer's successful save: the record types it wrote, deleted or
     // cascaded.
     void didSave(Vemra::RecordTypes changedTypes);
+    // Right after didSave: the same save's changes with the rows named where
+    // the store knows them (StoreChanges.h).
+    void didSaveChanges(const Vemra::StoreChanges &changes);
 
 private:
     friend class StoreWriter;
@@ -259,7 +266,7 @@ private:
     struct WriterState {
         bool failed = false;
         StoreError error;
-        RecordTypes changed;   // in the open transaction
+        StoreChanges changed;  // in the open transaction
         int entries = 0;       // journal entries in the open transaction
     };
     // One change of the open transaction, able to run again with the same effect
@@ -280,9 +287,11 @@ private:
     // The writer side (ids of StoreWriter).
     void unregisterWriter(quint64 writer);
     bool startWrite(quint64 writer);
-    bool finishWrite(quint64 writer, bool succeeded, const QString &what, RecordTypes types,
+    bool finishWrite(quint64 writer, bool succeeded, const QString &what, const StoreChanges &changes,
                      std::function<bool()> replay);
     bool saveWriter(quint64 writer);
+    // Emits didSave and didSaveChanges for a committed save.
+    void announce(const StoreChanges &changes);
     void discardWriter(quint64 writer);
     WriterState *state(quint64 writer);
     const WriterState *state(quint64 writer) const;

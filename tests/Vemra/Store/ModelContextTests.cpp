@@ -3,6 +3,8 @@
 
 #include "support/LogCapture.h"
 
+#include "Vemra/Store/Schema.h"
+
 #include <QSignalSpy>
 
 using namespace Vemra;
@@ -39,6 +41,83 @@ TEST_F(StoreContext, AWritersChangesAreReadAtOnceAndCommittedByItsSave) {
     ASSERT_EQ(saved.count(), 2);
     EXPECT_EQ(saved.at(1).at(0).value<RecordTypes>(),
               RecordType::Keyword | RecordType::RankSnapshot | RecordType::RankEvent);
+}
+
+// Each save also names its rows: ids and owners one by one, what went with a
+// deleted keyword by that keyword, what the store cannot name as not named.
+TEST_F(StoreContext, ASaveNamesTheRowsItChanged) {
+    QSignalSpy named(&context(), &ModelContext::didSaveChanges);
+    const TrackedApp app = addApp(1);
+    const auto last = [&] { return named.last().at(0).value<StoreChanges>(); };
+    Keyword keyword("photo", "us", at(0), false);
+    keyword.appID = app.persistentID;
+    Keyword other("collage", "us", at(0), false);
+    other.appID = app.persistentID;
+    {
+        auto writer = context().writer();
+        ASSERT_TRUE(writer.insert(keyword) && writer.insert(other) && writer.save());
+    }
+    RankSnapshot snapshot(at(1), 3, 100, std::nullopt);
+    snapshot.keywordID = keyword.persistentID;
+    RankEvent event(at(1), RankingEngine::RankEventKind::moved, 5, 3, false);
+    event.keywordID = other.persistentID;
+    TermTopApps list("photo", "us", at(1), {}, std::nullopt);
+    auto writer = context().writer();
+    keyword.difficulty = 40;
+    ASSERT_TRUE(writer.insert(snapshot) && writer.insert(event) && writer.insert(list) && writer.update(keyword));
+    ASSERT_TRUE(writer.save());
+    StoreChanges changes = last();
+    EXPECT_EQ(changes.types(), RecordType::RankSnapshot | RecordType::RankEvent | RecordType::TermTopApps |
+                                   RecordType::Keyword);
+    EXPECT_EQ(changes.ids(RecordType::RankSnapshot), QSet<PersistentID>{snapshot.persistentID});
+    EXPECT_EQ(changes.owners(RecordType::RankSnapshot), QSet<PersistentID>{keyword.persistentID});
+    EXPECT_EQ(changes.owners(RecordType::RankEvent), QSet<PersistentID>{other.persistentID});
+    EXPECT_EQ(changes.ids(RecordType::TermTopApps), QSet<PersistentID>{list.persistentID});
+    EXPECT_TRUE(changes.owners(RecordType::TermTopApps).isEmpty());
+    EXPECT_EQ(changes.ids(RecordType::Keyword), QSet<PersistentID>{keyword.persistentID});
+    EXPECT_EQ(changes.owners(RecordType::Keyword), QSet<PersistentID>{app.persistentID});
+    EXPECT_TRUE(changes.isNamed(RecordType::RankSnapshot) && changes.isNamed(RecordType::Keyword));
+
+    // A deleted keyword names its owner, and its snapshots and events by it.
+    ASSERT_TRUE(writer.remove(keyword) && writer.save());
+    changes = last();
+    EXPECT_EQ(changes.ids(RecordType::Keyword), QSet<PersistentID>{keyword.persistentID});
+    EXPECT_EQ(changes.owners(RecordType::Keyword), QSet<PersistentID>{app.persistentID});
+    EXPECT_EQ(changes.owners(RecordType::RankSnapshot), QSet<PersistentID>{keyword.persistentID});
+    EXPECT_EQ(changes.owners(RecordType::RankEvent), QSet<PersistentID>{keyword.persistentID});
+    EXPECT_TRUE(changes.isNamed(RecordType::RankSnapshot));
+
+    // A deleted app names what it owns directly; its keywords' history is not named.
+    ASSERT_TRUE(writer.remove(app) && writer.save());
+    changes = last();
+    EXPECT_EQ(changes.owners(RecordType::Keyword), QSet<PersistentID>{app.persistentID});
+    EXPECT_EQ(changes.owners(RecordType::KeywordSuggestion), QSet<PersistentID>{app.persistentID});
+    EXPECT_FALSE(changes.isNamed(RecordType::RankSnapshot));
+    EXPECT_FALSE(changes.isNamed(RecordType::RankEvent));
+    EXPECT_TRUE(changes.isNamed(RecordType::Keyword));
+
+    // Changes by a cut-off and "delete all data" name nothing.
+    auto pruning = context().writer();
+    ASSERT_TRUE(pruning.deleteAllData() && pruning.save());
+    changes = last();
+    for (RecordType type : VemraSchemaV1::models())
+        EXPECT_FALSE(changes.isNamed(type));
+
+    // A failed unit names nothing, and its rows are not carried into the next save.
+    const qsizetype before = named.count();
+    auto failing = context().writer();
+    const TrackedApp again = addApp(2);
+    ASSERT_TRUE(context().database().exec(
+        "CREATE TEMP TRIGGER refuse BEFORE INSERT ON ZKEYWORD BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    Keyword refused("x", "us", at(0), false);
+    refused.appID = again.persistentID;
+    EXPECT_FALSE(failing.insert(refused));
+    EXPECT_FALSE(failing.save());
+    EXPECT_EQ(named.count(), before + 1);   // the app's own save only
+    ASSERT_TRUE(context().database().exec("DROP TRIGGER refuse"));
+    HintCacheEntry hint("ph", "us", {"photo"}, at(1));
+    ASSERT_TRUE(failing.insert(hint) && failing.save());
+    EXPECT_EQ(last().types(), RecordTypes(RecordType::HintCacheEntry));
 }
 
 // Changes that are discarded, or whose writer ends unsaved, are gone, and their

@@ -10,6 +10,7 @@
 #include "Vemra/Tracking/TrackingRunner.h"
 #include "Vemra/Views/Components/Badges.h"
 #include "Vemra/Views/Components/PerAppPreferences.h"
+#include "Vemra/Views/Components/StoreChangeBatch.h"
 #include "Vemra/Views/Components/StyledButton.h"
 #include "Vemra/Views/Look/Motion.h"
 #include "Vemra/Views/Look/SymbolImage.h"
@@ -26,7 +27,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -82,6 +82,43 @@ std::optional<qint64> AppSidebarRow::dailyChange(const QList<RankObservation> &o
     return *base->position - *newest->position;
 }
 
+StoreResult<AppSidebarRow::KeywordFigure> AppSidebarRow::figure(const Keyword &keyword, const ModelContext &context,
+                                                                const QDateTime &now) {
+    const QDateTime since = now.addSecs(-windowSeconds);
+    const QDateTime cutoff = now.addSecs(-daySeconds);
+    KeywordFigure figure;
+    const auto window = context.positions(keyword.persistentID, since);
+    if (!window.ok())
+        return window.error();
+    QList<RankObservation> read = observations(*window);
+    if (const RankObservation *newest = latest(read)) {
+        figure.latestPosition = newest->position;
+        const bool baselineInWindow =
+            std::any_of(read.begin(), read.end(), [&](const RankObservation &o) { return o.date <= cutoff; });
+        if (!baselineInWindow) {
+            const auto all = context.positions(keyword.persistentID);
+            if (!all.ok())
+                return all.error();
+            read = observations(*all);
+        }
+        figure.dailyChange = dailyChange(read, now);
+    } else {
+        // Nothing in the last days: no change, and the latest check is older.
+        const auto snapshot = context.latestSnapshot(keyword.persistentID);
+        if (!snapshot.ok())
+            return snapshot.error();
+        if (*snapshot)
+            figure.latestPosition = (*snapshot)->position;
+    }
+    // The change moves on when a check passes the one-day cut-off.
+    for (const RankObservation &observation : std::as_const(read)) {
+        const QDateTime at = observation.date.addSecs(daySeconds);
+        if (at > now && (!figure.nextChange.isValid() || at < figure.nextChange))
+            figure.nextChange = at;
+    }
+    return figure;
+}
+
 StoreResult<AppSidebarRowData> AppSidebarRow::read(const TrackedApp &app, const ModelContext &context,
                                                    const QDateTime &now) {
     auto keywords = app.keywords(context);
@@ -93,38 +130,12 @@ StoreResult<AppSidebarRowData> AppSidebarRow::read(const TrackedApp &app, const 
     data.name = app.name;
     data.iconURL = app.iconURL;
     data.keywordCount = qint64(keywords->size());
-    const QDateTime since = now.addSecs(-windowSeconds);
-    const QDateTime cutoff = now.addSecs(-daySeconds);
     for (const Keyword &keyword : *keywords) {
-        const auto window = context.positions(keyword.persistentID, since);
-        if (!window.ok())
-            return window.error();
-        const QList<RankObservation> recent = observations(*window);
-        std::optional<qint64> latestPosition;
-        if (const RankObservation *newest = latest(recent)) {
-            latestPosition = newest->position;
-            const bool baselineInWindow = std::any_of(recent.begin(), recent.end(), [&](const RankObservation &o) {
-                return o.date <= cutoff;
-            });
-            std::optional<qint64> change;
-            if (baselineInWindow) {
-                change = dailyChange(recent, now);
-            } else {
-                const auto all = context.positions(keyword.persistentID);
-                if (!all.ok())
-                    return all.error();
-                change = dailyChange(observations(*all), now);
-            }
-            data.dailyChangeTotal += change.value_or(0);
-        } else {
-            // Nothing in the last days: no change, and the latest check is older.
-            const auto snapshot = context.latestSnapshot(keyword.persistentID);
-            if (!snapshot.ok())
-                return snapshot.error();
-            if (*snapshot)
-                latestPosition = (*snapshot)->position;
-        }
-        if (latestPosition && *latestPosition < 11)
+        const auto found = figure(keyword, context, now);
+        if (!found.ok())
+            return found.error();
+        data.dailyChangeTotal += found->dailyChange.value_or(0);
+        if (found->latestPosition && *found->latestPosition < 11)
             ++data.topTenCount;
     }
     QStringList flags;
@@ -378,10 +389,10 @@ AppSidebarView::AppSidebarView(AppViewServices services, SavePanel &savePanel, Q
     bar->addWidget(m_count, 0, Qt::AlignVCenter);
     root->addLayout(bar);
 
-    connect(m_services.context, &ModelContext::didSave, this, [this](RecordTypes types) {
-        if (types & (RecordTypes(RecordType::TrackedApp) | RecordType::Keyword | RecordType::RankSnapshot))
-            scheduleReload();
-    });
+    auto *saves = new StoreChangeBatch(
+        *m_services.context, RecordTypes(RecordType::TrackedApp) | RecordType::Keyword | RecordType::RankSnapshot,
+        this);
+    connect(saves, &StoreChangeBatch::changed, this, &AppSidebarView::apply);
     reload();
 }
 
@@ -410,16 +421,6 @@ void AppSidebarView::showSelection() {
         row->setSelected(m_selection == row->data().id);
 }
 
-void AppSidebarView::scheduleReload() {
-    if (m_reloadScheduled)
-        return;
-    m_reloadScheduled = true;
-    QTimer::singleShot(0, this, [this] {
-        m_reloadScheduled = false;
-        reload();
-    });
-}
-
 void AppSidebarView::reload() {
     const ModelContext &context = *m_services.context;
     auto apps = context.fetchAll<TrackedApp>();
@@ -430,15 +431,91 @@ void AppSidebarView::reload() {
     std::stable_sort(apps->begin(), apps->end(),
                      [](const TrackedApp &a, const TrackedApp &b) { return a.addedAt < b.addedAt; });
     const QDateTime now = m_services.timeSource()->now();
-    QList<AppSidebarRowData> data;
+    QHash<PersistentID, Figure> figures;
     for (const TrackedApp &app : *apps) {
-        auto row = AppSidebarRow::read(app, context, now);
-        if (!row.ok()) {
-            m_services.runner->report(row.error());
+        auto keywords = app.keywords(context);
+        if (!keywords.ok()) {
+            m_services.runner->report(keywords.error());
             return;
         }
-        data.append(std::move(row).value());
+        for (const Keyword &keyword : *keywords) {
+            auto figure = AppSidebarRow::figure(keyword, context, now);
+            if (!figure.ok()) {
+                m_services.runner->report(figure.error());
+                return;
+            }
+            figures.insert(keyword.persistentID, {app.persistentID, std::move(figure).value()});
+        }
     }
+    m_figures = std::move(figures);
+    m_apps = std::move(apps).value();
+    show(m_apps);
+}
+
+void AppSidebarView::apply(const StoreChanges &changes) {
+    if (changes.touches(RecordType::TrackedApp) || !changes.isNamed(RecordType::Keyword) ||
+        !changes.isNamed(RecordType::RankSnapshot)) {
+        reload();
+        return;
+    }
+    const ModelContext &context = *m_services.context;
+    const QDateTime now = m_services.timeSource()->now();
+    QSet<PersistentID> dirty = changes.ids(RecordType::Keyword);
+    for (PersistentID keyword : changes.owners(RecordType::RankSnapshot))
+        if (m_figures.contains(keyword))
+            dirty.insert(keyword);
+    for (auto it = m_figures.cbegin(); it != m_figures.cend(); ++it)
+        if (it->figure.nextChange.isValid() && it->figure.nextChange <= now)
+            dirty.insert(it.key());
+    for (PersistentID id : std::as_const(dirty)) {
+        const auto keyword = context.fetch<Keyword>(id);
+        if (!keyword.ok()) {
+            m_services.runner->report(keyword.error());
+            return;
+        }
+        const bool shown = *keyword && std::any_of(m_apps.begin(), m_apps.end(), [&](const TrackedApp &app) {
+            return app.persistentID == (*keyword)->appID;
+        });
+        if (!shown) {
+            m_figures.remove(id);
+            continue;
+        }
+        auto figure = AppSidebarRow::figure(**keyword, context, now);
+        if (!figure.ok()) {
+            m_services.runner->report(figure.error());
+            return;
+        }
+        m_figures.insert(id, {(*keyword)->appID, std::move(figure).value()});
+    }
+    show(m_apps);
+}
+
+void AppSidebarView::show(const std::vector<TrackedApp> &apps) {
+    QHash<PersistentID, AppSidebarRowData> byApp;
+    QList<AppSidebarRowData> data;
+    for (const TrackedApp &app : apps) {
+        AppSidebarRowData row;
+        row.id = app.persistentID;
+        row.adamID = app.adamID;
+        row.name = app.name;
+        row.iconURL = app.iconURL;
+        QStringList flags;
+        for (const AppStoreClient::Storefront &market : app.markets())
+            flags.append(StorefrontText::flag(market));
+        row.flags = flags.join(QLatin1Char(' '));
+        byApp.insert(app.persistentID, row);
+    }
+    for (const Figure &figure : std::as_const(m_figures)) {
+        const auto row = byApp.find(figure.appID);
+        if (row == byApp.end())
+            continue;
+        ++row->keywordCount;
+        row->dailyChangeTotal += figure.figure.dailyChange.value_or(0);
+        if (figure.figure.latestPosition && *figure.figure.latestPosition < 11)
+            ++row->topTenCount;
+    }
+    for (const TrackedApp &app : apps)
+        data.append(byApp.value(app.persistentID));
 
     // Rows of apps that are gone leave with the emphasized motion.
     QList<AppSidebarRow *> kept;

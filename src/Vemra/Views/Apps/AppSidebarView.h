@@ -10,9 +10,12 @@
 // The selection belongs to the main window: the sidebar shows setSelection()'s
 // app and emits selectionWritten when the user picks a row (click, or the
 // arrow keys) or when the selected app is removed (the earliest-added app
-// left, or nothing). The rows follow the store (re-read after every save that
-// touches apps, keywords or snapshots); rows come and go with the emphasized
-// motion.
+// left, or nothing). The rows follow the store: once per turn of the event
+// loop in which it saved keywords or snapshots, only the figures of the
+// keywords the saves name (and of those whose one-day change the clock has
+// moved on) are read again and the rows' counts summed from the kept ones; a
+// save of apps, or one that names no rows, reads everything again. Rows come
+// and go with the emphasized motion.
 //
 // Removing an app deletes it with everything it owns in one save; only when
 // that save succeeded are its five per-app view preferences removed and the
@@ -25,12 +28,16 @@
 // ".delta", ".keywords", ".topTen", ".flags", ".options"), "appSidebar.confirm".
 #include "Vemra/Views/Apps/AppViewServices.h"
 
+#include "Vemra/Store/Keyword.h"
 #include "Vemra/Store/RecordTypes.h"
+#include "Vemra/Store/StoreChanges.h"
 #include "Vemra/Store/StoreResult.h"
 #include "Vemra/Store/TrackedApp.h"
 
 #include "RankingEngine/RankObservation.h"
 
+#include <QDateTime>
+#include <QHash>
 #include <QPointer>
 #include <QUrl>
 #include <QWidget>
@@ -94,6 +101,15 @@ public:
     static StoreResult<AppSidebarRowData> read(const TrackedApp &app, const ModelContext &context,
                                                const QDateTime &now);
 
+    // One keyword's part of its app's figures, and when the clock alone
+    // changes it (invalid: never).
+    struct KeywordFigure {
+        std::optional<qint64> latestPosition;
+        std::optional<qint64> dailyChange;
+        QDateTime nextChange;
+    };
+    static StoreResult<KeywordFigure> figure(const Keyword &keyword, const ModelContext &context, const QDateTime &now);
+
 signals:
     void clicked();
     void menuRequested(const QPoint &globalPosition);
@@ -152,6 +168,7 @@ public:
     void refreshApp(PersistentID appID);
 
     // Re-reads the rows now (the store's saves schedule it themselves).
+    // Reads every app and keyword again.
     void reload();
 
 signals:
@@ -161,7 +178,11 @@ signals:
     void editMarketsRequested(const Vemra::TrackedApp &app);
 
 private:
-    void scheduleReload();
+    // Reads the figures of the keywords the saves named (and those the clock
+    // has moved on) again; everything when the saves name no rows or touch the apps.
+    void apply(const StoreChanges &changes);
+    // The rows of `apps` from the kept figures.
+    void show(const std::vector<TrackedApp> &apps);
     void writeSelection(std::optional<PersistentID> appID);
     void showSelection();
     std::optional<TrackedApp> fetchApp(PersistentID appID);
@@ -172,8 +193,13 @@ private:
     std::optional<PersistentID> m_selection;
     QList<AppSidebarRowData> m_data;
     QList<AppSidebarRow *> m_rows;
-    bool m_reloadScheduled = false;
     bool m_loaded = false;
+    std::vector<TrackedApp> m_apps;   // by addedAt
+    struct Figure {
+        PersistentID appID = 0;
+        AppSidebarRow::KeywordFigure figure;
+    };
+    QHash<PersistentID, Figure> m_figures;   // by keyword
 
     QScrollArea *m_scroll;
     QWidget *m_list;

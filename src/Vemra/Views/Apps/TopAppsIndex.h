@@ -59,6 +59,11 @@ public:
     QList<TopAppIcon> icons(const QString &term, const QString &storefrontCode, int limit) const;
     std::optional<RivalEvidence> evidence(const QString &term, const QString &storefrontCode) const;
 
+    // The icons of one search stored again (`key` as key() makes it), or gone;
+    // the competitor evidence is not touched.
+    void setEntries(const QString &key, std::vector<TopAppEntry> entries) { m_entries.insert(key, std::move(entries)); }
+    void removeEntries(const QString &key) { m_entries.remove(key); }
+
     qint64 ownAdamID() const { return m_ownAdamID; }
     const QHash<QString, std::vector<TopAppEntry>> &entries() const { return m_entries; }
     const QHash<QString, RivalEvidence> &rivals() const { return m_rivals; }

@@ -4,6 +4,7 @@
 #include "Vemra/Store/ModelContext.h"
 #include "Vemra/Tracking/TrackingRunner.h"
 #include "Vemra/Views/Components/PerAppPreferences.h"
+#include "Vemra/Views/Components/StoreChangeBatch.h"
 #include "Vemra/Views/Insights/InsightsRules.h"
 
 #include "Insights/InsightsEngine.h"
@@ -48,7 +49,12 @@ InsightsTabModel::InsightsTabModel(ModelContext &context, TrackingRunner *runner
     m_market = InsightsRules::initialMarket(columnMarket, rememberedMarket, codes);
     loadListing();
 
-    connect(&m_context, &ModelContext::didSave, this, &InsightsTabModel::storeDidSave);
+    m_saves = new StoreChangeBatch(m_context,
+                                   RecordTypes(RecordType::TrackedApp) | RecordType::TermTopApps |
+                                       RecordType::CompetitorApp | RecordType::AppListing | RecordType::Keyword |
+                                       RecordType::KeywordSuggestion,
+                                   this);
+    connect(m_saves, &StoreChangeBatch::changed, this, &InsightsTabModel::storeDidSave);
     if (m_runner)
         connect(m_runner, &TrackingRunner::lastRefreshAtChanged, this, &InsightsTabModel::checkKey);
     // Edits still waiting for their save are written before the application ends.
@@ -93,10 +99,8 @@ QString InsightsTabModel::refreshKey() const {
     const std::optional<TrackedApp> stored = app();
     if (!stored)
         return {};
-    const auto keywords = m_context.keywords(m_appID);
-    const auto suggestions = m_context.suggestions(m_appID);
-    const qint64 keywordCount = keywords.ok() ? qint64(keywords->size()) : 0;
-    const qint64 suggestionCount = suggestions.ok() ? qint64(suggestions->size()) : 0;
+    const qint64 keywordCount = m_context.countOwned<Keyword>(m_appID).valueOr(0);
+    const qint64 suggestionCount = m_context.countOwned<KeywordSuggestion>(m_appID).valueOr(0);
     return InsightsRules::refreshKey(stored->adamID, activeMarketCode(), keywordCount, suggestionCount,
                                      m_runner ? m_runner->lastRefreshAt() : std::nullopt);
 }
@@ -105,14 +109,30 @@ QStringList InsightsTabModel::competitorGaps() const {
     const std::optional<TrackedApp> stored = app();
     if (!stored || stored->competitorIDs.isEmpty())
         return {};
-    const auto lists = m_context.fetchAll<TermTopApps>();
-    if (!lists.ok())
-        return {};
+    // The rankings of every stored list are read once and then kept up to
+    // date from the saves (storeDidSave), so a tracking run's saves do not
+    // decode every list again. Asked between a save and its turn, they are
+    // read afresh.
+    if (m_saves->isPending())
+        m_rankings.reset();
+    if (!m_rankings) {
+        const auto lists = m_context.fetchAll<TermTopApps>();
+        if (!lists.ok())
+            return {};
+        m_rankings.emplace();
+        for (const TermTopApps &list : *lists)
+            m_rankings->insert(list.persistentID, list.ranking());
+    }
     const QString code = InsightsRules::activeMarketCode(m_market, stored->marketCodes());
+    // In the store's order (ascending id), as the lists are read.
+    QList<PersistentID> ids = m_rankings->keys();
+    std::sort(ids.begin(), ids.end());
     QList<KeywordMetrics::TermRanking> rankings;
-    for (const TermTopApps &list : *lists)
-        if (list.storefrontCode == code)
-            rankings.append(list.ranking());
+    for (PersistentID id : std::as_const(ids)) {
+        const KeywordMetrics::TermRanking &ranking = *m_rankings->constFind(id);
+        if (ranking.storefrontCode == code)
+            rankings.append(ranking);
+    }
     return InsightsRules::competitorGaps(rankings, stored->competitorIDs, stored->adamID);
 }
 
@@ -172,9 +192,40 @@ void InsightsTabModel::checkKey() {
         refresh();
 }
 
-void InsightsTabModel::storeDidSave(RecordTypes types) {
-    if (types & (RecordTypes(RecordType::TrackedApp) | RecordType::TermTopApps | RecordType::CompetitorApp))
+void InsightsTabModel::storeDidSave(const StoreChanges &changes) {
+    const RecordTypes types = changes.types();
+    bool listsChanged = false;
+    if (changes.touches(RecordType::TermTopApps) && m_rankings) {
+        if (!changes.isNamed(RecordType::TermTopApps)) {
+            m_rankings.reset();
+            listsChanged = true;
+        }
+        for (PersistentID id : changes.ids(RecordType::TermTopApps)) {
+            if (!m_rankings)
+                break;
+            const auto list = m_context.fetch<TermTopApps>(id);
+            if (!list.ok()) {
+                m_rankings.reset();
+            } else if (*list) {
+                m_rankings->insert(id, (*list)->ranking());
+            } else {
+                m_rankings->remove(id);
+            }
+            listsChanged = true;
+        }
+    } else if (changes.touches(RecordType::TermTopApps)) {
+        listsChanged = true;
+    }
+    // The audit's inputs are handed over again only when the gaps it shows can differ.
+    bool shownChanged = bool(types & (RecordTypes(RecordType::TrackedApp) | RecordType::CompetitorApp));
+    if (listsChanged && !shownChanged) {
+        const QStringList gaps = competitorGaps();
+        shownChanged = gaps != m_shownGaps;
+    }
+    if (shownChanged) {
+        m_shownGaps = competitorGaps();
         emit storeChanged();
+    }
     if (!m_dirty && (types & (RecordTypes(RecordType::TrackedApp) | RecordType::AppListing)))
         loadListing();
     if (types & (RecordTypes(RecordType::TrackedApp) | RecordType::Keyword | RecordType::KeywordSuggestion))

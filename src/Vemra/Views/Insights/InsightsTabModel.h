@@ -5,7 +5,12 @@
 // from the store, asks the insights engine for advice and the planner for a
 // metadata plan. Those are rebuilt only when the refresh key changes (app,
 // market, number of keywords and suggestions, last refresh) or when the tab is
-// shown; the competitor gaps are read afresh whenever they are asked for.
+// shown; the competitor gaps are worked out whenever they are asked for, from
+// the rankings of the stored lists, which are read once and then kept up to
+// date from the store's saves (only the lists a save names are read again).
+// The store's saves reach the model once per turn of the event loop; the view
+// is told (storeChanged) when the app or its competitors changed or when the
+// gaps came out different.
 //
 // The listing texts (name, subtitle, keyword field) of the market live in the
 // app's AppListing record, which the tab creates (and saves) at its first
@@ -21,15 +26,18 @@
 // add-a-searched-term) and measures the suggestion it returns. Main thread only.
 #include "Vemra/Store/AppListing.h"
 #include "Vemra/Store/RecordTypes.h"
+#include "Vemra/Store/StoreChanges.h"
 
 #include "AppStoreClient/Storefront.h"
 #include "Insights/Insight.h"
 #include "Insights/MetadataAudit.h"
 #include "Insights/MetadataPlanner.h"
+#include "KeywordMetrics/TermRanking.h"
 #include "Platform/Cancellation.h"
 #include "Platform/Clock.h"
 #include "Platform/UserDefaults.h"
 
+#include <QHash>
 #include <QObject>
 #include <QStringList>
 
@@ -41,6 +49,7 @@ namespace Vemra {
 
 class MetricsService;
 class ModelContext;
+class StoreChangeBatch;
 class TrackingRunner;
 struct StoreError;
 struct TrackedApp;
@@ -131,7 +140,7 @@ signals:
     void marketCodeWritten(const QString &code);
 
 private:
-    void storeDidSave(RecordTypes types);
+    void storeDidSave(const StoreChanges &changes);
     void checkKey();
     void ensureListing();
     void loadListing();
@@ -152,6 +161,11 @@ private:
     Insights::AppFacts m_facts;
     QList<Insights::Insight> m_insights;
     Insights::MetadataPlan m_plan;
+
+    StoreChangeBatch *m_saves;
+    // Every stored list's ranking by the list's id, read on first use.
+    mutable std::optional<QHash<PersistentID, KeywordMetrics::TermRanking>> m_rankings;
+    QStringList m_shownGaps;   // the gaps the view was last told of
 
     std::optional<AppListing> m_listing;
     bool m_dirty = false;

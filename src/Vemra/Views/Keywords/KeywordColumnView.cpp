@@ -1,6 +1,7 @@
 #include "Vemra/Views/Keywords/KeywordColumnView.h"
 
 #include "Vemra/Views/Components/Badges.h"
+#include "Vemra/Views/Components/StoreChangeBatch.h"
 #include "Vemra/Views/Insights/InsightsTabModel.h"
 #include "Vemra/Views/Insights/InsightsTabView.h"
 #include "Vemra/Views/Insights/MetadataAuditCard.h"   // complete types for the tab's accessors
@@ -103,40 +104,51 @@ KeywordColumnView::KeywordColumnView(const VemraEnvironment &environment, Persis
     m_body->setContentsMargins(0, 0, 0, 0);
     stack->addLayout(m_body, 1);
 
-    connect(&m_environment.container->mainContext(), &ModelContext::didSave, this, [this](RecordTypes types) {
-        if (types & (RecordType::TrackedApp | RecordType::Keyword | RecordType::KeywordSuggestion))
-            reloadApp();
-    });
-    reloadApp();
+    auto *saves = new StoreChangeBatch(m_environment.container->mainContext(),
+                                       RecordType::TrackedApp | RecordType::Keyword | RecordType::KeywordSuggestion,
+                                       this);
+    connect(saves, &StoreChangeBatch::changed, this, &KeywordColumnView::reloadApp);
+    reloadApp({});
     showTab();
 }
 
-void KeywordColumnView::reloadApp() {
+void KeywordColumnView::reloadApp(const StoreChanges &changes) {
     ModelContext &context = m_environment.container->mainContext();
     auto app = context.fetch<TrackedApp>(m_appID);
     if (!app.ok()) {
         m_environment.runner->report(app.error());
         return;
     }
+    const QStringList markets = m_app ? m_app->marketCodes() : QStringList();
+    const bool first = !m_app;
     m_app = *app;
     m_name->setText(m_app ? m_app->name : QString());
-    clearLayout(m_markets);
+    // The market labels are made again only when the markets changed.
+    if (first || !m_app || m_app->marketCodes() != markets) {
+        clearLayout(m_markets);
+        if (m_app)
+            for (const AppStoreClient::Storefront &market : m_app->markets()) {
+                auto *label =
+                    new StorefrontLabel(market.flag(), market.code(), AppStoreClient::countryName(market.code()));
+                m_markets->addWidget(label);
+            }
+        m_markets->addStretch(1);
+    }
+    const int waiting = m_waiting;
     if (m_app)
-        for (const AppStoreClient::Storefront &market : m_app->markets()) {
-            auto *label = new StorefrontLabel(market.flag(), market.code(), AppStoreClient::countryName(market.code()));
-            m_markets->addWidget(label);
-        }
-    m_markets->addStretch(1);
-    m_picker->setSegments(tabSegments());
+        m_waiting = (first ? m_openSuggestions.reload(context, *m_app)
+                           : m_openSuggestions.apply(context, *m_app, changes))
+                        .valueOr(m_waiting);
+    else
+        m_waiting = 0;
+    if (first || m_waiting != waiting || m_picker->segments().isEmpty())
+        m_picker->setSegments(tabSegments());
 }
 
 QList<SegmentedControl::Segment> KeywordColumnView::tabSegments() const {
     std::optional<qint64> waiting;
-    if (m_app) {
-        const int count = m_app->openSuggestionCount(m_environment.container->mainContext()).valueOr(0);
-        if (count > 0)
-            waiting = count;
-    }
+    if (m_app && m_waiting > 0)
+        waiting = m_waiting;
     QList<SegmentedControl::Segment> segments;
     for (KeywordTab::Value tab : KeywordTab::allCases)
         segments.append({pickerTitle(tab), int(tab), tab == KeywordTab::research ? waiting : std::nullopt,

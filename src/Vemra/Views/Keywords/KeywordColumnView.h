@@ -32,8 +32,10 @@
 #include "Vemra/Views/Components/SegmentedControl.h"
 #include "Vemra/Views/Keywords/KeywordFilter.h"
 #include "Vemra/Views/Keywords/KeywordTab.h"
+#include "Vemra/Views/Keywords/OpenSuggestionCount.h"
 
 #include "Vemra/Shell/VemraEnvironment.h"
+#include "Vemra/Store/StoreChanges.h"
 #include "Vemra/Store/TrackedApp.h"
 
 #include "Platform/Clock.h"
@@ -115,7 +117,9 @@ signals:
     void openDetail();
 
 private:
-    void reloadApp();
+    // The app, its markets and the number of waiting suggestions; `changes`
+    // names what the store saved (empty at first: everything is read).
+    void reloadApp(const StoreChanges &changes);
     void showTab();
     QWidget *makeTrackingTab();
     QWidget *makeInsightsTab();
@@ -123,6 +127,8 @@ private:
     VemraEnvironment m_environment;
     PersistentID m_appID;
     std::optional<TrackedApp> m_app;
+    OpenSuggestionCount m_openSuggestions;
+    int m_waiting = 0;
     KeywordTab m_tab;
     KeywordFilter m_filter;
     PersistentID m_selectedKeyword;

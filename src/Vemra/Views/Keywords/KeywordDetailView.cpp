@@ -2,6 +2,7 @@
 
 #include "Vemra/Views/Components/AlertLogView.h"
 #include "Vemra/Views/Components/CopyButton.h"
+#include "Vemra/Views/Components/StoreChangeBatch.h"
 #include "Vemra/Views/Keywords/KeywordRow.h"
 #include "Vemra/Views/Keywords/KeywordViewSupport.h"
 #include "Vemra/Views/Keywords/RankChartView.h"
@@ -167,12 +168,12 @@ KeywordDetailView::KeywordDetailView(const VemraEnvironment &environment, Persis
     stack->addStretch(1);
     setWidget(m_content);
 
-    connect(&m_context, &ModelContext::didSave, this, [this](RecordTypes types) {
-        if (types & (RecordType::Keyword | RecordType::RankSnapshot | RecordType::RankEvent |
-                     RecordType::TermTopApps | RecordType::TrackedApp))
-            reload();
-    });
-    reload();
+    auto *saves = new StoreChangeBatch(m_context,
+                                       RecordType::Keyword | RecordType::RankSnapshot | RecordType::RankEvent |
+                                           RecordType::TermTopApps | RecordType::TrackedApp,
+                                       this);
+    connect(saves, &StoreChangeBatch::changed, this, &KeywordDetailView::apply);
+    reload(everything);
 }
 
 QString KeywordDetailView::positionText() const {
@@ -187,7 +188,29 @@ bool KeywordDetailView::showsPausedBadge() const {
     return m_paused->isVisibleTo(m_content);
 }
 
-void KeywordDetailView::reload() {
+void KeywordDetailView::apply(const StoreChanges &changes) {
+    const auto names = [&](RecordType type, const QSet<PersistentID> &ids, PersistentID id) {
+        return changes.touches(type) && (!changes.isNamed(type) || ids.contains(id));
+    };
+    int parts = 0;
+    if (names(RecordType::Keyword, changes.ids(RecordType::Keyword), m_keywordID))
+        parts |= keywordPart | topAppsPart;   // a keyword of another term or storefront has another list
+    if (names(RecordType::RankSnapshot, changes.owners(RecordType::RankSnapshot), m_keywordID))
+        parts |= historyPart;
+    if (names(RecordType::RankEvent, changes.owners(RecordType::RankEvent), m_keywordID))
+        parts |= eventsPart;
+    // The term's list keeps its row when stored again; while none is stored any new list may be it.
+    if (changes.touches(RecordType::TermTopApps) &&
+        (!changes.isNamed(RecordType::TermTopApps) || !m_topAppsID ||
+         changes.ids(RecordType::TermTopApps).contains(m_topAppsID)))
+        parts |= topAppsPart;
+    if (m_keyword && names(RecordType::TrackedApp, changes.ids(RecordType::TrackedApp), m_keyword->appID))
+        parts |= topAppsPart;   // the app's own id outlines its row
+    if (parts)
+        reload(parts);
+}
+
+void KeywordDetailView::reload(int parts) {
     auto found = m_context.fetch<Keyword>(m_keywordID);
     if (!found.ok()) {
         m_runner.report(found.error());
@@ -198,54 +221,85 @@ void KeywordDetailView::reload() {
         return;
     }
     const Keyword keyword = **found;
-    auto observations = keyword.observations(m_context);
-    auto latest = keyword.latestSnapshot(m_context);
-    auto events = keyword.events(m_context);
-    if (!observations.ok() || !latest.ok() || !events.ok()) {
-        m_runner.report(!observations.ok() ? observations.error() : !latest.ok() ? latest.error() : events.error());
-        return;
+    if (!m_keyword || m_keyword->term != keyword.term || m_keyword->storefrontCode != keyword.storefrontCode)
+        parts = everything;
+
+    if (parts & historyPart) {
+        auto observations = keyword.observations(m_context);
+        auto latest = keyword.latestSnapshot(m_context);
+        if (!observations.ok() || !latest.ok()) {
+            m_runner.report(!observations.ok() ? observations.error() : latest.error());
+            return;
+        }
+        m_observations = std::move(observations).value();
+        m_latest = std::move(latest).value();
+    }
+    std::optional<std::vector<RankEvent>> events;
+    if (parts & eventsPart) {
+        auto read = keyword.events(m_context);
+        if (!read.ok()) {
+            m_runner.report(read.error());
+            return;
+        }
+        events = std::move(read).value();
     }
 
-    m_term->setText(keyword.term);
-    const StorefrontText market = storefrontLabel(keyword.storefrontCode);
-    delete m_storefront;
-    m_storefront = new StorefrontLabel(market.flag, market.code, market.name);
-    m_storefront->setObjectName(QStringLiteral("detailStorefront"));
-    m_titleRow->insertWidget(1, m_storefront);
+    if (!m_keyword || m_keyword->term != keyword.term)
+        m_term->setText(keyword.term);
+    if (!m_keyword || m_keyword->storefrontCode != keyword.storefrontCode) {
+        const StorefrontText market = storefrontLabel(keyword.storefrontCode);
+        delete m_storefront;
+        m_storefront = new StorefrontLabel(market.flag, market.code, market.name);
+        m_storefront->setObjectName(QStringLiteral("detailStorefront"));
+        m_titleRow->insertWidget(1, m_storefront);
+    }
     m_paused->setVisible(keyword.isPaused);
+    m_keyword = keyword;
 
-    const QDateTime now = m_clock->now();
-    const std::optional<qint64> position = *latest ? (*latest)->position : std::nullopt;
-    static_cast<PositionLabel *>(m_position)
-        ->setText(RankingEngine::RankFormatter::label(position, 250, latest->has_value()));
-    m_dailyChange = rankChange(*observations, 86'400, now);
-    m_delta->setDelta(m_dailyChange);
-    m_updated->setText(*latest ? tr("Updated %1").arg(RelativeDate::format((*latest)->fetchedAt, now))
-                               : tr("Never checked"));
+    // The relative texts follow the clock whenever the detail reads anything.
+    showPosition();
+    if (parts & historyPart)
+        m_chart->setObservations(m_observations);
 
-    m_chart->setObservations(*observations);
-
-    qint64 ownAdamID = 0;
-    if (keyword.appID) {
-        auto app = m_context.fetch<TrackedApp>(keyword.appID);
-        if (app.ok() && *app)
-            ownAdamID = (*app)->adamID;
+    if (parts & topAppsPart) {
+        qint64 ownAdamID = 0;
+        if (keyword.appID) {
+            auto app = m_context.fetch<TrackedApp>(keyword.appID);
+            if (app.ok() && *app)
+                ownAdamID = (*app)->adamID;
+        }
+        // A failed read of the list counts as no list.
+        const auto list =
+            TopAppsWriter::existing(keyword.term, keyword.storefrontCode, m_context).valueOr(std::nullopt);
+        m_topAppsID = list ? list->persistentID : 0;
+        showTopApps(list, ownAdamID);
     }
-    // A failed read of the list counts as no list.
-    showTopApps(TopAppsWriter::existing(keyword.term, keyword.storefrontCode, m_context).valueOr(std::nullopt),
-                ownAdamID);
+    if (events)
+        m_alerts->setEvents(std::move(*events), false, 20, &m_context);
+}
 
-    m_alerts->setEvents(std::move(events).value(), false, 20, &m_context);
+void KeywordDetailView::showPosition() {
+    const QDateTime now = m_clock->now();
+    const std::optional<qint64> position = m_latest ? m_latest->position : std::nullopt;
+    static_cast<PositionLabel *>(m_position)
+        ->setText(RankingEngine::RankFormatter::label(position, 250, m_latest.has_value()));
+    m_dailyChange = rankChange(m_observations, 86'400, now);
+    m_delta->setDelta(m_dailyChange);
+    m_updated->setText(m_latest ? tr("Updated %1").arg(RelativeDate::format(m_latest->fetchedAt, now))
+                                : tr("Never checked"));
 }
 
 void KeywordDetailView::showTopApps(const std::optional<TermTopApps> &list, qint64 ownAdamID) {
     if (!topAppsFactory())
         return;
-    delete m_topAppsCard;
-    m_topAppsCard = topAppsFactory()(list ? list->entries : std::vector<TopAppEntry>{}, ownAdamID,
+    QWidget *card = topAppsFactory()(m_topAppsCard, list ? list->entries : std::vector<TopAppEntry>{}, ownAdamID,
                                      list ? std::optional<QDateTime>(list->fetchedAt) : std::nullopt);
-    if (m_topAppsCard)
-        m_topAppsPlace->layout()->addWidget(m_topAppsCard);
+    if (card != m_topAppsCard) {
+        delete m_topAppsCard;
+        m_topAppsCard = card;
+        if (card)
+            m_topAppsPlace->layout()->addWidget(card);
+    }
     m_topAppsPlace->setVisible(m_topAppsCard != nullptr);
 }
 

@@ -4,17 +4,23 @@
 // action is given, the current position (Inter 28) with the one-day change
 // and "Updated <how long ago>" or "Never checked", the "History" chart (30
 // days at first), the top apps of the term in its storefront and the newest
-// 20 rank events. It only reads, and reads again whenever the store saves the
-// keyword, its checks, its events or a top-app list.
+// 20 rank events. It only reads: once per turn of the event loop in which the
+// store saved the keyword, its checks, its events, its term's top-app list or
+// its app, it reads those parts again and changes them in place (the chart
+// draws new checks without its animation, which plays for a new range only;
+// the card keeps "Show all" and the focus).
 //
 // The top-apps card belongs to the research views: the detail builds it
 // through topAppsCardFactory (entries of the stored list, empty when none;
 // the App Store id of the keyword's app, 0 without one; the list's fetch
-// time) and shows nothing there while no factory is set.
+// time), which later updates that same card with new inputs, and shows
+// nothing there while no factory is set.
 #include "Vemra/Views/Components/Badges.h"
 
 #include "Vemra/Shell/VemraEnvironment.h"
 #include "Vemra/Store/Keyword.h"
+#include "Vemra/Store/RankSnapshot.h"
+#include "Vemra/Store/StoreChanges.h"
 #include "Vemra/Store/TermTopApps.h"
 
 #include "Platform/Clock.h"
@@ -40,8 +46,10 @@ class TrackingRunner;
 class KeywordDetailView : public QScrollArea {
     Q_OBJECT
 public:
+    // `existing` is null for a new card, else the card the factory made before,
+    // to be given the new inputs in place (and returned).
     using TopAppsCardFactory =
-        std::function<QWidget *(const std::vector<TopAppEntry> &entries, qint64 ownAdamID,
+        std::function<QWidget *(QWidget *existing, const std::vector<TopAppEntry> &entries, qint64 ownAdamID,
                                 std::optional<QDateTime> fetchedAt)>;
     // Set once by the application (the research views' card); until then the place stays empty.
     static void setTopAppsCardFactory(TopAppsCardFactory factory);
@@ -71,7 +79,11 @@ public:
     static StorefrontText storefrontLabel(const QString &storefrontCode);
 
 private:
-    void reload();
+    // The parts of the detail that read the store.
+    enum Part { keywordPart = 1, historyPart = 2, eventsPart = 4, topAppsPart = 8, everything = 15 };
+    void apply(const StoreChanges &changes);
+    void reload(int parts);
+    void showPosition();
     void showTopApps(const std::optional<TermTopApps> &list, qint64 ownAdamID);
 
     ModelContext &m_context;
@@ -93,6 +105,12 @@ private:
     QWidget *m_topAppsCard = nullptr;
     AlertLogView *m_alerts;
     std::optional<qint64> m_dailyChange;
+
+    // What the parts last read.
+    std::optional<Keyword> m_keyword;
+    PersistentID m_topAppsID = 0;   // the term's stored list, 0 while none is stored
+    QList<RankingEngine::RankObservation> m_observations;
+    std::optional<RankSnapshot> m_latest;
 };
 
 } // namespace Vemra

@@ -75,6 +75,23 @@ KeywordRow KeywordRow::make(const Keyword &keyword, QList<RankingEngine::RankObs
     return row;
 }
 
+QDateTime KeywordRow::nextChange(const QList<RankingEngine::RankObservation> &observations,
+                                 const std::optional<QDateTime> &newestEventAt, const QDateTime &now) {
+    QDateTime next;
+    const auto consider = [&](const QDateTime &at) {
+        if (at > now && (!next.isValid() || at < next))
+            next = at;
+    };
+    for (const auto &observation : observations) {
+        consider(observation.date.addSecs(86'400));
+        consider(observation.date.addSecs(604'800));
+        consider(observation.date.addSecs(qint64(trendDays) * 86'400));   // leaves the trend's window
+    }
+    if (newestEventAt)
+        consider(newestEventAt->addSecs(86'400));
+    return next;
+}
+
 StoreResult<QList<RankingEngine::RankObservation>> KeywordRow::recentObservations(const ModelContext &context,
                                                                                  const Keyword &keyword,
                                                                                  const QDateTime &now) {

@@ -79,6 +79,13 @@ struct KeywordRow {
     static StoreResult<QList<RankingEngine::RankObservation>> recentObservations(const ModelContext &context,
                                                                                 const Keyword &keyword,
                                                                                 const QDateTime &now);
+    // When a row built at `now` from these checks would next read differently
+    // with nothing stored in between: a check crossing the one-day or the
+    // seven-day cut-off or leaving the trend's window, or the newest event (at
+    // `newestEventAt`) ceasing to be recent. Invalid when nothing would.
+    static QDateTime nextChange(const QList<RankingEngine::RankObservation> &observations,
+                                const std::optional<QDateTime> &newestEventAt, const QDateTime &now);
+
     static constexpr int trendDays = 30;
 
     friend bool operator==(const KeywordRow &, const KeywordRow &) = default;

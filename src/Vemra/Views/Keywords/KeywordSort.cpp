@@ -199,4 +199,45 @@ QList<KeywordRow> sortedKeywordRows(QList<KeywordRow> rows, const KeywordSortOrd
     return sorted;
 }
 
+KeywordRowPlacement::KeywordRowPlacement(KeywordSortOrder comparators)
+    : m_comparators(std::move(comparators)),
+      m_field(m_comparators.isEmpty() ? std::nullopt : keywordSortField(m_comparators.first())) {}
+
+KeywordRowPlacement::Key KeywordRowPlacement::key(const KeywordRow &row) const {
+    Key key;
+    key.term = row.term;
+    key.trailing = m_field && !hasValue(*m_field, row);
+    if (key.trailing)
+        return key;   // ordered by term alone
+    key.values.reserve(size_t(m_comparators.size()));
+    for (const KeywordRowComparator &comparator : m_comparators) {
+        if (comparator.comparesText())
+            key.values.emplace_back(textCollator().sortKey(text(comparator.keyPath, row)));
+        else
+            key.values.emplace_back(integer(comparator.keyPath, row));
+    }
+    return key;
+}
+
+int KeywordRowPlacement::compare(const Key &a, const Key &b) const {
+    if (a.trailing != b.trailing)
+        return a.trailing ? 1 : -1;
+    if (a.trailing) {
+        const int order = Platform::Text::compareScalarOrder(a.term, b.term);
+        return order < 0 ? -1 : (order > 0 ? 1 : 0);
+    }
+    for (qsizetype i = 0; i < m_comparators.size(); ++i) {
+        const auto &x = a.values[size_t(i)];
+        const auto &y = b.values[size_t(i)];
+        int result;
+        if (const auto *text = std::get_if<QCollatorSortKey>(&x))
+            result = text->compare(std::get<QCollatorSortKey>(y));
+        else
+            result = sign(std::get<qint64>(x), std::get<qint64>(y));
+        if (result)
+            return m_comparators[i].order == SortOrder::reverse ? -result : result;
+    }
+    return 0;
+}
+
 } // namespace Vemra

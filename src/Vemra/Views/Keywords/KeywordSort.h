@@ -15,9 +15,12 @@
 #include "Vemra/Views/Keywords/KeywordRow.h"
 #include "Vemra/Views/Keywords/KeywordSortState.h"
 
+#include <QCollatorSortKey>
 #include <QList>
 
 #include <optional>
+#include <variant>
+#include <vector>
 
 namespace Vemra {
 
@@ -63,5 +66,30 @@ KeywordSortState keywordSortState(const KeywordSortOrder &comparators);
 KeywordSortOrder keywordSortOrder(const KeywordSortState &state);
 
 QList<KeywordRow> sortedKeywordRows(QList<KeywordRow> rows, const KeywordSortOrder &comparators);
+
+// The order of sortedKeywordRows as a comparison of two rows' keys, to keep
+// rows sorted while single rows change: a changed row's keys are computed
+// once (the collator's sort key for text) and it is placed among the others
+// by binary search. Rows equal under the order keep their incoming order,
+// which the caller breaks ties by.
+class KeywordRowPlacement {
+public:
+    struct Key {
+        bool trailing = false;   // lacks the first field's value: after the others, by term
+        QString term;
+        std::vector<std::variant<qint64, QCollatorSortKey>> values;   // one per comparator
+    };
+
+    explicit KeywordRowPlacement(KeywordSortOrder comparators = {});
+    const KeywordSortOrder &comparators() const { return m_comparators; }
+
+    Key key(const KeywordRow &row) const;
+    // <0 when a row with key `a` comes first, >0 when `b` does, 0 for a tie.
+    int compare(const Key &a, const Key &b) const;
+
+private:
+    KeywordSortOrder m_comparators;
+    std::optional<KeywordSortField> m_field;
+};
 
 } // namespace Vemra

@@ -183,30 +183,91 @@ std::optional<int> KeywordTableModel::indexOf(PersistentID id) const {
     return std::nullopt;
 }
 
-void KeywordTableModel::setRows(QList<KeywordRow> rows) {
-    QHash<PersistentID, QString> previousLabels;
-    for (const KeywordRow &row : std::as_const(m_rows))
-        previousLabels.insert(row.id, row.positionLabel);
-    for (const KeywordRow &row : rows) {
-        const auto previous = previousLabels.constFind(row.id);
-        if (previous != previousLabels.constEnd() && *previous != row.positionLabel)
-            roll(row.id, *previous);
+void KeywordTableModel::setRows(QList<KeywordRow> rows, std::optional<QSet<PersistentID>> changed) {
+    QHash<PersistentID, int> before;
+    before.reserve(m_rows.size());
+    for (qsizetype i = 0; i < m_rows.size(); ++i)
+        before.insert(m_rows[i].id, int(i));
+    // The rows that stay and take new values: the named ones, or (without
+    // names) those whose values differ. Their rank labels roll.
+    QSet<PersistentID> updated;
+    for (const KeywordRow &row : std::as_const(rows)) {
+        const auto old = before.constFind(row.id);
+        if (old == before.constEnd())
+            continue;
+        if (changed ? !changed->contains(row.id) : m_rows[*old] == row)
+            continue;
+        updated.insert(row.id);
+        if (m_rows[*old].positionLabel != row.positionLabel)
+            roll(row.id, m_rows[*old].positionLabel);
+    }
+    QSet<PersistentID> shown;
+    shown.reserve(rows.size());
+    for (const KeywordRow &row : std::as_const(rows))
+        shown.insert(row.id);
+
+    // Rows that are gone leave, from the bottom up, in runs.
+    for (int i = int(m_rows.size()) - 1; i >= 0;) {
+        if (shown.contains(m_rows[i].id)) {
+            --i;
+            continue;
+        }
+        int first = i;
+        while (first > 0 && !shown.contains(m_rows[first - 1].id))
+            --first;
+        beginRemoveRows({}, first, i);
+        m_rows.remove(first, i - first + 1);
+        endRemoveRows();
+        i = first - 1;
     }
 
-    bool sameIDs = rows.size() == m_rows.size();
-    for (qsizetype i = 0; sameIDs && i < rows.size(); ++i)
-        sameIDs = rows[i].id == m_rows[i].id;
-    if (!sameIDs) {
-        beginResetModel();
-        m_rows = std::move(rows);
-        endResetModel();
-        return;
+    // The rows that stay take their new order in one layout change, so the
+    // view keeps its selection, its current row and its scroll position.
+    QList<PersistentID> order;
+    order.reserve(m_rows.size());
+    for (const KeywordRow &row : std::as_const(rows))
+        if (before.contains(row.id))
+            order.append(row.id);
+    bool reordered = false;
+    for (qsizetype i = 0; i < order.size() && !reordered; ++i)
+        reordered = order[i] != m_rows[i].id;
+    if (reordered) {
+        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+        QHash<PersistentID, int> current;
+        for (qsizetype i = 0; i < m_rows.size(); ++i)
+            current.insert(m_rows[i].id, int(i));
+        QHash<PersistentID, int> place;
+        for (qsizetype i = 0; i < order.size(); ++i)
+            place.insert(order[i], int(i));
+        const QModelIndexList persistent = persistentIndexList();
+        QModelIndexList moved;
+        moved.reserve(persistent.size());
+        for (const QModelIndex &index : persistent)
+            moved.append(createIndex(place.value(m_rows[index.row()].id), index.column()));
+        QList<KeywordRow> sorted;
+        sorted.reserve(order.size());
+        for (PersistentID id : std::as_const(order))
+            sorted.append(std::move(m_rows[current.value(id)]));
+        m_rows = std::move(sorted);
+        changePersistentIndexList(persistent, moved);
+        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
     }
+
+    // New rows come in at their places.
     for (qsizetype i = 0; i < rows.size(); ++i) {
-        if (rows[i] == m_rows[i])
+        if (i < m_rows.size() && m_rows[i].id == rows[i].id)
             continue;
+        beginInsertRows({}, int(i), int(i));
+        m_rows.insert(i, rows[i]);
+        endInsertRows();
+    }
+
+    // Then the new values, announced row by row.
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const bool announce = updated.contains(rows[i].id);
         m_rows[i] = std::move(rows[i]);
-        emit dataChanged(index(int(i), 0), index(int(i), columnTotal - 1));
+        if (announce)
+            emit dataChanged(index(int(i), 0), index(int(i), columnTotal - 1));
     }
 }
 
@@ -476,7 +537,11 @@ KeywordTableView::KeywordTableView(ModelContext &context, TrackingRunner &runner
         if (menu)
             menu->exec(viewport()->mapToGlobal(position));
     });
-    connect(m_model, &KeywordTableModel::repaintNeeded, viewport(), qOverload<>(&QWidget::update));
+    // A rolling rank label redraws the rank column only.
+    connect(m_model, &KeywordTableModel::repaintNeeded, this, [this] {
+        viewport()->update(
+            QRect(columnViewportPosition(Column::rank), 0, columnWidth(Column::rank), viewport()->height()));
+    });
     // The top apps' icons are drawn as they arrive.
     connect(&AppIconCache::shared(), &AppIconCache::iconLoaded, viewport(), qOverload<>(&QWidget::update));
     connect(&m_runner, &TrackingRunner::isRefreshingChanged, this, [this] {
@@ -495,11 +560,18 @@ QStringList KeywordTableView::visibleColumnTitles() const {
     return titles;
 }
 
-void KeywordTableView::setRows(QList<KeywordRow> rows) {
+void KeywordTableView::setRows(QList<KeywordRow> rows, std::optional<QSet<PersistentID>> changed) {
     const int scroll = verticalScrollBar()->value();
-    m_model->setRows(std::move(rows));
+    // The view moves its current row off a removed one (selecting the next in
+    // single selection): that is no choice of the user's; the owner's selection holds.
+    m_syncing = true;
+    m_model->setRows(std::move(rows), std::move(changed));
+    m_syncing = false;
     verticalScrollBar()->setValue(scroll);
-    syncSelection();
+    // The selection follows its row; it needs setting only when that row came or went.
+    const QModelIndexList selected = selectionModel()->selectedRows();
+    if ((selected.isEmpty() ? 0 : m_model->row(selected.first().row()).id) != m_selected)
+        syncSelection();
     updateTicking();
 }
 

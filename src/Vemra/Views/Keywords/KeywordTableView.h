@@ -23,6 +23,7 @@
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QStyledItemDelegate>
 #include <QTableView>
 
@@ -46,8 +47,11 @@ public:
 
     explicit KeywordTableModel(std::shared_ptr<Platform::Clock> clock, QObject *parent = nullptr);
 
-    // Replaces the rows; rows of the same ids in the same order change in place.
-    void setRows(QList<KeywordRow> rows);
+    // Replaces the rows in place: rows that go are removed, new ones inserted,
+    // a new order is one layout change (selection and current row follow their
+    // keywords), and only rows with new values announce a change: those named
+    // in `changed`, or without it those that differ.
+    void setRows(QList<KeywordRow> rows, std::optional<QSet<PersistentID>> changed = std::nullopt);
     const QList<KeywordRow> &rows() const { return m_rows; }
     const KeywordRow &row(int index) const { return m_rows.at(index); }
     std::optional<int> indexOf(PersistentID id) const;
@@ -107,7 +111,8 @@ public:
     KeywordTableView(ModelContext &context, TrackingRunner &runner, PersistentID appID,
                      std::shared_ptr<Platform::Clock> clock = Platform::Clock::system(), QWidget *parent = nullptr);
 
-    void setRows(QList<KeywordRow> rows);
+    // See KeywordTableModel::setRows.
+    void setRows(QList<KeywordRow> rows, std::optional<QSet<PersistentID>> changed = std::nullopt);
     KeywordTableModel *tableModel() const { return m_model; }
 
     // The owner's selection (no signal); 0 selects nothing.

@@ -142,13 +142,15 @@ RankChartView::RankChartView(QList<RankingEngine::RankObservation> observations,
     stack->addWidget(body);
     setContent(content);
 
-    connect(&Appearance::shared(), &Appearance::schemeChanged, this, &RankChartView::rebuild);
-    rebuild();
+    connect(&Appearance::shared(), &Appearance::schemeChanged, this, [this] { rebuild(false); });
+    rebuild(false);
 }
 
 void RankChartView::setObservations(QList<RankingEngine::RankObservation> observations) {
+    if (observations == m_observations)
+        return;
     m_observations = std::move(observations);
-    rebuild();
+    rebuild(false);
 }
 
 void RankChartView::setChosenRange(ChartRange range) {
@@ -156,7 +158,7 @@ void RankChartView::setChosenRange(ChartRange range) {
         return;
     m_range = range;
     m_picker->setSelection(int(range));
-    rebuild();
+    rebuild(true);
 }
 
 QList<RankPoint> RankChartView::points() const {
@@ -190,25 +192,26 @@ RankChartView::RankAxis RankChartView::rankAxis(qint64 best, qint64 worst) {
     return {low, high, interval};
 }
 
-void RankChartView::rebuild() {
+void RankChartView::rebuild(bool animated) {
     const QList<RankPoint> shown = points();
     if (shown.size() < 2) {
         m_body->setCurrentWidget(m_empty);
         m_chart->removeAllSeries();
         return;
     }
-    buildChart(shown);
+    buildChart(shown, animated);
     m_body->setCurrentWidget(m_chartView);
 }
 
-void RankChartView::buildChart(const QList<RankPoint> &shown) {
+void RankChartView::buildChart(const QList<RankPoint> &shown, bool animated) {
     m_chart->removeAllSeries();
     for (QAbstractAxis *axis : m_chart->axes()) {
         m_chart->removeAxis(axis);
         delete axis;
     }
-    const bool animated = !Appearance::shared().reduceMotion();
-    m_chart->setAnimationOptions(animated ? QChart::SeriesAnimations : QChart::NoAnimation);
+    // Only a new range is animated; new checks and a new scheme are drawn at once.
+    m_chart->setAnimationOptions(animated && !Appearance::shared().reduceMotion() ? QChart::SeriesAnimations
+                                                                                   : QChart::NoAnimation);
     m_chart->setAnimationDuration(250);
     m_chart->setAnimationEasingCurve(QEasingCurve::OutQuad);
 

@@ -8,6 +8,8 @@
 // Muted grid lines at 35 %. Fewer than two points in the window: the empty
 // state "Not enough history yet." instead, at least 220 high; the chart is
 // exactly 220 high. The cut-off is worked out from the clock at each redraw.
+// A new range is animated (ease-out, 0.25 s); new observations are drawn at
+// once, and the same observations again change nothing.
 #include "Vemra/Views/Components/Card.h"
 #include "Vemra/Views/Keywords/RankSeries.h"
 
@@ -72,8 +74,8 @@ public:
     static RankAxis rankAxis(qint64 best, qint64 worst);
 
 private:
-    void rebuild();
-    void buildChart(const QList<RankPoint> &points);
+    void rebuild(bool animated);
+    void buildChart(const QList<RankPoint> &points, bool animated);
 
     QList<RankingEngine::RankObservation> m_observations;
     ChartRange m_range;

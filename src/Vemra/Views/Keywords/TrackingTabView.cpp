@@ -2,6 +2,7 @@
 
 #include "Vemra/Views/Apps/MarketSwitcher.h"
 #include "Vemra/Views/Components/EmptyStateView.h"
+#include "Vemra/Views/Components/StoreChangeBatch.h"
 #include "Vemra/Views/Components/StyledButton.h"
 #include "Vemra/Views/Keywords/KeywordActions.h"
 #include "Vemra/Views/Keywords/KeywordFilterBar.h"
@@ -26,9 +27,8 @@ namespace Vemra {
 
 namespace {
 
-constexpr RecordTypes rebuildTypes = RecordType::TrackedApp | RecordType::Keyword | RecordType::RankSnapshot |
-                                     RecordType::RankEvent | RecordType::TermTopApps |
-                                     RecordType::KeywordSuggestion;
+constexpr RecordTypes shownTypes = RecordType::TrackedApp | RecordType::Keyword | RecordType::RankSnapshot |
+                                   RecordType::RankEvent | RecordType::TermTopApps | RecordType::KeywordSuggestion;
 
 // The plain research hint: its text in Inter 11 Muted, no chrome.
 class HintButton : public QPushButton {
@@ -170,7 +170,8 @@ TrackingTabView::TrackingTabView(const VemraEnvironment &environment, Persistent
         m_sortOrder = order;
         m_preferences.save(keywordSortState(order), PerAppPreferences::key(PerAppPreferences::keywordSortPrefix,
                                                                            m_app ? m_app->adamID : 0));
-        rebuild();
+        placeAll();
+        show(std::nullopt);
     });
     connect(m_table, &KeywordTableView::selectionWritten, this, [this](PersistentID id) {
         m_selection = id;
@@ -189,38 +190,220 @@ TrackingTabView::TrackingTabView(const VemraEnvironment &environment, Persistent
         connect(remove, &QShortcut::activated, this, &TrackingTabView::requestDelete);
     }
 
-    connect(&m_context, &ModelContext::didSave, this, [this](RecordTypes types) {
-        if (types & rebuildTypes)
-            rebuild();
-    });
-    rebuild();
+    auto *saves = new StoreChangeBatch(m_context, shownTypes, this);
+    connect(saves, &StoreChangeBatch::changed, this, &TrackingTabView::apply);
+    reloadAll();
     m_table->setSelectedKeyword(m_selection);
 }
 
-void TrackingTabView::rebuild() {
+void TrackingTabView::reloadAll() {
     auto app = m_context.fetch<TrackedApp>(m_appID);
     if (!app.ok()) {
         m_runner.report(app.error());
         return;
     }
     m_app = *app;
-    if (!m_app) {
-        m_rows = {};
-        m_waiting = 0;
-    } else {
-        auto rows = buildRows(m_context, *m_app, m_filter, m_sortOrder, m_clock->now());
-        if (!rows.ok()) {
-            m_runner.report(rows.error());
+    ++m_fullReads;
+    m_entries.clear();
+    m_creation.clear();
+    m_listKeys.clear();
+    m_keywordsBySearch.clear();
+    m_index = {};
+    m_waiting = 0;
+    if (m_app) {
+        auto keywords = m_app->keywordsByCreation(m_context);
+        auto lists = m_context.fetchAll<TermTopApps>();
+        if (!keywords.ok() || !lists.ok()) {
+            m_runner.report(!keywords.ok() ? keywords.error() : lists.error());
             return;
         }
-        m_rows = std::move(rows).value();
-        m_waiting = m_app->openSuggestionCount(m_context).valueOr(0);
+        // The icons of every row come from one index over the stored lists: one
+        // lookup by "<code>|<term>" per keyword. No competitor evidence here.
+        m_index = TopAppsIndex(*lists, m_app->adamID);
+        for (const TermTopApps &list : *lists)
+            m_listKeys.insert(list.persistentID, TopAppsIndex::key(list.term, list.storefrontCode));
+        QSet<PersistentID> ids;
+        for (const Keyword &keyword : *keywords)
+            ids.insert(keyword.persistentID);
+        if (!readRows(ids, m_clock->now()))
+            return;
+        m_waiting = m_openSuggestions.reload(m_context, *m_app).valueOr(0);
     }
+    placeAll();
+    show(std::nullopt);
+}
 
+void TrackingTabView::apply(const StoreChanges &changes) {
+    const bool named = changes.isNamed(RecordType::Keyword) && changes.isNamed(RecordType::RankSnapshot) &&
+                       changes.isNamed(RecordType::RankEvent) && changes.isNamed(RecordType::TermTopApps) &&
+                       changes.isNamed(RecordType::TrackedApp);
+    if (!named || !m_app || changes.ids(RecordType::TrackedApp).contains(m_appID)) {
+        // Rows the store cannot name, or the app itself (its id, its markets): everything again.
+        reloadAll();
+        return;
+    }
+    ++m_partialReads;
+    const QDateTime now = m_clock->now();
+
+    // The keywords whose rows may read differently.
+    QSet<PersistentID> dirty = expiredRows(now);
+    for (PersistentID id : changes.ids(RecordType::Keyword))
+        dirty.insert(id);   // the app's or not: readRows sorts that out
+    for (RecordType history : {RecordType::RankSnapshot, RecordType::RankEvent})
+        for (PersistentID keyword : changes.owners(history))
+            if (m_entries.contains(keyword))
+                dirty.insert(keyword);
+    for (PersistentID listID : changes.ids(RecordType::TermTopApps)) {
+        auto list = m_context.fetch<TermTopApps>(listID);
+        if (!list.ok()) {
+            m_runner.report(list.error());
+            return;
+        }
+        QStringList keys;
+        if (const auto old = m_listKeys.constFind(listID); old != m_listKeys.constEnd())
+            keys << *old;
+        if (*list) {
+            const QString key = TopAppsIndex::key((*list)->term, (*list)->storefrontCode);
+            m_index.setEntries(key, (*list)->entries);
+            m_listKeys.insert(listID, key);
+            keys << key;
+        } else {
+            m_index.removeEntries(m_listKeys.value(listID));
+            m_listKeys.remove(listID);
+        }
+        for (const QString &key : std::as_const(keys))
+            for (auto it = m_keywordsBySearch.constFind(key); it != m_keywordsBySearch.constEnd() && it.key() == key; ++it)
+                dirty.insert(*it);
+    }
+    if (!dirty.isEmpty() && !readRows(dirty, now))
+        return;
+    if (changes.touches(RecordType::Keyword | RecordType::KeywordSuggestion))
+        m_waiting = m_openSuggestions.apply(m_context, *m_app, changes).valueOr(m_waiting);
+    if (dirty.isEmpty()) {
+        showHint();
+        return;
+    }
+    place(dirty);
+    show(dirty);
+}
+
+void TrackingTabView::showHint() {
     m_researchHint->setText(tr("%1 suggestions in Research →").arg(m_waiting));
     m_researchHint->updateGeometry();
     m_hintRow->setVisible(m_waiting >= 1);
+}
 
+bool TrackingTabView::readRows(const QSet<PersistentID> &ids, const QDateTime &now) {
+    bool added = false;
+    for (PersistentID id : ids) {
+        auto found = m_context.fetch<Keyword>(id);
+        if (!found.ok()) {
+            m_runner.report(found.error());
+            return false;
+        }
+        const auto old = m_entries.constFind(id);
+        if (old != m_entries.constEnd() && (!*found || (*found)->appID != m_appID)) {
+            m_keywordsBySearch.remove(TopAppsIndex::key(old->row.term, old->row.storefrontCode), id);
+            m_entries.erase(old);
+            m_creation.removeOne(id);
+            continue;
+        }
+        if (!*found || (*found)->appID != m_appID)
+            continue;
+        const Keyword &keyword = **found;
+        auto observations = KeywordRow::recentObservations(m_context, keyword, now);
+        auto event = m_context.latestEvent(id);
+        if (!observations.ok() || !event.ok()) {
+            m_runner.report(!observations.ok() ? observations.error() : event.error());
+            return false;
+        }
+        const std::optional<QDateTime> eventAt = *event ? std::optional<QDateTime>((*event)->at) : std::nullopt;
+        Entry entry;
+        entry.createdAt = keyword.createdAt;
+        entry.nextChange = KeywordRow::nextChange(*observations, eventAt, now);
+        entry.row = KeywordRow::make(keyword, std::move(observations).value(), eventAt && *eventAt > now.addSecs(-86'400),
+                                     now, m_index.icons(keyword.term, keyword.storefrontCode, 3));
+        const QString search = TopAppsIndex::key(keyword.term, keyword.storefrontCode);
+        const bool isNew = old == m_entries.constEnd();
+        if (isNew) {
+            m_keywordsBySearch.insert(search, id);
+            m_creation.append(id);
+            added = true;
+        } else if (const QString was = TopAppsIndex::key(old->row.term, old->row.storefrontCode); was != search) {
+            m_keywordsBySearch.remove(was, id);
+            m_keywordsBySearch.insert(search, id);
+        }
+        m_entries.insert(id, std::move(entry));
+    }
+    if (added)   // creation order: createdAt, then the store's order
+        std::stable_sort(m_creation.begin(), m_creation.end(), [this](PersistentID a, PersistentID b) {
+            const QDateTime &x = m_entries.constFind(a)->createdAt;
+            const QDateTime &y = m_entries.constFind(b)->createdAt;
+            return x != y ? x < y : a < b;
+        });
+    return true;
+}
+
+QSet<PersistentID> TrackingTabView::expiredRows(const QDateTime &now) const {
+    QSet<PersistentID> expired;
+    for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it)
+        if (it->nextChange.isValid() && it->nextChange <= now)
+            expired.insert(it.key());
+    return expired;
+}
+
+bool TrackingTabView::before(PersistentID a, PersistentID b) const {
+    const Entry &x = *m_entries.constFind(a);
+    const Entry &y = *m_entries.constFind(b);
+    if (const int order = m_placement.compare(x.key, y.key))
+        return order < 0;
+    // Ties keep the incoming (creation) order.
+    return x.createdAt != y.createdAt ? x.createdAt < y.createdAt : a < b;
+}
+
+void TrackingTabView::placeAll() {
+    m_placement = KeywordRowPlacement(m_sortOrder);
+    const KeywordFilter::Matcher matcher(m_filter);
+    m_shown.clear();
+    for (PersistentID id : std::as_const(m_creation)) {
+        Entry &entry = m_entries[id];
+        entry.matches = matcher.matches(entry.row);
+        if (!entry.matches)
+            continue;
+        entry.key = m_placement.key(entry.row);
+        m_shown.append(id);
+    }
+    std::stable_sort(m_shown.begin(), m_shown.end(), [this](PersistentID a, PersistentID b) { return before(a, b); });
+}
+
+void TrackingTabView::place(const QSet<PersistentID> &ids) {
+    m_shown.removeIf([&ids](PersistentID id) { return ids.contains(id); });
+    const KeywordFilter::Matcher matcher(m_filter);
+    for (PersistentID id : ids) {
+        const auto found = m_entries.find(id);
+        if (found == m_entries.end())
+            continue;
+        found->matches = matcher.matches(found->row);
+        if (!found->matches)
+            continue;
+        found->key = m_placement.key(found->row);
+        const auto at = std::lower_bound(m_shown.begin(), m_shown.end(), id,
+                                         [this](PersistentID a, PersistentID b) { return before(a, b); });
+        m_shown.insert(at, id);
+    }
+}
+
+void TrackingTabView::show(std::optional<QSet<PersistentID>> changed) {
+    m_rows.all.clear();
+    m_rows.all.reserve(m_creation.size());
+    for (PersistentID id : std::as_const(m_creation))
+        m_rows.all.append(m_entries.constFind(id)->row);
+    m_rows.shown.clear();
+    m_rows.shown.reserve(m_shown.size());
+    for (PersistentID id : std::as_const(m_shown))
+        m_rows.shown.append(m_entries.constFind(id)->row);
+
+    showHint();
     const bool hasKeywords = !m_rows.all.isEmpty();
     m_empty->setVisible(!hasKeywords);
     m_tracked->setVisible(hasKeywords);
@@ -231,7 +414,7 @@ void TrackingTabView::rebuild() {
     m_filterBar->setCounts(int(m_rows.shown.size()), int(m_rows.all.size()));
     m_noMatch->setVisible(hasKeywords && m_rows.shown.isEmpty());
     m_table->setVisible(hasKeywords && !m_rows.shown.isEmpty());
-    m_table->setRows(m_rows.shown);
+    m_table->setRows(m_rows.shown, std::move(changed));
 }
 
 void TrackingTabView::setFilter(const KeywordFilter &filter) {
@@ -241,7 +424,12 @@ void TrackingTabView::setFilter(const KeywordFilter &filter) {
     m_filter = filter;
     if (marketChanged)
         m_quickAdd->setSelectedMarketCode(m_filter.marketCode);
-    rebuild();
+    // Rows the clock has changed are read again before they are filtered.
+    const QSet<PersistentID> expired = expiredRows(m_clock->now());
+    if (!expired.isEmpty())
+        readRows(expired, m_clock->now());
+    placeAll();
+    show(expired);
 }
 
 void TrackingTabView::writeFilter(const KeywordFilter &filter) {

@@ -6,9 +6,14 @@
 // filter bar, a divider and the keyword table ("No keyword matches this
 // filter." with "Reset filter" when the filter hides every row).
 //
-// The rows are rebuilt from the store whenever it saves keywords, checks,
-// events, top-app lists or the app: one row per keyword in creation order,
-// those the filter passes, sorted. Space toggles the selected keyword's pause
+// The rows: one per keyword in creation order, those the filter passes,
+// sorted. They are read from the store when the tab is made; after that, once
+// per turn of the event loop in which the store saved keywords, checks,
+// events, top-app lists, suggestions or the app, only the rows of the
+// keywords a save names are read again (and rows whose one-day or seven-day
+// change or recent event the clock has moved on), placed among the sorted
+// others, and handed to the table as changes of those rows alone; a save the
+// store cannot name reads every row again. Space toggles the selected keyword's pause
 // flag and Delete (or Backspace) asks to delete it ("Delete ‘term’?", "Its
 // history and alerts go with it."); both act only while the table has the
 // keyboard focus, so they never take a key from a text field. A changed sort
@@ -21,12 +26,17 @@
 #include "Vemra/Views/Keywords/KeywordFilter.h"
 #include "Vemra/Views/Keywords/KeywordRow.h"
 #include "Vemra/Views/Keywords/KeywordSort.h"
+#include "Vemra/Views/Keywords/OpenSuggestionCount.h"
+#include "Vemra/Views/Apps/TopAppsIndex.h"
 
 #include "Vemra/Shell/VemraEnvironment.h"
+#include "Vemra/Store/StoreChanges.h"
 #include "Vemra/Store/TrackedApp.h"
 
 #include "Platform/Clock.h"
 
+#include <QHash>
+#include <QMultiHash>
 #include <QPointer>
 #include <QWidget>
 
@@ -98,8 +108,38 @@ signals:
     void discoverKeywords();
     void openDetail(Vemra::PersistentID id);
 
+public:
+    // How many times the tab has read its rows from the store: every row, or
+    // only changed ones (for tests and benchmarks).
+    int fullReads() const { return m_fullReads; }
+    int partialReads() const { return m_partialReads; }
+
 private:
-    void rebuild();
+    // What the tab keeps of each keyword's row.
+    struct Entry {
+        KeywordRow row;
+        QDateTime createdAt;
+        QDateTime nextChange;   // when the clock alone changes the row; invalid: never
+        bool matches = false;   // passes the filter
+        KeywordRowPlacement::Key key;
+    };
+
+    // Reads every row (and the top-app lists) again.
+    void reloadAll();
+    // Reads what the saves named.
+    void apply(const StoreChanges &changes);
+    // Reads the rows of these keywords again (a keyword that is gone or not the app's leaves).
+    bool readRows(const QSet<PersistentID> &ids, const QDateTime &now);
+    // Keywords whose rows the clock has changed.
+    QSet<PersistentID> expiredRows(const QDateTime &now) const;
+    // The filter and the order again for every row.
+    void placeAll();
+    // Places the changed rows among the others.
+    void place(const QSet<PersistentID> &ids);
+    bool before(PersistentID a, PersistentID b) const;
+    // Hands the rows to the parts (the table only the changed ones when given).
+    void show(std::optional<QSet<PersistentID>> changed);
+    void showHint();
     void writeFilter(const KeywordFilter &filter);
     std::optional<Keyword> selectedKeyword() const;
 
@@ -115,6 +155,17 @@ private:
     std::optional<TrackedApp> m_app;
     Rows m_rows;
     int m_waiting = 0;
+
+    QHash<PersistentID, Entry> m_entries;
+    QList<PersistentID> m_creation;   // every keyword, creation order
+    QList<PersistentID> m_shown;      // the matching ones, sorted
+    KeywordRowPlacement m_placement;
+    TopAppsIndex m_index;
+    QHash<PersistentID, QString> m_listKeys;                 // top-app list → its search key
+    QMultiHash<QString, PersistentID> m_keywordsBySearch;    // search key → keywords
+    OpenSuggestionCount m_openSuggestions;
+    int m_fullReads = 0;
+    int m_partialReads = 0;
 
     KeywordQuickAddBar *m_quickAdd;
     QAbstractButton *m_researchHint;

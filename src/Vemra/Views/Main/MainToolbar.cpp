@@ -13,6 +13,8 @@
 #include <QPainter>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace Vemra {
 
 namespace {
@@ -174,8 +176,14 @@ bool MainToolbar::showsSwitcher() const { return m_switcherAction->isVisible(); 
 bool MainToolbar::showsMore() const { return m_moreAction->isVisible(); }
 
 void MainToolbar::setState(const State &state) {
+    // The app menu is made again only for other apps or another selection.
+    const bool sameApps = state.apps.size() == m_state.apps.size() &&
+                          std::equal(state.apps.cbegin(), state.apps.cend(), m_state.apps.cbegin(),
+                                     [](const AppEntry &a, const AppEntry &b) { return a.id == b.id && a.name == b.name; });
+    const bool switcherChanged = !sameApps || state.selectedAppID != m_state.selectedAppID;
     m_state = state;
-    renderSwitcher();
+    if (switcherChanged)
+        renderSwitcher();
     m_moreAction->setVisible(m_state.hasApp);
     m_detail->setEnabled(m_state.canToggleDetail);
     m_detail->setToolTip(detailHelp(m_state.canToggleDetail, m_state.isDetailVisible));

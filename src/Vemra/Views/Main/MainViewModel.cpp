@@ -1,5 +1,7 @@
 #include "Vemra/Views/Main/MainViewModel.h"
 
+#include "Vemra/Views/Components/StoreChangeBatch.h"
+
 #include "Vemra/Analytics/AnalyticsService.h"
 #include "Vemra/Discovery/DiscoveryService.h"
 #include "Vemra/Metrics/MetricsService.h"
@@ -34,10 +36,20 @@ QCoro::Task<void> runSelectionChecks(ModelContext *context, MetricsService *metr
 
 MainViewModel::MainViewModel(const VemraEnvironment &environment, Platform::UserDefaults &defaults, QObject *parent)
     : QObject(parent), m_environment(environment), m_defaults(defaults), m_preferences(defaults) {
-    connect(&m_environment.container->mainContext(), &ModelContext::didSave, this, [this](RecordTypes types) {
-        if (types & RecordType::TrackedApp)
+    auto *saves = new StoreChangeBatch(m_environment.container->mainContext(),
+                                       RecordType::TrackedApp | RecordType::Keyword | RecordType::KeywordSuggestion,
+                                       this);
+    connect(saves, &StoreChangeBatch::changed, this, [this](const StoreChanges &changes) {
+        // What the window shows of keywords and suggestions is the selected
+        // one (the detail, the toggle): other rows' saves change nothing here.
+        const auto names = [&](RecordType type, const std::optional<PersistentID> &id) {
+            return changes.touches(type) && id && (!changes.isNamed(type) || changes.ids(type).contains(*id));
+        };
+        const bool apps = changes.touches(RecordType::TrackedApp);
+        if (apps)
             reloadApps();
-        if (types & (RecordType::TrackedApp | RecordType::Keyword | RecordType::KeywordSuggestion))
+        if (apps || names(RecordType::Keyword, m_selectedKeywordID) ||
+            names(RecordType::KeywordSuggestion, m_selectedSuggestionID))
             emit changed();
     });
     reloadApps();

@@ -16,7 +16,10 @@ OnboardingKeywords::OnboardingKeywords(const TrackedApp &app, OnboardingFlow &fl
     : QObject(parent), m_flow(flow), m_appID(app.persistentID), m_marketCode(flow.market().code().toLower()) {
     const OnboardingServices &services = flow.services();
     if (services.context)
-        connect(services.context, &ModelContext::didSave, this, &OnboardingKeywords::reload);
+        connect(services.context, &ModelContext::didSave, this, [this](RecordTypes types) {
+            if (types & (RecordTypes(RecordType::KeywordSuggestion) | RecordType::Keyword | RecordType::TrackedApp))
+                reload();
+        });
     if (services.discovery)
         connect(services.discovery, &DiscoveryService::activeAppIDChanged, this, &OnboardingKeywords::changed);
     connect(&flow, &OnboardingFlow::selectedTermsChanged, this, &OnboardingKeywords::changed);

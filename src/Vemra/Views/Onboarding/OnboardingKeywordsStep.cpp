@@ -8,11 +8,13 @@
 #include "Vemra/Views/Components/FieldChrome.h"
 #include "Vemra/Views/Components/StyledButton.h"
 #include "Vemra/Views/Look/Appearance.h"
+#include "Vemra/Views/Look/Motion.h"
 #include "Vemra/Views/Look/SymbolImage.h"
 #include "Vemra/Views/Look/TextLabel.h"
 #include "Vemra/Views/Look/TypeScale.h"
 #include "Vemra/Views/Research/SuggestionPresentation.h"
 
+#include <QAbstractAnimation>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -41,7 +43,9 @@ std::optional<SuggestionPresentation::Badge> badgeOf(const KeywordSuggestion &su
 // it, as on a labelled checkbox.
 class SuggestionRowDelegate final : public QStyledItemDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    // How far above (negative) or below its place a row is drawn while the list re-sorts.
+    SuggestionRowDelegate(std::function<qreal(const QModelIndex &)> shift, QObject *parent)
+        : QStyledItemDelegate(parent), m_shift(std::move(shift)) {}
 
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const override {
         return {option.rect.width(), rowHeight};
@@ -50,7 +54,7 @@ public:
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override {
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
-        const QRect rect = option.rect;
+        const QRect rect = option.rect.translated(0, qRound(m_shift(index)));
         if (option.state.testFlag(QStyle::State_HasFocus) && option.widget && option.widget->hasFocus()) {
             painter->setPen(Qt::NoPen);
             painter->setBrush(withOpacity(Palette::color(PaletteRole::AccentSoft), 0.6));
@@ -125,6 +129,9 @@ public:
         const bool on = index.data(Qt::CheckStateRole).value<Qt::CheckState>() == Qt::Checked;
         return model->setData(index, on ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
     }
+
+private:
+    std::function<qreal(const QModelIndex &)> m_shift;
 };
 
 } // namespace
@@ -138,17 +145,76 @@ OnboardingSuggestionListModel::OnboardingSuggestionListModel(OnboardingKeywords 
 
 void OnboardingSuggestionListModel::reload() {
     std::vector<KeywordSuggestion> rows = m_keywords.visibleSuggestions();
-    const bool sameTerms = std::equal(rows.begin(), rows.end(), m_rows.begin(), m_rows.end(),
-                                      [](const auto &a, const auto &b) { return a.persistentID == b.persistentID; });
-    if (sameTerms) {
-        m_rows = std::move(rows);
-        if (!m_rows.empty())
-            emit dataChanged(index(0), index(int(m_rows.size()) - 1));
-        return;
+    QHash<PersistentID, qsizetype> target;
+    for (qsizetype i = 0; i < qsizetype(rows.size()); ++i)
+        target.insert(rows[size_t(i)].persistentID, i);
+
+    // Rows that are no longer shown go, from the bottom up.
+    for (qsizetype i = qsizetype(m_rows.size()) - 1; i >= 0; --i) {
+        if (target.contains(m_rows[size_t(i)].persistentID))
+            continue;
+        beginRemoveRows({}, int(i), int(i));
+        m_rows.erase(m_rows.begin() + i);
+        endRemoveRows();
     }
-    beginResetModel();
+
+    // The rows that stay take their new order by moves (a row that keeps its
+    // place relative to the others does not move), so the current row and
+    // the selection go with them.
+    std::vector<qsizetype> places;
+    for (const KeywordSuggestion &row : m_rows)
+        places.push_back(target.value(row.persistentID));
+    QSet<PersistentID> staying;
+    {
+        // The longest run of rows already in their new relative order stays put.
+        std::vector<qsizetype> tails, tailIndex, previous(places.size(), -1);
+        for (qsizetype i = 0; i < qsizetype(places.size()); ++i) {
+            const auto at = std::lower_bound(tails.begin(), tails.end(), places[size_t(i)]) - tails.begin();
+            if (at == qsizetype(tails.size())) {
+                tails.push_back(places[size_t(i)]);
+                tailIndex.push_back(i);
+            } else {
+                tails[size_t(at)] = places[size_t(i)];
+                tailIndex[size_t(at)] = i;
+            }
+            previous[size_t(i)] = at > 0 ? tailIndex[size_t(at - 1)] : -1;
+        }
+        for (qsizetype i = tailIndex.empty() ? -1 : tailIndex.back(); i >= 0; i = previous[size_t(i)])
+            staying.insert(m_rows[size_t(i)].persistentID);
+    }
+    std::vector<PersistentID> ordered;
+    for (const KeywordSuggestion &row : rows)
+        if (std::any_of(m_rows.begin(), m_rows.end(), [&](const auto &r) { return r.persistentID == row.persistentID; }))
+            ordered.push_back(row.persistentID);
+    const auto indexOf = [this](PersistentID id) {
+        return qsizetype(std::find_if(m_rows.begin(), m_rows.end(), [id](const auto &r) { return r.persistentID == id; }) -
+                         m_rows.begin());
+    };
+    for (size_t t = 0; t < ordered.size(); ++t) {
+        if (staying.contains(ordered[t]))
+            continue;
+        const qsizetype from = indexOf(ordered[t]);
+        const qsizetype to = t == 0 ? 0 : indexOf(ordered[t - 1]) + 1;   // right after its new predecessor
+        if (to == from || to == from + 1)
+            continue;
+        beginMoveRows({}, int(from), int(from), {}, int(to));
+        KeywordSuggestion moving = std::move(m_rows[size_t(from)]);
+        m_rows.erase(m_rows.begin() + from);
+        m_rows.insert(m_rows.begin() + (to > from ? to - 1 : to), std::move(moving));
+        endMoveRows();
+    }
+
+    // New rows come in at their places; then every row takes its new values.
+    for (qsizetype t = 0; t < qsizetype(rows.size()); ++t) {
+        if (t < qsizetype(m_rows.size()) && m_rows[size_t(t)].persistentID == rows[size_t(t)].persistentID)
+            continue;
+        beginInsertRows({}, int(t), int(t));
+        m_rows.insert(m_rows.begin() + t, rows[size_t(t)]);
+        endInsertRows();
+    }
     m_rows = std::move(rows);
-    endResetModel();
+    if (!m_rows.empty())
+        emit dataChanged(index(0), index(int(m_rows.size()) - 1));
 }
 
 int OnboardingSuggestionListModel::rowCount(const QModelIndex &parent) const {
@@ -276,7 +342,13 @@ OnboardingKeywordsStep::OnboardingKeywordsStep(const TrackedApp &app, Onboarding
         m_list->setObjectName(QStringLiteral("onboarding.keywordList"));
         m_list->setAccessibleName(tr("Suggested keywords"));
         m_list->setModel(m_model);
-        m_list->setItemDelegate(new SuggestionRowDelegate(m_list));
+        m_list->setItemDelegate(new SuggestionRowDelegate(
+            [this](const QModelIndex &index) {
+                return index.row() < int(m_model->rows().size())
+                           ? rowShift(m_model->rows()[size_t(index.row())].term)
+                           : 0.0;
+            },
+            m_list));
         m_list->setUniformItemSizes(true);
         m_list->setSelectionMode(QAbstractItemView::NoSelection);
         m_list->setFrameShape(QFrame::NoFrame);
@@ -337,6 +409,26 @@ QString OnboardingKeywordsStep::selectedCountText(int count) { return tr("%1 key
 
 bool OnboardingKeywordsStep::showsList() const { return m_states->currentWidget() == m_listPage; }
 
+qreal OnboardingKeywordsStep::rowShift(const QString &term) const {
+    return m_shifts.value(term) * (1.0 - m_glide);
+}
+
+void OnboardingKeywordsStep::glide(QHash<QString, qreal> shifts) {
+    if (m_glideAnimation)
+        m_glideAnimation->stop();
+    m_shifts = std::move(shifts);
+    m_glide = 0;
+    m_glideAnimation = animate(this, 0.0, 1.0, emphasizedMotion(), [this](qreal t) {
+        m_glide = t;
+        if (t >= 1.0) {
+            m_shifts.clear();
+            m_glide = 0;
+        }
+        m_list->viewport()->update();
+    });
+    m_list->viewport()->update();
+}
+
 bool OnboardingKeywordsStep::eventFilter(QObject *watched, QEvent *event) {
     // Return in the field adds the own term and goes no further (the sheet's
     // default button must not take it).
@@ -366,7 +458,25 @@ void OnboardingKeywordsStep::render() {
         m_ownTermText->setText(tr("Add \u2018%1\u2019").arg(*own));
         m_ownTerm->setAccessibleName(m_ownTermText->text());
     }
+    // Where each row is drawn now, so a re-sort can glide from there.
+    QHash<PersistentID, qreal> drawnAt;
+    for (size_t i = 0; i < m_model->rows().size(); ++i)
+        drawnAt.insert(m_model->rows()[i].persistentID, qreal(i) * rowHeight + rowShift(m_model->rows()[i].term));
     m_model->reload();
+    bool moved = false;
+    QHash<QString, qreal> shifts;
+    for (size_t i = 0; i < m_model->rows().size(); ++i) {
+        const KeywordSuggestion &row = m_model->rows()[i];
+        const auto before = drawnAt.constFind(row.persistentID);
+        if (before == drawnAt.constEnd())
+            continue;
+        const qreal shift = *before - qreal(i) * rowHeight;
+        if (qAbs(shift) >= 0.5)
+            shifts.insert(row.term, shift);
+        moved = moved || qAbs(*before - (qreal(i) * rowHeight + rowShift(row.term))) >= 0.5;
+    }
+    if (moved)
+        glide(shifts);
     m_noMatch->setVisible(m_model->rows().empty() && !own);
     m_count->setText(selectedCountText(int(m_keywords->selectedOfferedTerms().size())));
     m_stillLooking->setVisible(discovering);

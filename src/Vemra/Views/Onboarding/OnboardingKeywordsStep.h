@@ -7,7 +7,9 @@
 //
 // The list is a QListView over OnboardingSuggestionListModel: one row per
 // visible suggestion (a checkbox, the term and the source badge, the badge's
-// explanation as the row's tooltip). Above it, while there is one, the
+// explanation as the row's tooltip). A tick or an untick re-sorts the rows by
+// moves, never a reset, so the keyboard's current row goes with its term, and
+// the moved rows glide to their new places (the emphasized motion). Above it, while there is one, the
 // own-term button ("Add ‘<term>’" … "Return"), or, when nothing matches, the
 // line that says so. A change of the query scrolls the list to its top.
 //
@@ -21,8 +23,11 @@
 #include "Vemra/Store/TrackedApp.h"
 
 #include <QAbstractListModel>
+#include <QHash>
+#include <QPointer>
 #include <QWidget>
 
+class QAbstractAnimation;
 class QAbstractButton;
 class QLineEdit;
 class QListView;
@@ -72,6 +77,9 @@ public:
     QWidget *stillLooking() const { return m_stillLooking; }
     // Whether the card shows the list (else the empty block).
     bool showsList() const;
+    // While the list re-sorts, how far (in pixels) the row of `term` is drawn
+    // from its new place; 0 once it has arrived.
+    qreal rowShift(const QString &term) const;
 
     static QString discoveringText();
     static QString noSuggestionsText();
@@ -83,6 +91,8 @@ protected:
 
 private:
     void render();
+    // Moves the rows from where they were drawn to their new places.
+    void glide(QHash<QString, qreal> shifts);
 
     OnboardingKeywords *m_keywords;
     OnboardingSuggestionListModel *m_model;
@@ -99,6 +109,9 @@ private:
     QListView *m_list;
     TextLabel *m_count;
     QWidget *m_stillLooking;
+    QHash<QString, qreal> m_shifts;   // by term: the distance at the start of the glide
+    qreal m_glide = 0;                // progress of the glide, 0...1
+    QPointer<QAbstractAnimation> m_glideAnimation;
 };
 
 } // namespace Vemra

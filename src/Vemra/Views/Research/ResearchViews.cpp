@@ -26,10 +26,14 @@ void install() {
                          [&column](const QString &term, const QString &code) { column.show(term, code); });
         return tab;
     });
-    KeywordDetailView::setTopAppsCardFactory(
-        [](const std::vector<TopAppEntry> &entries, qint64 ownAdamID, std::optional<QDateTime> fetchedAt) -> QWidget * {
-            return new TopAppsCard(entries, ownAdamID, std::move(fetchedAt));
-        });
+    KeywordDetailView::setTopAppsCardFactory([](QWidget *existing, const std::vector<TopAppEntry> &entries,
+                                                qint64 ownAdamID, std::optional<QDateTime> fetchedAt) -> QWidget * {
+        if (auto *card = qobject_cast<TopAppsCard *>(existing)) {
+            card->setContent(entries, ownAdamID, std::move(fetchedAt));
+            return card;
+        }
+        return new TopAppsCard(entries, ownAdamID, std::move(fetchedAt));
+    });
 }
 
 } // namespace Vemra::ResearchViews

@@ -3,6 +3,7 @@
 #include "Vemra/Views/Components/Badges.h"
 #include "Vemra/Views/Components/Card.h"
 #include "Vemra/Views/Components/CopyButton.h"
+#include "Vemra/Views/Components/StoreChangeBatch.h"
 #include "Vemra/Views/Components/StyledButton.h"
 #include "Vemra/Views/Keywords/KeywordViewSupport.h"
 #include "Vemra/Views/Look/RelativeDate.h"
@@ -61,15 +62,14 @@ std::pair<Card *, QVBoxLayout *> sectionCard(const QString &heading, const QStri
 }
 
 // "Label ........ [badge] [bar]"
-QHBoxLayout *metricRow(const QString &label, std::optional<int> value, PaletteRole tint, qreal barWidth,
-                       QWidget *badge = nullptr) {
+QHBoxLayout *metricRow(const QString &label, MetricBar *bar, QWidget *badge = nullptr) {
     auto *row = new QHBoxLayout;
     row->setSpacing(8);
     row->addWidget(new TextLabel(label, TypeScale::body(), PaletteRole::Ink));
     row->addStretch(1);
     if (badge)
         row->addWidget(badge);
-    row->addWidget(new MetricBar(value, tint, barWidth, false));
+    row->addWidget(bar);
     return row;
 }
 
@@ -144,11 +144,11 @@ SuggestionDetailView::SuggestionDetailView(const VemraEnvironment &environment, 
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     fillWithBase(viewport());
 
-    connect(&m_environment.container->mainContext(), &ModelContext::didSave, this, [this](RecordTypes types) {
-        if (types & (RecordType::KeywordSuggestion | RecordType::TermTopApps | RecordType::TrackedApp |
-                     RecordType::CompetitorApp))
-            reload();
-    });
+    auto *saves = new StoreChangeBatch(m_environment.container->mainContext(),
+                                       RecordType::KeywordSuggestion | RecordType::TermTopApps |
+                                           RecordType::TrackedApp | RecordType::CompetitorApp,
+                                       this);
+    connect(saves, &StoreChangeBatch::changed, this, &SuggestionDetailView::reload);
     if (m_environment.metrics)
         connect(m_environment.metrics, &MetricsService::activeAppIDChanged, this, [this] {
             if (m_analyze)
@@ -163,48 +163,38 @@ void SuggestionDetailView::reload() {
         m_environment.runner->report(suggestion.error());
         return;
     }
-    // A new body each time (the old one goes with everything in it).
-    m_body = new QWidget;
-    fillWithBase(m_body);
-    m_stack = new QVBoxLayout(m_body);
-    m_stack->setContentsMargins(24, 24, 24, 24);
-    m_stack->setSpacing(16);
-    m_track = m_analyze = m_close = nullptr;
-    m_rank = m_competitorsCount = m_competitorsCaption = nullptr;
-    m_breakdown = nullptr;
-    m_band = nullptr;
-    if (*suggestion)
-        build(**suggestion);
-    m_stack->addStretch(1);
-    const int scrolled = verticalScrollBar()->value();
-    setWidget(m_body);
-    verticalScrollBar()->setValue(scrolled);
+    if (!*suggestion) {
+        // Gone: what is shown stays, out of reach, until the host closes the pane.
+        if (m_body)
+            m_body->setEnabled(false);
+        return;
+    }
+    if (!m_body)
+        build();
+    show(**suggestion);
 }
 
-void SuggestionDetailView::build(const KeywordSuggestion &suggestion) {
-    ModelContext &context = m_environment.container->mainContext();
-    std::optional<TrackedApp> app;
-    if (suggestion.appID)
-        app = context.fetch<TrackedApp>(suggestion.appID).valueOr(std::nullopt);
-    const auto topApps = TopAppsWriter::existing(suggestion.term, suggestion.storefrontCode, context).valueOr(std::nullopt);
+void SuggestionDetailView::build() {
+    m_body = new QWidget;
+    fillWithBase(m_body);
+    auto *stack = new QVBoxLayout(m_body);
+    stack->setContentsMargins(24, 24, 24, 24);
+    stack->setSpacing(16);
 
     // Header: the term, its market and the close button; then the two actions.
-    auto *title = new QHBoxLayout;
-    title->setSpacing(8);
-    auto *term = new TextLabel(suggestion.term, TypeScale::heading(), PaletteRole::Ink);
-    term->setObjectName(QStringLiteral("suggestionDetail.term"));
-    term->setWordWrap(true);
-    title->addWidget(term, 0);
-    const auto market = ResearchRows::storefront(suggestion.storefrontCode);
-    title->addWidget(new StorefrontLabel(market.flag(), suggestion.storefrontCode,
-                                         AppStoreClient::countryName(suggestion.storefrontCode)));
-    title->addStretch(1);
-    title->addSpacing(8);
+    m_titleRow = new QHBoxLayout;
+    m_titleRow->setSpacing(8);
+    m_term = new TextLabel(QString(), TypeScale::heading(), PaletteRole::Ink);
+    m_term->setObjectName(QStringLiteral("suggestionDetail.term"));
+    m_term->setWordWrap(true);
+    m_titleRow->addWidget(m_term, 0);
+    m_titleRow->addStretch(1);
+    m_titleRow->addSpacing(8);
     if (m_closeAction) {
         auto *close = new CloseDetailButton(m_closeAction);
         close->setObjectName(QStringLiteral("suggestionDetail.close"));
         m_close = close;
-        title->addWidget(close);
+        m_titleRow->addWidget(close);
     }
     auto *actions = new QHBoxLayout;
     actions->setSpacing(8);
@@ -228,38 +218,37 @@ void SuggestionDetailView::build(const KeywordSuggestion &suggestion) {
     actions->addStretch(1);
     auto *header = new QVBoxLayout;
     header->setSpacing(8);
-    header->addLayout(title);
+    header->addLayout(m_titleRow);
     header->addLayout(actions);
-    m_stack->addLayout(header);
+    stack->addLayout(header);
 
     // Numbers.
     auto [numbers, column] = sectionCard(tr("Numbers"), QStringLiteral("suggestionDetail.numbers"));
-    const std::optional<int> opp = opportunity(suggestion);
     const struct {
         QString label;
-        std::optional<int> value;
         PaletteRole tint;
         bool banded;
         QString caption;
     } metrics[] = {
-        {tr("Popularity"), asInt(suggestion.popularity), PaletteRole::Brass, false,
+        {tr("Popularity"), PaletteRole::Brass, false,
          tr("Popularity is an estimate from App Store search suggestions; no search volume is published.")},
-        {tr("Difficulty"), asInt(suggestion.difficulty), PaletteRole::Warning, false,
+        {tr("Difficulty"), PaletteRole::Warning, false,
          tr("Difficulty comes from the ratings, age and titles of the current top 10.")},
-        {tr("Opportunity"), opp, PaletteRole::Success, true,
+        {tr("Opportunity"), PaletteRole::Success, true,
          tr("Opportunity = popularity \u00D7 headroom, boosted when you already rank 11\u201330.")},
     };
     for (const auto &metric : metrics) {
         auto *group = new QVBoxLayout;
         group->setSpacing(4);
         PillBadge *badge = nullptr;
-        if (metric.banded)
-            if (const auto band = scoreBandLabel(metric.value)) {
-                badge = new PillBadge(*band, PillBadge::Tone(bandTone(metric.value)));
-                badge->setObjectName(QStringLiteral("suggestionDetail.band"));
-                m_band = badge;
-            }
-        group->addLayout(metricRow(metric.label, metric.value, metric.tint, 96, badge));
+        if (metric.banded) {
+            badge = new PillBadge(QString(), PillBadge::Tone::neutral);
+            badge->setObjectName(QStringLiteral("suggestionDetail.band"));
+            m_band = badge;
+        }
+        auto *bar = new MetricBar(std::nullopt, metric.tint, 96, false);
+        m_metricBars << bar;
+        group->addLayout(metricRow(metric.label, bar, badge));
         group->addWidget(wrapping(metric.caption, TypeScale::caption(), PaletteRole::Muted));
         column->addLayout(group);
     }
@@ -267,62 +256,115 @@ void SuggestionDetailView::build(const KeywordSuggestion &suggestion) {
     auto *rankRow = new QHBoxLayout;
     rankRow->addWidget(new TextLabel(tr("Your rank"), TypeScale::body(), PaletteRole::Ink));
     rankRow->addStretch(1);
-    m_rank = new TextLabel(rankText(suggestion), TypeScale::numeric(),
-                           suggestion.isPositionChecked() ? PaletteRole::Ink : PaletteRole::Muted);
+    m_rank = new TextLabel(QString(), TypeScale::numeric(), PaletteRole::Muted);
     m_rank->setObjectName(QStringLiteral("suggestionDetail.rank"));
     rankRow->addWidget(m_rank);
     column->addLayout(rankRow);
 
-    const QList<qint64> chosen = app ? app->competitorIDs : QList<qint64>();
-    if (!chosen.isEmpty()) {
-        const auto competitors = app->competitors(context).valueOr({});
-        const auto present = competitorsPresent(competitors, topApps, app->adamID);
-        auto *group = new QVBoxLayout;
-        group->setSpacing(4);
-        auto *countRow = new QHBoxLayout;
-        countRow->addWidget(new TextLabel(tr("Competitors here"), TypeScale::body(), PaletteRole::Ink));
-        countRow->addStretch(1);
-        m_competitorsCount = new TextLabel(QStringLiteral("%1/%2").arg(present.size()).arg(chosen.size()),
-                                           TypeScale::numeric(), present.isEmpty() ? PaletteRole::Muted : PaletteRole::Ink);
-        m_competitorsCount->setObjectName(QStringLiteral("suggestionDetail.competitorsCount"));
-        countRow->addWidget(m_competitorsCount);
-        group->addLayout(countRow);
-        m_competitorsCaption = wrapping(competitorsCaption(topApps, present), TypeScale::caption(), PaletteRole::Muted);
-        m_competitorsCaption->setObjectName(QStringLiteral("suggestionDetail.competitorsCaption"));
-        group->addWidget(m_competitorsCaption);
-        column->addLayout(group);
-    }
-    m_stack->addWidget(numbers);
+    m_competitors = new QWidget;
+    auto *group = new QVBoxLayout(m_competitors);
+    group->setContentsMargins(0, 0, 0, 0);
+    group->setSpacing(4);
+    auto *countRow = new QHBoxLayout;
+    countRow->addWidget(new TextLabel(tr("Competitors here"), TypeScale::body(), PaletteRole::Ink));
+    countRow->addStretch(1);
+    m_competitorsCount = new TextLabel(QString(), TypeScale::numeric(), PaletteRole::Muted);
+    m_competitorsCount->setObjectName(QStringLiteral("suggestionDetail.competitorsCount"));
+    countRow->addWidget(m_competitorsCount);
+    group->addLayout(countRow);
+    m_competitorsCaption = wrapping(QString(), TypeScale::caption(), PaletteRole::Muted);
+    m_competitorsCaption->setObjectName(QStringLiteral("suggestionDetail.competitorsCaption"));
+    group->addWidget(m_competitorsCaption);
+    column->addWidget(m_competitors);
+    stack->addWidget(numbers);
 
     // The stored top results.
-    m_stack->addWidget(new TopAppsCard(topApps ? topApps->entries : std::vector<TopAppEntry>{},
-                                       app ? app->adamID : 0,
-                                       topApps ? std::optional<QDateTime>(topApps->fetchedAt) : std::nullopt, m_clock));
+    m_topApps = new TopAppsCard({}, 0, std::nullopt, m_clock);
+    stack->addWidget(m_topApps);
 
     // What makes it hard.
-    if (const auto breakdown = suggestion.difficultyBreakdown()) {
-        auto [card, hard] = sectionCard(tr("What makes it hard"), QStringLiteral("suggestionDetail.breakdown"));
-        const std::pair<QString, qint64> parts[] = {
-            {tr("Ratings of the top 10"), breakdown->ratingStrength},
-            {tr("Top 10 with the term in the title"), breakdown->titleMatchShare},
-            {tr("Age of the top 10"), breakdown->maturity},
-            {tr("Apps competing for the term"), breakdown->breadth},
-        };
-        for (const auto &[label, value] : parts)
-            hard->addLayout(metricRow(label, asInt(value), PaletteRole::Warning, 48));
-        m_breakdown = card;
-        m_stack->addWidget(card);
+    auto [card, hard] = sectionCard(tr("What makes it hard"), QStringLiteral("suggestionDetail.breakdown"));
+    for (const QString &label : {tr("Ratings of the top 10"), tr("Top 10 with the term in the title"),
+                                 tr("Age of the top 10"), tr("Apps competing for the term")}) {
+        auto *bar = new MetricBar(std::nullopt, PaletteRole::Warning, 48, false);
+        m_breakdownBars << bar;
+        hard->addLayout(metricRow(label, bar));
     }
+    m_breakdown = card;
+    stack->addWidget(card);
 
     // Where it came from.
     auto [origin, from] = sectionCard(tr("Where it came from"), QStringLiteral("suggestionDetail.origin"));
-    from->addWidget(new SuggestionSourceBadges(SuggestionPresentation::orderedSources(suggestion.sources())), 0,
-                    Qt::AlignLeft);
-    if (const auto caption = SuggestionPresentation::autocompleteCaption(suggestion.autocompleteRank))
-        from->addWidget(new TextLabel(*caption, TypeScale::caption(), PaletteRole::Muted));
-    from->addWidget(new TextLabel(tr("Found %1").arg(RelativeDate::format(suggestion.discoveredAt, m_clock->now())),
-                                  TypeScale::caption(), PaletteRole::Muted));
-    m_stack->addWidget(origin);
+    m_sources = new SuggestionSourceBadges;
+    from->addWidget(m_sources, 0, Qt::AlignLeft);
+    m_autocomplete = new TextLabel(QString(), TypeScale::caption(), PaletteRole::Muted);
+    from->addWidget(m_autocomplete);
+    m_found = new TextLabel(QString(), TypeScale::caption(), PaletteRole::Muted);
+    from->addWidget(m_found);
+    stack->addWidget(origin);
+    stack->addStretch(1);
+    setWidget(m_body);
+}
+
+void SuggestionDetailView::show(const KeywordSuggestion &suggestion) {
+    ModelContext &context = m_environment.container->mainContext();
+    std::optional<TrackedApp> app;
+    if (suggestion.appID)
+        app = context.fetch<TrackedApp>(suggestion.appID).valueOr(std::nullopt);
+    const auto topApps = TopAppsWriter::existing(suggestion.term, suggestion.storefrontCode, context).valueOr(std::nullopt);
+
+    m_term->setText(suggestion.term);
+    if (!m_storefront || m_storefrontCode != suggestion.storefrontCode) {
+        delete m_storefront;
+        const auto market = ResearchRows::storefront(suggestion.storefrontCode);
+        m_storefront = new StorefrontLabel(market.flag(), suggestion.storefrontCode,
+                                           AppStoreClient::countryName(suggestion.storefrontCode));
+        m_storefrontCode = suggestion.storefrontCode;
+        m_titleRow->insertWidget(1, m_storefront);
+    }
+
+    const std::optional<int> opp = opportunity(suggestion);
+    m_metricBars[0]->setValue(asInt(suggestion.popularity));
+    m_metricBars[1]->setValue(asInt(suggestion.difficulty));
+    m_metricBars[2]->setValue(opp);
+    const auto band = scoreBandLabel(opp);
+    m_band->setVisible(band.has_value());
+    if (band) {
+        m_band->setText(*band);
+        m_band->setTone(PillBadge::Tone(bandTone(opp)));
+    }
+    m_rank->setText(rankText(suggestion));
+    m_rank->setColorRole(suggestion.isPositionChecked() ? PaletteRole::Ink : PaletteRole::Muted);
+
+    const QList<qint64> chosen = app ? app->competitorIDs : QList<qint64>();
+    m_competitors->setVisible(!chosen.isEmpty());
+    if (!chosen.isEmpty()) {
+        const auto competitors = app->competitors(context).valueOr({});
+        const auto present = competitorsPresent(competitors, topApps, app->adamID);
+        m_competitorsCount->setText(QStringLiteral("%1/%2").arg(present.size()).arg(chosen.size()));
+        m_competitorsCount->setColorRole(present.isEmpty() ? PaletteRole::Muted : PaletteRole::Ink);
+        m_competitorsCaption->setText(competitorsCaption(topApps, present));
+    }
+
+    m_topApps->setContent(topApps ? topApps->entries : std::vector<TopAppEntry>{}, app ? app->adamID : 0,
+                          topApps ? std::optional<QDateTime>(topApps->fetchedAt) : std::nullopt);
+
+    const auto breakdown = suggestion.difficultyBreakdown();
+    m_breakdown->setVisible(breakdown.has_value());
+    if (breakdown) {
+        const qint64 parts[] = {breakdown->ratingStrength, breakdown->titleMatchShare, breakdown->maturity,
+                                breakdown->breadth};
+        for (int i = 0; i < 4; ++i)
+            m_breakdownBars[i]->setValue(asInt(parts[i]));
+    }
+
+    const auto sources = SuggestionPresentation::orderedSources(suggestion.sources());
+    if (sources != m_sources->sources())
+        m_sources->setSources(sources);
+    const auto caption = SuggestionPresentation::autocompleteCaption(suggestion.autocompleteRank);
+    m_autocomplete->setVisible(caption.has_value());
+    m_autocomplete->setText(caption.value_or(QString()));
+    m_found->setText(tr("Found %1").arg(RelativeDate::format(suggestion.discoveredAt, m_clock->now())));
 }
 
 QString SuggestionDetailView::rankShown() const {
@@ -330,19 +372,21 @@ QString SuggestionDetailView::rankShown() const {
 }
 
 std::optional<QString> SuggestionDetailView::competitorsCount() const {
-    return m_competitorsCount ? std::optional<QString>(m_competitorsCount->text()) : std::nullopt;
+    return m_competitors && !m_competitors->isHidden() ? std::optional<QString>(m_competitorsCount->text())
+                                                       : std::nullopt;
 }
 
 std::optional<QString> SuggestionDetailView::competitorsCaptionShown() const {
-    return m_competitorsCaption ? std::optional<QString>(m_competitorsCaption->text()) : std::nullopt;
+    return m_competitors && !m_competitors->isHidden() ? std::optional<QString>(m_competitorsCaption->text())
+                                                       : std::nullopt;
 }
 
 bool SuggestionDetailView::showsBreakdown() const {
-    return m_breakdown != nullptr;
+    return m_breakdown && !m_breakdown->isHidden();
 }
 
 std::optional<QString> SuggestionDetailView::bandShown() const {
-    return m_band ? std::optional<QString>(m_band->text()) : std::nullopt;
+    return m_band && !m_band->isHidden() ? std::optional<QString>(m_band->text()) : std::nullopt;
 }
 
 } // namespace Vemra

@@ -6,9 +6,14 @@
 // opportunity with its band, the user's rank, and which chosen competitors
 // are in the stored top results), the top apps card, "What makes it hard"
 // (only with the four stored difficulty parts) and "Where it came from". It
-// reads the suggestion, its app and the stored top results again whenever
-// the store saves one of them, writes nothing and starts no work: track and
-// analyze are the host's.
+// writes nothing and starts no work: track and analyze are the host's.
+//
+// The pane is built once. Once per turn of the event loop in which the store
+// saved suggestions, top-app lists, apps or competitors, it reads the
+// suggestion, its app and the stored top results again and changes the texts,
+// bars and badges in place, showing or hiding the parts that come and go; the
+// buttons, the top apps card (with "Show all"), the focus and the scroll
+// position stay.
 //
 // Hosting (the main window's detail column):
 //   new SuggestionDetailView(environment, suggestionID,
@@ -31,12 +36,15 @@
 #include <vector>
 
 class QAbstractButton;
-class QVBoxLayout;
+class QHBoxLayout;
 
 namespace Vemra {
 
+class MetricBar;
 class PillBadge;
+class SuggestionSourceBadges;
 class TextLabel;
+class TopAppsCard;
 
 class SuggestionDetailView : public QScrollArea {
     Q_OBJECT
@@ -68,11 +76,13 @@ public:
     std::optional<QString> competitorsCount() const;
     std::optional<QString> competitorsCaptionShown() const;
     bool showsBreakdown() const;
+    TopAppsCard *topAppsCard() const { return m_topApps; }
     std::optional<QString> bandShown() const;
 
 private:
+    void build();
     void reload();
-    void build(const KeywordSuggestion &suggestion);
+    void show(const KeywordSuggestion &suggestion);
 
     VemraEnvironment m_environment;
     PersistentID m_suggestionID;
@@ -82,15 +92,25 @@ private:
     std::shared_ptr<Platform::Clock> m_clock;
 
     QWidget *m_body = nullptr;
-    QVBoxLayout *m_stack = nullptr;
     QAbstractButton *m_track = nullptr;
     QAbstractButton *m_analyze = nullptr;
     QAbstractButton *m_close = nullptr;
+    TextLabel *m_term = nullptr;
+    QHBoxLayout *m_titleRow = nullptr;
+    QWidget *m_storefront = nullptr;
+    QString m_storefrontCode;
+    QList<MetricBar *> m_metricBars;   // popularity, difficulty, opportunity
+    PillBadge *m_band = nullptr;
     TextLabel *m_rank = nullptr;
+    QWidget *m_competitors = nullptr;
     TextLabel *m_competitorsCount = nullptr;
     TextLabel *m_competitorsCaption = nullptr;
+    TopAppsCard *m_topApps = nullptr;
     QWidget *m_breakdown = nullptr;
-    PillBadge *m_band = nullptr;
+    QList<MetricBar *> m_breakdownBars;
+    SuggestionSourceBadges *m_sources = nullptr;
+    TextLabel *m_autocomplete = nullptr;
+    TextLabel *m_found = nullptr;
 };
 
 } // namespace Vemra

@@ -82,38 +82,59 @@ TopAppsCard::TopAppsCard(std::vector<TopAppEntry> entries, qint64 ownAdamID, std
 
     auto *header = new QHBoxLayout;
     header->setSpacing(8);
-    m_title = new TextLabel(titleText(), TypeScale::headline(), PaletteRole::Ink);
+    m_title = new TextLabel(QString(), TypeScale::headline(), PaletteRole::Ink);
     m_title->setObjectName(QStringLiteral("topAppsCard.title"));
     m_title->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     header->addWidget(m_title);
     header->addStretch(1);
     header->addSpacing(8);
-    m_age = new TextLabel(ageText(), TypeScale::caption(), PaletteRole::Muted);
+    m_age = new TextLabel(QString(), TypeScale::caption(), PaletteRole::Muted);
     m_age->setObjectName(QStringLiteral("topAppsCard.age"));
-    m_age->setVisible(m_fetchedAt.has_value());
     header->addWidget(m_age);
     stack->addLayout(header);
 
-    if (m_entries.empty()) {
-        auto *empty = new TextLabel(tr("Vemra stores the top apps the next time it checks this keyword."),
-                                    TypeScale::body(), PaletteRole::Muted);
-        empty->setObjectName(QStringLiteral("topAppsCard.empty"));
-        empty->setWordWrap(true);
-        stack->addWidget(empty);
-    } else {
-        m_rowsLayout = new QVBoxLayout;
-        m_rowsLayout->setSpacing(8);
-        stack->addLayout(m_rowsLayout);
-        if (m_entries.size() > size_t(collapsedCount)) {
-            auto *toggle = new StyledButton(QString(), ButtonStyle::secondary);
-            toggle->setObjectName(QStringLiteral("topAppsCard.toggle"));
-            connect(toggle, &QAbstractButton::clicked, this, [this] { setShowsAll(!m_showsAll); });
-            m_toggle = toggle;
-            stack->addWidget(toggle, 0, Qt::AlignLeft);
-        }
-        rebuildRows();
-    }
+    m_empty = new TextLabel(tr("Vemra stores the top apps the next time it checks this keyword."), TypeScale::body(),
+                            PaletteRole::Muted);
+    m_empty->setObjectName(QStringLiteral("topAppsCard.empty"));
+    m_empty->setWordWrap(true);
+    stack->addWidget(m_empty);
+    m_rowsLayout = new QVBoxLayout;
+    m_rowsLayout->setSpacing(8);
+    stack->addLayout(m_rowsLayout);
+    auto *toggle = new StyledButton(QString(), ButtonStyle::secondary);
+    toggle->setObjectName(QStringLiteral("topAppsCard.toggle"));
+    connect(toggle, &QAbstractButton::clicked, this, [this] { setShowsAll(!m_showsAll); });
+    m_toggle = toggle;
+    stack->addWidget(toggle, 0, Qt::AlignLeft);
     outer->addWidget(new Card(content, 16));
+    showInputs();
+}
+
+void TopAppsCard::setContent(std::vector<TopAppEntry> entries, qint64 ownAdamID, std::optional<QDateTime> fetchedAt) {
+    const bool sameRows = entries == m_entries && ownAdamID == m_ownAdamID;
+    m_entries = std::move(entries);
+    m_ownAdamID = ownAdamID;
+    m_fetchedAt = std::move(fetchedAt);
+    if (sameRows) {
+        // Only the age can have moved on.
+        m_age->setText(ageText());
+        m_age->setVisible(m_fetchedAt.has_value());
+        return;
+    }
+    showInputs();
+}
+
+void TopAppsCard::showInputs() {
+    m_title->setText(titleText());
+    m_age->setText(ageText());
+    m_age->setVisible(m_fetchedAt.has_value());
+    m_empty->setVisible(m_entries.empty());
+    // The button stays in its place (and keeps the focus) while there are more than five.
+    const bool toggles = m_entries.size() > size_t(collapsedCount);
+    if (!toggles && m_toggle->hasFocus())
+        focusNextChild();
+    m_toggle->setVisible(toggles);
+    rebuildRows();
 }
 
 void TopAppsCard::setShowsAll(bool showsAll) {
@@ -139,13 +160,15 @@ QString TopAppsCard::ageText() const {
     return m_fetchedAt ? RelativeDate::format(*m_fetchedAt, m_clock->now()) : QString();
 }
 
+QAbstractButton *TopAppsCard::toggleButton() const {
+    return m_toggle->isHidden() ? nullptr : m_toggle;
+}
+
 bool TopAppsCard::isOutlined(const QWidget *row) {
     return row && row->property("outlined").toBool();
 }
 
 void TopAppsCard::rebuildRows() {
-    if (!m_rowsLayout)
-        return;
     for (QWidget *row : std::as_const(m_rows))
         delete row;
     m_rows.clear();
@@ -155,8 +178,7 @@ void TopAppsCard::rebuildRows() {
         m_rowsLayout->addWidget(row);
         m_rows.append(row);
     }
-    if (m_toggle)
-        m_toggle->setText(m_showsAll ? tr("Show top 5") : tr("Show all %1").arg(m_entries.size()));
+    m_toggle->setText(m_showsAll ? tr("Show top 5") : tr("Show all %1").arg(m_entries.size()));
     updateGeometry();
 }
 

@@ -15,7 +15,8 @@
 //
 // Hosts (the keyword detail, the suggestion detail) pass the entries of the
 // stored TermTopApps of the term and storefront (empty when none), the App
-// Store id of the term's app (0 without one) and the list's fetch time.
+// Store id of the term's app (0 without one) and the list's fetch time, and
+// hand the same card new inputs when the list is stored again (setContent).
 #include "Vemra/Store/TermTopApps.h"
 
 #include "Platform/Clock.h"
@@ -43,6 +44,10 @@ public:
     TopAppsCard(std::vector<TopAppEntry> entries, qint64 ownAdamID, std::optional<QDateTime> fetchedAt,
                 std::shared_ptr<Platform::Clock> clock = Platform::Clock::system(), QWidget *parent = nullptr);
 
+    // New inputs (the stored list was written again): the rows, the title and
+    // the age follow, "Show all" and the button's focus stay.
+    void setContent(std::vector<TopAppEntry> entries, qint64 ownAdamID, std::optional<QDateTime> fetchedAt);
+
     const std::vector<TopAppEntry> &entries() const { return m_entries; }
     bool showsAll() const { return m_showsAll; }
     void setShowsAll(bool showsAll);
@@ -53,13 +58,14 @@ public:
     // The age of the list ("2 days ago"); empty without a fetch time.
     QString ageText() const;
     // The toggle; null with five entries or fewer.
-    QAbstractButton *toggleButton() const { return m_toggle; }
+    QAbstractButton *toggleButton() const;
     // The drawn result rows, in order; `outlined` tells the user's own app.
     QList<QWidget *> resultRows() const { return m_rows; }
     static bool isOutlined(const QWidget *row);
 
 private:
     void rebuildRows();
+    void showInputs();
 
     std::vector<TopAppEntry> m_entries;
     qint64 m_ownAdamID;
@@ -69,8 +75,9 @@ private:
 
     TextLabel *m_title;
     TextLabel *m_age;
-    QVBoxLayout *m_rowsLayout = nullptr;
-    QAbstractButton *m_toggle = nullptr;
+    TextLabel *m_empty;
+    QVBoxLayout *m_rowsLayout;
+    QAbstractButton *m_toggle;
     QList<QWidget *> m_rows;
 };
 

@@ -140,6 +140,48 @@ TEST_F(AppSidebarTest, RowFiguresSumEveryKeywordOfEveryMarket) {
     EXPECT_EQ(view->rows()[0]->findChild<QLabel *>("appSidebar.row.keywords")->text(), "7 keywords");
 }
 
+// Rows kept up to date from the keywords and checks each save names are the
+// rows read afresh, also once the clock has moved a check past the one-day cut-off.
+TEST_F(AppSidebarTest, FiguresKeptFromTheSavesAreTheFiguresReadAfresh) {
+    const TrackedApp halide = addApp(1, "Halide", hoursAgo(500), {"us", "de"});
+    const TrackedApp other = addApp(2, "Other", hoursAgo(400));
+    const Keyword camera = addKeyword(halide, "camera");
+    addSnapshot(camera, hoursAgo(26), 10);
+    addSnapshot(camera, hoursAgo(2), 7);
+    const Keyword photo = addKeyword(halide, "photo");
+    addSnapshot(photo, hoursAgo(20), 12);
+    const Keyword lens = addKeyword(other, "lens");
+    addSnapshot(lens, hoursAgo(30), 4);
+    auto view = sidebar();
+    const auto expectFresh = [&](const char *step) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        QList<AppSidebarRowData> fresh;
+        for (const TrackedApp &app : {halide, other})
+            fresh << StoreTest::read(AppSidebarRow::read(*StoreTest::stored(context(), app), context(), clock->now()));
+        EXPECT_EQ(view->rowData(), fresh) << step;
+    };
+
+    addSnapshot(photo, hoursAgo(1), 3);   // into the top 10; its baseline is under a day old
+    expectFresh("a check");
+    const Keyword raw = addKeyword(halide, "raw", "de");
+    addSnapshot(raw, hoursAgo(1), 9);
+    ASSERT_TRUE(StoreTest::removeSaved(context(), camera));
+    expectFresh("a keyword added, one removed");
+    {
+        auto writer = context().writer();   // two apps' keywords in one save
+        RankSnapshot a(hoursAgo(0.5), 2, 200, std::nullopt);
+        a.keywordID = lens.persistentID;
+        RankSnapshot b(hoursAgo(0.5), 1, 200, std::nullopt);
+        b.keywordID = raw.persistentID;
+        ASSERT_TRUE(writer.insert(a) && writer.insert(b) && writer.save());
+    }
+    expectFresh("one save, two apps");
+    clock->advance(5 * 3600);   // photo's check of 20 hours ago is now over a day old
+    addSnapshot(lens, hoursAgo(0.1), 2);
+    expectFresh("the clock moved on");
+    EXPECT_EQ(view->rowData().at(0).dailyChangeTotal, 12 - 3);
+}
+
 TEST_F(AppSidebarTest, ANarrowRowCutsTheFlagsBeforeTheTopTenCount) {
     // Flags drawn as codes, so the widths do not depend on an emoji font.
     StorefrontText::overrideFlagSupport(false);

@@ -160,8 +160,10 @@ TEST_F(InsightsTabModelTest, RebuildsOnlyWhenTheRefreshKeyChanges) {
     habit.difficulty = 90;   // new metrics of an existing keyword: same key
     ASSERT_TRUE(StoreTest::updateSaved(world.context(), habit));
     world.addSnapshot(habit, 0, 4);
+    Platform::VirtualClock::drainEvents();
     EXPECT_EQ(refreshed.count(), 1);
     world.addSuggestion(app, "streaks", "us");   // one more suggestion: new key
+    Platform::VirtualClock::drainEvents();
     EXPECT_EQ(refreshed.count(), 2);
     EXPECT_EQ(model->currentFacts().keywords[0].difficulty, 90);
     EXPECT_EQ(model->currentFacts().suggestions.size(), 1);
@@ -204,6 +206,19 @@ TEST_F(InsightsTabModelTest, CompetitorGapsComeFromTheStoredListsOfTheMarket) {
     app.competitorIDs = {5, 6};
     ASSERT_TRUE(StoreTest::updateSaved(world.context(), app));
     EXPECT_EQ(model->competitorGaps(), QStringList{"focus timer"});
+
+    // A list stored later reaches the gaps, and the view is told; one stored again without a change is not news.
+    Platform::VirtualClock::drainEvents();
+    QSignalSpy told(model.get(), &InsightsTabModel::storeChanged);
+    TermTopApps later("deep work", "us", world.clock->now(), {}, packResultIDs({6, 9, 5}));
+    ASSERT_TRUE(StoreTest::insertSaved(world.context(), later));
+    Platform::VirtualClock::drainEvents();
+    EXPECT_EQ(model->competitorGaps(), (QStringList{"deep work", "focus timer"}));
+    EXPECT_EQ(told.count(), 1);
+    later.fetchedAt = world.clock->now().addSecs(60);
+    ASSERT_TRUE(StoreTest::updateSaved(world.context(), later));
+    Platform::VirtualClock::drainEvents();
+    EXPECT_EQ(told.count(), 1);
 }
 
 TEST_F(InsightsTabModelTest, ACheckedTermIsAddedInTheActiveMarket) {

@@ -142,12 +142,18 @@ TEST_F(KeywordColumnTest, TheResearchBadgeCountsOnlyWaitingSuggestions) {
     Vemra::KeywordSuggestion dismissed("selfie", "us", {}, std::nullopt, 0, clock->now(), true, false);
     dismissed.appID = app.persistentID;
     ASSERT_TRUE(StoreTest::insertSaved(context(), dismissed));
+    applySaves();
     const auto segments = column->tabSegments();
     EXPECT_EQ(segments.at(1).title, "Research");
     EXPECT_EQ(segments.at(1).badge, 1);
     for (int i : {0, 2, 3})
         EXPECT_EQ(segments.at(i).badge, std::nullopt);
     EXPECT_EQ(column->tabPicker()->segmentButtons().at(1)->badgeText(), "1");
+
+    // Tracked at last, it no longer waits.
+    addKeyword(app, "picture frame");
+    applySaves();
+    EXPECT_EQ(column->tabSegments().at(1).badge, std::nullopt);
 }
 
 TEST_F(KeywordColumnTest, TheInsightsTabSharesTheMarketAndShowsTerms) {

@@ -10,6 +10,9 @@
 #include "KeywordViewFixture.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QChart>
+#include <QPointer>
 
 using namespace Vemra;
 using KeywordViewTests::KeywordViewFixture;
@@ -102,11 +105,15 @@ TEST_F(KeywordDetailTest, TheTopAppsCardGetsTheStoredListOfTheTerm) {
     std::vector<TopAppEntry> entries;
     qint64 own = -1;
     std::optional<QDateTime> fetched;
+    int made = 0;
     KeywordDetailView::setTopAppsCardFactory(
-        [&](const std::vector<TopAppEntry> &e, qint64 ownID, std::optional<QDateTime> at) {
+        [&](QWidget *existing, const std::vector<TopAppEntry> &e, qint64 ownID, std::optional<QDateTime> at) {
             entries = e;
             own = ownID;
             fetched = at;
+            if (existing)
+                return existing;
+            ++made;
             return new QWidget;
         });
     auto detail = makeDetail(keyword);
@@ -118,9 +125,58 @@ TEST_F(KeywordDetailTest, TheTopAppsCardGetsTheStoredListOfTheTerm) {
                      {{42, "Lumen", "Dev", std::nullopt, std::nullopt}, {7, "Other", "Dev", std::nullopt, 9}},
                      std::nullopt);
     ASSERT_TRUE(StoreTest::insertSaved(context(), list));   // the detail reads again
+    applySaves();
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[1].name, "Other");
     EXPECT_EQ(fetched, clock->now().addSecs(-600));
+    EXPECT_EQ(made, 1);   // the same card, with new inputs
+}
+
+TEST_F(KeywordDetailTest, SavesKeepShowAllAndTheFocusAndTheChartPlaysOnlyForARange) {
+    const Keyword keyword = addKeyword(app, "photo editor");
+    const Keyword other = addKeyword(app, "collage maker");
+    for (int i = 0; i < 4; ++i)
+        addCheck(keyword, 3 - i * 0.5, 10 - i);
+    std::vector<TopAppEntry> entries;
+    for (qint64 id = 1; id <= 10; ++id)
+        entries.push_back({id == 7 ? 42 : 100 + id, QStringLiteral("App %1").arg(id), "Dev", std::nullopt, 10});
+    TermTopApps list("photo editor", "us", clock->now().addSecs(-600), entries, std::nullopt);
+    ASSERT_TRUE(StoreTest::insertSaved(context(), list));
+    ResearchViews::install();
+    auto detail = makeDetail(keyword);
+    showWindow(*detail, {560, 900});
+    detail->activateWindow();
+    QPointer<TopAppsCard> card = detail->topAppsPlace()->findChild<TopAppsCard *>();
+    ASSERT_TRUE(card && card->toggleButton());
+    card->toggleButton()->setFocus();
+    card->toggleButton()->click();
+    ASSERT_TRUE(card->showsAll());
+    ASSERT_EQ(QApplication::focusWidget(), card->toggleButton());
+    const QList<QAbstractSeries *> series = detail->chart()->chart()->series();
+
+    // A tracking run saves job after job: another keyword's check, then this one's, then its list.
+    addCheck(other, 0.1, 3);
+    applySaves();
+    EXPECT_EQ(detail->chart()->chart()->series(), series);   // nothing of this keyword: the chart stays
+    addCheck(keyword, 0.05, 4);
+    applySaves();
+    entries[0].ratingCount = 11;
+    list.entries = entries;
+    ASSERT_TRUE(StoreTest::updateSaved(context(), list));
+    applySaves();
+
+    EXPECT_EQ(detail->positionText(), "#4");
+    ASSERT_TRUE(card) << "the card was made anew";
+    EXPECT_EQ(detail->topAppsPlace()->findChild<TopAppsCard *>(), card);
+    EXPECT_TRUE(card->showsAll());
+    EXPECT_EQ(card->entries()[0].ratingCount, 11);
+    EXPECT_EQ(card->resultRows().size(), 10);
+    EXPECT_EQ(QApplication::focusWidget(), card->toggleButton());
+    // New data is drawn in place; the chart animates a change of the range only.
+    EXPECT_EQ(detail->chart()->points().size(), 5);
+    EXPECT_EQ(detail->chart()->chart()->animationOptions(), QChart::NoAnimation);
+    detail->chart()->setChosenRange(ChartRange::week);
+    EXPECT_EQ(detail->chart()->chart()->animationOptions(), QChart::SeriesAnimations);
 }
 
 TEST_F(KeywordDetailTest, Screenshot) {

@@ -102,6 +102,9 @@ protected:
         EXPECT_TRUE(StoreTest::insertSaved(context(), suggestion));
     }
 
+    // Lets the views take in what the store saved (they refresh once per turn of the event loop).
+    static void applySaves() { QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall); }
+
     // Runs the loop (and virtual time) until no tracking run is under way.
     void settle() {
         QElapsedTimer timer;

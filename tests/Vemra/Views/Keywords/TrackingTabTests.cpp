@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -182,6 +183,7 @@ TEST_F(TrackingTabTest, SpaceAndDeleteActOnTheTableOnly) {
     QTest::keyClick(tab->table(), Qt::Key_Backspace);
     ASSERT_TRUE(tab->deleteConfirmation());
     tab->deleteConfirmation()->findChild<QPushButton *>("confirmDelete")->click();
+    applySaves();
     EXPECT_FALSE(StoreTest::stored(context(), photo));
     ASSERT_EQ(selection.count(), 1);
     EXPECT_EQ(selection.at(0).at(0).toLongLong(), 0);
@@ -222,9 +224,129 @@ TEST_F(TrackingTabTest, RowsFollowTheStore) {
     auto tab = makeTab(app);
     EXPECT_TRUE(tab->rows().all.at(0).isPending);
     addCheck(photo, 0.5, 3);
+    applySaves();
     EXPECT_EQ(tab->rows().all.at(0).positionLabel, "#3");
     addKeyword(app, "collage maker");
+    applySaves();
     EXPECT_EQ(tab->rows().all.size(), 2);
+}
+
+TEST_F(TrackingTabTest, ASaveTouchingOneKeywordChangesOnlyItsRowAndKeepsSelectionAndScroll) {
+    const TrackedApp app = seedThirty();
+    auto tab = makeTab(app);
+    showWindow(*tab, {1040, 420});
+    KeywordTableView *table = tab->table();
+    KeywordTableModel *model = table->tableModel();
+    const KeywordRow selected = tab->rows().shown.at(12);
+    tab->setSelection(selected.id);
+    table->verticalScrollBar()->setValue(table->verticalScrollBar()->maximum());
+    const int scrolled = table->verticalScrollBar()->value();
+    const KeywordRow moving = tab->rows().shown.at(20);
+    QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+    QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+    QSignalSpy selectionWritten(tab.get(), &TrackingTabView::selectionWritten);
+
+    // A job stores the keyword's check (it moves to the top of the rank order) and its metrics.
+    Keyword keyword;
+    keyword.persistentID = moving.id;
+    keyword = *StoreTest::stored(context(), keyword);
+    auto writer = context().writer();
+    RankSnapshot snapshot(clock->now().addSecs(-60), 1, 480, std::nullopt);
+    snapshot.keywordID = moving.id;
+    keyword.difficulty = 5;
+    ASSERT_TRUE(writer.insert(snapshot) && writer.update(keyword) && writer.save());
+    applySaves();
+
+    EXPECT_EQ(tab->rows().shown.first().id, moving.id);
+    EXPECT_EQ(tab->rows().shown.first().positionLabel, "#1");
+    EXPECT_EQ(resets.count(), 0);
+    ASSERT_GE(changed.count(), 1);
+    for (const QList<QVariant> &signal : changed) {
+        const QModelIndex from = signal.at(0).toModelIndex();
+        const QModelIndex to = signal.at(1).toModelIndex();
+        EXPECT_EQ(from.row(), to.row());
+        EXPECT_EQ(model->row(from.row()).id, moving.id);
+    }
+    EXPECT_EQ(table->selectedKeyword(), selected.id);
+    ASSERT_EQ(table->selectionModel()->selectedRows().size(), 1);
+    EXPECT_EQ(model->row(table->selectionModel()->selectedRows().first().row()).id, selected.id);
+    EXPECT_EQ(selectionWritten.count(), 0);
+    EXPECT_EQ(table->verticalScrollBar()->value(), scrolled);
+}
+
+// Rows kept up to date save by save are the rows read from scratch, in every
+// sort, and a burst of saves in one turn of the event loop is one refresh.
+TEST_F(TrackingTabTest, RowsKeptUpToDateByTheSavesAreTheRowsReadAfresh) {
+    const TrackedApp app = seedThirty();
+    QList<Keyword> keywords;
+    for (const Keyword &keyword : StoreTest::read(context().keywords(app.persistentID)))
+        keywords << keyword;
+    for (const KeywordSortField field : {KeywordSortField::rank, KeywordSortField::term, KeywordSortField::daily,
+                                         KeywordSortField::opportunity}) {
+        const KeywordSortOrder order = keywordSortOrder({field, field != KeywordSortField::opportunity});
+        KeywordFilter filter;
+        filter.maxRank = 90;
+        auto tab = std::make_unique<TrackingTabView>(environment, app.persistentID, filter, 0, order, 0, 0,
+                                                     preferences, clock);
+        const int fullReads = tab->fullReads();
+        QList<Keyword> live = keywords;
+        for (int step = 0; step < 12; ++step) {
+            Keyword &keyword = live[(step * 7 + int(field)) % live.size()];
+            auto writer = context().writer();
+            switch (step % 4) {
+            case 0: {   // a check, usually moving it
+                RankSnapshot snapshot(clock->now().addSecs(-600 + step), step % 3 ? std::optional<qint64>(1 + step * 9)
+                                                                                    : std::nullopt, 480, std::nullopt);
+                snapshot.keywordID = keyword.persistentID;
+                ASSERT_TRUE(writer.insert(snapshot));
+                break;
+            }
+            case 1:   // measured
+                keyword.popularity = 10 + step * 7;
+                keyword.difficulty = 90 - step * 5;
+                ASSERT_TRUE(writer.update(keyword));
+                break;
+            case 2: {   // a new keyword and a list of its search
+                Keyword added(QStringLiteral("added %1").arg(step), "us", clock->now(), false);
+                added.appID = app.persistentID;
+                ASSERT_TRUE(writer.insert(added));
+                TermTopApps list(added.term, "us", clock->now(), {{55, "Fifty-five", "Dev", std::nullopt, 3}},
+                                 std::nullopt);
+                ASSERT_TRUE(writer.insert(list));
+                live << added;
+                break;
+            }
+            case 3:   // paused, and another one deleted
+                keyword.isPaused = !keyword.isPaused;
+                ASSERT_TRUE(writer.update(keyword));
+                ASSERT_TRUE(writer.remove(live.takeAt((step * 3) % live.size())));
+                break;
+            }
+            ASSERT_TRUE(writer.save());
+            if (step % 2)
+                applySaves();   // the others come two saves to a turn
+        }
+        applySaves();
+        EXPECT_EQ(tab->fullReads(), fullReads) << int(field);
+        EXPECT_LE(tab->partialReads(), 6) << int(field);
+        const auto fresh = StoreTest::read(TrackingTabView::buildRows(context(), *StoreTest::stored(context(), app),
+                                                                      filter, order, clock->now()));
+        EXPECT_EQ(tab->rows().all, fresh.all) << int(field);
+        EXPECT_EQ(tab->rows().shown, fresh.shown) << int(field);
+        EXPECT_EQ(tab->table()->tableModel()->rows(), fresh.shown) << int(field);
+
+        // A day later the one-day changes have moved on: the next save brings every such row up to date.
+        clock->advance(26 * 3600);
+        Keyword &touched = live.first();
+        touched.popularity = 42;
+        ASSERT_TRUE(StoreTest::updateSaved(context(), touched));
+        applySaves();
+        const auto later = StoreTest::read(TrackingTabView::buildRows(context(), *StoreTest::stored(context(), app),
+                                                                      filter, order, clock->now()));
+        EXPECT_EQ(tab->rows().shown, later.shown) << int(field);
+        EXPECT_EQ(tab->fullReads(), fullReads) << int(field);
+        keywords = live;
+    }
 }
 
 TEST_F(TrackingTabTest, RowsCarryTheFirstThreeAppsOfTheirSearch) {
@@ -248,6 +370,7 @@ TEST_F(TrackingTabTest, RowsCarryTheFirstThreeAppsOfTheirSearch) {
     EXPECT_TRUE(rows[2].topApps.isEmpty());   // no list stored
 
     addTopApps("collage maker", "us", {9});   // a new list reaches the rows
+    applySaves();
     ASSERT_EQ(tab->rows().all[2].topApps.size(), 1);
     const auto shown = tab->table()->tableModel()->indexOf(tab->rows().all[2].id);
     ASSERT_TRUE(shown);

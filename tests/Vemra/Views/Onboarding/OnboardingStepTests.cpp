@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListView>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace Vemra;
@@ -255,6 +256,47 @@ TEST_F(OnboardingStepTest, IdeasArriveArePreselectedOnceAndKeepTheTicksUntilAllO
     // The last ticked idea goes: the preselection runs again on what is offered.
     ASSERT_TRUE(StoreTest::removeSaved(context(), camera));
     EXPECT_EQ(flow->selectedTerms(), (QSet<QString>{"photo", "lens", "grain"}));
+}
+
+TEST_F(OnboardingStepTest, SpaceTicksTheRowInPlaceAndTheKeyboardStaysOnIt) {
+    const TrackedApp app = addApp(555, "Film Camera", clock->now());
+    for (const auto &[term, score] : {std::pair{"retro", 10.0}, {"grain", 9.0}, {"lens", 8.0}, {"vintage", 7.0}})
+        suggest(app, term, score);
+    chooseApp(app);
+    OnboardingKeywordsStep step(app, *flow);
+    QAbstractItemModelTester tester(&step.listModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    showWindow(step, {492, 340});
+    step.activateWindow();
+    QListView *list = step.list();
+    list->setFocus();
+    list->setCurrentIndex(step.listModel().index(2));   // "lens"
+    QSignalSpy resets(&step.listModel(), &QAbstractItemModel::modelReset);
+
+    QTest::keyClick(list, Qt::Key_Space);   // ticked: it rises to the top
+    EXPECT_EQ(termsOf(step.listModel().rows()), (QStringList{"lens", "retro", "grain", "vintage"}));
+    EXPECT_EQ(list->currentIndex().data().toString(), "lens");
+    // The rows glide there: "lens" starts from its old place two rows down, the two it passed one row up.
+    EXPECT_EQ(step.rowShift("lens"), 2 * 28);
+    EXPECT_EQ(step.rowShift("retro"), -28);
+    EXPECT_EQ(step.rowShift("vintage"), 0);
+    animations->advance(600);
+    EXPECT_EQ(step.rowShift("lens"), 0);
+    EXPECT_EQ(step.rowShift("retro"), 0);
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Space);   // "retro" joins it, ahead by its score
+    EXPECT_EQ(termsOf(step.listModel().rows()), (QStringList{"retro", "lens", "grain", "vintage"}));
+    EXPECT_EQ(list->currentIndex().data().toString(), "retro");
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Space);   // "lens" unticked: back among the rest, in score order
+    EXPECT_EQ(termsOf(step.listModel().rows()), (QStringList{"retro", "grain", "lens", "vintage"}));
+    EXPECT_EQ(list->currentIndex().data().toString(), "lens");
+    EXPECT_EQ(flow->selectedTerms(), QSet<QString>{"retro"});
+
+    // Saves that change nothing offered leave the rows alone.
+    suggest(app, "other market", 5, {"autocomplete"}, "de");
+    EXPECT_EQ(list->currentIndex().data().toString(), "lens");
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(QApplication::focusWidget(), list);
 }
 
 TEST_F(OnboardingStepTest, TypingFiltersOffersTheOwnTermAndReturnAddsIt) {

@@ -3,10 +3,15 @@
 #include "Vemra/Views/Research/SuggestionDetailView.h"
 
 #include "Vemra/Views/Components/Badges.h"
+#include "Vemra/Views/Research/TopAppsCard.h"
 
 #include "ResearchViewFixture.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QPointer>
+#include <QScrollBar>
+#include <QTest>
 
 using namespace Vemra;
 using ResearchViewTests::ResearchViewFixture;
@@ -54,10 +59,12 @@ TEST_F(SuggestionDetailTest, RankAndBandFollowTheMeasurement) {
 
     s.positionCheckedAt = clock->now();
     save(s);
+    applySaves();
     EXPECT_EQ(detail->rankShown(), "250+");
     s.position = 4;
     s.popularity = 60;
     save(s);
+    applySaves();
     EXPECT_EQ(detail->rankShown(), "#4");
     EXPECT_FALSE(detail->bandShown());   // no difficulty, no opportunity
     EXPECT_FALSE(detail->showsBreakdown());
@@ -74,10 +81,12 @@ TEST_F(SuggestionDetailTest, RankAndBandFollowTheMeasurement) {
     s.difficulty = 20;
     s.difficultyParts = {10, 20, 30};
     save(s);
+    applySaves();
     EXPECT_EQ(detail->bandShown(), "Fair");   // 80 × 60 / 100 × 0.7 for rank 4 = 34
     EXPECT_FALSE(detail->showsBreakdown());   // three parts are no breakdown
     s.difficultyParts = {10, 20, 30, 40};
     save(s);
+    applySaves();
     EXPECT_TRUE(detail->showsBreakdown());
 }
 
@@ -89,6 +98,7 @@ TEST_F(SuggestionDetailTest, CompetitorsHereCountsTheChosenOnesInTheStoredList) 
     EXPECT_EQ(detail->competitorsCaptionShown(), "Nobody has looked this term up yet, so there is nothing to compare.");
 
     storeTopApps("sleep", {900, 901, 502, 903, 904, 905, 906, 907, 908, 909, 910, 501});
+    applySaves();
     EXPECT_EQ(detail->competitorsCount(), "2/3");
     EXPECT_EQ(detail->competitorsCaptionShown(), "Nap Pal #3, Dozer #12");
 
@@ -120,6 +130,47 @@ TEST_F(SuggestionDetailTest, ActionsRunTheHostsAndAnalyzeWaitsForAnyMeasurement)
     metrics->release.notifyAll();
     settle();
     EXPECT_TRUE(detail->analyzeButton()->isEnabled());
+}
+
+TEST_F(SuggestionDetailTest, SavesKeepShowAllTheFocusAndTheScrollAndChangeOnlyWhatChanged) {
+    const TrackedApp app = appWithCompetitors();
+    auto s = suggestion(app, "sleep sounds");
+    storeTopApps("sleep sounds", {900, 502, 77, 903, 501, 905, 906, 907, 908, 909});
+    auto detail = makeDetail(s.persistentID);
+    showWindow(*detail, {460, 500});
+    detail->activateWindow();
+    QPointer<TopAppsCard> card = detail->findChild<TopAppsCard *>();
+    ASSERT_TRUE(card && card->toggleButton());
+    EXPECT_EQ(card->toggleButton()->text(), "Show all 10");
+    card->toggleButton()->setFocus();
+    QTest::keyClick(card->toggleButton(), Qt::Key_Space);
+    ASSERT_TRUE(card->showsAll());
+    detail->verticalScrollBar()->setValue(detail->verticalScrollBar()->maximum() / 2);
+    const int scrolled = detail->verticalScrollBar()->value();
+    QPointer<QWidget> focused = QApplication::focusWidget();
+    ASSERT_EQ(focused, card->toggleButton());
+    QPointer<QAbstractButton> analyze = detail->analyzeButton();
+
+    // A measurement stores this suggestion's numbers, another suggestion changes, the list is stored again.
+    s.popularity = 64;
+    s.difficulty = 38;
+    s.position = 14;
+    s.positionCheckedAt = clock->now();
+    save(s);
+    suggestion(app, "nap timer");
+    storeTopApps("sleep sounds", {900, 502, 77, 903, 501, 905, 906, 907, 908, 910});
+    applySaves();
+
+    EXPECT_EQ(detail->rankShown(), "#14");
+    EXPECT_EQ(detail->competitorsCount(), "2/3");
+    ASSERT_TRUE(card && focused && analyze) << "the pane was made anew";
+    EXPECT_EQ(detail->findChild<TopAppsCard *>(), card);
+    EXPECT_TRUE(card->showsAll());
+    EXPECT_EQ(card->resultRows().size(), 10);
+    EXPECT_EQ(card->entries().back().adamID, 910);
+    EXPECT_EQ(QApplication::focusWidget(), focused);
+    EXPECT_EQ(detail->analyzeButton(), analyze);
+    EXPECT_EQ(detail->verticalScrollBar()->value(), scrolled);
 }
 
 TEST_F(SuggestionDetailTest, Screenshots) {

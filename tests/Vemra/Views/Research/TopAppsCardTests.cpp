@@ -47,7 +47,8 @@ TEST_F(TopAppsCardTest, ShowsFiveThenAllWithTitleAndButton) {
         TopAppsCard card(entries(c.count), 0, std::nullopt, clock);
         EXPECT_EQ(card.titleText(), c.title);
         EXPECT_EQ(card.resultRows().size(), c.rows);
-        EXPECT_EQ(card.findChild<QWidget *>("topAppsCard.empty") != nullptr, c.count == 0);
+        const QWidget *empty = card.findChild<QWidget *>("topAppsCard.empty");
+        EXPECT_EQ(empty && !empty->isHidden(), c.count == 0);
         ASSERT_EQ(card.toggleButton() != nullptr, !c.button.isEmpty());
         if (!card.toggleButton())
             continue;
@@ -59,6 +60,36 @@ TEST_F(TopAppsCardTest, ShowsFiveThenAllWithTitleAndButton) {
         QTest::mouseClick(card.toggleButton(), Qt::LeftButton);
         EXPECT_EQ(card.resultRows().size(), 5);
     }
+}
+
+// A list stored again reaches the same card: "Show all" stays while there is more than five.
+TEST_F(TopAppsCardTest, NewInputsKeepShowAll) {
+    TopAppsCard card(entries(10), 0, std::nullopt, clock);
+    QAbstractButton *toggle = card.toggleButton();
+    ASSERT_TRUE(toggle);
+    toggle->click();
+    const struct {
+        int count;
+        int rows;
+        bool button;
+        QString empty;   // "shown" or "hidden"
+    } steps[] = {
+        {8, 8, true, "hidden"},   // still all of them
+        {3, 3, false, "hidden"},
+        {0, 0, false, "shown"},
+        {10, 10, true, "hidden"},   // all again: the user asked for all
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.count);
+        card.setContent(entries(step.count), 702, clock->now());
+        EXPECT_EQ(card.resultRows().size(), step.rows);
+        EXPECT_EQ(card.toggleButton() != nullptr, step.button);
+        EXPECT_EQ(card.findChild<QWidget *>("topAppsCard.empty")->isHidden(), step.empty == "hidden");
+        EXPECT_TRUE(card.showsAll());
+    }
+    EXPECT_EQ(card.toggleButton(), toggle);
+    EXPECT_EQ(card.toggleButton()->text(), "Show top 5");
+    EXPECT_TRUE(TopAppsCard::isOutlined(card.resultRows().at(1)));
 }
 
 TEST_F(TopAppsCardTest, OutlinesTheOwnAppWhereverItRanksAndShowsAgeAndRatingsOnlyWhenKnown) {
