@@ -10,6 +10,8 @@
 //
 // VEMRA_BENCH_ASSISTANT_STORE=<file> keeps the store there and reuses it on the
 // next run of the same day (building it takes half a minute).
+// VEMRA_BENCH_ASSISTANT_ANSWER=<file> writes the first answer line there, to
+// compare the answers of two builds byte for byte on the same kept store.
 #include "Vemra/Assistant/AssistantServer.h"
 #include "Vemra/Store/ModelContainer.h"
 #include "Vemra/Store/PackedResultList.h"
@@ -22,6 +24,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -147,6 +150,15 @@ struct Rig {
         }
     }
 
+    static void keepAnswer(const QByteArray &line) {
+        const QString path = qEnvironmentVariable("VEMRA_BENCH_ASSISTANT_ANSWER");
+        if (path.isEmpty())
+            return;
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(line) != line.size())
+            qFatal("cannot write %s", qPrintable(path));
+    }
+
     // One get_rankings call: from writing the request to reading its whole answer.
     double call() {
         const QByteArray request = QStringLiteral(R"({"jsonrpc":"2.0","id":%1,"method":"tools/call",)"
@@ -183,6 +195,8 @@ struct Rig {
         if (!received.startsWith(R"({"id":)") || !received.left(end).contains(R"("isError":false)"))
             qFatal("unexpected answer: %s", received.left(200).constData());
         answerBytes = end + 1;
+        if (id == 1)
+            keepAnswer(received.left(end + 1));
         received.remove(0, end + 1);
         return seconds;
     }
