@@ -161,6 +161,11 @@ std::unique_ptr<ModelContainer> ModelContainer::open(const QString &path, StoreE
     } else if (!Schema::hasAllTables(*db, &message)) {
         return fail(QStringLiteral("The store file “%1” does not have Vemra's schema: %2").arg(path, message),
                     SQLITE_NOTADB);
+    } else if (!Schema::addMissingIndexes(*db, &message)) {
+        // A store written before an index existed gets it here. Without it every
+        // read still works, only slower, so the store opens all the same.
+        qCWarning(Platform::Log::persistence).noquote()
+            << QStringLiteral("Store index not created: %1").arg(message);
     }
     // WAL mode; the first read afterwards opens the "-wal" and "-shm" side files.
     if (!db->exec("PRAGMA journal_mode = WAL", &message, &code) || schemaObjectCount(*db, &message, &code) < 0)

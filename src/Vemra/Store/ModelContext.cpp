@@ -1179,6 +1179,83 @@ ModelContext::appPositionsFromBaseline(PersistentID appID, const QDateTime &base
     return result;
 }
 
+StoreResult<std::vector<CheckSummary>> ModelContext::checkSummaries(const std::vector<PersistentID> &keywordIDs,
+                                                                    std::array<qint64, 2> moments) const {
+    const QString what = QStringLiteral("Could not read the rank history");
+    constexpr qint64 dayMs = 86'400'000;
+    const qint64 earliest = std::min(moments[0], moments[1]);
+    const qint64 start = earliest > std::numeric_limits<qint64>::min() + dayMs ? earliest - dayMs
+                                                                                : std::numeric_limits<qint64>::min();
+    std::vector<CheckSummary> result(keywordIDs.size());
+    // The row ids of the checks kept in `result`: the newest, then one per moment.
+    std::vector<std::array<qint64, 3>> rows(keywordIDs.size());
+    std::unordered_map<PersistentID, size_t> indexOf;
+    indexOf.reserve(keywordIDs.size());
+    for (size_t i = 0; i < keywordIDs.size(); ++i)
+        indexOf.emplace(keywordIDs[i], i);
+    const auto keep = [](std::optional<StoredCheck> &kept, qint64 &keptRow, qint64 at, qint64 row,
+                         const std::optional<qint64> &position) {
+        if (!kept || at > kept->fetchedAtMs || (at == kept->fetchedAtMs && row < keptRow)) {
+            kept = StoredCheck{at, position};
+            keptRow = row;
+        }
+    };
+    {
+        // Every keyword's checks since `start`, from the (time, keyword, row id,
+        // position) index alone, in whatever order it gives them.
+        Statement &scan = statement("SELECT ZKEYWORD, ZFETCHEDAT, Z_PK, ZPOSITION FROM ZRANKSNAPSHOT WHERE ZFETCHEDAT >= ?1");
+        if (!scan.isValid())
+            return failRead(what);
+        Lease lease{scan};
+        scan.bind(1, start);
+        int rc;
+        while ((rc = scan.step()) == SQLITE_ROW) {
+            const auto found = indexOf.find(scan.int64(0));
+            if (found == indexOf.end())
+                continue;
+            CheckSummary &summary = result[found->second];
+            std::array<qint64, 3> &row = rows[found->second];
+            const qint64 at = scan.int64(1);
+            const qint64 id = scan.int64(2);
+            const std::optional<qint64> position = scan.optionalInt64(3);
+            keep(summary.newest, row[0], at, id, position);
+            for (size_t m = 0; m < moments.size(); ++m)
+                if (at <= moments[m])
+                    keep(summary.atOrBefore[m], row[m + 1], at, id, position);
+        }
+        if (rc != SQLITE_DONE)
+            return failRead(what);
+    }
+    // The rest comes from the keyword's newest check before `start`: the newest
+    // of all when none is later, and the newest at or before every moment that
+    // has none later.
+    Statement &seek = statement("SELECT ZFETCHEDAT, ZPOSITION FROM ZRANKSNAPSHOT INDEXED BY ZRANKSNAPSHOT_ZKEYWORD "
+                                "WHERE ZKEYWORD = ?1 AND ZFETCHEDAT = (SELECT MAX(ZFETCHEDAT) FROM ZRANKSNAPSHOT "
+                                "WHERE ZKEYWORD = ?1 AND ZFETCHEDAT < ?2) ORDER BY Z_PK LIMIT 1");
+    if (!seek.isValid())
+        return failRead(what);
+    for (size_t i = 0; i < keywordIDs.size(); ++i) {
+        CheckSummary &summary = result[i];
+        if (summary.newest && summary.atOrBefore[0] && summary.atOrBefore[1])
+            continue;
+        Lease lease{seek};
+        seek.bind(1, keywordIDs[i]);
+        seek.bind(2, start);
+        const int rc = seek.step();
+        if (rc == SQLITE_DONE)
+            continue;   // nothing older
+        if (rc != SQLITE_ROW)
+            return failRead(what);
+        const StoredCheck before{seek.int64(0), seek.optionalInt64(1)};
+        if (!summary.newest)
+            summary.newest = before;
+        for (auto &kept : summary.atOrBefore)
+            if (!kept)
+                kept = before;
+    }
+    return result;
+}
+
 StoreResult<std::vector<RankEvent>> ModelContext::events(PersistentID keywordID) const {
     return select<RankEvent>("WHERE ZKEYWORD = ?1 ORDER BY Z_PK", [keywordID](Statement &s) { s.bind(1, keywordID); });
 }
