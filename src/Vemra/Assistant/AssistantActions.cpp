@@ -127,7 +127,17 @@ QCoro::Task<JSONValue> AssistantTools::trackKeywords(JSONValue arguments) const 
     };
     const bool inTime = co_await finishesWithin(clock, waitSeconds, std::move(work));
 
-    result.emplace("added", JSONValue(keywordsJSON(app, created)));
+    // Read again: a check that ended meanwhile shows its position, time and
+    // metrics; a keyword deleted meanwhile is left out.
+    std::vector<Keyword> current;
+    for (const Keyword &keyword : created) {
+        auto row = context().fetch<Keyword>(keyword.persistentID);
+        if (!row.ok())
+            throw StoreFailure(row.error());
+        if (*row)
+            current.push_back(std::move(**row));
+    }
+    result.emplace("added", JSONValue(keywordsJSON(current)));
     if (!inTime || wasRefreshing)
         result.emplace("status", "Vemra is still checking the new keywords; read them with get_rankings in a minute.");
     co_return JSONValue(std::move(result));
@@ -203,8 +213,15 @@ QCoro::Task<JSONValue> AssistantTools::checkKeywords(JSONValue arguments) const 
     JSONValue::Object result{{"app", appRef(app)}, {"market", market.code()}, {"terms", JSONValue(std::move(measured))}};
     if (!inTime)
         result.emplace("status", "Some measurements are still running; get_suggestions shows them once they arrive.");
+    // What went wrong, for the assistant: terms that were not stored, and the
+    // metrics service's last problem (a measurement that failed or was cut off).
+    QStringList warnings;
     if (!notStored.isEmpty())
-        result.emplace("warning", QStringLiteral("Vemra could not store these terms: %1.").arg(notStored.join(", ")));
+        warnings.append(QStringLiteral("Vemra could not store these terms: %1.").arg(notStored.join(", ")));
+    if (const auto problem = metrics->lastError())
+        warnings.append(*problem);
+    if (!warnings.isEmpty())
+        result.emplace("warning", warnings.join(u' '));
     co_return JSONValue(std::move(result));
 }
 
