@@ -6,7 +6,8 @@
 // 1,000 keywords with position, check time and both changes); the report gives
 // the median and the 99th percentile of the 1,000 calls, in wall time and in
 // the CPU time of the whole process (client and server share it), which a loaded
-// machine inflates far less than wall time.
+// machine inflates far less than wall time. A last case sends one line of 16 MiB
+// and reports how long the serving thread's event loop stood still meanwhile.
 //
 // VEMRA_BENCH_ASSISTANT_STORE=<file> keeps the store there and reuses it on the
 // next run of the same day (building it takes half a minute).
@@ -27,6 +28,7 @@
 #include <QFile>
 #include <QSocketNotifier>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -248,9 +250,74 @@ void BM_GetRankingsResultText(benchmark::State &state) {
     const VemraMCP::JSONValue result = tools.getRankings(VemraMCP::JSONValue::object({{"app_id", 1}}));
     for (auto _ : state)
         benchmark::DoNotOptimize(
-            VemraMCP::MCPServer::toolResult(VemraMCP::JSONValue::utf8String(result.encoded()), false).encoded());
+            VemraMCP::MCPServer::toolResult(VemraMCP::JSONValue::textOf(result), false).encoded());
 }
 BENCHMARK(BM_GetRankingsResultText)->Unit(benchmark::kMillisecond);
+
+// The serving thread (the application's main thread) while one line of 16 MiB
+// is read and answered: the longest time its event loop went without turning,
+// which is how long a window would stop repainting. The line is a get_rankings
+// call that carries a text of 16 MiB beside its app_id.
+void BM_SixteenMiBLineStall(benchmark::State &state) {
+    Rig &r = rig();
+    const QByteArray head = R"({"jsonrpc":"2.0","id":0,"method":"tools/call","params":{"name":"get_rankings",)"
+                            R"("arguments":{"app_id":1,"padding":")";
+    const QByteArray tail = "\"}}}";
+    const QByteArray line =
+        head + QByteArray(16 * 1024 * 1024 - head.size() - tail.size(), 'x') + tail + '\n';
+    double longestMs = 0;
+    for (auto _ : state) {
+        QEventLoop loop;
+        QElapsedTimer timer;
+        timer.start();
+        qint64 last = 0;
+        qint64 longest = 0;
+        QTimer tick;
+        tick.setInterval(0);
+        QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+            const qint64 now = timer.nsecsElapsed();
+            longest = std::max(longest, now - last);
+            last = now;
+        });
+        qsizetype sent = 0;
+        QSocketNotifier writable(r.client, QSocketNotifier::Write);
+        QObject::connect(&writable, &QSocketNotifier::activated, &loop, [&] {
+            while (sent < line.size()) {
+                const ssize_t n = ::send(r.client, line.constData() + sent, size_t(line.size() - sent), MSG_NOSIGNAL);
+                if (n <= 0)
+                    break;
+                sent += n;
+            }
+            if (sent == line.size())
+                writable.setEnabled(false);
+        });
+        QByteArray answer;
+        QSocketNotifier readable(r.client, QSocketNotifier::Read);
+        QObject::connect(&readable, &QSocketNotifier::activated, &loop, [&] {
+            char chunk[65536];
+            for (;;) {
+                const ssize_t n = ::recv(r.client, chunk, sizeof chunk, 0);
+                if (n > 0) {
+                    answer.append(chunk, n);
+                    continue;
+                }
+                if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+                    qFatal("the server closed the connection");
+                break;
+            }
+            if (answer.contains('\n'))
+                loop.quit();
+        });
+        tick.start();
+        loop.exec();
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        if (!answer.startsWith(R"({"id":0,)") || !answer.contains(R"("isError":false)") || !answer.endsWith('\n'))
+            qFatal("unexpected answer: %s", answer.left(200).constData());
+        longestMs = std::max(longestMs, double(longest) / 1e6);
+    }
+    state.counters["longest_stall_ms"] = longestMs;
+}
+BENCHMARK(BM_SixteenMiBLineStall)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
