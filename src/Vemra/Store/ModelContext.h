@@ -244,10 +244,10 @@ public:
     appPositionsFromBaseline(PersistentID appID, const QDateTime &baseline) const;
 
     // The check summary of each keyword, in the order given, for two moments
-    // (milliseconds since 1970 UTC). One range read of the index over the checks
-    // since a day before the earlier moment answers every keyword checked then;
-    // a keyword without a check in that range at or before a moment (or without
-    // any) costs one index seek more.
+    // (milliseconds since 1970 UTC). Range reads of the time index over the day
+    // before each moment and from the day before the later one on answer every
+    // keyword checked daily; a keyword without a check in one of those days
+    // costs an index seek more.
     StoreResult<std::vector<CheckSummary>> checkSummaries(const std::vector<PersistentID> &keywordIDs,
                                                           std::array<qint64, 2> moments) const;
 
