@@ -303,9 +303,22 @@ void encodeUTF8String(QByteArray &out, const QByteArray &text) {
     const auto *end = p + text.size();
     if (text.startsWith("\xEF\xBB\xBF"))
         p += 3;   // reading the bytes as text drops a leading byte order mark
+    // One pass, writing through a pointer: JSON written inside JSON (a tool
+    // result) has an escape every few bytes. Room for its quotes (an eighth of
+    // it) is made at once, more when needed.
     const qsizetype start = out.size();
-    out.reserve(start + text.size() + text.size() / 8 + 2);
-    out.append('"');
+    out.resize(start + text.size() + text.size() / 4 + 8);
+    char *base = out.data();
+    char *to = base + start;
+    const auto room = [&](qsizetype bytes) {
+        if (base + out.size() - to >= bytes)
+            return;
+        const qsizetype at = to - base;
+        out.resize(std::max(out.size() * 2, at + bytes));
+        base = out.data();
+        to = base + at;
+    };
+    *to++ = '"';
     while (p < end) {
         // A run that goes in as it is: printable ASCII without escapes, DEL, and
         // well-formed sequences of other characters.
@@ -323,8 +336,11 @@ void encodeUTF8String(QByteArray &out, const QByteArray &text) {
                 break;
             }
         }
-        if (p > run)
-            out.append(reinterpret_cast<const char *>(run), p - run);
+        if (p > run) {
+            room(p - run + 7);
+            std::memcpy(to, run, size_t(p - run));
+            to += p - run;
+        }
         if (p == end)
             break;
         const unsigned char c = *p;
@@ -334,22 +350,28 @@ void encodeUTF8String(QByteArray &out, const QByteArray &text) {
             encodeString(out, QString::fromUtf8(text));
             return;
         }
+        room(7);
+        *to++ = '\\';
         switch (c) {
-        case '"': out.append("\\\""); break;
-        case '\\': out.append("\\\\"); break;
-        case '\b': out.append("\\b"); break;
-        case '\f': out.append("\\f"); break;
-        case '\n': out.append("\\n"); break;
-        case '\r': out.append("\\r"); break;
-        case '\t': out.append("\\t"); break;
+        case '"': *to++ = '"'; break;
+        case '\\': *to++ = '\\'; break;
+        case '\b': *to++ = 'b'; break;
+        case '\f': *to++ = 'f'; break;
+        case '\n': *to++ = 'n'; break;
+        case '\r': *to++ = 'r'; break;
+        case '\t': *to++ = 't'; break;
         default:
-            out.append("\\u00");
-            out.append(hex[c >> 4]);
-            out.append(hex[c & 0xF]);
+            *to++ = 'u';
+            *to++ = '0';
+            *to++ = '0';
+            *to++ = hex[c >> 4];
+            *to++ = hex[c & 0xF];
         }
         ++p;
     }
-    out.append('"');
+    room(1);
+    *to++ = '"';
+    out.truncate(to - base);
 }
 
 void encodeReal(QByteArray &out, double x) {
@@ -380,11 +402,55 @@ void indentTo(QByteArray &out, int indent) {
 
 } // namespace
 
-void JSONValue::writeString(QByteArray &out, QStringView text) { encodeString(out, text); }
+// --- JSONWriter ------------------------------------------------------------
 
-void JSONValue::writeInteger(QByteArray &out, qint64 number) { encodeInteger(out, number); }
+JSONWriter::JSONWriter(qsizetype expectedBytes) { m_out.resize(std::max<qsizetype>(expectedBytes, 64)); }
 
-void JSONValue::writeTime(QByteArray &out, qint64 msecs) {
+char *JSONWriter::room(qsizetype bytes) {
+    if (m_out.size() - m_size < bytes)
+        m_out.resize(std::max(m_out.size() * 2, m_size + bytes));
+    return m_out.data() + m_size;
+}
+
+void JSONWriter::raw(std::string_view bytes) {
+    std::memcpy(room(qsizetype(bytes.size())), bytes.data(), bytes.size());
+    m_size += qsizetype(bytes.size());
+}
+
+void JSONWriter::string(QStringView text) {
+    // Printable ASCII without quote or backslash is written as it is; anything
+    // else takes encodeString's way.
+    const qsizetype size = text.size();
+    char *p = room(size + 2);
+    *p++ = '"';
+    const char16_t *units = text.utf16();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = units[i];
+        if (c < 0x20 || c >= 0x7F || c == u'"' || c == u'\\') {
+            QByteArray escaped;
+            encodeString(escaped, text);
+            raw(std::string_view(escaped.constData(), size_t(escaped.size())));
+            return;
+        }
+        *p++ = char(c);
+    }
+    *p = '"';
+    m_size += size + 2;
+}
+
+void JSONWriter::integer(qint64 number) {
+    char *p = room(20);
+    m_size += std::to_chars(p, p + 20, number).ptr - p;
+}
+
+void JSONWriter::integer(const std::optional<qint64> &number) {
+    if (number)
+        integer(*number);
+    else
+        null();
+}
+
+void JSONWriter::time(qint64 msecs) {
     constexpr qint64 dayMs = 86'400'000;
     constexpr qint64 firstMs = -62'135'596'800'000;   // 0001-01-01T00:00:00Z
     constexpr qint64 endMs = 253'402'300'800'000;     // 10000-01-01T00:00:00Z
@@ -392,9 +458,9 @@ void JSONValue::writeTime(QByteArray &out, qint64 msecs) {
         // Beyond four-digit years: as time() writes them, through QDateTime.
         const QDateTime time = QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC);
         if (time.isValid())
-            encodeString(out, isoTime(time));
+            string(JSONValue::isoTime(time));
         else
-            out.append("null");
+            null();
         return;
     }
     qint64 days = msecs / dayMs;
@@ -415,8 +481,9 @@ void JSONValue::writeTime(QByteArray &out, qint64 msecs) {
     const int month = int(shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9);
     const int year = int(yearOfEra + era * 400 + (month <= 2 ? 1 : 0));
 
-    char text[22] = {'"', 0, 0, 0, 0, '-', 0, 0, '-', 0, 0, 'T', 0, 0, ':', 0, 0, ':', 0, 0, 'Z', '"'};
-    const auto digits = [&text](int at, int count, int value) {
+    char *text = room(22);
+    std::memcpy(text, "\"0000-00-00T00:00:00Z\"", 22);
+    const auto digits = [text](int at, int count, int value) {
         for (int i = at + count - 1; i >= at; --i, value /= 10)
             text[i] = char('0' + value % 10);
     };
@@ -426,7 +493,13 @@ void JSONValue::writeTime(QByteArray &out, qint64 msecs) {
     digits(12, 2, seconds / 3600);
     digits(15, 2, seconds / 60 % 60);
     digits(18, 2, seconds % 60);
-    out.append(text, sizeof text);
+    m_size += 22;
+}
+
+QByteArray JSONWriter::take() {
+    m_out.truncate(m_size);
+    m_size = 0;
+    return std::exchange(m_out, QByteArray());
 }
 
 void JSONValue::encode(QByteArray &out) const {

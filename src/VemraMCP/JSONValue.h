@@ -23,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -125,14 +126,6 @@ public:
     // "/" unescaped, no trailing newline; for texts that people read.
     QByteArray encodedPretty() const;
 
-    // The pieces of encode(), for code that writes JSON straight as bytes: a
-    // string and an integer as encode() writes them, and a time given in
-    // milliseconds since 1970 UTC as the string that time() gives for it (null
-    // for a time QDateTime cannot hold).
-    static void writeString(QByteArray &out, QStringView text);
-    static void writeInteger(QByteArray &out, qint64 number);
-    static void writeTime(QByteArray &out, qint64 msecsSinceEpoch);
-
     // What reading JSON text accepts beyond strict JSON, and what more it refuses.
     struct ParseRules {
         // The most values (scalars, arrays and objects, at any depth) the text
@@ -191,6 +184,41 @@ private:
     std::variant<bool, qint64, double, QString, std::shared_ptr<const Array>, std::shared_ptr<const Object>,
                  std::nullptr_t, UTF8, std::shared_ptr<const Written>, TextOf>
         m_payload = nullptr;
+};
+
+// Writes JSON straight as bytes, each value as JSONValue::encode() writes it:
+// for a large result that would cost more to build as values first.
+//
+//   JSONWriter out(expectedBytes);
+//   out.raw("{\"name\":");
+//   out.string(name);
+//   out.raw("}");
+//   JSONValue result = JSONValue::written(out.take());
+class JSONWriter {
+public:
+    explicit JSONWriter(qsizetype expectedBytes = 0);
+
+    // Bytes as they stand: punctuation and keys that need no escape.
+    void raw(std::string_view bytes);
+    void string(QStringView text);
+    void integer(qint64 number);
+    // The integer, or null when absent.
+    void integer(const std::optional<qint64> &number);
+    void boolean(bool flag) { raw(flag ? "true" : "false"); }
+    void null() { raw("null"); }
+    // A time given in milliseconds since 1970 UTC: the string that
+    // JSONValue::time() gives for it (null for a time QDateTime cannot hold).
+    void time(qint64 msecsSinceEpoch);
+
+    // What was written; the writer is empty afterwards.
+    QByteArray take();
+
+private:
+    // Room for `bytes` more bytes after m_size.
+    char *room(qsizetype bytes);
+
+    QByteArray m_out;   // its size is its capacity; m_size bytes are written
+    qsizetype m_size = 0;
 };
 
 } // namespace VemraMCP

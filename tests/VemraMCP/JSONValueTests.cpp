@@ -321,7 +321,7 @@ TEST(JSONValue, WrittenValuesReadAsTheValueTheirTextHolds) {
     EXPECT_EQ(JSONValue::textOf(written).stringValue(), QString::fromUtf8(text));
 }
 
-TEST(JSONValue, TimesWrittenFromMillisecondsAreTheTextsOfTime) {
+TEST(JSONWriter, WritesEachValueAsJSONValueDoes) {
     const qint64 day = 86'400'000;
     std::vector<qint64> times = {0, -1, 1, 999, -999, -1000, 951'782'400'000 /* 2000-02-29 */, 4'107'542'399'999,
                                  -62'135'596'800'000 /* 0001-01-01 */, 253'402'300'799'999 /* 9999-12-31 */,
@@ -330,12 +330,27 @@ TEST(JSONValue, TimesWrittenFromMillisecondsAreTheTextsOfTime) {
     for (qint64 t = -800 * 365 * day; t < 800 * 365 * day; t += 37 * day + 12'345'678)
         times.push_back(t);
     for (const qint64 t : times) {
-        QByteArray written;
-        JSONValue::writeTime(written, t);
-        EXPECT_EQ(written, JSONValue::time(QDateTime::fromMSecsSinceEpoch(t, Qt::UTC)).encoded()) << t;
+        VemraMCP::JSONWriter out;
+        out.time(t);
+        EXPECT_EQ(out.take(), JSONValue::time(QDateTime::fromMSecsSinceEpoch(t, Qt::UTC)).encoded()) << t;
     }
-    QByteArray text;
-    JSONValue::writeString(text, u"a\"b/\u00e9");
-    JSONValue::writeInteger(text, -42);
-    EXPECT_EQ(text, R"("a\"b/é"-42)");
+    // Strings of every kind, numbers, and growing past the expected size.
+    VemraMCP::JSONWriter out(4);
+    JSONValue::Array values;
+    for (const QString &text : {QStringLiteral("plain /ascii"), QStringLiteral("a\"b\\c"), QStringLiteral("tab\tdel\x7f"),
+                                QStringLiteral("caf\u00e9 \U0001F600"), QString(QChar(0xD800)), QString()}) {
+        out.string(text);
+        out.raw(",");
+        values.emplace_back(text);
+    }
+    out.integer(std::numeric_limits<qint64>::min());
+    out.raw(",");
+    out.integer(std::optional<qint64>());
+    out.raw(",");
+    out.boolean(false);
+    values.emplace_back(std::numeric_limits<qint64>::min());
+    values.emplace_back(nullptr);
+    values.emplace_back(false);
+    EXPECT_EQ("[" + out.take() + "]", JSONValue(values).encoded());
+    EXPECT_EQ(out.take(), QByteArray());
 }

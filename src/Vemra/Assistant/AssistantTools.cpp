@@ -333,39 +333,32 @@ std::optional<qint64> change(const CheckSummary &summary, size_t moment) {
     return *baseline->position - *latest->position;
 }
 
-void writeOptional(QByteArray &out, const std::optional<qint64> &number) {
-    if (number)
-        JSONValue::writeInteger(out, *number);
-    else
-        out.append("null");
-}
-
 // The keyword object, written straight as the bytes JSONValue would write for
 // it (members in key order): get_rankings writes a thousand of them.
-void writeKeyword(QByteArray &out, const Keyword &keyword, const CheckSummary &summary) {
-    out.append("{\"change_1d\":");
-    writeOptional(out, change(summary, 0));
-    out.append(",\"change_7d\":");
-    writeOptional(out, change(summary, 1));
-    out.append(",\"checked_at\":");
+void writeKeyword(VemraMCP::JSONWriter &out, const Keyword &keyword, const CheckSummary &summary) {
+    out.raw("{\"change_1d\":");
+    out.integer(change(summary, 0));
+    out.raw(",\"change_7d\":");
+    out.integer(change(summary, 1));
+    out.raw(",\"checked_at\":");
     if (summary.newest)
-        JSONValue::writeTime(out, summary.newest->fetchedAtMs);
+        out.time(summary.newest->fetchedAtMs);
     else
-        out.append("null");
-    out.append(",\"difficulty\":");
-    writeOptional(out, keyword.difficulty);
-    out.append(",\"market\":");
-    JSONValue::writeString(out, keyword.storefrontCode);
-    out.append(keyword.isPaused ? ",\"paused\":true,\"popularity\":" : ",\"paused\":false,\"popularity\":");
-    writeOptional(out, keyword.popularity);
-    out.append(",\"position\":");
-    writeOptional(out, summary.newest ? summary.newest->position : std::nullopt);
-    out.append(",\"term\":");
-    JSONValue::writeString(out, keyword.term);
-    out.append('}');
+        out.null();
+    out.raw(",\"difficulty\":");
+    out.integer(keyword.difficulty);
+    out.raw(",\"market\":");
+    out.string(keyword.storefrontCode);
+    out.raw(keyword.isPaused ? ",\"paused\":true,\"popularity\":" : ",\"paused\":false,\"popularity\":");
+    out.integer(keyword.popularity);
+    out.raw(",\"position\":");
+    out.integer(summary.newest ? summary.newest->position : std::nullopt);
+    out.raw(",\"term\":");
+    out.string(keyword.term);
+    out.raw("}");
 }
 
-// Room for one written keyword object with a short term.
+// About the size of one written keyword object.
 constexpr qsizetype keywordBytes = 200;
 
 } // namespace
@@ -379,9 +372,9 @@ std::vector<CheckSummary> AssistantTools::checkSummaries(const std::vector<Keywo
 }
 
 JSONValue AssistantTools::keywordJSON(const Keyword &keyword) const {
-    QByteArray out;
+    VemraMCP::JSONWriter out(keywordBytes);
     writeKeyword(out, keyword, checkSummaries({keyword}).front());
-    return JSONValue::written(std::move(out));
+    return JSONValue::written(out.take());
 }
 
 std::vector<JSONValue> AssistantTools::keywordsJSON(const std::vector<Keyword> &keywords) const {
@@ -389,26 +382,24 @@ std::vector<JSONValue> AssistantTools::keywordsJSON(const std::vector<Keyword> &
     std::vector<JSONValue> objects;
     objects.reserve(keywords.size());
     for (size_t i = 0; i < keywords.size(); ++i) {
-        QByteArray out;
-        out.reserve(keywordBytes);
+        VemraMCP::JSONWriter out(keywordBytes);
         writeKeyword(out, keywords[i], summaries[i]);
-        objects.push_back(JSONValue::written(std::move(out)));
+        objects.push_back(JSONValue::written(out.take()));
     }
     return objects;
 }
 
 JSONValue AssistantTools::keywordList(const std::vector<Keyword> &keywords,
                                       const std::vector<CheckSummary> &summaries, const std::vector<size_t> &order) {
-    QByteArray out;
-    out.reserve(qsizetype(order.size()) * keywordBytes + 2);
-    out.append('[');
+    VemraMCP::JSONWriter out(qsizetype(order.size()) * keywordBytes + 2);
+    out.raw("[");
     for (size_t i = 0; i < order.size(); ++i) {
         if (i > 0)
-            out.append(',');
+            out.raw(",");
         writeKeyword(out, keywords[order[i]], summaries[order[i]]);
     }
-    out.append(']');
-    return JSONValue::written(std::move(out));
+    out.raw("]");
+    return JSONValue::written(out.take());
 }
 
 JSONValue AssistantTools::appRankingsJSON(const TrackedApp &app) const {
