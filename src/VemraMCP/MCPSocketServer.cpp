@@ -9,6 +9,7 @@
 #include <qcoro/qcorofuture.h>
 
 #include <cerrno>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <fcntl.h>
@@ -45,9 +46,11 @@ struct MCPSocketServer::Connection {
     int descriptor = -1;
     QSocketNotifier *reader = nullptr;   // owned; released in close()
     QSocketNotifier *writer = nullptr;   // owned; enabled while answers wait for room
-    QByteArray input;                    // received bytes not yet cut into lines
-    qsizetype scanned = 0;               // bytes of `input` known to hold no line feed
-    std::deque<QByteArray> lines;        // complete lines waiting to be read, in order
+    // Received bytes of the line not yet ended, as read: a long line is joined
+    // only where it is read as JSON, in the pool.
+    QByteArrayList input;
+    qsizetype inputBytes = 0;            // the bytes of `input`
+    std::deque<QByteArrayList> lines;    // complete lines (in pieces) waiting to be read, in order
     qsizetype waitingBytes = 0;          // the bytes of `lines`
     bool readingLine = false;            // a line is being read in the pool
     bool paused = false;                 // not read from while too many lines wait
@@ -64,11 +67,19 @@ struct MCPSocketServer::Connection {
 
 namespace {
 
-bool isBlank(const QByteArray &line) {
-    for (char c : line)
-        if (c != ' ' && c != '\t' && c != '\r')
-            return false;
+bool isBlank(const QByteArrayList &line) {
+    for (const QByteArray &piece : line)
+        for (char c : piece)
+            if (c != ' ' && c != '\t' && c != '\r')
+                return false;
     return true;
+}
+
+qsizetype sizeOf(const QByteArrayList &line) {
+    qsizetype size = 0;
+    for (const QByteArray &piece : line)
+        size += piece.size();
+    return size;
 }
 
 bool wouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
@@ -219,30 +230,44 @@ void MCPSocketServer::readAvailable(const std::shared_ptr<Connection> &connectio
         // still being computed are written before the connection closes.
         connection->inputEnded = true;
         connection->input.clear();
+        connection->inputBytes = 0;
         connection->reader->setEnabled(false);
         finishIfDone(connection);
         return;
     }
-    connection->input.append(chunk, count);
 
+    // Cut at line feeds; the line of each one is the pieces before it and the
+    // bytes up to it (a carriage return stays).
     qsizetype start = 0;
-    qsizetype lineFeed;
-    while ((lineFeed = connection->input.indexOf('\n', std::max(start, connection->scanned))) >= 0) {
-        QByteArray line = connection->input.mid(start, lineFeed - start);   // a carriage return stays
+    while (const void *found = std::memchr(chunk + start, '\n', size_t(count - start))) {
+        const qsizetype lineFeed = static_cast<const char *>(found) - chunk;
+        QByteArrayList line = std::move(connection->input);
+        connection->input.clear();
+        connection->inputBytes = 0;
+        if (lineFeed > start)
+            line.append(QByteArray(chunk + start, lineFeed - start));
         start = lineFeed + 1;
         if (isBlank(line))
             continue;
         ++connection->pendingLines;
-        connection->waitingBytes += line.size();
+        connection->waitingBytes += sizeOf(line);
         connection->lines.push_back(std::move(line));
     }
-    connection->input.remove(0, start);
-    connection->scanned = connection->input.size();
-    if (connection->input.size() > maxUnterminatedBytes) {
+    if (start < count) {
+        // Short reads fill the last piece up to one read's size: a line sent a
+        // byte at a time costs no more than one sent in one go.
+        if (!connection->input.isEmpty() && connection->input.back().size() < readChunkBytes)
+            connection->input.back().append(chunk + start, count - start);
+        else
+            connection->input.append(QByteArray(chunk + start, count - start));
+        connection->inputBytes += count - start;
+    }
+    if (connection->inputBytes > maxUnterminatedBytes) {
         // A line that long gets no answer, and nothing after it is read; the
         // complete lines before it are still answered, then the connection closes.
         connection->inputEnded = true;
         connection->input.clear();
+        connection->inputBytes = 0;
         connection->reader->setEnabled(false);
         readNextLine(connection);
         finishIfDone(connection);
@@ -258,9 +283,9 @@ void MCPSocketServer::readAvailable(const std::shared_ptr<Connection> &connectio
 void MCPSocketServer::readNextLine(const std::shared_ptr<Connection> &connection) {
     if (connection->closed || connection->readingLine || connection->lines.empty())
         return;
-    QByteArray line = std::move(connection->lines.front());
+    QByteArrayList line = std::move(connection->lines.front());
     connection->lines.pop_front();
-    connection->waitingBytes -= line.size();
+    connection->waitingBytes -= sizeOf(line);
     if (connection->paused && connection->waitingBytes <= maxWaitingLineBytes) {
         connection->paused = false;
         connection->reader->setEnabled(!connection->inputEnded);
@@ -269,7 +294,7 @@ void MCPSocketServer::readNextLine(const std::shared_ptr<Connection> &connection
     serveLine(connection, std::move(line));
 }
 
-QCoro::Task<void> MCPSocketServer::serveLine(std::weak_ptr<Connection> weak, QByteArray line) {
+QCoro::Task<void> MCPSocketServer::serveLine(std::weak_ptr<Connection> weak, QByteArrayList line) {
     // Read in the pool, dispatched here (where the tools run), encoded in the pool.
     const QPointer<MCPSocketServer> self(this);
     const MCPServer server = m_server;
@@ -279,8 +304,9 @@ QCoro::Task<void> MCPSocketServer::serveLine(std::weak_ptr<Connection> weak, QBy
     try {
         // Named, not temporaries of the co_await expression (GCC 12 destroys
         // such temporaries twice).
-        QFuture<std::optional<JSONValue>> reading =
-            QtConcurrent::run(pool, [line = std::move(line)] { return MCPServer::read(line); });
+        QFuture<std::optional<JSONValue>> reading = QtConcurrent::run(pool, [line = std::move(line)] {
+            return MCPServer::read(line.size() == 1 ? line.front() : line.join());
+        });
         message = co_await reading;
         wasRead = true;
     } catch (...) {
@@ -295,20 +321,28 @@ QCoro::Task<void> MCPSocketServer::serveLine(std::weak_ptr<Connection> weak, QBy
 
     std::optional<JSONValue> answer;
     if (wasRead && message) {
-        QCoro::Task<std::optional<JSONValue>> dispatch = server.answer(std::move(*message));
-        message.reset();
+        QCoro::Task<std::optional<JSONValue>> dispatch = server.answer(*message);
         answer = co_await std::move(dispatch);
     } else if (wasRead) {
         answer = MCPServer::parseErrorAnswer();
     }
-    if (!self)
+    // The message's last reference goes to the pool with the encoding (or on
+    // its own), so that a large one is freed there too.
+    const auto release = [pool](std::optional<JSONValue> value) {
+        if (value)
+            QtConcurrent::run(pool, [value = std::move(value)] {});
+    };
+    if (!self) {
+        release(std::move(message));
         co_return;
+    }
     auto connection = weak.lock();
-    if (!connection || connection->closed)
-        co_return;
-    if (!answer) {
-        --connection->pendingLines;
-        finishIfDone(connection);
+    if (!connection || connection->closed || !answer) {
+        release(std::move(message));
+        if (connection && !connection->closed) {
+            --connection->pendingLines;
+            finishIfDone(connection);
+        }
         co_return;
     }
     auto encoded = std::make_shared<std::optional<QByteArray>>();
@@ -317,7 +351,7 @@ QCoro::Task<void> MCPSocketServer::serveLine(std::weak_ptr<Connection> weak, QBy
 
     QByteArray bytes;
     try {
-        QFuture<QByteArray> encoding = QtConcurrent::run(pool, [answer = std::move(*answer)] {
+        QFuture<QByteArray> encoding = QtConcurrent::run(pool, [answer = std::move(*answer), message = std::move(message)] {
             QByteArray text = answer.encoded();
             text.append('\n');
             return text;
@@ -403,6 +437,7 @@ void MCPSocketServer::close(const std::shared_ptr<Connection> &connectionRef) {
     m_connections.erase(connection->descriptor);
     connection->descriptor = -1;
     connection->input.clear();
+    connection->inputBytes = 0;
     connection->lines.clear();
     connection->encoding.clear();
     connection->answers.clear();

@@ -30,6 +30,7 @@
 //   socket.stop();    // closes every connection and removes the socket file
 #include "VemraMCP/MCPServer.h"
 
+#include <QByteArrayList>
 #include <QObject>
 #include <QSocketNotifier>
 #include <QString>
@@ -115,7 +116,7 @@ private:
     void acceptPending();
     void readAvailable(const std::shared_ptr<Connection> &connection);
     void readNextLine(const std::shared_ptr<Connection> &connection);
-    QCoro::Task<void> serveLine(std::weak_ptr<Connection> connection, QByteArray line);
+    QCoro::Task<void> serveLine(std::weak_ptr<Connection> connection, QByteArrayList line);
     void send(const std::shared_ptr<Connection> &connection, QByteArray bytes);
     void flush(const std::shared_ptr<Connection> &connection);
     void finishIfDone(const std::shared_ptr<Connection> &connection);
