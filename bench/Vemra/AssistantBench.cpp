@@ -55,6 +55,13 @@ double processCPUSeconds() {
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
+// CPU time of the calling thread alone.
+double threadCPUSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
 class QuietCenter : public NotificationCenter {
 public:
     QCoro::Task<NotificationAuthorizationStatus> authorizationStatus() override {
@@ -256,8 +263,10 @@ BENCHMARK(BM_GetRankingsResultText)->Unit(benchmark::kMillisecond);
 
 // The serving thread (the application's main thread) while one line of 16 MiB
 // is read and answered: the longest time its event loop went without turning,
-// which is how long a window would stop repainting. The line is a get_rankings
-// call that carries a text of 16 MiB beside its app_id.
+// which is how long a window would stop repainting, and the CPU time that
+// thread spent in its longest such stretch (what a loaded machine does not
+// inflate). The line is a get_rankings call that carries a text of 16 MiB
+// beside its app_id.
 void BM_SixteenMiBLineStall(benchmark::State &state) {
     Rig &r = rig();
     const QByteArray head = R"({"jsonrpc":"2.0","id":0,"method":"tools/call","params":{"name":"get_rankings",)"
@@ -266,18 +275,24 @@ void BM_SixteenMiBLineStall(benchmark::State &state) {
     const QByteArray line =
         head + QByteArray(16 * 1024 * 1024 - head.size() - tail.size(), 'x') + tail + '\n';
     double longestMs = 0;
+    double longestCPUMs = 0;
     for (auto _ : state) {
         QEventLoop loop;
         QElapsedTimer timer;
         timer.start();
         qint64 last = 0;
         qint64 longest = 0;
+        double lastCPU = threadCPUSeconds();
+        double longestCPU = 0;
         QTimer tick;
         tick.setInterval(0);
         QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
             const qint64 now = timer.nsecsElapsed();
+            const double cpu = threadCPUSeconds();
             longest = std::max(longest, now - last);
+            longestCPU = std::max(longestCPU, cpu - lastCPU);
             last = now;
+            lastCPU = cpu;
         });
         qsizetype sent = 0;
         QSocketNotifier writable(r.client, QSocketNotifier::Write);
@@ -314,8 +329,10 @@ void BM_SixteenMiBLineStall(benchmark::State &state) {
         if (!answer.startsWith(R"({"id":0,)") || !answer.contains(R"("isError":false)") || !answer.endsWith('\n'))
             qFatal("unexpected answer: %s", answer.left(200).constData());
         longestMs = std::max(longestMs, double(longest) / 1e6);
+        longestCPUMs = std::max(longestCPUMs, longestCPU * 1000);
     }
     state.counters["longest_stall_ms"] = longestMs;
+    state.counters["longest_stall_cpu_ms"] = longestCPUMs;
 }
 BENCHMARK(BM_SixteenMiBLineStall)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
