@@ -203,22 +203,26 @@ QCoro::Task<JSONValue> AssistantTools::checkKeywords(JSONValue arguments) const 
 
     // Read again: the measurements landed in the rows; a row deleted meanwhile is left out.
     JSONValue::Array measured;
+    bool someUnmeasured = false;
     for (const PersistentID id : kept) {
         const auto row = context().fetch<KeywordSuggestion>(id);
         if (!row.ok())
             throw StoreFailure(row.error());
-        if (*row)
+        if (*row) {
+            someUnmeasured = someUnmeasured || !(*row)->isPositionChecked();
             measured.push_back(suggestionJSON(**row));
+        }
     }
     JSONValue::Object result{{"app", appRef(app)}, {"market", market.code()}, {"terms", JSONValue(std::move(measured))}};
     if (!inTime)
         result.emplace("status", "Some measurements are still running; get_suggestions shows them once they arrive.");
-    // What went wrong, for the assistant: terms that were not stored, and the
-    // metrics service's last problem (a measurement that failed or was cut off).
+    // What went wrong, for the assistant: terms that were not stored, and, when
+    // a term came back unmeasured, the metrics service's last problem (it stays
+    // until the user dismisses it, so it is not repeated after a clean run).
     QStringList warnings;
     if (!notStored.isEmpty())
         warnings.append(QStringLiteral("Vemra could not store these terms: %1.").arg(notStored.join(", ")));
-    if (const auto problem = metrics->lastError())
+    if (const auto problem = metrics->lastError(); problem && someUnmeasured)
         warnings.append(*problem);
     if (!warnings.isEmpty())
         result.emplace("warning", warnings.join(u' '));

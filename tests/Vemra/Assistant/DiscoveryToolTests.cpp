@@ -102,6 +102,15 @@ TEST_F(AssistantFixture, AMeasurementThatFailsIsNamedInAWarning) {
     EXPECT_FALSE(answer.json()["status"]);
     EXPECT_EQ(member(answer.json(), "warning"), JSONValue(*metrics.lastError()));
     EXPECT_TRUE(metrics.lastError()->contains("broken"));
+
+    // The problem stays with the service until the user dismisses it; a later
+    // check that measures every term does not repeat it.
+    appStore.setRanking("fine", "us", {123});
+    const Called clean = call("check_keywords", args({{"terms", "fine"}}));
+    ASSERT_FALSE(clean.isError) << clean.text.toStdString();
+    EXPECT_EQ(member(elements(clean["terms"])[0], "measured"), JSONValue(true));
+    ASSERT_TRUE(metrics.lastError());
+    EXPECT_FALSE(clean.json()["warning"]);
 }
 
 TEST_F(AssistantFixture, CheckingAnswersAfterFortyFiveSecondsWhileTheMeasuringGoesOn) {
