@@ -113,6 +113,9 @@ struct Rig {
         if (client < 0)
             qFatal("cannot connect to the assistant socket");
         ::fcntl(client, F_SETFL, ::fcntl(client, F_GETFL) | O_NONBLOCK);
+        // The assistant is another process: its read buffer is allocated once,
+        // and the answer is checked in place, not copied.
+        received.reserve(4 * 1024 * 1024);
     }
     ~Rig() {
         VemraMCP::UnixSocket::closeDescriptor(client);
@@ -168,6 +171,21 @@ struct Rig {
             qFatal("cannot write %s", qPrintable(path));
     }
 
+    // Appends what the socket holds to `into`; true once `into` holds a whole line.
+    bool receive(QByteArray &into) const {
+        char chunk[65536];
+        for (;;) {
+            const ssize_t n = ::recv(client, chunk, sizeof chunk, 0);
+            if (n > 0) {
+                into.append(chunk, n);
+                continue;
+            }
+            if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+                qFatal("the server closed the connection");
+            return into.contains('\n');
+        }
+    }
+
     // One get_rankings call: from writing the request to reading its whole answer.
     double call() {
         const QByteArray request = QStringLiteral(R"({"jsonrpc":"2.0","id":%1,"method":"tools/call",)"
@@ -183,25 +201,15 @@ struct Rig {
         QEventLoop loop;
         QSocketNotifier readable(client, QSocketNotifier::Read);
         QObject::connect(&readable, &QSocketNotifier::activated, &loop, [&] {
-            char chunk[65536];
-            for (;;) {
-                const ssize_t n = ::recv(client, chunk, sizeof chunk, 0);
-                if (n > 0) {
-                    received.append(chunk, n);
-                    continue;
-                }
-                if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
-                    qFatal("the server closed the connection");
-                break;
-            }
-            if (received.contains('\n'))
+            if (receive(received))
                 loop.quit();
         });
         loop.exec();
         const double seconds = double(timer.nsecsElapsed()) / 1e9;
         lastCPUSeconds = processCPUSeconds() - cpuStart;
         const qsizetype end = received.indexOf('\n');
-        if (!received.startsWith(R"({"id":)") || !received.left(end).contains(R"("isError":false)"))
+        const QByteArrayView line = QByteArrayView(received).first(end);
+        if (!line.startsWith(R"({"id":)") || !line.contains(R"("isError":false)"))
             qFatal("unexpected answer: %s", received.left(200).constData());
         answerBytes = end + 1;
         if (id == 1)
@@ -309,18 +317,7 @@ void BM_SixteenMiBLineStall(benchmark::State &state) {
         QByteArray answer;
         QSocketNotifier readable(r.client, QSocketNotifier::Read);
         QObject::connect(&readable, &QSocketNotifier::activated, &loop, [&] {
-            char chunk[65536];
-            for (;;) {
-                const ssize_t n = ::recv(r.client, chunk, sizeof chunk, 0);
-                if (n > 0) {
-                    answer.append(chunk, n);
-                    continue;
-                }
-                if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
-                    qFatal("the server closed the connection");
-                break;
-            }
-            if (answer.contains('\n'))
+            if (r.receive(answer))
                 loop.quit();
         });
         tick.start();
