@@ -6,10 +6,13 @@
 // 1,000 keywords with position, check time and both changes); the report gives
 // the median and the 99th percentile of the 1,000 calls, in wall time and in
 // the CPU time of the whole process (client and server share it), which a loaded
-// machine inflates far less than wall time.
+// machine inflates far less than wall time. A last case sends one line of 16 MiB
+// and reports how long the serving thread's event loop stood still meanwhile.
 //
 // VEMRA_BENCH_ASSISTANT_STORE=<file> keeps the store there and reuses it on the
 // next run of the same day (building it takes half a minute).
+// VEMRA_BENCH_ASSISTANT_ANSWER=<file> writes the first answer line there, to
+// compare the answers of two builds byte for byte on the same kept store.
 #include "Vemra/Assistant/AssistantServer.h"
 #include "Vemra/Store/ModelContainer.h"
 #include "Vemra/Store/PackedResultList.h"
@@ -22,8 +25,10 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QSocketNotifier>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -47,6 +52,13 @@ constexpr int calls = 1000;
 double processCPUSeconds() {
     timespec now{};
     ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// CPU time of the calling thread alone.
+double threadCPUSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
@@ -101,6 +113,9 @@ struct Rig {
         if (client < 0)
             qFatal("cannot connect to the assistant socket");
         ::fcntl(client, F_SETFL, ::fcntl(client, F_GETFL) | O_NONBLOCK);
+        // The assistant is another process: its read buffer is allocated once,
+        // and the answer is checked in place, not copied.
+        received.reserve(4 * 1024 * 1024);
     }
     ~Rig() {
         VemraMCP::UnixSocket::closeDescriptor(client);
@@ -147,6 +162,30 @@ struct Rig {
         }
     }
 
+    static void keepAnswer(const QByteArray &line) {
+        const QString path = qEnvironmentVariable("VEMRA_BENCH_ASSISTANT_ANSWER");
+        if (path.isEmpty())
+            return;
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(line) != line.size())
+            qFatal("cannot write %s", qPrintable(path));
+    }
+
+    // Appends what the socket holds to `into`; true once `into` holds a whole line.
+    bool receive(QByteArray &into) const {
+        char chunk[65536];
+        for (;;) {
+            const ssize_t n = ::recv(client, chunk, sizeof chunk, 0);
+            if (n > 0) {
+                into.append(chunk, n);
+                continue;
+            }
+            if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+                qFatal("the server closed the connection");
+            return into.contains('\n');
+        }
+    }
+
     // One get_rankings call: from writing the request to reading its whole answer.
     double call() {
         const QByteArray request = QStringLiteral(R"({"jsonrpc":"2.0","id":%1,"method":"tools/call",)"
@@ -162,27 +201,19 @@ struct Rig {
         QEventLoop loop;
         QSocketNotifier readable(client, QSocketNotifier::Read);
         QObject::connect(&readable, &QSocketNotifier::activated, &loop, [&] {
-            char chunk[65536];
-            for (;;) {
-                const ssize_t n = ::recv(client, chunk, sizeof chunk, 0);
-                if (n > 0) {
-                    received.append(chunk, n);
-                    continue;
-                }
-                if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
-                    qFatal("the server closed the connection");
-                break;
-            }
-            if (received.contains('\n'))
+            if (receive(received))
                 loop.quit();
         });
         loop.exec();
         const double seconds = double(timer.nsecsElapsed()) / 1e9;
         lastCPUSeconds = processCPUSeconds() - cpuStart;
         const qsizetype end = received.indexOf('\n');
-        if (!received.startsWith(R"({"id":)") || !received.left(end).contains(R"("isError":false)"))
+        const QByteArrayView line = QByteArrayView(received).first(end);
+        if (!line.startsWith(R"({"id":)") || !line.contains(R"("isError":false)"))
             qFatal("unexpected answer: %s", received.left(200).constData());
         answerBytes = end + 1;
+        if (id == 1)
+            keepAnswer(received.left(end + 1));
         received.remove(0, end + 1);
         return seconds;
     }
@@ -234,9 +265,73 @@ void BM_GetRankingsResultText(benchmark::State &state) {
     const VemraMCP::JSONValue result = tools.getRankings(VemraMCP::JSONValue::object({{"app_id", 1}}));
     for (auto _ : state)
         benchmark::DoNotOptimize(
-            VemraMCP::MCPServer::toolResult(VemraMCP::JSONValue::utf8String(result.encoded()), false).encoded());
+            VemraMCP::MCPServer::toolResult(VemraMCP::JSONValue::textOf(result), false).encoded());
 }
 BENCHMARK(BM_GetRankingsResultText)->Unit(benchmark::kMillisecond);
+
+// The serving thread (the application's main thread) while one line of 16 MiB
+// is read and answered: the longest time its event loop went without turning,
+// which is how long a window would stop repainting, and the CPU time that
+// thread spent in its longest such stretch (what a loaded machine does not
+// inflate). The line is a get_rankings call that carries a text of 16 MiB
+// beside its app_id.
+void BM_SixteenMiBLineStall(benchmark::State &state) {
+    Rig &r = rig();
+    const QByteArray head = R"({"jsonrpc":"2.0","id":0,"method":"tools/call","params":{"name":"get_rankings",)"
+                            R"("arguments":{"app_id":1,"padding":")";
+    const QByteArray tail = "\"}}}";
+    const QByteArray line =
+        head + QByteArray(16 * 1024 * 1024 - head.size() - tail.size(), 'x') + tail + '\n';
+    double longestMs = 0;
+    double longestCPUMs = 0;
+    for (auto _ : state) {
+        QEventLoop loop;
+        QElapsedTimer timer;
+        timer.start();
+        qint64 last = 0;
+        qint64 longest = 0;
+        double lastCPU = threadCPUSeconds();
+        double longestCPU = 0;
+        QTimer tick;
+        tick.setInterval(0);
+        QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+            const qint64 now = timer.nsecsElapsed();
+            const double cpu = threadCPUSeconds();
+            longest = std::max(longest, now - last);
+            longestCPU = std::max(longestCPU, cpu - lastCPU);
+            last = now;
+            lastCPU = cpu;
+        });
+        qsizetype sent = 0;
+        QSocketNotifier writable(r.client, QSocketNotifier::Write);
+        QObject::connect(&writable, &QSocketNotifier::activated, &loop, [&] {
+            while (sent < line.size()) {
+                const ssize_t n = ::send(r.client, line.constData() + sent, size_t(line.size() - sent), MSG_NOSIGNAL);
+                if (n <= 0)
+                    break;
+                sent += n;
+            }
+            if (sent == line.size())
+                writable.setEnabled(false);
+        });
+        QByteArray answer;
+        QSocketNotifier readable(r.client, QSocketNotifier::Read);
+        QObject::connect(&readable, &QSocketNotifier::activated, &loop, [&] {
+            if (r.receive(answer))
+                loop.quit();
+        });
+        tick.start();
+        loop.exec();
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        if (!answer.startsWith(R"({"id":0,)") || !answer.contains(R"("isError":false)") || !answer.endsWith('\n'))
+            qFatal("unexpected answer: %s", answer.left(200).constData());
+        longestMs = std::max(longestMs, double(longest) / 1e6);
+        longestCPUMs = std::max(longestCPUMs, longestCPU * 1000);
+    }
+    state.counters["longest_stall_ms"] = longestMs;
+    state.counters["longest_stall_cpu_ms"] = longestCPUMs;
+}
+BENCHMARK(BM_SixteenMiBLineStall)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

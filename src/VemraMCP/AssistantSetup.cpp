@@ -78,15 +78,22 @@ QString AssistantSetup::shellWord(const QString &text) {
 QByteArray AssistantSetup::claudeDesktopConfig(const std::optional<QByteArray> &existing) const {
     JSONValue::Object root;
     if (existing && hasNonBlankByte(*existing)) {
-        const std::optional<JSONValue> parsed = JSONValue::parse(*existing);
-        if (!parsed || !parsed->asObject())
-            throw ConfigError();
+        // Read only what can be written back exactly: the file is rewritten
+        // whole, and no value but Vemra's own entry may change.
+        JSONValue::ParseRules rules;
+        rules.exact = true;
+        JSONValue::ParseFailure failure;
+        const std::optional<JSONValue> parsed = JSONValue::parse(*existing, rules, &failure);
+        if (!parsed)
+            throw ConfigError(failure.description());
+        if (!parsed->asObject())
+            throw ConfigError(QStringLiteral("Its top level is not an object."));
         root = *parsed->asObject();
     }
     JSONValue::Object servers;
     if (auto member = root.find(QStringLiteral("mcpServers")); member != root.end()) {
         if (!member->second.asObject())
-            throw ConfigError();
+            throw ConfigError(QStringLiteral("Its \"mcpServers\" is not an object."));
         servers = *member->second.asObject();
     }
     servers.insert_or_assign(serverName, serverEntry());
@@ -97,7 +104,10 @@ QByteArray AssistantSetup::claudeDesktopConfig(const std::optional<QByteArray> &
 bool AssistantSetup::isInstalled(const std::optional<QByteArray> &config) const {
     if (!config)
         return false;
-    const std::optional<JSONValue> parsed = JSONValue::parse(*config);
+    // Only read, as an assistant reads it: bytes that are not UTF-8 stand for U+FFFD.
+    JSONValue::ParseRules rules;
+    rules.replaceInvalidUTF8 = true;
+    const std::optional<JSONValue> parsed = JSONValue::parse(*config, rules);
     if (!parsed)
         return false;
     const auto servers = (*parsed)[QStringLiteral("mcpServers")];
@@ -198,8 +208,9 @@ AssistantSetup::WriteResult AssistantSetup::addToClaudeDesktop(const QString &pa
     QByteArray merged;
     try {
         merged = claudeDesktopConfig(existing);
-    } catch (const ConfigError &) {
+    } catch (const ConfigError &error) {
         result.status = Status::unreadableConfig;
+        result.detail = error.reason();
         return result;
     }
 

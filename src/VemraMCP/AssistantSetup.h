@@ -22,12 +22,22 @@ namespace VemraMCP {
 
 class AssistantSetup {
 public:
-    // The existing configuration is not a JSON object, or its "mcpServers" is not an object.
+    // The existing configuration is not a JSON object, its "mcpServers" is not
+    // an object, or it holds something that rewriting it would change (bytes
+    // that are not UTF-8, an unpaired surrogate escape, a number that would not
+    // be written back as the same value, a key twice in one object).
     class ConfigError : public std::exception {
     public:
         enum class Kind { unreadableConfig };
+        ConfigError() = default;
+        explicit ConfigError(QString reason) : m_reason(std::move(reason)) {}
         Kind kind() const { return Kind::unreadableConfig; }
+        // Why, in a sentence (for the log).
+        const QString &reason() const { return m_reason; }
         const char *what() const noexcept override { return "unreadableConfig"; }
+
+    private:
+        QString m_reason;
     };
 
     inline static const QString serverName = QStringLiteral("vemra");
@@ -50,7 +60,8 @@ public:
 
     // The new configuration file: the existing one (nothing, empty or blank
     // counts as empty) with the server entry put under "mcpServers"/"vemra",
-    // everything else kept. Throws ConfigError for a configuration it cannot read.
+    // every other value kept exactly. Throws ConfigError for a configuration it
+    // cannot read, or cannot write back without changing another value.
     QByteArray claudeDesktopConfig(const std::optional<QByteArray> &existing) const;
     // The configuration registers this very executable under "vemra".
     bool isInstalled(const std::optional<QByteArray> &config) const;
@@ -76,7 +87,8 @@ public:
     struct WriteResult {
         enum class Status {
             written,
-            unreadableConfig,  // not a JSON object, or "mcpServers" not an object: left untouched
+            unreadableConfig,  // not a JSON object, "mcpServers" not an object, or a value that
+                               // rewriting would change: left untouched (detail says why)
             unreadableFile,    // the file exists but cannot be read: left untouched
             backupFailed,      // the backup copy could not be written: nothing was changed
             writeFailed,       // the new file could not be written: the old one stays

@@ -5,9 +5,22 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <mutex>
+#include <string>
 #include <system_error>
 
 namespace VemraMCP {
+
+struct JSONValue::Written {
+    QByteArray json;
+    mutable std::once_flag once;
+    mutable JSONValue value;
+
+    const JSONValue &read() const {
+        std::call_once(once, [this] { value = JSONValue::parse(json).value_or(JSONValue()); });
+        return value;
+    }
+};
 
 bool CodePointLess::operator()(const QString &a, const QString &b) const {
     const qsizetype n = std::min(a.size(), b.size());
@@ -32,6 +45,35 @@ JSONValue JSONValue::utf8String(QByteArray utf8) {
     JSONValue value;
     value.m_payload = UTF8{std::move(utf8)};
     return value;
+}
+
+JSONValue JSONValue::written(QByteArray json) {
+    auto text = std::make_shared<Written>();
+    text->json = std::move(json);
+    JSONValue value;
+    value.m_payload = std::shared_ptr<const Written>(std::move(text));
+    return value;
+}
+
+JSONValue JSONValue::textOf(JSONValue value) {
+    JSONValue text;
+    text.m_payload = TextOf{std::make_shared<const JSONValue>(std::move(value))};
+    return text;
+}
+
+const JSONValue &JSONValue::plain() const {
+    if (auto text = std::get_if<std::shared_ptr<const Written>>(&m_payload))
+        return (*text)->read();
+    return *this;
+}
+
+JSONValue::Kind JSONValue::kind() const {
+    switch (m_payload.index()) {
+    case utf8Index:
+    case textOfIndex: return Kind::string;
+    case writtenIndex: return plain().kind();
+    default: return Kind(m_payload.index());
+    }
 }
 
 JSONValue JSONValue::array(std::initializer_list<JSONValue> elements) { return JSONValue(Array(elements)); }
@@ -82,15 +124,18 @@ std::optional<JSONValue> JSONValue::operator[](const QString &key) const {
 }
 
 std::optional<QString> JSONValue::stringValue() const {
-    if (auto text = std::get_if<QString>(&m_payload))
+    const auto &payload = plain().m_payload;
+    if (auto text = std::get_if<QString>(&payload))
         return *text;
-    if (auto utf8 = std::get_if<UTF8>(&m_payload))
+    if (auto utf8 = std::get_if<UTF8>(&payload))
         return QString::fromUtf8(utf8->bytes);
+    if (auto json = std::get_if<TextOf>(&payload))
+        return QString::fromUtf8(json->value->encoded());
     return std::nullopt;
 }
 
 std::optional<bool> JSONValue::boolValue() const {
-    if (auto flag = std::get_if<bool>(&m_payload))
+    if (auto flag = std::get_if<bool>(&plain().m_payload))
         return *flag;
     return std::nullopt;
 }
@@ -102,19 +147,19 @@ std::optional<JSONValue::Array> JSONValue::arrayValue() const {
 }
 
 std::optional<double> JSONValue::doubleValue() const {
-    if (auto number = std::get_if<double>(&m_payload))
+    if (auto number = std::get_if<double>(&plain().m_payload))
         return *number;
     return std::nullopt;
 }
 
 const JSONValue::Array *JSONValue::asArray() const {
-    if (auto elements = std::get_if<std::shared_ptr<const Array>>(&m_payload))
+    if (auto elements = std::get_if<std::shared_ptr<const Array>>(&plain().m_payload))
         return elements->get();
     return nullptr;
 }
 
 const JSONValue::Object *JSONValue::asObject() const {
-    if (auto members = std::get_if<std::shared_ptr<const Object>>(&m_payload))
+    if (auto members = std::get_if<std::shared_ptr<const Object>>(&plain().m_payload))
         return members->get();
     return nullptr;
 }
@@ -153,17 +198,18 @@ std::optional<qint64> decimalInteger(const QString &text) {
 } // namespace
 
 std::optional<qint64> JSONValue::intValue() const {
-    switch (kind()) {
+    const JSONValue &value = plain();
+    switch (value.kind()) {
     case Kind::integer:
-        return std::get<qint64>(m_payload);
+        return std::get<qint64>(value.m_payload);
     case Kind::real: {
-        const double x = std::get<double>(m_payload);
+        const double x = std::get<double>(value.m_payload);
         if (!std::isfinite(x) || std::fabs(x) >= 1e15 || x != std::round(x))
             return std::nullopt;
         return qint64(x);
     }
     case Kind::string:
-        return decimalInteger(*stringValue());
+        return decimalInteger(*value.stringValue());
     default:
         return std::nullopt;
     }
@@ -173,10 +219,10 @@ std::optional<qint64> JSONValue::intValue() const {
 
 namespace {
 
-void encodeString(QByteArray &out, const QString &text) {
+void encodeString(QByteArray &out, QStringView text) {
     static const char hex[] = "0123456789abcdef";
     out.append('"');
-    const char16_t *units = reinterpret_cast<const char16_t *>(text.utf16());
+    const char16_t *units = text.utf16();
     const qsizetype size = text.size();
     qsizetype i = 0;
     while (i < size) {
@@ -257,9 +303,22 @@ void encodeUTF8String(QByteArray &out, const QByteArray &text) {
     const auto *end = p + text.size();
     if (text.startsWith("\xEF\xBB\xBF"))
         p += 3;   // reading the bytes as text drops a leading byte order mark
+    // One pass, writing through a pointer: JSON written inside JSON (a tool
+    // result) has an escape every few bytes. Room for its quotes (an eighth of
+    // it) is made at once, more when needed.
     const qsizetype start = out.size();
-    out.reserve(start + text.size() + text.size() / 8 + 2);
-    out.append('"');
+    out.resize(start + text.size() + text.size() / 4 + 8);
+    char *base = out.data();
+    char *to = base + start;
+    const auto room = [&](qsizetype bytes) {
+        if (base + out.size() - to >= bytes)
+            return;
+        const qsizetype at = to - base;
+        out.resize(std::max(out.size() * 2, at + bytes));
+        base = out.data();
+        to = base + at;
+    };
+    *to++ = '"';
     while (p < end) {
         // A run that goes in as it is: printable ASCII without escapes, DEL, and
         // well-formed sequences of other characters.
@@ -277,8 +336,11 @@ void encodeUTF8String(QByteArray &out, const QByteArray &text) {
                 break;
             }
         }
-        if (p > run)
-            out.append(reinterpret_cast<const char *>(run), p - run);
+        if (p > run) {
+            room(p - run + 7);
+            std::memcpy(to, run, size_t(p - run));
+            to += p - run;
+        }
         if (p == end)
             break;
         const unsigned char c = *p;
@@ -288,22 +350,28 @@ void encodeUTF8String(QByteArray &out, const QByteArray &text) {
             encodeString(out, QString::fromUtf8(text));
             return;
         }
+        room(7);
+        *to++ = '\\';
         switch (c) {
-        case '"': out.append("\\\""); break;
-        case '\\': out.append("\\\\"); break;
-        case '\b': out.append("\\b"); break;
-        case '\f': out.append("\\f"); break;
-        case '\n': out.append("\\n"); break;
-        case '\r': out.append("\\r"); break;
-        case '\t': out.append("\\t"); break;
+        case '"': *to++ = '"'; break;
+        case '\\': *to++ = '\\'; break;
+        case '\b': *to++ = 'b'; break;
+        case '\f': *to++ = 'f'; break;
+        case '\n': *to++ = 'n'; break;
+        case '\r': *to++ = 'r'; break;
+        case '\t': *to++ = 't'; break;
         default:
-            out.append("\\u00");
-            out.append(hex[c >> 4]);
-            out.append(hex[c & 0xF]);
+            *to++ = 'u';
+            *to++ = '0';
+            *to++ = '0';
+            *to++ = hex[c >> 4];
+            *to++ = hex[c & 0xF];
         }
         ++p;
     }
-    out.append('"');
+    room(1);
+    *to++ = '"';
+    out.truncate(to - base);
 }
 
 void encodeReal(QByteArray &out, double x) {
@@ -334,7 +402,111 @@ void indentTo(QByteArray &out, int indent) {
 
 } // namespace
 
+// --- JSONWriter ------------------------------------------------------------
+
+JSONWriter::JSONWriter(qsizetype expectedBytes) { m_out.resize(std::max<qsizetype>(expectedBytes, 64)); }
+
+char *JSONWriter::room(qsizetype bytes) {
+    if (m_out.size() - m_size < bytes)
+        m_out.resize(std::max(m_out.size() * 2, m_size + bytes));
+    return m_out.data() + m_size;
+}
+
+void JSONWriter::raw(std::string_view bytes) {
+    std::memcpy(room(qsizetype(bytes.size())), bytes.data(), bytes.size());
+    m_size += qsizetype(bytes.size());
+}
+
+void JSONWriter::string(QStringView text) {
+    // Printable ASCII without quote or backslash is written as it is; anything
+    // else takes encodeString's way.
+    const qsizetype size = text.size();
+    char *p = room(size + 2);
+    *p++ = '"';
+    const char16_t *units = text.utf16();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = units[i];
+        if (c < 0x20 || c >= 0x7F || c == u'"' || c == u'\\') {
+            QByteArray escaped;
+            encodeString(escaped, text);
+            raw(std::string_view(escaped.constData(), size_t(escaped.size())));
+            return;
+        }
+        *p++ = char(c);
+    }
+    *p = '"';
+    m_size += size + 2;
+}
+
+void JSONWriter::integer(qint64 number) {
+    char *p = room(20);
+    m_size += std::to_chars(p, p + 20, number).ptr - p;
+}
+
+void JSONWriter::integer(const std::optional<qint64> &number) {
+    if (number)
+        integer(*number);
+    else
+        null();
+}
+
+void JSONWriter::time(qint64 msecs) {
+    constexpr qint64 dayMs = 86'400'000;
+    constexpr qint64 firstMs = -62'135'596'800'000;   // 0001-01-01T00:00:00Z
+    constexpr qint64 endMs = 253'402'300'800'000;     // 10000-01-01T00:00:00Z
+    if (msecs < firstMs || msecs >= endMs) {
+        // Beyond four-digit years: as time() writes them, through QDateTime.
+        const QDateTime time = QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC);
+        if (time.isValid())
+            string(JSONValue::isoTime(time));
+        else
+            null();
+        return;
+    }
+    qint64 days = msecs / dayMs;
+    qint64 rest = msecs % dayMs;
+    if (rest < 0) {
+        rest += dayMs;
+        --days;
+    }
+    const int seconds = int(rest / 1000);
+    // The civil date of a day count (proleptic Gregorian calendar, days since 1970-01-01).
+    const qint64 z = days + 719'468;
+    const qint64 era = (z >= 0 ? z : z - 146'096) / 146'097;
+    const qint64 dayOfEra = z - era * 146'097;
+    const qint64 yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36'524 - dayOfEra / 146'096) / 365;
+    const qint64 dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const qint64 shiftedMonth = (5 * dayOfYear + 2) / 153;
+    const int day = int(dayOfYear - (153 * shiftedMonth + 2) / 5 + 1);
+    const int month = int(shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9);
+    const int year = int(yearOfEra + era * 400 + (month <= 2 ? 1 : 0));
+
+    char *text = room(22);
+    std::memcpy(text, "\"0000-00-00T00:00:00Z\"", 22);
+    const auto digits = [text](int at, int count, int value) {
+        for (int i = at + count - 1; i >= at; --i, value /= 10)
+            text[i] = char('0' + value % 10);
+    };
+    digits(1, 4, year);
+    digits(6, 2, month);
+    digits(9, 2, day);
+    digits(12, 2, seconds / 3600);
+    digits(15, 2, seconds / 60 % 60);
+    digits(18, 2, seconds % 60);
+    m_size += 22;
+}
+
+QByteArray JSONWriter::take() {
+    m_out.truncate(m_size);
+    m_size = 0;
+    return std::exchange(m_out, QByteArray());
+}
+
 void JSONValue::encode(QByteArray &out) const {
+    if (auto text = std::get_if<std::shared_ptr<const Written>>(&m_payload)) {
+        out.append((*text)->json);
+        return;
+    }
     switch (kind()) {
     case Kind::boolean: out.append(std::get<bool>(m_payload) ? "true" : "false"); break;
     case Kind::integer: encodeInteger(out, std::get<qint64>(m_payload)); break;
@@ -342,6 +514,8 @@ void JSONValue::encode(QByteArray &out) const {
     case Kind::string:
         if (auto utf8 = std::get_if<UTF8>(&m_payload))
             encodeUTF8String(out, utf8->bytes);
+        else if (auto json = std::get_if<TextOf>(&m_payload))
+            encodeUTF8String(out, json->value->encoded());
         else
             encodeString(out, std::get<QString>(m_payload));
         break;
@@ -382,6 +556,10 @@ QByteArray JSONValue::encoded() const {
 }
 
 void JSONValue::encodePretty(QByteArray &out, int indent) const {
+    if (&plain() != this) {
+        plain().encodePretty(out, indent);
+        return;
+    }
     if (const Array *elements = asArray()) {
         if (elements->empty()) {
             out.append("[]");
@@ -431,22 +609,94 @@ QByteArray JSONValue::encodedPretty() const {
 
 namespace {
 
+// A number's decimal value in one form: the sign, the significant digits
+// (no leading or trailing zeros) and the power of ten of the last digit. Zero
+// has no digits and no sign.
+struct Decimal {
+    bool negative = false;
+    std::string digits;
+    long long exponent = 0;
+    friend bool operator==(const Decimal &, const Decimal &) = default;
+};
+
+// Reads a number of the JSON grammar (an exponent may carry "+"), as written
+// or as encodeReal() writes it; nothing for anything else ("null").
+std::optional<Decimal> decimalOf(const char *p, const char *end) {
+    Decimal d;
+    if (p != end && *p == '-') {
+        d.negative = true;
+        ++p;
+    }
+    long long fractionDigits = 0;
+    bool inFraction = false;
+    bool any = false;
+    for (; p != end && ((*p >= '0' && *p <= '9') || *p == '.'); ++p) {
+        if (*p == '.') {
+            inFraction = true;
+            continue;
+        }
+        any = true;
+        if (!(d.digits.empty() && *p == '0'))   // a leading zero only holds a place
+            d.digits.push_back(*p);
+        if (inFraction)
+            ++fractionDigits;
+    }
+    if (!any)
+        return std::nullopt;
+    long long exponent = 0;
+    if (p != end && (*p == 'e' || *p == 'E')) {
+        ++p;
+        bool negativeExponent = false;
+        if (p != end && (*p == '+' || *p == '-'))
+            negativeExponent = *p++ == '-';
+        for (; p != end && *p >= '0' && *p <= '9'; ++p)
+            if (exponent < 1'000'000'000'000'000LL)
+                exponent = exponent * 10 + (*p - '0');
+        if (negativeExponent)
+            exponent = -exponent;
+    }
+    if (p != end)
+        return std::nullopt;
+    if (d.digits.empty())
+        return Decimal{};
+    d.exponent = exponent - fractionDigits;
+    while (d.digits.back() == '0') {
+        d.digits.pop_back();
+        ++d.exponent;
+    }
+    return d;
+}
+
 class Parser {
 public:
-    explicit Parser(QByteArrayView json) : m_p(json.data()), m_end(json.data() + json.size()) {}
+    Parser(QByteArrayView json, const JSONValue::ParseRules &rules)
+        : m_begin(json.data()), m_p(json.data()), m_end(json.data() + json.size()), m_rules(rules) {}
 
     std::optional<JSONValue> document() {
         skipWhitespace();
         auto value = parseValue(0);
         if (!value)
-            return std::nullopt;
+            return failed();
         skipWhitespace();
         if (m_p != m_end)
-            return std::nullopt;
+            return failed();
         return value;
     }
 
+    JSONValue::ParseFailure failure() const { return m_failure.value_or(JSONValue::ParseFailure{}); }
+
 private:
+    using Failure = JSONValue::ParseFailure;
+
+    // Records the first problem (a text that is simply not JSON where none was
+    // named) and gives nothing.
+    std::nullopt_t fail(Failure::Kind kind, const char *at) {
+        if (!m_failure)
+            m_failure = Failure{kind, at - m_begin};
+        return std::nullopt;
+    }
+    std::nullopt_t failed() { return fail(Failure::Kind::notJSON, m_p); }
+
     void skipWhitespace() {
         while (m_p != m_end && (*m_p == ' ' || *m_p == '\t' || *m_p == '\n' || *m_p == '\r'))
             ++m_p;
@@ -463,6 +713,8 @@ private:
     std::optional<JSONValue> parseValue(int depth) {
         if (m_p == m_end)
             return std::nullopt;
+        if (m_rules.maxValues > 0 && ++m_values > m_rules.maxValues)
+            return fail(Failure::Kind::tooManyValues, m_p);
         switch (*m_p) {
         case '{': return parseObject(depth + 1);
         case '[': return parseArray(depth + 1);
@@ -509,7 +761,7 @@ private:
 
     std::optional<JSONValue> parseObject(int depth) {
         if (depth > JSONValue::maxDepth)
-            return std::nullopt;
+            return fail(Failure::Kind::tooDeep, m_p);
         JSONValue::Object members;
         if (opensEmpty('}'))
             return JSONValue(std::move(members));
@@ -517,6 +769,7 @@ private:
             skipWhitespace();
             if (m_p == m_end || *m_p != '"')
                 return std::nullopt;
+            const char *keyStart = m_p;
             auto key = parseString();
             if (!key)
                 return std::nullopt;
@@ -528,6 +781,8 @@ private:
             auto value = parseValue(depth);
             if (!value)
                 return std::nullopt;
+            if (m_rules.exact && members.count(*key))
+                return fail(Failure::Kind::repeatedKey, keyStart);
             members.insert_or_assign(std::move(*key), std::move(*value));   // a repeated key: the last wins
             const auto more = moreAfterItem('}');
             if (!more)
@@ -539,7 +794,7 @@ private:
 
     std::optional<JSONValue> parseArray(int depth) {
         if (depth > JSONValue::maxDepth)
-            return std::nullopt;
+            return fail(Failure::Kind::tooDeep, m_p);
         JSONValue::Array elements;
         if (opensEmpty(']'))
             return JSONValue(std::move(elements));
@@ -598,11 +853,20 @@ private:
             }
             if (c < 0x20)
                 return std::nullopt;   // raw control characters are not allowed in JSON strings
+            if (c >= 0x80 && !m_rules.replaceInvalidUTF8) {
+                const qsizetype length = utf8SequenceLength(reinterpret_cast<const unsigned char *>(m_p),
+                                                            reinterpret_cast<const unsigned char *>(m_end));
+                if (length == 0)
+                    return fail(Failure::Kind::invalidUTF8, m_p);
+                m_p += length;
+                continue;
+            }
             if (c != '\\') {
                 ++m_p;
                 continue;
             }
             flush();
+            const char *escapeStart = m_p;
             ++m_p;
             if (m_p == m_end)
                 return std::nullopt;
@@ -631,8 +895,14 @@ private:
                     }
                     m_p = save;
                 }
-                // A lone surrogate cannot be a character of the text.
-                text.append(QChar::isSurrogate(*unit) ? QChar(QChar::ReplacementCharacter) : QChar(*unit));
+                if (QChar::isSurrogate(*unit)) {
+                    // A lone surrogate cannot be a character of the text.
+                    if (m_rules.exact)
+                        return fail(Failure::Kind::unpairedSurrogate, escapeStart);
+                    text.append(QChar(QChar::ReplacementCharacter));
+                } else {
+                    text.append(QChar(*unit));
+                }
                 break;
             }
             default: return std::nullopt;
@@ -699,7 +969,7 @@ private:
         double value = 0;
         auto [ptr, error] = std::from_chars(start, m_p, value);
         if (error == std::errc() && ptr == m_p)
-            return JSONValue(value);
+            return exactly(start, value);
         if (error != std::errc::result_out_of_range)
             return std::nullopt;
         // Beyond the range of a binary64: decide between overflow and underflow by
@@ -718,24 +988,63 @@ private:
         }
         const bool negative = *start == '-';
         const double result = magnitude + exponent > 0 ? std::numeric_limits<double>::infinity() : 0.0;
-        return JSONValue(negative ? -result : result);
+        return exactly(start, negative ? -result : result);
     }
 
+    // The real read from [start, m_p), unless the rules ask for exactness and
+    // writing it would give another decimal value.
+    std::optional<JSONValue> exactly(const char *start, double value) {
+        if (m_rules.exact) {
+            QByteArray written;
+            encodeReal(written, value);
+            if (decimalOf(start, m_p) != decimalOf(written.constData(), written.constData() + written.size()))
+                return fail(Failure::Kind::inexactNumber, start);
+        }
+        return JSONValue(value);
+    }
+
+    const char *m_begin;
     const char *m_p;
     const char *m_end;
+    const JSONValue::ParseRules &m_rules;
+    qsizetype m_values = 0;
+    std::optional<JSONValue::ParseFailure> m_failure;
 };
 
 } // namespace
 
-std::optional<JSONValue> JSONValue::parse(QByteArrayView json) {
-    if (json.isEmpty())
-        return std::nullopt;
-    return Parser(json).document();
+std::optional<JSONValue> JSONValue::parse(QByteArrayView json) { return parse(json, ParseRules{}, nullptr); }
+
+std::optional<JSONValue> JSONValue::parse(QByteArrayView json, const ParseRules &rules, ParseFailure *failure) {
+    Parser parser(json, rules);
+    std::optional<JSONValue> value = json.isEmpty() ? std::nullopt : parser.document();
+    if (!value && failure)
+        *failure = parser.failure();
+    return value;
+}
+
+QString JSONValue::ParseFailure::description() const {
+    switch (kind) {
+    case Kind::notJSON: return QStringLiteral("It is not JSON (at byte %1).").arg(offset);
+    case Kind::invalidUTF8: return QStringLiteral("It holds bytes that are not UTF-8 (at byte %1).").arg(offset);
+    case Kind::unpairedSurrogate:
+        return QStringLiteral("It holds the escape of an unpaired surrogate (at byte %1).").arg(offset);
+    case Kind::inexactNumber:
+        return QStringLiteral("It holds a number that would not be written back unchanged (at byte %1).").arg(offset);
+    case Kind::tooDeep:
+        return QStringLiteral("It nests deeper than %1 levels (at byte %2).").arg(QString::number(maxDepth),
+                                                                                   QString::number(offset));
+    case Kind::repeatedKey: return QStringLiteral("It holds a key twice in one object (at byte %1).").arg(offset);
+    case Kind::tooManyValues: return QStringLiteral("It holds too many values (at byte %1).").arg(offset);
+    }
+    return {};
 }
 
 // Equality ------------------------------------------------------------------
 
-bool operator==(const JSONValue &a, const JSONValue &b) {
+bool operator==(const JSONValue &x, const JSONValue &y) {
+    const JSONValue &a = x.plain();
+    const JSONValue &b = y.plain();
     if (a.kind() != b.kind())
         return false;
     switch (a.kind()) {

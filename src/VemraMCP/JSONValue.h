@@ -8,8 +8,9 @@
 //
 // Writing is compact, with object members in ascending code-point order of
 // their keys and the solidus left unescaped; a real that is not finite is
-// written as null where it stands. Reading is strict JSON (RFC 8259); numbers
-// without fraction or exponent that fit 64 bits stay exact integers.
+// written as null where it stands. Reading is strict JSON (RFC 8259) in UTF-8
+// (bytes that are not UTF-8 are refused, not repaired); numbers without fraction
+// or exponent that fit 64 bits stay exact integers.
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QDateTime>
@@ -22,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -72,6 +74,16 @@ public:
     // Equal to the same text held as a QString; the same output when written.
     static JSONValue utf8String(QByteArray utf8);
 
+    // A value given as its compact JSON text, written exactly as it stands (no
+    // second encoding): for a large result that a tool writes straight as
+    // bytes. The text must be one JSON value in the form encoded() gives (sorted
+    // keys, the same escapes); reading the value parses the text once, on first use.
+    static JSONValue written(QByteArray json);
+    // A string whose text is the compact JSON of `value`, encoded only when the
+    // string is read or written: a tool result carried to where the answer is
+    // encoded (off the main thread) without being written twice.
+    static JSONValue textOf(JSONValue value);
+
     // Literal-style builders: JSONValue::array({1, "a"}), JSONValue::object({{"k", 1}}).
     // A key repeated within one object literal is a programming error.
     static JSONValue array(std::initializer_list<JSONValue> elements);
@@ -87,7 +99,7 @@ public:
     static JSONValue time(const QDateTime &time) { return from(std::optional<QDateTime>(time)); }
     static QString isoTime(const QDateTime &time);
 
-    Kind kind() const { return m_payload.index() == utf8Index ? Kind::string : Kind(m_payload.index()); }
+    Kind kind() const;
     bool isNull() const { return kind() == Kind::null; }
 
     // Readers: each gives a result or nothing; none of them converts between cases,
@@ -114,9 +126,38 @@ public:
     // "/" unescaped, no trailing newline; for texts that people read.
     QByteArray encodedPretty() const;
 
+    // What reading JSON text accepts beyond strict JSON, and what more it refuses.
+    struct ParseRules {
+        // The most values (scalars, arrays and objects, at any depth) the text
+        // may hold; 0 for no limit. Keeps what one text can cost in memory near
+        // its own size.
+        qsizetype maxValues = 0;
+        // Refuse what cannot be written back exactly: an escape of an unpaired
+        // surrogate (\ud800 alone), a number whose written form would denote
+        // another value (1e999, 1e-400, 0.1000000000000000000001,
+        // 12345678901234567891), and a key repeated in one object. Otherwise an
+        // unpaired surrogate reads as U+FFFD, a number as the nearest binary64
+        // and a repeated key keeps its last value.
+        bool exact = false;
+        // Read bytes that are not UTF-8 inside strings as U+FFFD instead of
+        // refusing the text (for reading a file only, never for rewriting it).
+        bool replaceInvalidUTF8 = false;
+    };
+    // Why a text was not read: the first problem and its byte offset.
+    struct ParseFailure {
+        enum class Kind { notJSON, invalidUTF8, unpairedSurrogate, inexactNumber, repeatedKey, tooDeep, tooManyValues };
+        Kind kind = Kind::notJSON;
+        qsizetype offset = 0;
+        QString description() const;
+    };
+
     // Reads one whole JSON text (any kind at the top). Nothing for text that is
-    // not JSON, also for nesting deeper than maxDepth.
+    // not JSON, for bytes inside a string that are not UTF-8, and for nesting
+    // deeper than maxDepth; also for what `rules` refuse. `failure`, when
+    // given, receives the reason.
     static std::optional<JSONValue> parse(QByteArrayView json);
+    static std::optional<JSONValue> parse(QByteArrayView json, const ParseRules &rules,
+                                          ParseFailure *failure = nullptr);
     static constexpr int maxDepth = 512;
 
     // Same case and equal payloads; reals by IEEE equality; texts under canonical
@@ -127,14 +168,57 @@ private:
     struct UTF8 {
         QByteArray bytes;
     };
+    struct Written;   // the text, and the value read from it on first use
+    struct TextOf {
+        std::shared_ptr<const JSONValue> value;
+    };
     static constexpr size_t utf8Index = 7;
+    static constexpr size_t writtenIndex = 8;
+    static constexpr size_t textOfIndex = 9;
 
+    // This value, or for a written one the value its text holds.
+    const JSONValue &plain() const;
     void encodePretty(QByteArray &out, int indent) const;
 
-    // Index order matches Kind; a string held as UTF-8 comes last.
+    // Index order matches Kind; the other forms of a string and a written value come last.
     std::variant<bool, qint64, double, QString, std::shared_ptr<const Array>, std::shared_ptr<const Object>,
-                 std::nullptr_t, UTF8>
+                 std::nullptr_t, UTF8, std::shared_ptr<const Written>, TextOf>
         m_payload = nullptr;
+};
+
+// Writes JSON straight as bytes, each value as JSONValue::encode() writes it:
+// for a large result that would cost more to build as values first.
+//
+//   JSONWriter out(expectedBytes);
+//   out.raw("{\"name\":");
+//   out.string(name);
+//   out.raw("}");
+//   JSONValue result = JSONValue::written(out.take());
+class JSONWriter {
+public:
+    explicit JSONWriter(qsizetype expectedBytes = 0);
+
+    // Bytes as they stand: punctuation and keys that need no escape.
+    void raw(std::string_view bytes);
+    void string(QStringView text);
+    void integer(qint64 number);
+    // The integer, or null when absent.
+    void integer(const std::optional<qint64> &number);
+    void boolean(bool flag) { raw(flag ? "true" : "false"); }
+    void null() { raw("null"); }
+    // A time given in milliseconds since 1970 UTC: the string that
+    // JSONValue::time() gives for it (null for a time QDateTime cannot hold).
+    void time(qint64 msecsSinceEpoch);
+
+    // What was written; the writer is empty afterwards.
+    QByteArray take();
+
+private:
+    // Room for `bytes` more bytes after m_size.
+    char *room(qsizetype bytes);
+
+    QByteArray m_out;   // its size is its capacity; m_size bytes are written
+    qsizetype m_size = 0;
 };
 
 } // namespace VemraMCP

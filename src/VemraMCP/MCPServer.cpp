@@ -87,12 +87,30 @@ QCoro::Task<JSONValue> MCPServer::callTool(JSONValue id, JSONValue params) const
     return callTool(m_data, std::move(id), std::move(params));
 }
 
+std::optional<JSONValue> MCPServer::read(QByteArrayView message) {
+    JSONValue::ParseRules rules;
+    rules.maxValues = maxMessageValues;
+    return JSONValue::parse(message, rules);
+}
+
+JSONValue MCPServer::parseErrorAnswer() { return failure(JSONValue(), parseError, QStringLiteral("Parse error")); }
+
+QCoro::Task<std::optional<JSONValue>> MCPServer::answer(JSONValue message) const {
+    return answer(m_data, std::move(message));
+}
+
 QCoro::Task<std::optional<QByteArray>> MCPServer::respond(std::shared_ptr<const Data> data, QByteArray message) {
-    const std::optional<JSONValue> parsed = JSONValue::parse(message);
+    std::optional<JSONValue> parsed = read(message);
     message = QByteArray();   // the parsed value is all that is needed from here on
     if (!parsed)
-        co_return failure(JSONValue(), parseError, QStringLiteral("Parse error")).encoded();
-    if (const JSONValue::Array *batch = parsed->asArray()) {
+        co_return parseErrorAnswer().encoded();
+    if (auto answer = co_await MCPServer::answer(data, std::move(*parsed)))
+        co_return answer->encoded();
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<JSONValue>> MCPServer::answer(std::shared_ptr<const Data> data, JSONValue message) {
+    if (const JSONValue::Array *batch = message.asArray()) {
         JSONValue::Array answers;
         for (const JSONValue &element : *batch) {   // one after the other, each to its end
             if (auto answer = co_await handle(data, element))
@@ -100,11 +118,9 @@ QCoro::Task<std::optional<QByteArray>> MCPServer::respond(std::shared_ptr<const 
         }
         if (answers.empty())
             co_return std::nullopt;
-        co_return JSONValue(std::move(answers)).encoded();
+        co_return JSONValue(std::move(answers));
     }
-    if (auto answer = co_await handle(data, *parsed))
-        co_return answer->encoded();
-    co_return std::nullopt;
+    co_return co_await handle(data, std::move(message));
 }
 
 QCoro::Task<std::optional<JSONValue>> MCPServer::handle(std::shared_ptr<const Data> data, JSONValue message) {
@@ -153,9 +169,10 @@ QCoro::Task<JSONValue> MCPServer::callTool(std::shared_ptr<const Data> data, JSO
     try {
         if (!tool->handler)
             throw MCPToolError(QStringLiteral("This tool is not available."));
-        // The result's JSON goes into the answer as UTF-8, escaped once; it never
-        // becomes a QString (a get_rankings result is some 200 KB).
-        text = JSONValue::utf8String((co_await tool->handler(std::move(arguments))).encoded());
+        // The result is written as JSON only where the answer is encoded, as
+        // UTF-8 escaped once; it never becomes a QString (a get_rankings result
+        // is some 200 KB).
+        text = JSONValue::textOf(co_await tool->handler(std::move(arguments)));
         isError = false;
     } catch (const MCPToolError &error) {
         text = error.message();

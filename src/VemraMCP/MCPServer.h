@@ -69,7 +69,22 @@ public:
     // The answer to the bytes of one message (a request, a notification or a
     // batch), compact JSON without a line end; nothing when no answer is due.
     // Never throws. The coroutine keeps its own reference to the server's data.
+    // It is read(), then answer() (or the parse error), then encoded(); the
+    // socket server runs the first and the last off the tools' thread.
     QCoro::Task<std::optional<QByteArray>> respond(QByteArray message) const;
+
+    // The most values one message may hold (beside JSONValue's depth limit):
+    // keeps what reading one message costs in memory near its own size.
+    static constexpr qsizetype maxMessageValues = 100'000;
+    // The bytes of one message read as JSON, nothing when they are not a message
+    // this server reads (not JSON, not UTF-8, too deep, too many values). Pure;
+    // any thread.
+    static std::optional<JSONValue> read(QByteArrayView message);
+    // The answer to bytes that read() refused.
+    static JSONValue parseErrorAnswer();
+    // The answer to one read message or batch (an array of answers), nothing
+    // when none is due. Runs the tool handlers, on the caller's thread.
+    QCoro::Task<std::optional<JSONValue>> answer(JSONValue message) const;
     // One parsed message (not a batch): its answer object, or nothing.
     QCoro::Task<std::optional<JSONValue>> handle(JSONValue message) const;
 
@@ -81,7 +96,8 @@ public:
     static JSONValue descriptor(const MCPTool &tool);
     JSONValue initializeResult(const JSONValue &params) const;
     JSONValue toolList() const;
-    // The answer to "tools/call" (never throws).
+    // The answer to "tools/call" (never throws). The result's text is the
+    // handler's value, written as JSON when the answer is encoded.
     QCoro::Task<JSONValue> callTool(JSONValue id, JSONValue params) const;
 
     enum ErrorCode : qint64 {
@@ -95,6 +111,7 @@ private:
     struct Data;
     explicit MCPServer(std::shared_ptr<const Data> data) : m_data(std::move(data)) {}
     static QCoro::Task<std::optional<QByteArray>> respond(std::shared_ptr<const Data> data, QByteArray message);
+    static QCoro::Task<std::optional<JSONValue>> answer(std::shared_ptr<const Data> data, JSONValue message);
     static QCoro::Task<std::optional<JSONValue>> handle(std::shared_ptr<const Data> data, JSONValue message);
     static QCoro::Task<JSONValue> callTool(std::shared_ptr<const Data> data, JSONValue id, JSONValue params);
 

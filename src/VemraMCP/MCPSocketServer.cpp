@@ -5,8 +5,13 @@
 
 #include <QPointer>
 #include <QSocketNotifier>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
 
 #include <cerrno>
+#include <cstring>
+#include <deque>
+#include <functional>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -28,7 +33,7 @@ MCPSocketServer::StartError MCPSocketServer::StartError::system(const QString &c
 
 QString MCPSocketServer::StartError::description() const {
     switch (m_kind) {
-    case Kind::system: return QStringLiteral("system(call: \"%1\", errno: %2)").arg(m_call).arg(m_errno);
+    case Kind::system: return QStringLiteral("system(call: \"%1\", errno: %2)").arg(m_call, QString::number(m_errno));
     case Kind::alreadyServing: return QStringLiteral("alreadyServing");
     case Kind::pathTooLong: return QStringLiteral("pathTooLong");
     }
@@ -41,24 +46,40 @@ struct MCPSocketServer::Connection {
     int descriptor = -1;
     QSocketNotifier *reader = nullptr;   // owned; released in close()
     QSocketNotifier *writer = nullptr;   // owned; enabled while answers wait for room
-    QByteArray input;                    // received bytes not yet cut into lines
-    qsizetype scanned = 0;               // bytes of `input` known to hold no line feed
-    QByteArray output;                   // answers not yet written, from `sent` on
-    qsizetype sent = 0;
-    int pendingLines = 0;                // line tasks still computing their answer
+    // Received bytes of the line not yet ended, as read: a long line is joined
+    // only where it is read as JSON, in the pool.
+    QByteArrayList input;
+    qsizetype inputBytes = 0;            // the bytes of `input`
+    std::deque<QByteArrayList> lines;    // complete lines (in pieces) waiting to be read, in order
+    qsizetype waitingBytes = 0;          // the bytes of `lines`
+    bool readingLine = false;            // a line is being read in the pool
+    bool paused = false;                 // not read from while too many lines wait
+    // Answers being encoded, in the order their dispatch ended, which is the
+    // order they are written in.
+    std::deque<std::shared_ptr<std::optional<QByteArray>>> encoding;
+    std::deque<QByteArray> answers;      // answers not yet written; the first is being written
+    qsizetype frontSent = 0;             // bytes of the first answer already written
+    qsizetype queuedBytes = 0;           // bytes of the answers behind the first
+    int pendingLines = 0;                // lines not yet answered (or known to need no answer)
     bool inputEnded = false;             // the peer sent its last byte (end of stream)
     bool closed = false;
-
-    qsizetype unsent() const { return output.size() - sent; }
 };
 
 namespace {
 
-bool isBlank(const QByteArray &line) {
-    for (char c : line)
-        if (c != ' ' && c != '\t' && c != '\r')
-            return false;
+bool isBlank(const QByteArrayList &line) {
+    for (const QByteArray &piece : line)
+        for (char c : piece)
+            if (c != ' ' && c != '\t' && c != '\r')
+                return false;
     return true;
+}
+
+qsizetype sizeOf(const QByteArrayList &line) {
+    qsizetype size = 0;
+    for (const QByteArray &piece : line)
+        size += piece.size();
+    return size;
 }
 
 bool wouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
@@ -75,23 +96,20 @@ void releaseNotifier(QSocketNotifier *&notifier, bool deferred) {
     notifier = nullptr;
 }
 
-// One line's work: the dispatcher's answer, handed back to the server when both
-// the server and the connection are still there.
-QCoro::Task<void> answerLine(QPointer<MCPSocketServer> owner, MCPServer server, QByteArray line,
-                             std::function<void(std::optional<QByteArray>)> deliver) {
-    std::optional<QByteArray> answer;
-    try {
-        answer = co_await server.respond(std::move(line));
-    } catch (...) {
-        answer.reset();   // respond() does not throw; nothing to send if it ever did
-    }
-    if (owner)
-        deliver(std::move(answer));
-}
-
 } // namespace
 
 // --- Server -----------------------------------------------------------------
+
+QThreadPool &MCPSocketServer::pool() {
+    // Never destroyed: a thread still reading at exit ends with the process.
+    static QThreadPool *const threads = [] {
+        auto *created = new QThreadPool;
+        created->setMaxThreadCount(poolThreads);
+        created->setObjectName(QStringLiteral("com.velquarisoft.Vemra.mcp"));
+        return created;
+    }();
+    return *threads;
+}
 
 MCPSocketServer::MCPSocketServer(QString path, MCPServer server, QObject *parent)
     : QObject(parent), m_path(std::move(path)), m_server(std::move(server)) {}
@@ -197,7 +215,7 @@ void MCPSocketServer::acceptPending() {
 }
 
 void MCPSocketServer::readAvailable(const std::shared_ptr<Connection> &connection) {
-    if (connection->closed || connection->inputEnded)
+    if (connection->closed || connection->inputEnded || connection->paused)
         return;
     char chunk[readChunkBytes];
     const ssize_t count = ::recv(connection->descriptor, chunk, sizeof chunk, 0);
@@ -212,88 +230,199 @@ void MCPSocketServer::readAvailable(const std::shared_ptr<Connection> &connectio
         // still being computed are written before the connection closes.
         connection->inputEnded = true;
         connection->input.clear();
+        connection->inputBytes = 0;
         connection->reader->setEnabled(false);
         finishIfDone(connection);
         return;
     }
-    connection->input.append(chunk, count);
 
+    // Cut at line feeds; the line of each one is the pieces before it and the
+    // bytes up to it (a carriage return stays).
     qsizetype start = 0;
-    qsizetype lineFeed;
-    while ((lineFeed = connection->input.indexOf('\n', std::max(start, connection->scanned))) >= 0) {
-        QByteArray line = connection->input.mid(start, lineFeed - start);   // a carriage return stays
+    while (const void *found = std::memchr(chunk + start, '\n', size_t(count - start))) {
+        const qsizetype lineFeed = static_cast<const char *>(found) - chunk;
+        QByteArrayList line = std::move(connection->input);
+        connection->input.clear();
+        connection->inputBytes = 0;
+        if (lineFeed > start)
+            line.append(QByteArray(chunk + start, lineFeed - start));
         start = lineFeed + 1;
-        if (!isBlank(line))
-            startLine(connection, std::move(line));
-        if (connection->closed)
-            return;
+        if (isBlank(line))
+            continue;
+        ++connection->pendingLines;
+        connection->waitingBytes += sizeOf(line);
+        connection->lines.push_back(std::move(line));
     }
-    connection->input.remove(0, start);
-    connection->scanned = connection->input.size();
-    if (connection->input.size() > maxUnterminatedBytes)
-        close(connection);
+    if (start < count) {
+        // Short reads fill the last piece up to one read's size: a line sent a
+        // byte at a time costs no more than one sent in one go.
+        if (!connection->input.isEmpty() && connection->input.back().size() < readChunkBytes)
+            connection->input.back().append(chunk + start, count - start);
+        else
+            connection->input.append(QByteArray(chunk + start, count - start));
+        connection->inputBytes += count - start;
+    }
+    if (connection->inputBytes > maxUnterminatedBytes) {
+        // A line that long gets no answer, and nothing after it is read; the
+        // complete lines before it are still answered, then the connection closes.
+        connection->inputEnded = true;
+        connection->input.clear();
+        connection->inputBytes = 0;
+        connection->reader->setEnabled(false);
+        readNextLine(connection);
+        finishIfDone(connection);
+        return;
+    }
+    if (connection->waitingBytes > maxWaitingLineBytes) {
+        connection->paused = true;
+        connection->reader->setEnabled(false);
+    }
+    readNextLine(connection);
 }
 
-void MCPSocketServer::startLine(const std::shared_ptr<Connection> &connection, QByteArray line) {
-    ++connection->pendingLines;
-    std::weak_ptr<Connection> weak = connection;
-    QPointer<MCPSocketServer> self(this);
-    answerLine(self, m_server, std::move(line), [self, weak](std::optional<QByteArray> answer) {
-        auto c = weak.lock();
-        if (!c || !self)
-            return;
-        --c->pendingLines;
-        if (c->closed)
-            return;
-        if (answer) {
-            answer->append('\n');
-            self->send(c, std::move(*answer));
+void MCPSocketServer::readNextLine(const std::shared_ptr<Connection> &connection) {
+    if (connection->closed || connection->readingLine || connection->lines.empty())
+        return;
+    QByteArrayList line = std::move(connection->lines.front());
+    connection->lines.pop_front();
+    connection->waitingBytes -= sizeOf(line);
+    if (connection->paused && connection->waitingBytes <= maxWaitingLineBytes) {
+        connection->paused = false;
+        connection->reader->setEnabled(!connection->inputEnded);
+    }
+    connection->readingLine = true;
+    serveLine(connection, std::move(line));
+}
+
+QCoro::Task<void> MCPSocketServer::serveLine(std::weak_ptr<Connection> weak, QByteArrayList line) {
+    // Read in the pool, dispatched here (where the tools run), encoded in the pool.
+    const QPointer<MCPSocketServer> self(this);
+    const MCPServer server = m_server;
+    QThreadPool *const pool = m_pool;
+    std::optional<JSONValue> message;
+    bool wasRead = false;
+    try {
+        // Named, not temporaries of the co_await expression (GCC 12 destroys
+        // such temporaries twice).
+        QFuture<std::optional<JSONValue>> reading = QtConcurrent::run(pool, [line = std::move(line)] {
+            return MCPServer::read(line.size() == 1 ? line.front() : line.join());
+        });
+        message = co_await reading;
+        wasRead = true;
+    } catch (...) {
+        // Only running out of memory gets here: the line goes unanswered.
+    }
+    if (!self)
+        co_return;
+    if (auto connection = weak.lock()) {
+        connection->readingLine = false;
+        readNextLine(connection);
+    }
+
+    std::optional<JSONValue> answer;
+    if (wasRead && message) {
+        QCoro::Task<std::optional<JSONValue>> dispatch = server.answer(*message);
+        answer = co_await std::move(dispatch);
+    } else if (wasRead) {
+        answer = MCPServer::parseErrorAnswer();
+    }
+    // The message's last reference goes to the pool with the encoding (or on
+    // its own), so that a large one is freed there too.
+    const auto release = [pool](std::optional<JSONValue> value) {
+        if (value)
+            QtConcurrent::run(pool, [value = std::move(value)] {});
+    };
+    if (!self) {
+        release(std::move(message));
+        co_return;
+    }
+    auto connection = weak.lock();
+    if (!connection || connection->closed || !answer) {
+        release(std::move(message));
+        if (connection && !connection->closed) {
+            --connection->pendingLines;
+            finishIfDone(connection);
         }
-        if (!c->closed)
-            self->finishIfDone(c);
-    });
+        co_return;
+    }
+    auto encoded = std::make_shared<std::optional<QByteArray>>();
+    connection->encoding.push_back(encoded);
+    connection.reset();
+
+    QByteArray bytes;
+    try {
+        QFuture<QByteArray> encoding = QtConcurrent::run(pool, [answer = std::move(*answer), message = std::move(message)] {
+            QByteArray text = answer.encoded();
+            text.append('\n');
+            return text;
+        });
+        answer.reset();
+        bytes = co_await encoding;
+    } catch (...) {
+        bytes.clear();   // out of memory: no answer
+    }
+    if (!self)
+        co_return;
+    connection = weak.lock();
+    if (!connection || connection->closed)
+        co_return;
+    *encoded = std::move(bytes);
+    // Answers go out in the order their dispatch ended: one encoded before an
+    // earlier one waits for it.
+    while (!connection->encoding.empty() && connection->encoding.front()->has_value()) {
+        QByteArray ready = std::move(*connection->encoding.front()).value();
+        connection->encoding.pop_front();
+        --connection->pendingLines;
+        send(connection, std::move(ready));
+        if (connection->closed)
+            co_return;
+    }
+    finishIfDone(connection);
 }
 
 void MCPSocketServer::send(const std::shared_ptr<Connection> &connection, QByteArray bytes) {
-    if (connection->closed)
+    if (connection->closed || bytes.isEmpty())
         return;
-    connection->output.append(bytes);
+    if (!connection->answers.empty())
+        connection->queuedBytes += bytes.size();
+    connection->answers.push_back(std::move(bytes));
     flush(connection);
-    if (!connection->closed && connection->unsent() > maxUnsentBytes)
+    if (!connection->closed && connection->queuedBytes > maxUnsentBytes)
         close(connection);   // the peer does not read its answers
 }
 
 void MCPSocketServer::flush(const std::shared_ptr<Connection> &connection) {
     if (connection->closed)
         return;
-    while (connection->unsent() > 0) {
-        const ssize_t written = ::send(connection->descriptor, connection->output.constData() + connection->sent,
-                                       size_t(connection->unsent()), MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            if (wouldBlock(errno)) {
-                // Wait for room; drop what has been written so far when that is a lot.
-                if (connection->sent > readChunkBytes && connection->sent * 2 > connection->output.size()) {
-                    connection->output.remove(0, connection->sent);
-                    connection->sent = 0;
+    while (!connection->answers.empty()) {
+        const QByteArray &front = connection->answers.front();
+        while (connection->frontSent < front.size()) {
+            const ssize_t written =
+                ::send(connection->descriptor, front.constData() + connection->frontSent,
+                       size_t(front.size() - connection->frontSent), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (written < 0) {
+                if (errno == EINTR)
+                    continue;
+                if (wouldBlock(errno)) {
+                    connection->writer->setEnabled(true);   // wait for room
+                    return;
                 }
-                connection->writer->setEnabled(true);
+                close(connection);
                 return;
             }
-            close(connection);
-            return;
+            connection->frontSent += written;
         }
-        connection->sent += written;
+        connection->answers.pop_front();
+        connection->frontSent = 0;
+        if (!connection->answers.empty())
+            connection->queuedBytes -= connection->answers.front().size();
     }
-    connection->output.clear();
-    connection->sent = 0;
     connection->writer->setEnabled(false);
     finishIfDone(connection);
 }
 
 void MCPSocketServer::finishIfDone(const std::shared_ptr<Connection> &connection) {
-    if (!connection->closed && connection->inputEnded && connection->pendingLines == 0 && connection->unsent() == 0)
+    if (!connection->closed && connection->inputEnded && connection->pendingLines == 0 && connection->answers.empty())
         close(connection);
 }
 
@@ -308,7 +437,10 @@ void MCPSocketServer::close(const std::shared_ptr<Connection> &connectionRef) {
     m_connections.erase(connection->descriptor);
     connection->descriptor = -1;
     connection->input.clear();
-    connection->output.clear();
+    connection->inputBytes = 0;
+    connection->lines.clear();
+    connection->encoding.clear();
+    connection->answers.clear();
     emit connectionClosed();
 }
 

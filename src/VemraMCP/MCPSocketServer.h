@@ -4,12 +4,22 @@
 // connection's input into lines at line feeds, answers every non-blank line
 // through the MCP dispatcher, and writes each answer back as one line.
 //
-// Everything runs on the thread that owns the object (the main thread in the
-// application), driven by QSocketNotifier: reads and writes never block.
+// The sockets live on the thread that owns the object (the main thread in the
+// application), driven by QSocketNotifier: reads and writes never block. Each
+// line is read as JSON and each answer encoded in a small pool of threads
+// (pool(), two threads for the whole process), so a large message never holds
+// up that thread; only the dispatch, and with it the tool handlers, runs there.
+// The lines of one connection are read one after the other and dispatched in
+// the order they came; the next one is read while the tools work on the last.
+// While the lines waiting to be read pass 16 MiB the connection is not read
+// from, so a peer cannot pile up input faster than it is read.
+//
 // Answers are buffered per connection and written as the peer accepts them, so
-// a peer that stops reading delays nobody else; a connection whose unsent
-// answers pass 16 MiB, or whose unterminated input passes 16 MiB, is closed.
-// Answers of one connection go out in the order their requests finish.
+// a peer that stops reading delays nobody else. A connection is closed when the
+// answers queued behind the one being written pass 16 MiB (a peer that reads is
+// never closed for one large answer). Unterminated input past 16 MiB gets no
+// answer and ends the connection's input, as an end of stream does. Answers of
+// one connection go out in the order their dispatch ended.
 //
 // A peer that half-closes after its last request still gets every answer: the
 // server stops reading, writes the connection's remaining answers, then closes.
@@ -20,9 +30,11 @@
 //   socket.stop();    // closes every connection and removes the socket file
 #include "VemraMCP/MCPServer.h"
 
+#include <QByteArrayList>
 #include <QObject>
 #include <QSocketNotifier>
 #include <QString>
+#include <QThreadPool>
 
 #include <exception>
 #include <map>
@@ -65,8 +77,16 @@ public:
 
     static constexpr qsizetype readChunkBytes = 65536;
     static constexpr qsizetype maxUnterminatedBytes = 16 * 1024 * 1024;
+    // Complete lines waiting to be read as JSON; past this the connection is not read.
+    static constexpr qsizetype maxWaitingLineBytes = 16 * 1024 * 1024;
+    // Answers queued behind the one being written.
     static constexpr qsizetype maxUnsentBytes = 16 * 1024 * 1024;
     static constexpr int backlog = 8;
+    static constexpr int poolThreads = 2;
+
+    // The threads that read lines and encode answers, shared by every socket
+    // server of the process: at most poolThreads messages are read at once.
+    static QThreadPool &pool();
 
     MCPSocketServer(QString path, MCPServer server, QObject *parent = nullptr);
     // Closes the listening socket and every connection; the socket file stays
@@ -83,6 +103,8 @@ public:
 
     const QString &path() const { return m_path; }
     int connectionCount() const { return int(m_connections.size()); }
+    // Reads and encodes in `pool` instead of pool() (tests hold it to watch the order of work).
+    void setPool(QThreadPool *pool) { m_pool = pool; }
 
 signals:
     void connectionOpened();
@@ -93,7 +115,8 @@ private:
 
     void acceptPending();
     void readAvailable(const std::shared_ptr<Connection> &connection);
-    void startLine(const std::shared_ptr<Connection> &connection, QByteArray line);
+    void readNextLine(const std::shared_ptr<Connection> &connection);
+    QCoro::Task<void> serveLine(std::weak_ptr<Connection> connection, QByteArrayList line);
     void send(const std::shared_ptr<Connection> &connection, QByteArray bytes);
     void flush(const std::shared_ptr<Connection> &connection);
     void finishIfDone(const std::shared_ptr<Connection> &connection);
@@ -102,6 +125,7 @@ private:
 
     QString m_path;
     MCPServer m_server;
+    QThreadPool *m_pool = &pool();
     int m_listenDescriptor = -1;
     std::unique_ptr<QSocketNotifier> m_listener;
     std::map<int, std::shared_ptr<Connection>> m_connections;

@@ -124,6 +124,49 @@ TEST(AssistantSetup, UnreadableConfigurationsAreRefused) {
     EXPECT_FALSE(setup.isInstalled(QByteArray(R"({"mcpServers":{"vemra":{"command":7}}})")));
 }
 
+// The whole file is rewritten: every value but Vemra's entry must come back as
+// it was. Values the rewrite could not keep refuse the merge; the rest survive.
+TEST(AssistantSetup, TheMergeChangesNoOtherValueOrRefuses) {
+    const AssistantSetup setup(executable);
+    const auto config = [](const QByteArray &other) {
+        return QByteArray(R"({"mcpServers": {"other": {"command": "x", "env": )") + other + "}}, \"z\": 1}";
+    };
+    const char *const changed[] = {
+        "{\"NAME\": \"Jos\xe9\"}",                                  // Latin-1, not UTF-8
+        R"({"EMOJI": "\ud83d"})",                                   // an unpaired surrogate escape
+        R"({"LIMIT": 1e999})",                                      // would be written as null
+        R"({"TINY": 1e-400})",                                      // would be written as 0.0
+        R"({"ID": 12345678901234567891})",                          // beyond 64 bits: would lose digits
+        R"({"PI": 3.14159265358979323846})",                        // more digits than a double keeps
+        R"({"KEY": "a", "KEY": "b"})",                              // a key twice: one would be lost
+    };
+    for (const char *other : changed) {
+        try {
+            setup.claudeDesktopConfig(config(other));
+            ADD_FAILURE() << "merged " << other;
+        } catch (const AssistantSetup::ConfigError &error) {
+            EXPECT_FALSE(error.reason().isEmpty()) << other;
+        }
+    }
+    const char *const kept[] = {
+        R"({"NAME": "Jos\u00e9 \/ Zo\u00EB", "EMOJI": "\ud83d\ude00", "NUL": "a\u0000b"})",
+        R"({"N": [0, -0, 1.5, 1e2, 0.1, -2.5e-8, 9007199254740993, -9223372036854775808, 1.0]})",
+        "{\"UTF8\": \"caf\xc3\xa9 \xf0\x9f\x98\x80\", \"EMPTY\": {}, \"LIST\": [[], null, true]}",
+    };
+    for (const char *other : kept) {
+        const JSONValue before = parsed(config(other));
+        JSONValue after = parsed(setup.claudeDesktopConfig(config(other)));
+        EXPECT_EQ(after["z"], before["z"]) << other;
+        EXPECT_EQ((*after["mcpServers"])["other"], (*before["mcpServers"])["other"]) << other;
+        // Read back, written again: the same text.
+        const QByteArray merged = setup.claudeDesktopConfig(config(other));
+        EXPECT_EQ(setup.claudeDesktopConfig(merged), merged) << other;
+    }
+    // Reading whether Vemra is installed reads such a file as an assistant would.
+    const QByteArray latin1 = "{\"mcpServers\": {\"vemra\": {\"command\": \"/opt/Vemra/bin/vemra\"}, \"o\": \"Jos\xe9\"}}";
+    EXPECT_TRUE(setup.isInstalled(latin1));
+}
+
 TEST(AssistantSetup, BridgeIsSelectedByAnExactArgumentAfterTheProgramPath) {
     const struct {
         QStringList arguments;
@@ -199,6 +242,22 @@ TEST_F(ClaudeDesktopFile, AnUnreadableConfigurationIsLeftUntouched) {
     EXPECT_EQ(setup.addToClaudeDesktop(path).status, Status::unreadableConfig);
     EXPECT_EQ(readFile(path), QByteArray("{ \"mcpServers\": { broken"));
     EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".vemra-backup")));
+}
+
+TEST_F(ClaudeDesktopFile, AConfigurationTheMergeWouldChangeIsLeftUntouchedAndTheReasonGiven) {
+    const QByteArray latin1 = "{\"mcpServers\": {\"other\": {\"command\": \"/home/Jos\xe9/server\"}}}";
+    writeFile(path, latin1);
+    const auto result = setup.addToClaudeDesktop(path);
+    EXPECT_EQ(result.status, Status::unreadableConfig);
+    EXPECT_EQ(result.detail, QStringLiteral("It holds bytes that are not UTF-8 (at byte 47)."));
+    EXPECT_EQ(readFile(path), latin1);
+    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".vemra-backup")));
+
+    writeFile(path, R"({"mcpServers": [], "limits": {"max": 1e999}})");
+    EXPECT_EQ(setup.addToClaudeDesktop(path).detail,
+              QStringLiteral("It holds a number that would not be written back unchanged (at byte 37)."));
+    writeFile(path, R"({"mcpServers": []})");
+    EXPECT_EQ(setup.addToClaudeDesktop(path).detail, QStringLiteral("Its \"mcpServers\" is not an object."));
 }
 
 TEST_F(ClaudeDesktopFile, AFileThatCannotBeReadIsLeftUntouched) {

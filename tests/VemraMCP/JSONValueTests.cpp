@@ -219,3 +219,138 @@ TEST(JSONValue, PrettyFormIsSortedIndentedAndReadsBack) {
     EXPECT_EQ(value.encodedPretty(), "{\n  \"a\": {},\n  \"m\": [\n    \"/x\",\n    2\n  ],\n  \"z\": []\n}");
     EXPECT_EQ(JSONValue::parse(value.encodedPretty()), value);
 }
+
+TEST(JSONValue, BytesThatAreNotUTF8AreRefusedNotRepaired) {
+    using Failure = JSONValue::ParseFailure;
+    const char *const invalid[] = {
+        "\"caf\xe9\"",               // Latin-1
+        "{\"n\xe9\":1}",             // in a key
+        "[\"cut \xe2\x82\"]",        // a sequence cut short
+        "\"stray \x80\"",            // a continuation byte alone
+        "\"overlong \xc0\xaf\"",     // an overlong form
+        "\"surrogate \xed\xa0\x80\"",
+        "\"too high \xf4\x90\x80\x80\"",
+    };
+    for (const char *text : invalid) {
+        Failure failure;
+        EXPECT_FALSE(JSONValue::parse(text, {}, &failure)) << text;
+        EXPECT_EQ(failure.kind, Failure::Kind::invalidUTF8) << text;
+        EXPECT_EQ(text[failure.offset] & 0x80, 0x80) << text;   // the offset names the first bad byte
+        EXPECT_FALSE(JSONValue::parse(text)) << text;
+    }
+    EXPECT_EQ(JSONValue::parse("\"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80\""),
+              JSONValue(QStringLiteral("caf\u00e9 \u20ac \U0001F600")));
+
+    // Only to read a file: such bytes may stand for U+FFFD.
+    JSONValue::ParseRules lenient;
+    lenient.replaceInvalidUTF8 = true;
+    EXPECT_EQ(JSONValue::parse("\"caf\xe9\"", lenient), JSONValue(QStringLiteral("caf\uFFFD")));
+}
+
+TEST(JSONValue, ExactReadingRefusesWhatCannotBeWrittenBackUnchanged) {
+    using Failure = JSONValue::ParseFailure;
+    JSONValue::ParseRules exact;
+    exact.exact = true;
+    // Numbers whose written form is the same value, however they were spelled.
+    for (const char *number : {"0", "-0", "12", "-9223372036854775808", "1.5", "-0.0", "1e2", "1E+2", "100.0",
+                               "0.1", "0.30000000000000004", "1e23", "2.5e-8", "5e-324", "1.7976931348623157e308",
+                               "9223372036854775808", "1.000000000000000000000", "0.00000000000000000000"}) {
+        const auto read = JSONValue::parse(number, exact);
+        ASSERT_TRUE(read) << number;
+        EXPECT_EQ(JSONValue::parse(read->encoded()), read) << number;
+    }
+    // Numbers that would come back as another value.
+    for (const char *number : {"1e999", "-1e999", "1e-400", "4.9e-324", "0.1000000000000000000001",
+                               "12345678901234567891", "3.141592653589793238"}) {
+        Failure failure;
+        EXPECT_FALSE(JSONValue::parse(QByteArray("[1, ") + number + "]", exact, &failure)) << number;
+        EXPECT_EQ(failure.kind, Failure::Kind::inexactNumber) << number;
+        EXPECT_EQ(failure.offset, 4) << number;
+        EXPECT_TRUE(JSONValue::parse(number)) << number;   // read as the nearest real otherwise
+    }
+    // An unpaired surrogate escape and a repeated key: refused, else read as U+FFFD and the last value.
+    const struct {
+        const char *text;
+        Failure::Kind kind;
+        qsizetype offset;
+    } refused[] = {
+        {R"(["a\ud800b"])", Failure::Kind::unpairedSurrogate, 3},
+        {R"(["\udc00"])", Failure::Kind::unpairedSurrogate, 2},
+        {R"(["\ud83d\u0041"])", Failure::Kind::unpairedSurrogate, 2},
+        {R"({"a":1,"b":{"c":2,"c":3}})", Failure::Kind::repeatedKey, 18},
+    };
+    for (const auto &c : refused) {
+        Failure failure;
+        EXPECT_FALSE(JSONValue::parse(c.text, exact, &failure)) << c.text;
+        EXPECT_EQ(failure.kind, c.kind) << c.text;
+        EXPECT_EQ(failure.offset, c.offset) << c.text;
+        EXPECT_FALSE(failure.description().isEmpty());
+        EXPECT_TRUE(JSONValue::parse(c.text)) << c.text;
+    }
+    EXPECT_EQ(JSONValue::parse(R"("\ud83d\ude00 \u00e9")", exact), JSONValue(QStringLiteral("\U0001F600 \u00e9")));
+}
+
+TEST(JSONValue, ATextHoldsAtMostTheValuesTheRulesAllow) {
+    JSONValue::ParseRules rules;
+    rules.maxValues = 4;
+    // The object, the value of "a", the array and its element: four values.
+    EXPECT_TRUE(JSONValue::parse(R"({"a":1,"b":[2]})", rules));
+    JSONValue::ParseFailure failure;
+    EXPECT_FALSE(JSONValue::parse(R"({"a":1,"b":[2,3]})", rules, &failure));
+    EXPECT_EQ(failure.kind, JSONValue::ParseFailure::Kind::tooManyValues);
+    EXPECT_EQ(failure.offset, 14);
+    EXPECT_TRUE(JSONValue::parse(R"({"a":1,"b":[2,3]})"));   // no limit unless asked
+}
+
+TEST(JSONValue, WrittenValuesReadAsTheValueTheirTextHolds) {
+    const QByteArray text = R"({"a":[1,2.5,"x/y"],"b":null})";
+    const JSONValue written = JSONValue::written(text);
+    EXPECT_EQ(written.encoded(), text);
+    EXPECT_EQ(JSONValue::object({{"w", written}}).encoded(), QByteArray(R"({"w":)") + text + "}");
+    EXPECT_EQ(written.kind(), JSONValue::Kind::object);
+    EXPECT_EQ(written, *JSONValue::parse(text));
+    EXPECT_EQ((*written["a"]->asArray())[2], JSONValue("x/y"));
+    EXPECT_EQ(JSONValue::written("7").intValue(), 7);
+
+    // A string that holds a value's JSON text: the same string as the text itself.
+    const JSONValue value = JSONValue::object({{"text", "quote \" é"}, {"n", 1}});
+    const JSONValue textOf = JSONValue::textOf(value);
+    EXPECT_EQ(textOf.kind(), JSONValue::Kind::string);
+    EXPECT_EQ(textOf, JSONValue(value.jsonString()));
+    EXPECT_EQ(textOf.encoded(), JSONValue(value.jsonString()).encoded());
+    EXPECT_EQ(JSONValue::textOf(written).stringValue(), QString::fromUtf8(text));
+}
+
+TEST(JSONWriter, WritesEachValueAsJSONValueDoes) {
+    const qint64 day = 86'400'000;
+    std::vector<qint64> times = {0, -1, 1, 999, -999, -1000, 951'782'400'000 /* 2000-02-29 */, 4'107'542'399'999,
+                                 -62'135'596'800'000 /* 0001-01-01 */, 253'402'300'799'999 /* 9999-12-31 */,
+                                 -62'135'596'800'001, 253'402'300'800'000, std::numeric_limits<qint64>::min() / 4,
+                                 std::numeric_limits<qint64>::max() / 4};
+    for (qint64 t = -800 * 365 * day; t < 800 * 365 * day; t += 37 * day + 12'345'678)
+        times.push_back(t);
+    for (const qint64 t : times) {
+        VemraMCP::JSONWriter out;
+        out.time(t);
+        EXPECT_EQ(out.take(), JSONValue::time(QDateTime::fromMSecsSinceEpoch(t, Qt::UTC)).encoded()) << t;
+    }
+    // Strings of every kind, numbers, and growing past the expected size.
+    VemraMCP::JSONWriter out(4);
+    JSONValue::Array values;
+    for (const QString &text : {QStringLiteral("plain /ascii"), QStringLiteral("a\"b\\c"), QStringLiteral("tab\tdel\x7f"),
+                                QStringLiteral("caf\u00e9 \U0001F600"), QString(QChar(0xD800)), QString()}) {
+        out.string(text);
+        out.raw(",");
+        values.emplace_back(text);
+    }
+    out.integer(std::numeric_limits<qint64>::min());
+    out.raw(",");
+    out.integer(std::optional<qint64>());
+    out.raw(",");
+    out.boolean(false);
+    values.emplace_back(std::numeric_limits<qint64>::min());
+    values.emplace_back(nullptr);
+    values.emplace_back(false);
+    EXPECT_EQ("[" + out.take() + "]", JSONValue(values).encoded());
+    EXPECT_EQ(out.take(), QByteArray());
+}

@@ -172,3 +172,21 @@ TEST(MCPServer, ToolCallsWrapEveryOutcomeAsAToolResult) {
     EXPECT_EQ(text(notANumber), QStringLiteral(R"({"score":null})"));
     EXPECT_EQ(notANumber["isError"], JSONValue(false));
 }
+
+TEST(MCPServer, MessagesThatAreNotUTF8OrHoldTooManyValuesGetTheParseError) {
+    const MCPServer server = stubServer();
+    const QByteArray parseError = R"({"error":{"code":-32700,"message":"Parse error"},"id":null,"jsonrpc":"2.0"})";
+    EXPECT_EQ(respond(server, "{\"id\":1,\"method\":\"ping\",\"params\":{\"name\":\"caf\xe9\"}}"), parseError);
+    EXPECT_EQ(respond(server, "{\"id\":1,\"method\":\"p\xffng\"}"), parseError);
+
+    // The message, its id, its method and the params array: four values besides
+    // the elements.
+    const auto ping = [](qsizetype elements) {
+        QByteArray message = R"({"id":1,"method":"ping","params":[)";
+        for (qsizetype i = 0; i < elements; ++i)
+            message += i ? ",0" : "0";
+        return message + "]}";
+    };
+    EXPECT_EQ(respond(server, ping(MCPServer::maxMessageValues - 4)), QByteArray(R"({"id":1,"jsonrpc":"2.0","result":{}})"));
+    EXPECT_EQ(respond(server, ping(MCPServer::maxMessageValues - 3)), parseError);
+}

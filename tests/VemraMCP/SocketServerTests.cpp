@@ -5,9 +5,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSemaphore>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 
@@ -41,6 +46,13 @@ void leaveStaleSocket(const QString &path) {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr *>(&address->address), address->length), 0);
     ::close(fd);
+}
+
+// Bytes a client has sent that the server has not read yet.
+int unreadBytes(const SocketClient &client) {
+    int bytes = -1;
+    ::ioctl(client.descriptor(), SIOCOUTQ, &bytes);
+    return bytes;
 }
 
 class SocketServerTest : public ::testing::Test {
@@ -226,4 +238,77 @@ TEST_F(SocketServerTest, APeerThatNeverReadsDelaysNobodyAndIsClosedPast16MiB) {
     EXPECT_TRUE(spinUntil([&] { return closed == 1; }));
     ASSERT_TRUE(other.send(ping + "\n"));
     EXPECT_EQ(other.readLine(), pingAnswer);
+}
+
+TEST_F(SocketServerTest, LinesAreReadAndAnswersEncodedInThePoolAndOnlyTheToolsRunHere) {
+    // A pool whose one thread is busy: nothing read can be answered until it is free.
+    QThreadPool pool;
+    pool.setMaxThreadCount(1);
+    QSemaphore started, release;
+    pool.start([&] {
+        started.release();
+        release.acquire();
+    });
+    started.acquire();
+
+    const QThread *handlerThread = nullptr;
+    std::vector<VemraMCP::MCPTool> tools = stubTools();
+    tools.push_back({"where", "Where", "Notes its thread.", JSONValue::object({{"type", "object"}}), true,
+                     [&handlerThread](JSONValue) -> QCoro::Task<JSONValue> {
+                         handlerThread = QThread::currentThread();
+                         co_return JSONValue::object({});
+                     }});
+    MCPSocketServer server(path, MCPServer("vemra", "1", "", std::move(tools)));
+    server.setPool(&pool);
+    server.start();
+    SocketClient client(path);
+    ASSERT_TRUE(client.send(request(1, "where") + "\n"));
+    // The line is read off the socket, and the serving thread goes on (it accepts
+    // another connection) while the line waits for the pool.
+    ASSERT_TRUE(spinUntil([&] { return unreadBytes(client) == 0; }));
+    SocketClient other(path);
+    ASSERT_TRUE(spinUntil([&] { return server.connectionCount() == 2; }));
+    client.poll();
+    EXPECT_EQ(client.pending(), QByteArray());
+    EXPECT_EQ(handlerThread, nullptr);
+
+    release.release();
+    const auto answer = client.readLine();
+    ASSERT_TRUE(answer);
+    EXPECT_TRUE(answer->startsWith(R"({"id":1,"jsonrpc":"2.0","result":{"content":)")) << answer->constData();
+    EXPECT_EQ(handlerThread, QThread::currentThread());
+}
+
+TEST_F(SocketServerTest, ALineOf16MiBIsAnsweredWhileOthersAreServed) {
+    MCPSocketServer server(path, stubServer());
+    server.start();
+    SocketClient large(path);
+    SocketClient other(path);
+    // An echo of a text that fills the line up to 16 MiB: its answer is larger still.
+    const QByteArray head = R"({"jsonrpc":"2.0","id":7,"method":"tools/call","params":{"name":"echo","arguments":{"t":")";
+    const QByteArray tail = R"("}}})";
+    const QByteArray text(MCPSocketServer::maxUnterminatedBytes - head.size() - tail.size(), 'x');
+    ASSERT_TRUE(large.send(head + text + tail + "\n"));
+    ASSERT_TRUE(other.send(ping + "\n"));
+    EXPECT_EQ(other.readLine(), pingAnswer);
+    const auto answer = large.readLine(60000);
+    ASSERT_TRUE(answer);
+    EXPECT_GT(answer->size(), MCPSocketServer::maxUnsentBytes);
+    EXPECT_TRUE(answer->startsWith(R"({"id":7,)"));
+    EXPECT_TRUE(answer->contains(text));
+    EXPECT_FALSE(large.closedByServer());
+}
+
+TEST_F(SocketServerTest, APeerReadingOneAnswerOver16MiBGetsItWhole) {
+    MCPSocketServer server(path, stubServer());
+    server.start();
+    SocketClient client(path);
+    const qint64 bytes = MCPSocketServer::maxUnsentBytes + 4 * 1024 * 1024;
+    ASSERT_TRUE(client.send(request(3, "big", "{\"bytes\":" + QByteArray::number(bytes) + "}") + "\n" + ping + "\n"));
+    const auto answer = client.readLine(60000);
+    ASSERT_TRUE(answer);
+    EXPECT_TRUE(answer->startsWith(R"({"id":3,)"));
+    EXPECT_GT(answer->size(), bytes);
+    EXPECT_EQ(client.readLine(), pingAnswer);
+    EXPECT_FALSE(client.closedByServer());
 }

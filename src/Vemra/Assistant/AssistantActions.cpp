@@ -127,7 +127,17 @@ QCoro::Task<JSONValue> AssistantTools::trackKeywords(JSONValue arguments) const 
     };
     const bool inTime = co_await finishesWithin(clock, waitSeconds, std::move(work));
 
-    result.emplace("added", JSONValue(keywordsJSON(app, created)));
+    // Read again: a check that ended meanwhile shows its position, time and
+    // metrics; a keyword deleted meanwhile is left out.
+    std::vector<Keyword> current;
+    for (const Keyword &keyword : created) {
+        auto row = context().fetch<Keyword>(keyword.persistentID);
+        if (!row.ok())
+            throw StoreFailure(row.error());
+        if (*row)
+            current.push_back(std::move(**row));
+    }
+    result.emplace("added", JSONValue(keywordsJSON(current)));
     if (!inTime || wasRefreshing)
         result.emplace("status", "Vemra is still checking the new keywords; read them with get_rankings in a minute.");
     co_return JSONValue(std::move(result));
@@ -193,18 +203,29 @@ QCoro::Task<JSONValue> AssistantTools::checkKeywords(JSONValue arguments) const 
 
     // Read again: the measurements landed in the rows; a row deleted meanwhile is left out.
     JSONValue::Array measured;
+    bool someUnmeasured = false;
     for (const PersistentID id : kept) {
         const auto row = context().fetch<KeywordSuggestion>(id);
         if (!row.ok())
             throw StoreFailure(row.error());
-        if (*row)
+        if (*row) {
+            someUnmeasured = someUnmeasured || !(*row)->isPositionChecked();
             measured.push_back(suggestionJSON(**row));
+        }
     }
     JSONValue::Object result{{"app", appRef(app)}, {"market", market.code()}, {"terms", JSONValue(std::move(measured))}};
     if (!inTime)
         result.emplace("status", "Some measurements are still running; get_suggestions shows them once they arrive.");
+    // What went wrong, for the assistant: terms that were not stored, and, when
+    // a term came back unmeasured, the metrics service's last problem (it stays
+    // until the user dismisses it, so it is not repeated after a clean run).
+    QStringList warnings;
     if (!notStored.isEmpty())
-        result.emplace("warning", QStringLiteral("Vemra could not store these terms: %1.").arg(notStored.join(", ")));
+        warnings.append(QStringLiteral("Vemra could not store these terms: %1.").arg(notStored.join(", ")));
+    if (const auto problem = metrics->lastError(); problem && someUnmeasured)
+        warnings.append(*problem);
+    if (!warnings.isEmpty())
+        result.emplace("warning", warnings.join(u' '));
     co_return JSONValue(std::move(result));
 }
 

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <unordered_map>
 
 namespace Vemra {
@@ -51,26 +52,6 @@ QStringList lowerCodes(const TrackedApp &app) {
     for (const QString &code : app.marketCodes())
         codes.append(Platform::Text::lowercasedFull(code));
     return codes;
-}
-
-// The change over a window ending now: the newest check against the newest
-// check at or before now − window. `history` is ascending by date (relation
-// order among equal dates) and reaches back at least to that baseline.
-std::optional<qint64> change(const std::vector<StoredPosition> &history, const StoredPosition *latest,
-                             const QDateTime &now, double window) {
-    if (!latest)
-        return std::nullopt;
-    const QDateTime cutoff = now.addMSecs(-qint64(window * 1000));
-    const StoredPosition *baseline = nullptr;
-    for (const StoredPosition &stored : history) {
-        if (stored.date > cutoff)
-            break;
-        if (!baseline || stored.date > baseline->date)
-            baseline = &stored;
-    }
-    if (!baseline || !(baseline->date < latest->date) || !baseline->position || !latest->position)
-        return std::nullopt;
-    return *baseline->position - *latest->position;
 }
 
 } // namespace
@@ -216,7 +197,7 @@ std::vector<TrackedApp> AssistantTools::apps() const {
 QString AssistantTools::trackedList(const std::vector<TrackedApp> &apps) {
     QStringList entries;
     for (const TrackedApp &app : apps)
-        entries.append(QStringLiteral("%1 (%2)").arg(app.name).arg(app.adamID));
+        entries.append(QStringLiteral("%1 (%2)").arg(app.name, QString::number(app.adamID)));
     return QStringLiteral("Tracked: ") + entries.join(QStringLiteral(", ")) + QLatin1Char('.');
 }
 
@@ -334,53 +315,99 @@ JSONValue AssistantTools::appJSON(const TrackedApp &app) const {
 
 namespace {
 
-// The keyword object from the keyword's positions since its seven-day baseline.
-// Built member by member in key order: get_rankings makes one per keyword.
-JSONValue keywordObject(const Keyword &keyword, const std::vector<StoredPosition> &history, const QDateTime &now) {
-    const StoredPosition *latest = nullptr;
-    for (const StoredPosition &stored : history)
-        if (!latest || stored.date > latest->date)
-            latest = &stored;
-    JSONValue::Object members;
-    const auto add = [&members](const QString &key, JSONValue value) { members.emplace_hint(members.end(), key, std::move(value)); };
-    add(QStringLiteral("change_1d"), JSONValue::from(change(history, latest, now, oneDay)));
-    add(QStringLiteral("change_7d"), JSONValue::from(change(history, latest, now, sevenDays)));
-    add(QStringLiteral("checked_at"), latest ? JSONValue::time(latest->date) : JSONValue());
-    add(QStringLiteral("difficulty"), JSONValue::from(keyword.difficulty));
-    add(QStringLiteral("market"), keyword.storefrontCode);
-    add(QStringLiteral("paused"), keyword.isPaused);
-    add(QStringLiteral("popularity"), JSONValue::from(keyword.popularity));
-    add(QStringLiteral("position"), latest ? JSONValue::from(latest->position) : JSONValue());
-    add(QStringLiteral("term"), keyword.term);
-    return JSONValue(std::move(members));
+// The two moments a keyword's changes look back to: one day and seven days before now.
+std::array<qint64, 2> changeMoments(const QDateTime &now) {
+    const qint64 nowMs = now.toMSecsSinceEpoch();
+    return {nowMs - qint64(oneDay * 1000), nowMs - qint64(sevenDays * 1000)};
 }
 
-QDateTime sevenDaysBefore(const QDateTime &now) { return now.addMSecs(-qint64(sevenDays * 1000)); }
+// The change over a window ending now: the newest check against the newest
+// check at or before now − window (summary.atOrBefore[moment]); positive when
+// the app moved up.
+std::optional<qint64> change(const CheckSummary &summary, size_t moment) {
+    const std::optional<StoredCheck> &latest = summary.newest;
+    const std::optional<StoredCheck> &baseline = summary.atOrBefore[moment];
+    if (!latest || !baseline || !(baseline->fetchedAtMs < latest->fetchedAtMs) || !baseline->position ||
+        !latest->position)
+        return std::nullopt;
+    return *baseline->position - *latest->position;
+}
+
+// The keyword object, written straight as the bytes JSONValue would write for
+// it (members in key order): get_rankings writes a thousand of them.
+void writeKeyword(VemraMCP::JSONWriter &out, const Keyword &keyword, const CheckSummary &summary) {
+    out.raw("{\"change_1d\":");
+    out.integer(change(summary, 0));
+    out.raw(",\"change_7d\":");
+    out.integer(change(summary, 1));
+    out.raw(",\"checked_at\":");
+    if (summary.newest)
+        out.time(summary.newest->fetchedAtMs);
+    else
+        out.null();
+    out.raw(",\"difficulty\":");
+    out.integer(keyword.difficulty);
+    out.raw(",\"market\":");
+    out.string(keyword.storefrontCode);
+    out.raw(keyword.isPaused ? ",\"paused\":true,\"popularity\":" : ",\"paused\":false,\"popularity\":");
+    out.integer(keyword.popularity);
+    out.raw(",\"position\":");
+    out.integer(summary.newest ? summary.newest->position : std::nullopt);
+    out.raw(",\"term\":");
+    out.string(keyword.term);
+    out.raw("}");
+}
+
+// About the size of one written keyword object.
+constexpr qsizetype keywordBytes = 200;
 
 } // namespace
 
-JSONValue AssistantTools::keywordJSON(const Keyword &keyword) const {
-    const QDateTime now = clock->now();
-    return keywordObject(keyword, need(context().positionsFromBaseline(keyword.persistentID, sevenDaysBefore(now))),
-                         now);
+std::vector<CheckSummary> AssistantTools::checkSummaries(const std::vector<Keyword> &keywords) const {
+    std::vector<PersistentID> ids;
+    ids.reserve(keywords.size());
+    for (const Keyword &keyword : keywords)
+        ids.push_back(keyword.persistentID);
+    return need(context().checkSummaries(ids, changeMoments(clock->now())));
 }
 
-std::vector<JSONValue> AssistantTools::keywordsJSON(const TrackedApp &app, const std::vector<Keyword> &keywords) const {
-    const QDateTime now = clock->now();
-    const auto histories = need(context().appPositionsFromBaseline(app.persistentID, sevenDaysBefore(now)));
-    static const std::vector<StoredPosition> never;
+JSONValue AssistantTools::keywordJSON(const Keyword &keyword) const {
+    VemraMCP::JSONWriter out(keywordBytes);
+    writeKeyword(out, keyword, checkSummaries({keyword}).front());
+    return JSONValue::written(out.take());
+}
+
+std::vector<JSONValue> AssistantTools::keywordsJSON(const std::vector<Keyword> &keywords) const {
+    const std::vector<CheckSummary> summaries = checkSummaries(keywords);
     std::vector<JSONValue> objects;
     objects.reserve(keywords.size());
-    for (const Keyword &keyword : keywords) {
-        const auto history = histories.find(keyword.persistentID);
-        objects.push_back(keywordObject(keyword, history == histories.end() ? never : history->second, now));
+    for (size_t i = 0; i < keywords.size(); ++i) {
+        VemraMCP::JSONWriter out(keywordBytes);
+        writeKeyword(out, keywords[i], summaries[i]);
+        objects.push_back(JSONValue::written(out.take()));
     }
     return objects;
 }
 
+JSONValue AssistantTools::keywordList(const std::vector<Keyword> &keywords,
+                                      const std::vector<CheckSummary> &summaries, const std::vector<size_t> &order) {
+    VemraMCP::JSONWriter out(qsizetype(order.size()) * keywordBytes + 2);
+    out.raw("[");
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (i > 0)
+            out.raw(",");
+        writeKeyword(out, keywords[order[i]], summaries[order[i]]);
+    }
+    out.raw("]");
+    return JSONValue::written(out.take());
+}
+
 JSONValue AssistantTools::appRankingsJSON(const TrackedApp &app) const {
-    std::vector<JSONValue> keywords = keywordsJSON(app, need(app.keywordsByCreation(context())));
-    return JSONValue::object({{QStringLiteral("app"), appRef(app)}, {QStringLiteral("keywords"), JSONValue(std::move(keywords))}});
+    const std::vector<Keyword> keywords = need(app.keywordsByCreation(context()));
+    std::vector<size_t> order(keywords.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    return JSONValue::object({{QStringLiteral("app"), appRef(app)},
+                              {QStringLiteral("keywords"), keywordList(keywords, checkSummaries(keywords), order)}});
 }
 
 JSONValue AssistantTools::seriesJSON(const Keyword &keyword, const QDateTime &cutoff) const {
@@ -445,22 +472,18 @@ JSONValue AssistantTools::getRankings(const JSONValue &arguments) const {
     std::vector<Keyword> keywords = need(app.keywordsByCreation(context()));
     if (market)
         std::erase_if(keywords, [&](const Keyword &k) { return k.storefrontCode != market->code(); });
+    const std::vector<CheckSummary> summaries = checkSummaries(keywords);
 
-    std::vector<std::pair<JSONValue, std::optional<qint64>>> rows;
-    rows.reserve(keywords.size());
-    for (JSONValue &row : keywordsJSON(app, keywords)) {
-        const std::optional<qint64> position = row[QStringLiteral("position")]->intValue();
-        rows.emplace_back(std::move(row), position);
-    }
     // Ranked keywords by position, then the unranked; ties keep creation order.
-    std::stable_sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) {
-        return a.second && (!b.second || *a.second < *b.second);
+    const auto position = [&](size_t i) { return summaries[i].newest ? summaries[i].newest->position : std::nullopt; };
+    std::vector<size_t> order(keywords.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        const std::optional<qint64> x = position(a);
+        const std::optional<qint64> y = position(b);
+        return x && (!y || *x < *y);
     });
-    JSONValue::Array list;
-    list.reserve(rows.size());
-    for (auto &row : rows)
-        list.push_back(std::move(row.first));
-    return JSONValue::object({{"app", appRef(app)}, {"keywords", JSONValue(std::move(list))}});
+    return JSONValue::object({{"app", appRef(app)}, {"keywords", keywordList(keywords, summaries, order)}});
 }
 
 JSONValue AssistantTools::getKeywordHistory(const JSONValue &arguments) const {

@@ -27,6 +27,7 @@
 #include "Platform/Clock.h"
 #include "Vemra/Store/Keyword.h"
 #include "Vemra/Store/KeywordSuggestion.h"
+#include "Vemra/Store/ModelContext.h"
 #include "Vemra/Store/RankEvent.h"
 #include "Vemra/Store/StoreError.h"
 #include "Vemra/Store/TrackedApp.h"
@@ -127,9 +128,15 @@ struct AssistantTools {
     static JSONValue appRef(const TrackedApp &app);
     JSONValue appJSON(const TrackedApp &app) const;
     JSONValue keywordJSON(const Keyword &keyword) const;
-    // The keyword objects of some of an app's keywords, in the order given (one store read).
-    std::vector<JSONValue> keywordsJSON(const TrackedApp &app, const std::vector<Keyword> &keywords) const;
+    // The keyword objects of some keywords, in the order given (one store read).
+    std::vector<JSONValue> keywordsJSON(const std::vector<Keyword> &keywords) const;
     JSONValue appRankingsJSON(const TrackedApp &app) const;
+    // What the keyword objects of `keywords` need from their checks, now (one store read).
+    std::vector<CheckSummary> checkSummaries(const std::vector<Keyword> &keywords) const;
+    // The array of the keyword objects of keywords[order[0]], keywords[order[1]], …,
+    // written straight as bytes.
+    static JSONValue keywordList(const std::vector<Keyword> &keywords, const std::vector<CheckSummary> &summaries,
+                                 const std::vector<size_t> &order);
     // The keyword's checks at or after `cutoff`.
     JSONValue seriesJSON(const Keyword &keyword, const QDateTime &cutoff) const;
     static JSONValue changeJSON(const RankEvent &event, const Keyword &keyword);

@@ -144,7 +144,8 @@ std::unique_ptr<ModelContainer> ModelContainer::open(const QString &path, StoreE
     auto db = std::make_unique<SQLite::Database>();
     QString message;
     int code = 0;
-    const int flags = SQLITE_OPEN_READWRITE | (exists ? 0 : SQLITE_OPEN_CREATE);
+    // The connection is only ever used on the main thread: no mutex around each call.
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (exists ? 0 : SQLITE_OPEN_CREATE);
     if (!db->open(path, flags, &message, &code))
         return fail(QStringLiteral("The store file “%1” could not be opened: %2").arg(path, message), code);
     if (!configure(*db, true, &message, &code))
@@ -161,6 +162,11 @@ std::unique_ptr<ModelContainer> ModelContainer::open(const QString &path, StoreE
     } else if (!Schema::hasAllTables(*db, &message)) {
         return fail(QStringLiteral("The store file “%1” does not have Vemra's schema: %2").arg(path, message),
                     SQLITE_NOTADB);
+    } else if (!Schema::addMissingIndexes(*db, &message)) {
+        // A store written before an index existed gets it here. Without it every
+        // read still works, only slower, so the store opens all the same.
+        qCWarning(Platform::Log::persistence).noquote()
+            << QStringLiteral("Store index not created: %1").arg(message);
     }
     // WAL mode; the first read afterwards opens the "-wal" and "-shm" side files.
     if (!db->exec("PRAGMA journal_mode = WAL", &message, &code) || schemaObjectCount(*db, &message, &code) < 0)
@@ -174,7 +180,8 @@ std::unique_ptr<ModelContainer> ModelContainer::makeInMemoryContainer(StoreError
     auto db = std::make_unique<SQLite::Database>();
     QString message;
     int code = 0;
-    if (!db->open(QStringLiteral(":memory:"), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &message, &code) ||
+    if (!db->open(QStringLiteral(":memory:"), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, &message,
+                  &code) ||
         !configure(*db, false, &message, &code) || !Schema::create(*db, &message)) {
         if (error)
             *error = {QStringLiteral("The in-memory store could not be created: %1").arg(message), code};

@@ -45,7 +45,9 @@ public:
     // opens <Application Support>/com.velquarisoft.Vemra/Vemra.store.
     static std::unique_ptr<ModelContainer> makeOnDiskContainer(StoreError *error);
     static std::unique_ptr<ModelContainer> makeInMemoryContainer(StoreError *error);
-    // Opens (or creates) the store file at `path`; the folder must exist.
+    // Opens (or creates) the store file at `path`; the folder must exist. A
+    // store of this schema written before one of its indexes existed gets the
+    // index here (a warning is logged if it cannot be made; reads still work).
     static std::unique_ptr<ModelContainer> open(const QString &path, StoreError *error);
 
     ModelContext &mainContext() { return *m_context; }

@@ -1259,6 +1259,105 @@ ModelContext::appPositionsFromBaseline(PersistentID appID, const QDateTime &base
     return result;
 }
 
+StoreResult<std::vector<CheckSummary>> ModelContext::checkSummaries(const std::vector<PersistentID> &keywordIDs,
+                                                                    std::array<qint64, 2> moments) const {
+    const QString what = QStringLiteral("Could not read the rank history");
+    constexpr qint64 dayMs = 86'400'000;
+    constexpr qint64 earliestTime = std::numeric_limits<qint64>::min();
+    constexpr qint64 latestTime = std::numeric_limits<qint64>::max();
+    const auto dayBefore = [](qint64 time) { return time > earliestTime + dayMs ? time - dayMs : earliestTime; };
+
+    // Three things are wanted per keyword, each from the checks of the day up to
+    // it: the newest check (from a day before the later moment on), and the
+    // newest at or before each moment. A keyword checked daily has a check in
+    // each of those days, so reading them (one or two ranges of the time index)
+    // answers it; a keyword without one is looked up before that day.
+    struct Target {
+        qint64 from;   // the day up to the target starts here
+        qint64 to;     // and ends here
+    };
+    const qint64 later = std::max(moments[0], moments[1]);
+    const std::array<Target, 3> targets = {Target{dayBefore(later), latestTime},
+                                           Target{dayBefore(moments[0]), moments[0]},
+                                           Target{dayBefore(moments[1]), moments[1]}};
+    // The ranges to read: the targets' days, overlapping ones joined.
+    std::vector<Target> ranges(targets.begin(), targets.end());
+    std::sort(ranges.begin(), ranges.end(), [](const Target &a, const Target &b) { return a.from < b.from; });
+    std::vector<Target> merged;
+    for (const Target &range : ranges) {
+        if (!merged.empty() && range.from <= merged.back().to)
+            merged.back().to = std::max(merged.back().to, range.to);
+        else
+            merged.push_back(range);
+    }
+
+    std::vector<CheckSummary> result(keywordIDs.size());
+    // The row ids of the checks kept in `result`: the newest, then one per moment.
+    std::vector<std::array<qint64, 3>> rows(keywordIDs.size());
+    std::unordered_map<PersistentID, size_t> indexOf;
+    indexOf.reserve(keywordIDs.size());
+    for (size_t i = 0; i < keywordIDs.size(); ++i)
+        indexOf.emplace(keywordIDs[i], i);
+    const auto kept = [](CheckSummary &summary, size_t target) -> std::optional<StoredCheck> & {
+        return target == 0 ? summary.newest : summary.atOrBefore[target - 1];
+    };
+    // Every keyword's checks in the range, from the (time, keyword, row id,
+    // position) index alone, in whatever order it gives them.
+    Statement &scan = statement("SELECT ZKEYWORD, ZFETCHEDAT, Z_PK, ZPOSITION FROM ZRANKSNAPSHOT "
+                                "WHERE ZFETCHEDAT >= ?1 AND ZFETCHEDAT <= ?2");
+    if (!scan.isValid())
+        return failRead(what);
+    for (const Target &range : merged) {
+        Lease lease{scan};
+        scan.bind(1, range.from);
+        scan.bind(2, range.to);
+        int rc;
+        while ((rc = scan.step()) == SQLITE_ROW) {
+            const auto found = indexOf.find(scan.int64(0));
+            if (found == indexOf.end())
+                continue;
+            CheckSummary &summary = result[found->second];
+            std::array<qint64, 3> &row = rows[found->second];
+            const qint64 at = scan.int64(1);
+            const qint64 id = scan.int64(2);
+            const std::optional<qint64> position = scan.optionalInt64(3);
+            for (size_t t = 0; t < targets.size(); ++t) {
+                if (at < targets[t].from || at > targets[t].to)
+                    continue;
+                std::optional<StoredCheck> &check = kept(summary, t);
+                if (!check || at > check->fetchedAtMs || (at == check->fetchedAtMs && id < row[t])) {
+                    check = StoredCheck{at, position};
+                    row[t] = id;
+                }
+            }
+        }
+        if (rc != SQLITE_DONE)
+            return failRead(what);
+    }
+    // A target without a check in its day: the keyword's newest check before that day.
+    Statement &seek = statement("SELECT ZFETCHEDAT, ZPOSITION FROM ZRANKSNAPSHOT INDEXED BY ZRANKSNAPSHOT_ZKEYWORD "
+                                "WHERE ZKEYWORD = ?1 AND ZFETCHEDAT = (SELECT MAX(ZFETCHEDAT) FROM ZRANKSNAPSHOT "
+                                "WHERE ZKEYWORD = ?1 AND ZFETCHEDAT < ?2) ORDER BY Z_PK LIMIT 1");
+    if (!seek.isValid())
+        return failRead(what);
+    for (size_t i = 0; i < keywordIDs.size(); ++i) {
+        for (size_t t = 0; t < targets.size(); ++t) {
+            std::optional<StoredCheck> &check = kept(result[i], t);
+            if (check)
+                continue;
+            Lease lease{seek};
+            seek.bind(1, keywordIDs[i]);
+            seek.bind(2, targets[t].from);
+            const int rc = seek.step();
+            if (rc == SQLITE_ROW)
+                check = StoredCheck{seek.int64(0), seek.optionalInt64(1)};
+            else if (rc != SQLITE_DONE)
+                return failRead(what);
+        }
+    }
+    return result;
+}
+
 StoreResult<std::vector<RankEvent>> ModelContext::events(PersistentID keywordID) const {
     return select<RankEvent>("WHERE ZKEYWORD = ?1 ORDER BY Z_PK", [keywordID](Statement &s) { s.bind(1, keywordID); });
 }

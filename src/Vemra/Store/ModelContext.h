@@ -110,6 +110,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -131,6 +132,20 @@ class ModelContext;
 struct StoredPosition {
     QDateTime date;
     std::optional<qint64> position;
+};
+
+// A check reduced to its time (milliseconds since 1970 UTC) and position.
+struct StoredCheck {
+    qint64 fetchedAtMs = 0;
+    std::optional<qint64> position;
+    friend bool operator==(const StoredCheck &, const StoredCheck &) = default;
+};
+
+// A keyword's newest check, and its newest check at or before each of two
+// moments; among checks of the same time, the first in relation order.
+struct CheckSummary {
+    std::optional<StoredCheck> newest;
+    std::array<std::optional<StoredCheck>, 2> atOrBefore;
 };
 
 // One unit of work on the store (see "Writing" above). Move-only; main thread
@@ -231,6 +246,14 @@ public:
     // (a keyword without snapshots has no entry).
     StoreResult<std::unordered_map<PersistentID, std::vector<StoredPosition>>>
     appPositionsFromBaseline(PersistentID appID, const QDateTime &baseline) const;
+
+    // The check summary of each keyword, in the order given, for two moments
+    // (milliseconds since 1970 UTC). Range reads of the time index over the day
+    // before each moment and from the day before the later one on answer every
+    // keyword checked daily; a keyword without a check in one of those days
+    // costs an index seek more.
+    StoreResult<std::vector<CheckSummary>> checkSummaries(const std::vector<PersistentID> &keywordIDs,
+                                                          std::array<qint64, 2> moments) const;
 
     StoreResult<std::vector<RankEvent>> events(PersistentID keywordID) const;   // relation order
     // Greatest `at`; the first in relation order among equal times.

@@ -162,6 +162,9 @@ CREATE INDEX IF NOT EXISTS ZKEYWORD_ZTERM ON ZKEYWORD(ZTERM, ZSTOREFRONTCODE);
 -- history reads from the index alone.
 CREATE INDEX IF NOT EXISTS ZRANKSNAPSHOT_ZKEYWORD ON ZRANKSNAPSHOT(ZKEYWORD, ZFETCHEDAT, Z_PK, ZPOSITION);
 CREATE INDEX IF NOT EXISTS ZRANKSNAPSHOT_UNPRUNED ON ZRANKSNAPSHOT(ZFETCHEDAT) WHERE ZRESULTIDS IS NOT NULL;
+-- (time, keyword, row id) with the position: the checks of the last days of every
+-- keyword in one range read of the index alone (the rankings of a whole app).
+CREATE INDEX IF NOT EXISTS ZRANKSNAPSHOT_ZFETCHEDAT ON ZRANKSNAPSHOT(ZFETCHEDAT, ZKEYWORD, Z_PK, ZPOSITION);
 CREATE INDEX IF NOT EXISTS ZRANKEVENT_ZKEYWORD ON ZRANKEVENT(ZKEYWORD, ZAT);
 CREATE INDEX IF NOT EXISTS ZRANKEVENT_ZAT ON ZRANKEVENT(ZAT);
 CREATE INDEX IF NOT EXISTS ZKEYWORDSUGGESTION_ZAPP ON ZKEYWORDSUGGESTION(ZAPP, ZSTOREFRONTCODE);
@@ -277,6 +280,11 @@ bool adopt(SQLite::Database &db, QString *error) {
         return false;
     }
     return db.exec("COMMIT", error);
+}
+
+bool addMissingIndexes(SQLite::Database &db, QString *error) {
+    // Each statement writes only when its index is missing.
+    return db.exec(indexesSQL, error);
 }
 
 bool hasAllTables(SQLite::Database &db, QString *error) {

@@ -42,6 +42,9 @@ namespace Schema {
 // Creates every table and index and stamps the header (application id, version)
 // in one transaction on an empty database.
 bool create(SQLite::Database &db, QString *error);
+// Creates every index that `db` lacks (a store written before the index was
+// added); a store that has them all is not written to.
+bool addMissingIndexes(SQLite::Database &db, QString *error);
 // Whether every table of the schema exists in `db`.
 bool hasAllTables(SQLite::Database &db, QString *error);
 // Whether `db` (a store without our header) has every table with every column,

@@ -107,6 +107,40 @@ TEST_F(AssistantFixture, TrackingNewTermsChecksThemWithinTheWait) {
     EXPECT_EQ(StoreTest::rows(context, "ZKEYWORD"), 4);
 }
 
+TEST_F(AssistantFixture, TrackingAnswersWithTheKeywordsAsTheStoreHoldsThemAfterTheWait) {
+    const TrackedApp app = addApp(123, "Alpha");
+    // While the App Store is asked, other work lands in the store: "measured"
+    // gets its difficulty, "deleted" is deleted.
+    appStore.setRankingHandler([this](const QString &term, const AppStoreClient::Storefront &storefront) {
+        auto writer = context.writer();
+        for (Keyword keyword : context.keywords(term, storefront.code()).value()) {
+            if (term == "measured") {
+                keyword.difficulty = 2;
+                EXPECT_TRUE(writer.update(keyword));
+            } else if (term == "deleted") {
+                EXPECT_TRUE(writer.remove(keyword));
+            }
+        }
+        EXPECT_TRUE(writer.save());
+        AppStoreClient::SearchRanking ranking;
+        ranking.term = term;
+        ranking.storefront = storefront;
+        ranking.fetchedAt = clock->now();
+        ranking.appIDs = {7, 123};
+        ranking.totalCount = 2;
+        return ranking;
+    });
+    const Called answer = call("track_keywords", args({{"terms", JSONValue::array({"measured", "deleted", "plain"})}}));
+    ASSERT_FALSE(answer.isError) << answer.text.toStdString();
+    EXPECT_FALSE(answer.json()["status"]);
+    EXPECT_EQ(terms(answer["added"]), (QStringList{"measured", "plain"}));
+    const JSONValue measured = elements(answer["added"])[0];
+    EXPECT_EQ(member(measured, "difficulty"), JSONValue(2));
+    EXPECT_EQ(member(measured, "position"), JSONValue(2));
+    // What get_rankings says right after is what track_keywords said.
+    EXPECT_EQ(elements(call("get_rankings")["keywords"])[0], measured);
+}
+
 TEST_F(AssistantFixture, TrackingAnswersAfterFortyFiveSecondsWhileTheCheckGoesOn) {
     const TrackedApp app = addApp(123, "Alpha");
     appStore.setRanking("slow term", "us", {123});

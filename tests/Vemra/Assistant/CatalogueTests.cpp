@@ -81,6 +81,20 @@ TEST_F(AssistantFixture, TheAppIsTheOnlyOneOrTheOneNamedByAppID) {
     EXPECT_EQ(member(call("get_rankings", args({{"app_id", 456.0}}))["app"], "name"), JSONValue("Beta"));
 }
 
+TEST_F(AssistantFixture, AppNamesGoIntoTheTextsAsTheyStand) {
+    // Names that look like placeholders of the texts around them.
+    const TrackedApp first = addApp(123, "Save 50%1 %2", {"us"}, daysAgo(200));
+    addApp(456, "%1%3 Beta");
+    const QString list = "Tracked: Save 50%1 %2 (123), %1%3 Beta (456).";
+    EXPECT_EQ(failure("get_rankings"), "Several apps are tracked; pass app_id. " + list);
+    EXPECT_EQ(failure("get_rankings", args({{"app_id", 999}})), "No tracked app has id 999. " + list);
+    EXPECT_EQ(failure("get_rankings", args({{"app_id", 123}, {"market", "%2"}})),
+              "Save 50%1 %2 is tracked in us, not \"%2\". The user adds markets in Vemra.");
+    EXPECT_EQ(failure("get_keyword_history", args({{"app_id", 123}, {"term", "%1"}})),
+              "Save 50%1 %2 does not track \"%1\". get_rankings lists the tracked keywords.");
+    EXPECT_EQ(member(call("get_rankings", args({{"app_id", 123}}))["app"], "name"), JSONValue(first.name));
+}
+
 TEST_F(AssistantFixture, AMarketMustBeOneOfTheAppsKnownMarkets) {
     const TrackedApp alpha = addApp(123, "Alpha", {"us", "de", "zz"});
     addKeyword(alpha, "photo", "us");

@@ -4,6 +4,8 @@
 
 #include "Vemra/Metrics/MetricsJob.h"
 
+#include "AppStoreClient/AppStoreClientError.h"
+
 using namespace Vemra;
 using namespace AssistantTests;
 using Op = TestSupport::FakeAppStoreSearching::Operation;
@@ -88,6 +90,27 @@ TEST_F(AssistantFixture, ATermTheStoreRefusesIsNamedInAWarningAndTheRestIsMeasur
 
     // Nothing refused: no warning.
     EXPECT_FALSE(call("check_keywords", args({{"terms", "accepted"}})).json()["warning"]);
+}
+
+TEST_F(AssistantFixture, AMeasurementThatFailsIsNamedInAWarning) {
+    addApp(123, "Alpha");
+    appStore.fail(Op::ranking, AppStoreClient::AppStoreClientError::httpStatus(500), QString("broken"));
+    const Called answer = call("check_keywords", args({{"terms", "broken"}}));
+    ASSERT_FALSE(answer.isError) << answer.text.toStdString();
+    EXPECT_EQ(terms(answer["terms"]), QStringList{"broken"});
+    EXPECT_EQ(member(elements(answer["terms"])[0], "measured"), JSONValue(false));
+    EXPECT_FALSE(answer.json()["status"]);
+    EXPECT_EQ(member(answer.json(), "warning"), JSONValue(*metrics.lastError()));
+    EXPECT_TRUE(metrics.lastError()->contains("broken"));
+
+    // The problem stays with the service until the user dismisses it; a later
+    // check that measures every term does not repeat it.
+    appStore.setRanking("fine", "us", {123});
+    const Called clean = call("check_keywords", args({{"terms", "fine"}}));
+    ASSERT_FALSE(clean.isError) << clean.text.toStdString();
+    EXPECT_EQ(member(elements(clean["terms"])[0], "measured"), JSONValue(true));
+    ASSERT_TRUE(metrics.lastError());
+    EXPECT_FALSE(clean.json()["warning"]);
 }
 
 TEST_F(AssistantFixture, CheckingAnswersAfterFortyFiveSecondsWhileTheMeasuringGoesOn) {

@@ -2,6 +2,7 @@
 // get_rank_changes and get_suggestions.
 #include "AssistantFixture.h"
 
+#include <algorithm>
 #include <limits>
 
 using namespace Vemra;
@@ -99,6 +100,60 @@ TEST_F(AssistantFixture, RankingsComeRankedFirstWithOneAndSevenDayChanges) {
     EXPECT_EQ(member(elements(rankings["keywords"])[0], "change_1d"), JSONValue());
 
     EXPECT_EQ(texts(call("get_rankings", args({{"market", "de"}}))["keywords"], "term"), QStringList{R"("eight")"});
+}
+
+// The last eight days of checks are read in one go; older checks are looked up
+// one keyword at a time. Either way the numbers are the same.
+TEST_F(AssistantFixture, RankingsAreTheSameWhateverTheAgeOfTheChecks) {
+    const TrackedApp app = addApp(123, "Alpha");
+    const TrackedApp other = addApp(456, "Beta");
+    const auto keyword = [&](const QString &term) { return addKeyword(app, term, "us", daysAgo(60)); };
+    const Keyword stale = keyword("stale");        // nothing in the last eight days
+    check(stale, daysAgo(30), 9);
+    check(stale, daysAgo(20), 5);
+    const Keyword sparse = keyword("sparse");      // both baselines before the last eight days
+    check(sparse, daysAgo(10), 20);
+    check(sparse, daysAgo(1.0 / 24), 4);
+    const Keyword edges = keyword("edges");        // exactly one and seven days old
+    check(edges, daysAgo(7), 30);
+    check(edges, daysAgo(1), 20);
+    check(edges, now(), 10);
+    const Keyword tied = keyword("tied");          // equal times: the first stored counts
+    check(tied, daysAgo(2), 6);
+    check(tied, daysAgo(2), 9);
+    check(tied, now(), 3);
+    check(tied, now(), 4);
+    const Keyword ahead = keyword("ahead");        // a check time after now
+    check(ahead, now(), 5);
+    check(ahead, now().addDays(1), 2);
+    const Keyword week = keyword("week");          // a baseline inside the eight days
+    check(week, daysAgo(7.5), 11);
+    check(week, now(), 1);
+    const Keyword elsewhere = addKeyword(other, "week", "us", daysAgo(60));
+    check(elsewhere, daysAgo(7.2), 90);
+    check(elsewhere, now(), 80);
+
+    const Called rankings = call("get_rankings", args({{"app_id", 123}}));
+    ASSERT_FALSE(rankings.isError) << rankings.text.toStdString();
+    QStringList rows;
+    for (const JSONValue &row : elements(rankings["keywords"]))
+        rows.append(QStringLiteral("%1 %2 %3 %4 %5")
+                        .arg(*member(row, "term").stringValue(), member(row, "position").jsonString(),
+                             member(row, "checked_at").jsonString(), member(row, "change_1d").jsonString(),
+                             member(row, "change_7d").jsonString()));
+    EXPECT_EQ(rows, (QStringList{
+                        R"(week 1 "2026-03-20T12:00:00Z" 10 10)",
+                        R"(ahead 2 "2026-03-21T12:00:00Z" null null)",
+                        R"(tied 3 "2026-03-20T12:00:00Z" 3 null)",
+                        R"(sparse 4 "2026-03-20T11:00:00Z" 16 16)",
+                        R"(stale 5 "2026-02-28T12:00:00Z" null null)",
+                        R"(edges 10 "2026-03-20T12:00:00Z" 10 20)",
+                    }));
+    // refresh_rankings and track_keywords describe a keyword the same way.
+    const JSONValue::Array listed = elements(rankings["keywords"]);
+    for (const JSONValue &row : elements(member(tools().appRankingsJSON(app), "keywords")))
+        EXPECT_NE(std::find(listed.begin(), listed.end(), row), listed.end()) << row.jsonString().toStdString();
+    EXPECT_EQ(tools().keywordJSON(sparse), listed[3]);
 }
 
 TEST_F(AssistantFixture, HistoryCoversTheDaysAskedForAndEchoesThemAsGiven) {

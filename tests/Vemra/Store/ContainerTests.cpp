@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QTemporaryDir>
 
 using namespace Vemra;
 using namespace StoreTest;
@@ -89,6 +90,67 @@ TEST(StoreContainer, DataSurvivesAReopen) {
     EXPECT_EQ(app->storefrontCode, "de");
     EXPECT_EQ(app->storefrontCodes, QStringList({"de", "fr"}));
     EXPECT_EQ(app->competitorIDs, QList<qint64>({7, 3}));
+}
+
+// A store written by the release before the (time, keyword) index of the checks
+// existed gets the index when it opens; nothing else in it changes.
+TEST(StoreContainer, AStoreWrittenBeforeTheTimeIndexGetsItWhenItOpens) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Vemra.store");
+    ASSERT_TRUE(QFile::copy(VEMRA_TEST_DATA_DIR "/Vemra/Store/store-before-time-index.store", path));
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const auto indexes = [](ModelContext &context) {
+        QStringList names;
+        SQLite::Statement query(context.database(), "SELECT name FROM sqlite_master WHERE type = 'index' ORDER BY name");
+        while (query.step() == SQLITE_ROW)
+            names.append(query.text(0));
+        return names;
+    };
+    const auto pragma = [](ModelContext &context, const char *sql) {
+        SQLite::Statement query(context.database(), sql);
+        EXPECT_EQ(query.step(), SQLITE_ROW);
+        return query.int64(0);
+    };
+    {
+        TestSupport::LogCapture log;
+        StoreError error;
+        auto container = ModelContainer::open(path, &error);
+        ASSERT_TRUE(container) << error.message.toStdString();
+        ModelContext &context = container->mainContext();
+        EXPECT_TRUE(indexes(context).contains("ZRANKSNAPSHOT_ZFETCHEDAT"));
+        EXPECT_EQ(pragma(context, "PRAGMA user_version"), VemraSchemaV1::versionIdentifier.userVersion());
+        EXPECT_EQ(pragma(context, "PRAGMA application_id"), VemraSchemaV1::applicationID);
+        EXPECT_FALSE(log.contains(QtWarningMsg, "Store index not created"));
+
+        // The rows as that release wrote them, read through the new index.
+        const auto apps = read(context.fetchAll<TrackedApp>());
+        ASSERT_EQ(apps.size(), 1u);
+        EXPECT_EQ(apps[0].name, "Alpha");
+        const auto keywords = read(apps[0].keywordsByCreation(context));
+        ASSERT_EQ(keywords.size(), 3u);
+        EXPECT_EQ(keywords[0].term, "photo editor");
+        EXPECT_EQ(rows(context, "ZRANKSNAPSHOT"), 36);
+        // Checks were daily at 08:00 from 2026-02-18 to 2026-03-01, at 10 + day,
+        // none on days 4 and 9.
+        const qint64 lastCheck = QDateTime(QDate(2026, 3, 1), QTime(8, 0), Qt::UTC).toMSecsSinceEpoch();
+        const qint64 day = 86'400'000;
+        const auto summaries =
+            read(context.checkSummaries({keywords[0].persistentID}, {lastCheck - day, lastCheck - 7 * day}));
+        ASSERT_EQ(summaries.size(), 1u);
+        EXPECT_EQ(summaries[0].newest, (StoredCheck{lastCheck, 21}));
+        EXPECT_EQ(summaries[0].atOrBefore[0], (StoredCheck{lastCheck - day, 20}));
+        EXPECT_EQ(summaries[0].atOrBefore[1], (StoredCheck{lastCheck - 7 * day, std::nullopt}));
+        SQLite::Statement plan(context.database(),
+                               "EXPLAIN QUERY PLAN SELECT ZKEYWORD, ZFETCHEDAT, Z_PK, ZPOSITION FROM ZRANKSNAPSHOT "
+                               "WHERE ZFETCHEDAT >= 0");
+        ASSERT_EQ(plan.step(), SQLITE_ROW);
+        EXPECT_TRUE(plan.text(3).contains("COVERING INDEX ZRANKSNAPSHOT_ZFETCHEDAT")) << plan.text(3).toStdString();
+    }
+    // Opening it again finds every index there.
+    StoreError error;
+    auto again = ModelContainer::open(path, &error);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(indexes(again->mainContext()).count("ZRANKSNAPSHOT_ZFETCHEDAT"), 1);
 }
 
 // Files the store must not use: each is left byte-for-byte as it was, the run

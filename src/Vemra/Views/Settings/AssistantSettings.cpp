@@ -84,6 +84,8 @@ void AssistantSettings::addToClaudeDesktop() {
         m_message = SettingsTexts::addedMessage();
         break;
     case Status::unreadableConfig:
+        qCWarning(Platform::Log::assistants).noquote()
+            << QStringLiteral("Claude Desktop config left as it is: %1").arg(result.detail);
         m_message = SettingsTexts::unreadableConfigMessage();
         break;
     case Status::unreadableFile:
