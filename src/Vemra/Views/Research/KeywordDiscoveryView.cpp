@@ -35,6 +35,27 @@
 
 namespace Vemra {
 
+namespace {
+
+// A problem in words: "exclamationmark.triangle" (12 semibold, Warning) and the
+// text (callout, Ink, plain).
+QWidget *warningLine(TextLabel **text) {
+    auto *line = new QWidget;
+    auto *layout = new QHBoxLayout(line);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    auto *warning = new QLabel;
+    warning->setPixmap(Symbols::pixmap(QStringLiteral("exclamationmark.triangle"), Symbols::pixelSize(12),
+                                       Palette::color(PaletteRole::Warning), SymbolWeight::semibold));
+    layout->addWidget(warning);
+    *text = new TextLabel(QString(), TypeScale::callout(), PaletteRole::Ink);
+    (*text)->setTextFormat(Qt::PlainText);
+    layout->addWidget(*text, 1);
+    return line;
+}
+
+} // namespace
+
 QStringList KeywordDiscoveryView::Candidates::newTerms() const {
     QStringList terms;
     for (const KeywordSuggestion &suggestion : fresh)
@@ -126,18 +147,9 @@ KeywordDiscoveryView::KeywordDiscoveryView(const VemraEnvironment &environment, 
     progress->addWidget(m_progressText);
     progress->addStretch(1);
     stack->addWidget(m_progressLine);
-    m_errorLine = new QWidget;
-    auto *error = new QHBoxLayout(m_errorLine);
-    error->setContentsMargins(0, 0, 0, 0);
-    error->setSpacing(8);
-    auto *warning = new QLabel;
-    warning->setPixmap(Symbols::pixmap(QStringLiteral("exclamationmark.triangle"), Symbols::pixelSize(12),
-                                       Palette::color(PaletteRole::Warning), SymbolWeight::semibold));
-    error->addWidget(warning);
-    m_errorText = new TextLabel(QString(), TypeScale::callout(), PaletteRole::Ink);
+    m_errorLine = warningLine(&m_errorText);
     m_errorText->setObjectName(QStringLiteral("keywordDiscovery.error"));
     m_errorText->setWordWrap(true);
-    error->addWidget(m_errorText, 1);
     stack->addWidget(m_errorLine);
     m_invitation = new TextLabel(tr("Pick the searches worth watching. Vemra checks their rank every day."),
                                  TypeScale::callout(), PaletteRole::Muted);
@@ -199,18 +211,8 @@ KeywordDiscoveryView::KeywordDiscoveryView(const VemraEnvironment &environment, 
     // Footer: why the last "Track" stored nothing (while it is so), then the buttons.
     auto *footer = new QHBoxLayout;
     footer->setSpacing(8);
-    m_saveError = new QWidget;
+    m_saveError = warningLine(&m_saveErrorText);
     m_saveError->setObjectName(QStringLiteral("keywordDiscovery.saveError"));
-    auto *saveError = new QHBoxLayout(m_saveError);
-    saveError->setContentsMargins(0, 0, 0, 0);
-    saveError->setSpacing(8);
-    auto *saveWarning = new QLabel;
-    saveWarning->setPixmap(Symbols::pixmap(QStringLiteral("exclamationmark.triangle"), Symbols::pixelSize(12),
-                                           Palette::color(PaletteRole::Warning), SymbolWeight::semibold));
-    saveError->addWidget(saveWarning);
-    m_saveErrorText = new TextLabel(QString(), TypeScale::callout(), PaletteRole::Ink);
-    m_saveErrorText->setTextFormat(Qt::PlainText);
-    saveError->addWidget(m_saveErrorText);
     m_saveError->hide();
     footer->addWidget(m_saveError, 0, Qt::AlignVCenter);
     footer->addStretch(1);

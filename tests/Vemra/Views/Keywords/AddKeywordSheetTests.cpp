@@ -186,6 +186,19 @@ TEST_F(SheetSuggestionTest, SuggestionsFollowTheLineBeingTyped) {
     EXPECT_EQ(sheet.entries(), (QStringList{"photo", "hab", "haben"}));
 }
 
+TEST_F(SheetSuggestionTest, AHintWithAnAmpersandGrabsNoShortcut) {
+    scripted->setHints("tom", "us", {"tom & jerry"});
+    Sheet sheet(environment, app.persistentID, clock);
+    sheet.setText("tom");
+    wait();
+    auto *chip = sheet.findChild<QAbstractButton *>("suggestion.0");
+    ASSERT_TRUE(chip);
+    EXPECT_TRUE(chip->shortcut().isEmpty());
+    EXPECT_EQ(chip->accessibleName(), "tom & jerry");
+    chip->click();
+    EXPECT_EQ(sheet.text(), "tom\ntom & jerry\n");
+}
+
 TEST_F(SheetSuggestionTest, ASupersededOrFailedRequestChangesNothing) {
     scripted->setHints("fi", "us", {"fitness"});
     Sheet sheet(environment, app.persistentID, clock);
