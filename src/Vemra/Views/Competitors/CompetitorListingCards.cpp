@@ -23,6 +23,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace Vemra {
 
 namespace LP = ListingPresentation;
@@ -127,15 +129,20 @@ QWidget *extractedKeywords(const QStringList &keywords, const QString &name) {
     QHBoxLayout *line = row(4);
     widget->setLayout(line);
     line->setContentsMargins(0, 4, 0, 0);
-    line->addWidget(text(QCoreApplication::translate("CompetitorListing", "Extracted keywords:"), TypeScale::caption(), PaletteRole::Muted),
-                    0, Qt::AlignTop);
-    // The pills flow onto further lines rather than widen the card.
+    // The pills flow onto further lines rather than widen the card; the label
+    // stands level with the first line.
     QList<QWidget *> pills;
     for (const QString &keyword : LP::shownKeywords(keywords)) {
         auto *pill = new PillBadge(keyword, PillBadge::Tone::accent);
         pill->setMaximumWidth(pillMaximumWidth);
         pills.append(pill);
     }
+    TextLabel *label = text(QCoreApplication::translate("CompetitorListing", "Extracted keywords:"),
+                            TypeScale::caption(), PaletteRole::Muted);
+    if (!pills.isEmpty())
+        label->setContentsMargins(
+            0, std::max(0, (pills.first()->sizeHint().height() - label->sizeHint().height()) / 2), 0, 0);
+    line->addWidget(label, 0, Qt::AlignTop);
     line->addWidget(InsightsWidgets::chipRow(pills, 4), 1);
     return widget;
 }
