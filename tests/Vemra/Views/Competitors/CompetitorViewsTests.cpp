@@ -442,6 +442,17 @@ TEST_F(CompetitorViewsTest, NamesShowAsStoredAndOnce) {
     QComboBox *filter = tab.header()->competitorSwitcher();
     ASSERT_EQ(filter->count(), 3);   // all, the divider, the competitor once
     EXPECT_EQ(filter->itemText(2), "Tom & Jerry");
+
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        setScheme(scheme);
+        for (QMenu *menu : {tab.header()->moreMenu(), inspect}) {
+            menu->popup(tab.mapToGlobal(QPoint(0, 0)));
+            QCoreApplication::processEvents();
+            ViewTest::saveScreenshot(*menu, QStringLiteral("competitors-header-%1-%2")
+                                                .arg(menu == inspect ? "inspect-menu" : "more-menu", suffix(scheme)));
+            menu->hide();
+        }
+    }
 }
 
 TEST_F(CompetitorViewsTest, LongTokensNeverWidenTheListingInspector) {

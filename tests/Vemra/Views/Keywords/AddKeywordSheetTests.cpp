@@ -197,6 +197,12 @@ TEST_F(SheetSuggestionTest, AHintWithAnAmpersandGrabsNoShortcut) {
     EXPECT_EQ(chip->accessibleName(), "tom & jerry");
     chip->click();
     EXPECT_EQ(sheet.text(), "tom\ntom & jerry\n");
+    screenshots("bulk-sheet-ampersand", {}, [&] {
+        auto shown = std::make_unique<Sheet>(environment, app.persistentID, clock);
+        shown->setText("tom");
+        wait();
+        return shown;
+    });
 }
 
 TEST_F(SheetSuggestionTest, ASupersededOrFailedRequestChangesNothing) {

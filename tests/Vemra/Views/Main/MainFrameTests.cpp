@@ -106,6 +106,19 @@ TEST_F(MainFrame, TheSwitcherShowsAnAmpersandInANameAndGrabsNoShortcut) {
     EXPECT_EQ(shownText(view->toolbar()->switcher()->text()), "Tom & Jerry");
     EXPECT_TRUE(view->toolbar()->switcher()->shortcut().isEmpty());
     EXPECT_EQ(shownText(view->toolbar()->switcherMenu()->actions().value(0)->text()), "Tom & Jerry");
+
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        Appearance::shared().setSchemeOverride(scheme);
+        QApplication::setPalette(Appearance::widgetPalette(scheme));
+        QMenu *menu = view->toolbar()->switcherMenu();
+        menu->popup(view->mapToGlobal(QPoint(0, 0)));
+        QCoreApplication::processEvents();
+        ViewTest::saveScreenshot(*menu, QStringLiteral("main-toolbar-switcher-menu-") +
+                                            (scheme == ColorScheme::light ? "light" : "dark"));
+        menu->hide();
+    }
+    Appearance::shared().setSchemeOverride(ColorScheme::light);
+    QApplication::setPalette(Appearance::widgetPalette(ColorScheme::light));
 }
 
 TEST_F(MainFrame, TheSwitcherListsTheAppsOldestFirstWithOneCheck) {

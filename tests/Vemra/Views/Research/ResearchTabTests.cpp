@@ -146,6 +146,18 @@ TEST_F(ResearchTabTest, TextsWithAnAmpersandShowItAndGrabNoShortcut) {
         if (!action->isSeparator())
             items << shownText(action->text());
     EXPECT_TRUE(items.contains("Competitors & category\u2026")) << items.join(" | ").toStdString();
+    for (auto scheme : {ColorScheme::light, ColorScheme::dark}) {
+        Appearance::shared().setSchemeOverride(scheme);
+        QApplication::setPalette(Appearance::widgetPalette(scheme));
+        QMenu *menu = tab->header()->moreMenu();
+        menu->popup(tab->mapToGlobal(QPoint(0, 0)));
+        QCoreApplication::processEvents();
+        ViewTest::saveScreenshot(*menu, QStringLiteral("research-header-more-menu-") +
+                                            (scheme == ColorScheme::light ? "light" : "dark"));
+        menu->hide();
+    }
+    Appearance::shared().setSchemeOverride(ColorScheme::light);
+    QApplication::setPalette(Appearance::widgetPalette(ColorScheme::light));
 
     type(*tab, "tom & jerry");
     ASSERT_NE(tab->emptyState(), nullptr);
