@@ -49,8 +49,9 @@ QString escape(const QString &field) {
     QString text = field;
     if (!text.isEmpty()) {
         const QChar first = text.front();
+        // The characters spreadsheets read as the start of a formula.
         if (first == QLatin1Char('=') || first == QLatin1Char('+') || first == QLatin1Char('-') ||
-            first == QLatin1Char('@'))
+            first == QLatin1Char('@') || first == QLatin1Char('\t') || first == QLatin1Char('\r'))
             text.prepend(QLatin1Char('\''));
     }
     const bool needsQuotes = std::any_of(text.cbegin(), text.cend(), [](QChar c) {

@@ -27,9 +27,9 @@ inline const QString header = QStringLiteral("date,app,keyword,storefront,positi
 // usable name.
 QString fileName(const std::optional<QString> &appName, const QDateTime &now = QDateTime::currentDateTimeUtc());
 
-// One field: an apostrophe before a leading =, +, - or @; then double quotes
-// around a field holding a comma, a double quote or a line break, with inner
-// double quotes doubled.
+// One field: an apostrophe before a leading =, +, -, @, tab or carriage
+// return; then double quotes around a field holding a comma, a double quote
+// or a line break, with inner double quotes doubled.
 QString escape(const QString &field);
 
 // One line's date field: ISO 8601 in UTC with whole seconds and "Z".

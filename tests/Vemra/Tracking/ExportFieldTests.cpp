@@ -16,6 +16,8 @@ TEST(ExportEscape, GuardsFormulasAndQuotes) {
         {"+1 tracker", "'+1 tracker"},
         {"-fit", "'-fit"},
         {"@home", "'@home"},
+        {"\tcmd", "'\tcmd"},                   // a leading tab or carriage return starts a formula too
+        {"\r=1", "\"'\r=1\""},                 // (a carriage return is a line break: quoted as well)
         {"a=b+c-d@e", "a=b+c-d@e"},            // only a leading character is guarded
         {"photo, editor", "\"photo, editor\""},
         {"say \"hi\"", "\"say \"\"hi\"\"\""},

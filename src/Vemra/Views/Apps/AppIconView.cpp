@@ -199,7 +199,7 @@ void AppIconCache::finished(const QUrl &url, QNetworkReply *reply) {
     const QImage image = status >= 200 && status <= 299 ? decode(bytes) : QImage();
     if (image.isNull()) {
         qCInfo(Platform::Log::icons).noquote()
-            << QStringLiteral("No usable icon at %1 (status %2).").arg(url.toString()).arg(status);
+            << QStringLiteral("No usable icon at %1 (status %2).").arg(url.toString(), QString::number(status));
         fail(url);
         return;
     }

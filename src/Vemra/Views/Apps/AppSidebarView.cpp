@@ -653,8 +653,7 @@ void AppSidebarView::confirmRemoval(PersistentID appID) {
     box->setWindowTitle(tr("Remove this app?"));
     box->setText(tr("Remove this app?"));
     box->setInformativeText(tr("\u2018%1\u2019, its %2 keywords and their history are deleted.")
-                                .arg(app->name)
-                                .arg(qint64(keywords->size())));
+                                .arg(app->name, QString::number(qint64(keywords->size()))));
     QPushButton *removeButton = box->addButton(tr("Remove"), QMessageBox::DestructiveRole);
     removeButton->setObjectName(QStringLiteral("appSidebar.confirm.remove"));
     QPushButton *cancelButton = box->addButton(tr("Cancel"), QMessageBox::RejectRole);

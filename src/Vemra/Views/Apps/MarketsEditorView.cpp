@@ -285,7 +285,7 @@ QAbstractItemModel *MarketsEditorView::marketModel() const { return m_model; }
 QList<Storefront> MarketsEditorView::visibleMarkets() const { return m_model->markets(); }
 
 QString MarketsEditorView::summaryText() const {
-    return tr("%1 is tracked in %2 markets.").arg(m_appName).arg(m_selected.size());
+    return tr("%1 is tracked in %2 markets.").arg(m_appName, QString::number(m_selected.size()));
 }
 
 void MarketsEditorView::setChecked(const QString &code, bool on) {

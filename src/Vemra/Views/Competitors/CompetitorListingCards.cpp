@@ -1,6 +1,7 @@
 #include "Vemra/Views/Competitors/CompetitorListingCards.h"
 
 #include "Vemra/Views/Apps/ActivitySpinner.h"
+#include "Vemra/Views/Apps/ElidedLabel.h"
 #include "Vemra/Views/Competitors/ScreenshotTile.h"
 #include "Vemra/Views/Keywords/KeywordViewSupport.h"
 
@@ -8,6 +9,7 @@
 #include "Vemra/Views/Components/CopyButton.h"
 #include "Vemra/Views/Components/DisclosureRow.h"
 #include "Vemra/Views/Components/StyledButton.h"
+#include "Vemra/Views/Insights/InsightsWidgets.h"
 #include "Vemra/Views/Look/Appearance.h"
 #include "Vemra/Views/Look/SymbolImage.h"
 #include "Vemra/Views/Look/TextLabel.h"
@@ -20,6 +22,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace Vemra {
 
@@ -49,7 +53,7 @@ QHBoxLayout *row(int spacing) {
 QHBoxLayout *cardHeader(const QString &symbol, const QString &title, const QString &name) {
     QHBoxLayout *line = row(8);
     line->addWidget(new SymbolImage(symbol, 14, SymbolWeight::medium, PaletteRole::Brass), 0, Qt::AlignVCenter);
-    auto *label = new TextLabel(title, TypeScale::headline(), PaletteRole::Ink);
+    auto *label = new ElidedLabel(title, TypeScale::headline(), PaletteRole::Ink);   // a rival's long name gives way
     label->setObjectName(name);
     line->addWidget(label, 0, Qt::AlignVCenter);
     line->addStretch(1);
@@ -64,12 +68,34 @@ TextLabel *text(const QString &value, const QFont &font, PaletteRole color, cons
     return label;
 }
 
-TextLabel *selectable(const QString &value, const QFont &font, const QString &name) {
-    TextLabel *label = text(value, font, PaletteRole::Ink, name);
-    label->setWordWrap(true);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+// Store text the user can select. It wraps, and a token too long for the line
+// (a run of "=", a long name, a keyword field without blanks) wraps anywhere
+// rather than widen the sheet.
+SelectableText *selectable(const QString &value, const QFont &font, const QString &name) {
+    auto *label = new SelectableText(value, font, PaletteRole::Ink);
+    label->setObjectName(name);
     return label;
 }
+
+// The same for text that is only read.
+SelectableText *wrapped(const QString &value, const QFont &font, PaletteRole color, const QString &name) {
+    auto *label = new SelectableText(value, font, color);
+    label->setObjectName(name);
+    label->setTextInteractionFlags(Qt::NoTextInteraction);
+    label->setFocusPolicy(Qt::NoFocus);
+    label->viewport()->setCursor(Qt::ArrowCursor);
+    return label;
+}
+
+// One line of store text that gives way with "…" (whole in its tooltip).
+ElidedLabel *elided(const QString &value, const QFont &font, PaletteRole color, const QString &name) {
+    auto *label = new ElidedLabel(value, font, color);
+    label->setObjectName(name);
+    return label;
+}
+
+// Keyword pills are held to this width; a longer keyword is cut with "…".
+constexpr int pillMaximumWidth = 240;
 
 // A block of text set off inside a card (which lies on Surface): Base, radius
 // 8, padded 8, across the card.
@@ -103,10 +129,21 @@ QWidget *extractedKeywords(const QStringList &keywords, const QString &name) {
     QHBoxLayout *line = row(4);
     widget->setLayout(line);
     line->setContentsMargins(0, 4, 0, 0);
-    line->addWidget(text(QCoreApplication::translate("CompetitorListing", "Extracted keywords:"), TypeScale::caption(), PaletteRole::Muted));
-    for (const QString &keyword : LP::shownKeywords(keywords))
-        line->addWidget(new PillBadge(keyword, PillBadge::Tone::accent));
-    line->addStretch(1);
+    // The pills flow onto further lines rather than widen the card; the label
+    // stands level with the first line.
+    QList<QWidget *> pills;
+    for (const QString &keyword : LP::shownKeywords(keywords)) {
+        auto *pill = new PillBadge(keyword, PillBadge::Tone::accent);
+        pill->setMaximumWidth(pillMaximumWidth);
+        pills.append(pill);
+    }
+    TextLabel *label = text(QCoreApplication::translate("CompetitorListing", "Extracted keywords:"),
+                            TypeScale::caption(), PaletteRole::Muted);
+    if (!pills.isEmpty())
+        label->setContentsMargins(
+            0, std::max(0, (pills.first()->sizeHint().height() - label->sizeHint().height()) / 2), 0, 0);
+    line->addWidget(label, 0, Qt::AlignTop);
+    line->addWidget(InsightsWidgets::chipRow(pills, 4), 1);
     return widget;
 }
 
@@ -332,9 +369,8 @@ void StoreFieldsCard::set(const Input &input) {
             block->addWidget(text(tr("No keywords could be extracted yet."), TypeScale::caption(), PaletteRole::Muted,
                                   QStringLiteral("listing.noDraft")));
         } else {
-            TextLabel *field = selectable(input.draft.text, TypeScale::code(), QStringLiteral("listing.draftText"));
-            field->setWordWrap(true);
-            block->addWidget(new InsetBox(field));
+            block->addWidget(new InsetBox(selectable(input.draft.text, TypeScale::code(),
+                                                     QStringLiteral("listing.draftText"))));
             QHBoxLayout *note = row(8);
             note->setContentsMargins(0, 4, 0, 0);
             TextLabel *explanation =
@@ -393,7 +429,7 @@ void RankedSearchesCard::set(const Input &input) {
             QHBoxLayout *box = row(8);
             line->setLayout(box);
             box->setContentsMargins(0, 4, 0, 4);
-            box->addWidget(text(result.term, TypeScale::body(), PaletteRole::Ink, QStringLiteral("term")), 0,
+            box->addWidget(elided(result.term, TypeScale::body(), PaletteRole::Ink, QStringLiteral("term")), 0,
                            Qt::AlignVCenter);
             if (result.isGap) {
                 auto *gap = new PillBadge(tr("gap"), PillBadge::Tone::accent);
@@ -465,9 +501,8 @@ void DescriptionCard::set(const std::optional<QString> &description) {
         QVBoxLayout *block;
         QWidget *preview = column(4, &block);
         block->addWidget(text(tr("Above the Fold Preview (First 3 Lines)"), TypeScale::caption(), PaletteRole::Muted));
-        TextLabel *previewText = text(card.preview, TypeScale::body(), PaletteRole::Ink, QStringLiteral("listing.preview"));
-        previewText->setWordWrap(true);
-        block->addWidget(new InsetBox(previewText));
+        block->addWidget(
+            new InsetBox(wrapped(card.preview, TypeScale::body(), PaletteRole::Ink, QStringLiteral("listing.preview"))));
         stack->addWidget(preview);
     }
     if (!card.pills.isEmpty()) {
@@ -484,8 +519,11 @@ void DescriptionCard::set(const std::optional<QString> &description) {
         auto *pills = new QWidget;
         QHBoxLayout *line = row(4);
         pills->setLayout(line);
-        for (const QString &pill : card.pills)
-            line->addWidget(new PillBadge(pill, PillBadge::Tone::neutral));
+        for (const QString &pill : card.pills) {
+            auto *badge = new PillBadge(pill, PillBadge::Tone::neutral);
+            badge->setMaximumWidth(pillMaximumWidth);
+            line->addWidget(badge);
+        }
         line->addStretch(1);
         scroll->setWidget(pills);
         pills->setAutoFillBackground(false);
@@ -611,7 +649,7 @@ void DetailsCard::set(const AppSummary &listing) {
         QWidget *widget = column(0, &cell);
         widget->setObjectName(QStringLiteral("detail.") + QString::number(i));
         cell->addWidget(text(cells[i].label, TypeScale::caption(), PaletteRole::Muted, QStringLiteral("label")));
-        cell->addWidget(text(cells[i].value, TypeScale::body(), PaletteRole::Ink, QStringLiteral("value")));
+        cell->addWidget(wrapped(cells[i].value, TypeScale::body(), PaletteRole::Ink, QStringLiteral("value")));
         grid->addWidget(widget, i / 2, i % 2);
     }
     grid->setColumnStretch(0, 1);
@@ -630,7 +668,7 @@ LoadingCard::LoadingCard(QWidget *parent) : Card(nullptr, 16, parent) {
     line->setContentsMargins(16, 16, 16, 16);
     line->addStretch(1);
     line->addWidget(new ActivitySpinner(14), 0, Qt::AlignVCenter);
-    m_text = text(QString(), TypeScale::body(), PaletteRole::Muted, QStringLiteral("listing.loadingText"));
+    m_text = elided(QString(), TypeScale::body(), PaletteRole::Muted, QStringLiteral("listing.loadingText"));
     line->addWidget(m_text, 0, Qt::AlignVCenter);
     line->addStretch(1);
     setContent(content);

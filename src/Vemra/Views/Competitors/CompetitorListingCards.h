@@ -17,8 +17,11 @@
 //                       the price, age rating, minimum iOS and bundle id
 //   LoadingCard, ErrorCard  what stands in for them before a listing is there
 //
-// Texts of the store listing are shown verbatim. Cards call their actions
-// through std::function members.
+// Texts of the store listing are shown verbatim. None widens a card: long
+// texts wrap, anywhere when a token has no break (a run of "=", a keyword
+// field without blanks), and one-line texts and keyword pills are cut with "…"
+// (whole in their tooltip). Cards call their actions through std::function
+// members.
 #include "Vemra/Views/Competitors/ListingPresentation.h"
 
 #include "Vemra/Views/Components/Card.h"

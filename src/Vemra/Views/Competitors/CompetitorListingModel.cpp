@@ -156,6 +156,17 @@ void CompetitorListingModel::finishLoad(const QString &market, std::optional<App
     emit changed();
 }
 
+void CompetitorListingModel::clearActionError() {
+    setActionError(std::nullopt);
+}
+
+void CompetitorListingModel::setActionError(std::optional<QString> message) {
+    if (message == m_actionError)
+        return;
+    m_actionError = std::move(message);
+    emit changed();
+}
+
 bool CompetitorListingModel::track(const QString &term) {
     const QString normal = RankingEngine::KeywordNormalizer::normalize(term);
     if (normal.isEmpty())
@@ -163,9 +174,11 @@ bool CompetitorListingModel::track(const QString &term) {
     ModelContext &context = *m_services.context;
     TrackingRunner &runner = *m_services.runner;
     const QString code = m_activeMarket.code();
+    const QString failed = tr("\u2018%1\u2019 could not be saved, so it is not tracked.").arg(normal);
     auto app = context.fetch<TrackedApp>(m_app.persistentID);
     if (!app.ok()) {
         runner.report(app.error());
+        setActionError(failed);
         return false;
     }
     if (!*app)
@@ -173,6 +186,7 @@ bool CompetitorListingModel::track(const QString &term) {
     auto tracked = (*app)->trackedTerms(context, code);
     if (!tracked.ok()) {
         runner.report(tracked.error());
+        setActionError(failed);
         return false;
     }
     if (tracked->contains(normal))
@@ -183,8 +197,10 @@ bool CompetitorListingModel::track(const QString &term) {
     auto writer = context.writer();
     if (!writer.insert(keyword) || !writer.save()) {
         runner.report(writer.error());
+        setActionError(failed);
         return false;
     }
+    setActionError(std::nullopt);
     if (m_services.analytics) {
         m_services.analytics->track(AnalyticsEventName::keywordsAdded,
                                     {{QStringLiteral("count"), 1},
@@ -197,9 +213,11 @@ bool CompetitorListingModel::track(const QString &term) {
 bool CompetitorListingModel::addToResearch(const QStringList &terms) {
     ModelContext &context = *m_services.context;
     TrackingRunner &runner = *m_services.runner;
+    const QString failed = tr("The searches could not be saved, so nothing was added to research.");
     auto app = context.fetch<TrackedApp>(m_app.persistentID);
     if (!app.ok()) {
         runner.report(app.error());
+        setActionError(failed);
         return false;
     }
     if (!*app)
@@ -219,12 +237,15 @@ bool CompetitorListingModel::addToResearch(const QStringList &terms) {
     if (!merged.ok()) {
         writer.discard();
         runner.report(merged.error());
+        setActionError(failed);
         return false;
     }
     if (!writer.save()) {
         runner.report(writer.error());
+        setActionError(failed);
         return false;
     }
+    setActionError(std::nullopt);
     return true;
 }
 

@@ -20,7 +20,9 @@
 // "keywords_added" (count 1, source "competitor_inspector") and starts its
 // rank check; addToResearch() merges the terms as competitor-title
 // suggestions (score 3, brand test without tokens) in one save. A failed save
-// is reported and nothing follows it: no event, no rank check, no count.
+// is reported and nothing follows it: no event, no rank check, no count; its
+// sentence stays in actionError (for the open sheet to show) until the next
+// action succeeds or the user dismisses it.
 #include "Vemra/Views/Competitors/CompetitorViewServices.h"
 #include "Vemra/Views/Competitors/ListingPresentation.h"
 
@@ -77,6 +79,10 @@ public:
     // The app's typed listing for the active market, if any.
     const std::optional<AppListing> &ownListing() const { return m_ownListing; }
 
+    // Why the last track or add-to-research stored nothing; none after a success.
+    const std::optional<QString> &actionError() const { return m_actionError; }
+    void clearActionError();
+
     // True when the keyword was stored.
     bool track(const QString &term);
     // True when the merge was stored.
@@ -94,6 +100,7 @@ private:
     void rereadRanked();
     void finishLoad(const QString &market, std::optional<AppStoreClient::AppSummary> listing,
                     std::optional<QString> error);
+    void setActionError(std::optional<QString> message);
 
     CompetitorViewServices m_services;
     CompetitorApp m_competitor;
@@ -103,6 +110,7 @@ private:
     std::optional<QString> m_error;
     std::optional<AppStoreClient::AppSummary> m_full;
     std::optional<int> m_addedGaps;
+    std::optional<QString> m_actionError;
     QList<RankedSearchResult> m_ranked;
     std::optional<AppListing> m_ownListing;
 

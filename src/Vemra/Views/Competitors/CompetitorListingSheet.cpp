@@ -7,6 +7,7 @@
 #include "Vemra/Views/Keywords/KeywordViewSupport.h"
 
 #include "Vemra/Views/Components/Badges.h"
+#include "Vemra/Views/Components/Banners.h"
 #include "Vemra/Views/Components/StyledButton.h"
 #include "Vemra/Views/Look/Appearance.h"
 #include "Vemra/Views/Look/Symbols.h"
@@ -79,6 +80,11 @@ CompetitorListingSheet::CompetitorListingSheet(CompetitorViewServices services, 
     bar->addLayout(m_trailing);
     column->addWidget(header);
     column->addWidget(new Divider);
+    // A failed track or add-to-research is said here: the main window's banner is behind the sheet.
+    m_actionError = new ErrorBanner(QString(), [this] { m_model->clearActionError(); });
+    m_actionError->setObjectName(QStringLiteral("listing.actionError"));
+    m_actionError->hide();
+    column->addWidget(m_actionError);
 
     // The scrolling sections.
     m_scroll = new QScrollArea;
@@ -152,19 +158,19 @@ void CompetitorListingSheet::renderHeader(const AppSummary &listing) {
     m_nameLine->addStretch(1);
 
     clearLayout(m_detailLine);
-    auto *developer = new TextLabel(listing.developer, TypeScale::caption(), PaletteRole::Muted);
-    developer->setTextFormat(Qt::PlainText);
+    // Long store texts give way with "…" rather than push "Done" out of the sheet.
+    auto *developer = new ElidedLabel(listing.developer, TypeScale::caption(), PaletteRole::Muted);
     developer->setObjectName(QStringLiteral("listing.developer"));
     m_detailLine->addWidget(developer, 0, Qt::AlignVCenter);
     if (const auto version = LP::versionText(listing)) {
-        auto *label = new TextLabel(*version, TypeScale::caption(), PaletteRole::Muted);
-        label->setTextFormat(Qt::PlainText);
+        auto *label = new ElidedLabel(*version, TypeScale::caption(), PaletteRole::Muted);
         label->setObjectName(QStringLiteral("listing.version"));
         m_detailLine->addWidget(label, 0, Qt::AlignVCenter);
     }
     if (listing.primaryGenreName) {
         auto *genre = new PillBadge(*listing.primaryGenreName, PillBadge::Tone::neutral);
         genre->setObjectName(QStringLiteral("listing.genre"));
+        genre->setMaximumWidth(160);
         m_detailLine->addWidget(genre, 0, Qt::AlignVCenter);
     }
     m_detailLine->addStretch(1);
@@ -193,6 +199,9 @@ void CompetitorListingSheet::renderHeader(const AppSummary &listing) {
 void CompetitorListingSheet::render() {
     const AppSummary listing = m_model->shownListing();
     renderHeader(listing);
+    if (const auto &failed = m_model->actionError())
+        m_actionError->setMessage(*failed);
+    m_actionError->setVisible(m_model->actionError().has_value());
     const auto content = m_model->content();
     m_loading->setVisible(content == CompetitorListingModel::Content::loading);
     m_error->setVisible(content == CompetitorListingModel::Content::failed);

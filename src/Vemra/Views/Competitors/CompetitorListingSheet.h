@@ -3,7 +3,8 @@
 // to the user's app, in one storefront. 780 × 680 on Base: the header bar
 // (icon, name, rating, developer, version, genre; the market switcher when
 // the app has two or more markets, the "App Store" link when the listing has
-// a web address, "Done" on Return), a divider, and a scrolling column of
+// a web address, "Done" on Return), a divider, the failure of the last track
+// or add-to-research while there is one (dismissible), and a scrolling column of
 // either the loading placeholder, the error view with "Retry", or the six
 // sections (benchmark, store fields, searches they rank for, description,
 // screenshots, what's new and details). The state and actions are
@@ -15,7 +16,7 @@
 // Window-modal: the opener calls open(). Object names: "competitorListingSheet",
 // "listing.header" (with "listing.name", "listing.developer", "listing.version",
 // "listing.genre", "ratingBadge", "marketSwitcher", "listing.storeLink",
-// "listing.done"), "listing.scroll", and the cards' names
+// "listing.done"), "listing.actionError", "listing.scroll", and the cards' names
 // (CompetitorListingCards.h).
 #include "Vemra/Views/Competitors/CompetitorListingModel.h"
 
@@ -33,6 +34,7 @@ class AppIconView;
 class BenchmarkCard;
 class DescriptionCard;
 class DetailsCard;
+class ErrorBanner;
 class ErrorCard;
 class LoadingCard;
 class MarketSwitcher;
@@ -56,6 +58,8 @@ public:
     // Null when the app has fewer than two markets.
     MarketSwitcher *marketSwitcher() const { return m_switcher; }
     QScrollArea *scrollArea() const { return m_scroll; }
+    // The failure of the last track or add-to-research, under the header while there is one.
+    ErrorBanner *actionErrorBanner() const { return m_actionError; }
 
     // How the store link is opened (tests replace it); the desktop's browser by default.
     std::function<void(const QUrl &)> openURL;
@@ -77,6 +81,7 @@ private:
     MarketSwitcher *m_switcher = nullptr;
     QAbstractButton *m_storeLink = nullptr;
     QAbstractButton *m_done;
+    ErrorBanner *m_actionError;
     QScrollArea *m_scroll;
     LoadingCard *m_loading;
     ErrorCard *m_error;

@@ -5,12 +5,14 @@
 
 #include "Vemra/Views/Components/StyledButton.h"
 #include "Vemra/Views/Look/Appearance.h"
+#include "Vemra/Views/Look/MenuText.h"
 #include "Vemra/Views/Look/Palette.h"
 #include "Vemra/Views/Look/Symbols.h"
 #include "Vemra/Views/Look/TextLabel.h"
 #include "Vemra/Views/Look/TypeScale.h"
 
 #include <QAction>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPainter>
@@ -42,17 +44,26 @@ std::optional<qint64> CompetitorSwitcher::selection() const {
 
 void CompetitorSwitcher::set(std::optional<qint64> selection, const std::vector<CompetitorApp> &competitors) {
     const QSignalBlocker block(this);
-    clear();
-    addItem(tr("All competitors"));
-    if (!competitors.empty())
-        insertSeparator(count());
-    int current = 0;
-    for (const CompetitorApp &competitor : competitors) {
-        addItem(competitor.name, QVariant::fromValue(competitor.adamID));
-        if (selection && competitor.adamID == *selection && current == 0)
-            current = count() - 1;
+    // The items are made again only when the competitors changed (the menu may be open).
+    const int first = competitors.empty() ? 1 : 2;
+    bool same = count() == first + int(competitors.size());
+    for (int i = 0; same && i < int(competitors.size()); ++i)
+        same = itemData(first + i).toLongLong() == competitors[size_t(i)].adamID &&
+               itemText(first + i) == competitors[size_t(i)].name;
+    if (!same) {
+        clear();
+        addItem(tr("All competitors"));
+        if (!competitors.empty())
+            insertSeparator(count());
+        for (const CompetitorApp &competitor : competitors)
+            addItem(competitor.name, QVariant::fromValue(competitor.adamID));
     }
-    setCurrentIndex(current);
+    int current = 0;
+    for (int i = 0; selection && current == 0 && i < int(competitors.size()); ++i)
+        if (competitors[size_t(i)].adamID == *selection)
+            current = first + i;
+    if (currentIndex() != current)
+        setCurrentIndex(current);
 }
 
 // ---- ScanProgressBar -------------------------------------------------------------------
@@ -149,8 +160,22 @@ CompetitorsHeader::CompetitorsHeader(CompetitorsTabModel &model, Actions actions
     m_more->setAutoRaise(true);
     m_more->setPopupMode(QToolButton::InstantPopup);
     m_more->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    // The menu is built once; render() only updates it (it may be open).
     m_menu = new QMenu(m_more);
     m_menu->setObjectName(QStringLiteral("competitorsHeader.moreMenu"));
+    m_menu->addAction(MenuText::escaped(tr("Competitors & category\u2026")), this, [this] {
+        if (m_actions.pickCompetitors)
+            m_actions.pickCompetitors();
+    });
+    m_inspectMenu = new QMenu(MenuText::escaped(tr("Inspect competitor listing")), m_menu);
+    m_inspectMenu->setObjectName(QStringLiteral("competitorsHeader.inspectMenu"));
+    m_menu->addMenu(m_inspectMenu);
+    m_menu->addSeparator();
+    m_gaps = m_menu->addAction(tr("Only searches you miss"));
+    m_gaps->setCheckable(true);
+    connect(m_gaps, &QAction::toggled, this, [this](bool on) { m_model.setShowsOnlyGaps(on); });
+    m_menu->addSeparator();
+    m_menu->addAction(tr("Where this comes from\u2026"), this, &CompetitorsHeader::showExplanation);
     m_more->setMenu(m_menu);
     first->addWidget(m_more, 0, Qt::AlignVCenter);
 
@@ -207,31 +232,43 @@ CompetitorsHeader::CompetitorsHeader(CompetitorsTabModel &model, Actions actions
     render();
 }
 
-void CompetitorsHeader::rebuildMenu() {
-    m_menu->clear();
-    m_menu->addAction(tr("Competitors & category\u2026"), this, [this] {
-        if (m_actions.pickCompetitors)
-            m_actions.pickCompetitors();
-    });
+void CompetitorsHeader::updateMenu() {
     const auto &competitors = m_model.competitors();
-    if (!competitors.empty()) {
-        QMenu *inspect = m_menu->addMenu(tr("Inspect competitor listing"));
-        inspect->setObjectName(QStringLiteral("competitorsHeader.inspectMenu"));
-        for (const CompetitorApp &competitor : competitors) {
-            const CompetitorApp copy = competitor;
-            inspect->addAction(competitor.name, this, [this, copy] {
-                if (m_actions.inspectCompetitor)
-                    m_actions.inspectCompetitor(copy);
+    m_inspectMenu->menuAction()->setVisible(!competitors.empty());
+    // One action per competitor, by App Store id: kept, renamed and moved in place.
+    QHash<qint64, QAction *> shown;
+    for (QAction *action : m_inspectMenu->actions())
+        shown.insert(action->data().toLongLong(), action);
+    for (qsizetype i = 0; i < qsizetype(competitors.size()); ++i) {
+        const CompetitorApp &competitor = competitors[size_t(i)];
+        QAction *action = shown.take(competitor.adamID);
+        if (!action) {
+            action = new QAction(m_inspectMenu);
+            action->setData(QVariant::fromValue(competitor.adamID));
+            const qint64 id = competitor.adamID;
+            connect(action, &QAction::triggered, this, [this, id] {
+                // The row as stored now, not as it was when the menu was filled.
+                for (const CompetitorApp &current : m_model.competitors()) {
+                    if (current.adamID == id && m_actions.inspectCompetitor) {
+                        m_actions.inspectCompetitor(current);
+                        return;
+                    }
+                }
             });
         }
+        action->setText(MenuText::escaped(competitor.name));
+        const QList<QAction *> actions = m_inspectMenu->actions();
+        if (actions.value(i) != action)
+            m_inspectMenu->insertAction(actions.value(i), action);   // added, or moved to its place
     }
-    m_menu->addSeparator();
-    QAction *gaps = m_menu->addAction(tr("Only searches you miss"));
-    gaps->setCheckable(true);
-    gaps->setChecked(m_model.showsOnlyGaps());
-    connect(gaps, &QAction::toggled, this, [this](bool on) { m_model.setShowsOnlyGaps(on); });
-    m_menu->addSeparator();
-    m_menu->addAction(tr("Where this comes from\u2026"), this, &CompetitorsHeader::showExplanation);
+    for (QAction *gone : std::as_const(shown)) {
+        m_inspectMenu->removeAction(gone);
+        gone->deleteLater();
+    }
+    if (m_gaps->isChecked() != m_model.showsOnlyGaps()) {
+        const QSignalBlocker quiet(m_gaps);
+        m_gaps->setChecked(m_model.showsOnlyGaps());
+    }
 }
 
 void CompetitorsHeader::render() {
@@ -263,7 +300,7 @@ void CompetitorsHeader::render() {
         m_status->setColorRole(state.status == CompetitorsHeaderState::Status::problem ? PaletteRole::Warning
                                                                                        : PaletteRole::Muted);
     }
-    rebuildMenu();
+    updateMenu();
 }
 
 QString CompetitorsHeader::statusText() const {

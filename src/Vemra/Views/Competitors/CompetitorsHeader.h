@@ -9,7 +9,8 @@
 // 4 between the lines.
 //
 // The header reads the tab's model and writes its filters; its three actions
-// (scan, pick competitors, inspect a competitor) are the tab's.
+// (scan, pick competitors, inspect a competitor) are the tab's. The "More"
+// menu is built once and updated in place on every change (it may be open).
 //
 // Object names: "competitorsHeader", "competitorsHeader.scan", ".more",
 // ".switcher" (CompetitorSwitcher), ".inspect", ".markets" (MarketSwitcher),
@@ -25,6 +26,7 @@
 #include <vector>
 
 class QAbstractButton;
+class QAction;
 class QHBoxLayout;
 class QMenu;
 class QToolButton;
@@ -96,13 +98,15 @@ public:
 
 private:
     void render();
-    void rebuildMenu();
+    void updateMenu();
 
     CompetitorsTabModel &m_model;
     Actions m_actions;
     StyledButton *m_scan;
     QToolButton *m_more;
     QMenu *m_menu;
+    QMenu *m_inspectMenu;
+    QAction *m_gaps;
     CompetitorSwitcher *m_switcher;
     StyledButton *m_inspect;
     MarketSwitcher *m_markets;

@@ -142,8 +142,24 @@ CompetitorsSheet::CompetitorsSheet(CompetitorViewServices services, PersistentID
     search->addWidget(results);
     column->addLayout(search);
 
+    // Footer: why the last save stored nothing (while it is so), then the buttons.
     auto *footer = new QHBoxLayout;
     footer->setSpacing(8);
+    m_saveError = new QWidget(this);
+    m_saveError->setObjectName(QStringLiteral("competitorsSheet.saveError"));
+    {
+        auto *line = new QHBoxLayout(m_saveError);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(8);
+        line->addWidget(new SymbolImage(QStringLiteral("exclamationmark.triangle"), 12, SymbolWeight::semibold,
+                                        PaletteRole::Warning),
+                        0, Qt::AlignVCenter);
+        m_saveErrorText = new ElidedLabel(tr("The competitors were not saved."), TypeScale::callout(),
+                                          PaletteRole::Ink, m_saveError);
+        line->addWidget(m_saveErrorText, 1, Qt::AlignVCenter);
+    }
+    m_saveError->hide();
+    footer->addWidget(m_saveError);
     footer->addStretch(1);
     m_cancel = smallButton(tr("Cancel"), ButtonStyle::secondary, QStringLiteral("competitorsSheet.cancel"), this);
     connect(m_cancel, &QAbstractButton::clicked, this, &QDialog::reject);
@@ -307,9 +323,18 @@ void CompetitorsSheet::inspect(qint64 adamID) {
         m_inspect(*competitor);
 }
 
+QString CompetitorsSheet::saveErrorText() const {
+    return m_saveError->isHidden() ? QString() : m_saveErrorText->text();
+}
+
 void CompetitorsSheet::save() {
-    if (m_model->save() != CompetitorPickerModel::SaveOutcome::failed)
+    m_saveError->hide();
+    if (m_model->save() != CompetitorPickerModel::SaveOutcome::failed) {
         accept();
+        return;
+    }
+    // Nothing was stored (the runner has the reason): the sheet stays with the picks and says so.
+    m_saveError->show();
 }
 
 } // namespace Vemra

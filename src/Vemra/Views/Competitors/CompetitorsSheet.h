@@ -10,7 +10,8 @@
 // stored competitor (the competitors tab opens the listing inspector; the
 // research tab passes an action that does nothing). "Save competitors" closes
 // the sheet when the choice is stored; when the save fails (reported through
-// the runner) the sheet stays open with the picks.
+// the runner) the sheet stays open with the picks and says so beside its
+// buttons.
 //
 // Window-modal: the opener calls open(). 520 wide, 24 pt around, on Base.
 // Every showing starts from the stored competitors.
@@ -19,7 +20,8 @@
 // "competitorsSheet.picked", "competitorsSheet.noPicks", "competitorsSheet.query",
 // "competitorsSheet.results" (the card), "competitorsSheet.loading",
 // "competitorsSheet.message" (with ".messageSymbol", ".messageText"),
-// "competitorsSheet.list", "competitorsSheet.cancel", "competitorsSheet.save";
+// "competitorsSheet.list", "competitorsSheet.saveError", "competitorsSheet.cancel",
+// "competitorsSheet.save";
 // picked rows "pickedRow.<id>" with "inspect" and "remove", result rows
 // "resultRow.<id>" with "add".
 #include "Vemra/Views/Competitors/CompetitorPickerModel.h"
@@ -36,6 +38,7 @@ class QHBoxLayout;
 
 namespace Vemra {
 
+class ElidedLabel;
 class SymbolImage;
 class TextLabel;
 
@@ -57,6 +60,8 @@ public:
     QAbstractButton *cancelButton() const { return m_cancel; }
 
     Shown shown() const;
+    // Why the last "Save competitors" stored nothing; empty when it did not fail.
+    QString saveErrorText() const;
     QString messageSymbol() const;
     QString messageText() const;
 
@@ -87,6 +92,8 @@ private:
     TextLabel *m_messageText;
     QWidget *m_list;
     QVBoxLayout *m_listLayout;
+    QWidget *m_saveError;
+    ElidedLabel *m_saveErrorText;
     QAbstractButton *m_cancel;
     QAbstractButton *m_save;
     QList<qint64> m_pickedShown;

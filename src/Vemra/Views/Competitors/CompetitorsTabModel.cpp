@@ -49,7 +49,7 @@ void CompetitorsTabModel::reload() {
                 runner.report(error);
         }
         if (competitors.ok() && keywords.ok() && lists.ok()) {
-            m_competitors = std::move(competitors).value();
+            m_competitors = CompetitorsTab::distinct(*competitors);   // a competitor stored twice counts once
             m_rows = CompetitorsTab::rows(*m_app, m_competitors, *keywords, *lists, m_marketCode);
         }
     }

@@ -35,6 +35,7 @@ public:
     const CompetitorViewServices &services() const { return m_services; }
     PersistentID appID() const { return m_appID; }
     const std::optional<TrackedApp> &app() const { return m_app; }
+    // The app's competitors, each App Store id once (its first row).
     const std::vector<CompetitorApp> &competitors() const { return m_competitors; }
 
     const std::optional<QString> &marketCode() const { return m_marketCode; }

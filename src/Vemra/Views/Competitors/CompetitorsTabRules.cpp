@@ -55,6 +55,18 @@ QHash<qint64, TopAppEntry> directory(const std::vector<CompetitorApp> &competito
     return entries;
 }
 
+std::vector<CompetitorApp> distinct(const std::vector<CompetitorApp> &competitors) {
+    std::vector<CompetitorApp> result;
+    QSet<qint64> seen;
+    for (const CompetitorApp &competitor : competitors) {
+        if (!seen.contains(competitor.adamID)) {
+            seen.insert(competitor.adamID);
+            result.push_back(competitor);
+        }
+    }
+    return result;
+}
+
 QList<CompetitorRow> rows(const TrackedApp &app, const std::vector<CompetitorApp> &competitors,
                           const std::vector<Keyword> &keywords, const std::vector<TermTopApps> &lists,
                           const std::optional<QString> &marketCode) {

@@ -57,6 +57,9 @@ CompetitorSortOrder defaultSortOrder();
 AppStoreClient::Storefront storefront(const TrackedApp &app, const std::optional<QString> &marketCode);
 
 QHash<qint64, TopAppEntry> directory(const std::vector<CompetitorApp> &competitors);
+// The competitors as the header offers them (filter, inspect submenu): the
+// first row of each App Store id, in relation order.
+std::vector<CompetitorApp> distinct(const std::vector<CompetitorApp> &competitors);
 
 QList<CompetitorRow> rows(const TrackedApp &app, const std::vector<CompetitorApp> &competitors,
                           const std::vector<Keyword> &keywords, const std::vector<TermTopApps> &lists,

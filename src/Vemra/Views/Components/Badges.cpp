@@ -44,6 +44,7 @@ PillBadge::PillBadge(const QString &text, Tone tone, QWidget *parent) : QWidget(
 void PillBadge::setText(const QString &text) {
     m_text = text;
     setAccessibleName(text);
+    updateElidedToolTip();
     updateGeometry();
     update();
 }
@@ -86,7 +87,28 @@ void PillBadge::paintEvent(QPaintEvent *) {
     painter.drawRoundedRect(shape.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
     painter.setFont(pillFont());
     painter.setPen(Palette::color(textColor(m_tone)));
-    painter.drawText(rect(), Qt::AlignCenter, m_text);
+    painter.drawText(rect(), Qt::AlignCenter, shownText());
+}
+
+QString PillBadge::shownText() const {
+    if (width() >= sizeHint().width())
+        return m_text;   // room for all of it (elidedText may cut a text that just fits)
+    return QFontMetrics(pillFont()).elidedText(m_text, Qt::ElideRight, std::max(0, width() - 16));
+}
+
+void PillBadge::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    updateElidedToolTip();
+}
+
+void PillBadge::updateElidedToolTip() {
+    // A cut text shows whole as the tooltip; a help text of the caller's stays otherwise.
+    const bool elided = shownText() != m_text;
+    if (elided)
+        setToolTip(m_text);
+    else if (m_elidedToolTip)
+        setToolTip(QString());
+    m_elidedToolTip = elided;
 }
 
 // --- RollingNumber -------------------------------------------------------

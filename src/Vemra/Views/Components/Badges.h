@@ -5,6 +5,8 @@
 // PillBadge       a short text (11 pt semibold, padded 8 × 4) on a capsule of a
 //                 tone, outlined in Border at 80 %; Ink text on AccentSoft for
 //                 `accent`, Surface text on Muted, Success, Warning or Danger.
+//                 Held narrower than its text (a maximum width), it cuts the
+//                 text with "…" and shows it whole as its tooltip.
 // MetricBar       a 0...100 score as a number (30 wide, trailing) and a 4-pt
 //                 bar: the value's digits in Ink; without a value a small
 //                 spinner while loading, else "—" in Muted. The fill is
@@ -39,6 +41,8 @@ public:
 
     QString text() const { return m_text; }
     void setText(const QString &text);
+    // The text as drawn at the current width.
+    QString shownText() const;
     Tone tone() const { return m_tone; }
     void setTone(Tone tone);
 
@@ -51,10 +55,14 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void updateElidedToolTip();
+
     QString m_text;
     Tone m_tone;
+    bool m_elidedToolTip = false;
 };
 
 // The text of a number that rolls upwards to its next value.

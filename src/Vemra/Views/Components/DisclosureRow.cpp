@@ -1,6 +1,7 @@
 #include "Vemra/Views/Components/DisclosureRow.h"
 
 #include "Vemra/Views/Components/StyledButton.h"
+#include "Vemra/Views/Look/MenuText.h"
 #include "Vemra/Views/Look/Motion.h"
 #include "Vemra/Views/Look/SymbolImage.h"
 #include "Vemra/Views/Look/TextLabel.h"
@@ -28,18 +29,23 @@ DisclosureRow::DisclosureRow(const QString &title, bool isExpanded, ContentFacto
     m_title->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(m_title);
     row->addStretch(1);
-    header->setText(title);
-    header->setAccessibleName(title);
     header->setCheckable(false);
     header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(header, &QAbstractButton::clicked, this, &DisclosureRow::toggle);
     m_header = header;
     m_layout->addWidget(header);
+    setTitle(title);
     apply(false);
 }
 
 QString DisclosureRow::title() const {
     return m_title->text();
+}
+
+void DisclosureRow::setTitle(const QString &title) {
+    m_title->setText(title);
+    m_header->setText(MenuText::escaped(title));
+    m_header->setAccessibleName(title);
 }
 
 qreal DisclosureRow::chevronRotation() const {

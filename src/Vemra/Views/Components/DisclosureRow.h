@@ -34,6 +34,7 @@ public:
     // The caller's write of the binding: no signal.
     void setExpanded(bool expanded);
     QString title() const;
+    void setTitle(const QString &title);
     QAbstractButton *header() const { return m_header; }
     QWidget *content() const { return m_content; }
     // The chevron's turn now, in degrees (0 closed, 90 open).

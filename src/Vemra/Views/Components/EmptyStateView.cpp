@@ -1,6 +1,7 @@
 #include "Vemra/Views/Components/EmptyStateView.h"
 
 #include "Vemra/Views/Components/StyledButton.h"
+#include "Vemra/Views/Look/MenuText.h"
 #include "Vemra/Views/Look/SymbolImage.h"
 #include "Vemra/Views/Look/TextLabel.h"
 #include "Vemra/Views/Look/TypeScale.h"
@@ -42,7 +43,7 @@ EmptyStateView::EmptyStateView(const QString &title, const QString &message, con
 
     if (actionTitle && action) {
         outer->addSpacing(8);
-        auto *button = new StyledButton(*actionTitle, ButtonStyle::primary);
+        auto *button = new StyledButton(MenuText::escaped(*actionTitle), ButtonStyle::primary);   // a term may hold "&"
         connect(button, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
         m_button = button;
         outer->addWidget(button, 0, Qt::AlignHCenter);

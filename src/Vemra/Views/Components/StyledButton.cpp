@@ -1,6 +1,7 @@
 #include "Vemra/Views/Components/StyledButton.h"
 
 #include "Vemra/Views/Look/Appearance.h"
+#include "Vemra/Views/Look/MenuText.h"
 #include "Vemra/Views/Look/Palette.h"
 #include "Vemra/Views/Look/TypeScale.h"
 
@@ -34,6 +35,15 @@ StyledButton::StyledButton(const QString &text, ButtonStyle style, QWidget *pare
     connect(this, &QAbstractButton::pressed, this, [this] { animateFill(pressedFillOpacity(m_style)); });
     connect(this, &QAbstractButton::released, this, [this] { animateFill(1.0); });
     connect(&Appearance::shared(), &Appearance::schemeChanged, this, qOverload<>(&QWidget::update));
+}
+
+PaletteRole StyledButton::labelRole(ButtonStyle style) {
+    switch (style) {
+    case ButtonStyle::primary: return PaletteRole::ButtonPrimaryLabel;
+    case ButtonStyle::destructive: return PaletteRole::Danger;
+    case ButtonStyle::secondary: break;
+    }
+    return PaletteRole::Ink;
 }
 
 qreal StyledButton::pressedFillOpacity(ButtonStyle style) {
@@ -72,9 +82,9 @@ void StyledButton::setTextAnimated(const QString &text) {
 
 QSize StyledButton::sizeHint() const {
     const QFontMetrics metrics(font());
-    int width = metrics.horizontalAdvance(text());
+    int width = metrics.horizontalAdvance(MenuText::shown(text()));
     if (!m_previousText.isEmpty() && m_textProgress < 1)
-        width = std::max(width, metrics.horizontalAdvance(m_previousText));
+        width = std::max(width, metrics.horizontalAdvance(MenuText::shown(m_previousText)));
     if (!icon().isNull())
         width += iconSize().width() + (text().isEmpty() ? 0 : iconSpacing);
     return {width + 2 * horizontalPadding, metrics.height() + 2 * verticalPadding};
@@ -96,7 +106,7 @@ void StyledButton::paintEvent(QPaintEvent *) {
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(shape.adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius - 0.5, cornerRadius - 0.5);
     }
-    const QColor label = Palette::color(primary ? PaletteRole::ButtonPrimaryLabel : PaletteRole::Ink);
+    const QColor label = Palette::color(labelRole(m_style));
     if (m_keyboardFocus && hasFocus()) {
         painter.setPen(QPen(withOpacity(label, 0.6), 1.5));
         painter.drawRoundedRect(shape.adjusted(2.5, 2.5, -2.5, -2.5), cornerRadius - 2, cornerRadius - 2);
@@ -106,7 +116,7 @@ void StyledButton::paintEvent(QPaintEvent *) {
     const QFontMetrics metrics(font());
     const QRect content = rect().adjusted(horizontalPadding, verticalPadding, -horizontalPadding, -verticalPadding);
     int textLeft = content.left();
-    int contentWidth = metrics.horizontalAdvance(text());
+    int contentWidth = metrics.horizontalAdvance(MenuText::shown(text()));
     if (!icon().isNull()) {
         contentWidth += iconSize().width() + (text().isEmpty() ? 0 : iconSpacing);
         textLeft = rect().center().x() - contentWidth / 2;
@@ -116,7 +126,9 @@ void StyledButton::paintEvent(QPaintEvent *) {
         textLeft += iconSize().width() + iconSpacing;
     }
     painter.setFont(font());
-    const auto drawText = [&](const QString &value, qreal opacity) {
+    // The label as a push button shows it: "&&" is one "&" (see MenuText).
+    const auto drawText = [&](const QString &marked, qreal opacity) {
+        const QString value = MenuText::shown(marked);
         if (opacity <= 0 || value.isEmpty())
             return;
         painter.setPen(withOpacity(label, opacity));

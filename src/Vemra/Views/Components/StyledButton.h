@@ -5,20 +5,24 @@
 //              view or sheet
 //   secondary  Surface with a 1-pt Muted outline inside the edge, label Ink: the
 //              other labelled actions
+//   destructive  the secondary look with its label in Danger: an action that
+//              removes what the user has stored
 //
-// Both: Inter 13 semibold label, 16 × 8 padding, corner radius 8; while pressed
-// the fill (only the fill) dims to 0.85 (primary) or 0.7 (secondary), easing out
+// All: Inter 13 semibold label, 16 × 8 padding, corner radius 8; while pressed
+// the fill (only the fill) dims to 0.85 (primary) or 0.7 (the others), easing out
 // over 0.25 s; a disabled button (or one in a disabled container) is drawn at
 // half opacity. There is no hover feedback and the control size is not read.
-// Keyboard focus shows a ring inside the edge.
+// Keyboard focus shows a ring inside the edge. The label is drawn as a push
+// button shows it: text from data goes in through MenuText::escaped().
 #include "Vemra/Views/Look/Motion.h"
+#include "Vemra/Views/Look/Palette.h"
 
 #include <QPointer>
 #include <QPushButton>
 
 namespace Vemra {
 
-enum class ButtonStyle { primary, secondary };
+enum class ButtonStyle { primary, secondary, destructive };
 
 class StyledButton : public QPushButton {
     Q_OBJECT
@@ -32,6 +36,8 @@ public:
     qreal fillOpacity() const { return m_fillOpacity; }
     // The fill opacity of a style while pressed.
     static qreal pressedFillOpacity(ButtonStyle style);
+    // The colour of a style's label.
+    static PaletteRole labelRole(ButtonStyle style);
 
     // Changes the label with a 0.25-s ease-out cross-fade.
     void setTextAnimated(const QString &text);

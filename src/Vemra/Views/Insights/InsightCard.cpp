@@ -4,6 +4,7 @@
 #include "Vemra/Views/Components/StyledButton.h"
 #include "Vemra/Views/Insights/InsightsRules.h"
 #include "Vemra/Views/Insights/InsightsWidgets.h"
+#include "Vemra/Views/Look/MenuText.h"
 #include "Vemra/Views/Look/SymbolImage.h"
 #include "Vemra/Views/Look/TextLabel.h"
 #include "Vemra/Views/Look/TypeScale.h"
@@ -37,7 +38,7 @@ InsightCard::InsightCard(Insights::Insight insight, Show show, QWidget *parent)
     texts->addWidget(title);
     texts->addWidget(detail);
     texts->addSpacing(4);
-    auto *action = new StyledButton(InsightsRules::actionTitle(m_insight), ButtonStyle::secondary);
+    auto *action = new StyledButton(MenuText::escaped(InsightsRules::actionTitle(m_insight)), ButtonStyle::secondary);
     action->setObjectName(QStringLiteral("insightCard.action"));
     connect(action, &QAbstractButton::clicked, this, &InsightCard::performAction);
     m_action = action;

@@ -262,6 +262,15 @@ void InsightsTabModel::loadListing() {
         if (listing.ok())
             loaded = std::move(listing).value();
     }
+    // Edits of this listing that an earlier save could not write come back with it.
+    if (loaded) {
+        if (const auto kept = m_unsaved.find(loaded->persistentID); kept != m_unsaved.end()) {
+            loaded = kept->second;
+            m_unsaved.erase(kept);
+            m_dirty = true;
+            scheduleSave();
+        }
+    }
     const bool same = loaded.has_value() == m_listing.has_value() &&
                       (!loaded || (loaded->persistentID == m_listing->persistentID && loaded->name == m_listing->name &&
                                    loaded->subtitle == m_listing->subtitle &&
@@ -274,7 +283,10 @@ void InsightsTabModel::loadListing() {
 void InsightsTabModel::selectMarket(const QString &code) {
     if (code == m_market)
         return;
-    saveListing();
+    // Edits that cannot be saved now stay with the model, shown again in their
+    // market and written by a later save.
+    if (!saveListing() && m_dirty && m_listing)
+        m_unsaved.insert_or_assign(m_listing->persistentID, *m_listing);
     m_market = code;
     emit marketCodeWritten(code);
     if (const std::optional<TrackedApp> stored = app())
@@ -323,36 +335,55 @@ void InsightsTabModel::scheduleSave() {
     saveAfterDelay(m_clock, listingSaveDelay, m_pendingSave->token(), m_alive, this);
 }
 
+InsightsTabModel::Written InsightsTabModel::writeListing(const AppListing &edited) {
+    auto stored = m_context.fetch<AppListing>(edited.persistentID);
+    if (!stored.ok()) {
+        report(stored.error());
+        return Written::failed;
+    }
+    if (!*stored)
+        return Written::gone;
+    AppListing row = **stored;
+    row.name = edited.name;
+    row.subtitle = edited.subtitle;
+    row.keywordField = edited.keywordField;
+    row.updatedAt = edited.updatedAt;
+    auto writer = m_context.writer();
+    if (!writer.update(row) || !writer.save()) {
+        report(writer.error());
+        return Written::failed;
+    }
+    return Written::saved;
+}
+
 bool InsightsTabModel::saveListing() {
     if (m_pendingSave) {
         m_pendingSave->cancel();
         m_pendingSave.reset();
     }
-    if (!m_dirty || !m_listing)
-        return true;
-    auto stored = m_context.fetch<AppListing>(m_listing->persistentID);
-    if (!stored.ok()) {
-        report(stored.error());
-        return false;
+    bool saved = true;
+    // Edits left in another market by a failed save: written now, or kept for the next try.
+    for (auto it = m_unsaved.begin(); it != m_unsaved.end();) {
+        if (writeListing(it->second) == Written::failed) {
+            saved = false;
+            ++it;
+        } else {
+            it = m_unsaved.erase(it);
+        }
     }
-    if (!*stored) {
+    if (!m_dirty || !m_listing)
+        return saved;
+    switch (writeListing(*m_listing)) {
+    case Written::failed: return false;
+    case Written::gone:
         // The listing went with its app (or all data): its edits have no place left.
         m_dirty = false;
         loadListing();
-        return true;
-    }
-    AppListing row = **stored;
-    row.name = m_listing->name;
-    row.subtitle = m_listing->subtitle;
-    row.keywordField = m_listing->keywordField;
-    row.updatedAt = m_listing->updatedAt;
-    auto writer = m_context.writer();
-    if (!writer.update(row) || !writer.save()) {
-        report(writer.error());
-        return false;
+        return saved;
+    case Written::saved: break;
     }
     m_dirty = false;
-    return true;
+    return saved;
 }
 
 void InsightsTabModel::check(const QString &term) {

@@ -18,7 +18,9 @@
 // and are saved one second after the last edit on the clock, before the market
 // changes, when the model goes and when the application quits. A failed save
 // is reported through the tracking runner and the edits stay, so the next
-// edit or the quit tries again. The model never holds a record across a
+// edit or the quit tries again; edits whose save failed as the market changed
+// stay too, are shown again when the tab comes back to their market, and are
+// written by the next save that succeeds. The model never holds a record across a
 // signal: every save fetches the row again by id (a deleted listing is
 // dropped with its edits).
 //
@@ -42,6 +44,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -101,7 +104,8 @@ public:
     // The listing of the active market with the unsaved edits; nothing before
     // the refresh has created it.
     const std::optional<AppListing> &listing() const { return m_listing; }
-    bool hasUnsavedEdits() const { return m_dirty; }
+    // Edits not yet stored, of this market or of one left after a failed save.
+    bool hasUnsavedEdits() const { return m_dirty || !m_unsaved.empty(); }
 
     // The tab was shown: rebuilds at once, then on every change of the key.
     void shown();
@@ -117,7 +121,7 @@ public:
     void editListing(Field field, const QString &text);
     // Appends the words to the keyword field (see InsightsRules::appendToKeywordField).
     void appendToKeywordField(const QStringList &terms);
-    // Saves unsaved listing edits now; false when the save failed (reported).
+    // Saves unsaved listing edits now (every market's); false when a save failed (reported).
     bool saveListing();
 
     // Checks a term of the audit in the App Store: stored as a searched
@@ -146,6 +150,9 @@ private:
     void loadListing();
     void report(const StoreError &error);
     void scheduleSave();
+    enum class Written { saved, gone, failed };
+    // Writes the texts of `edited` into its stored row (read again by id).
+    Written writeListing(const AppListing &edited);
 
     ModelContext &m_context;
     TrackingRunner *m_runner;
@@ -169,6 +176,8 @@ private:
 
     std::optional<AppListing> m_listing;
     bool m_dirty = false;
+    // Edits of other markets' listings that a save could not write, by listing id.
+    std::map<PersistentID, AppListing> m_unsaved;
     std::unique_ptr<Platform::CancellationSource> m_pendingSave;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

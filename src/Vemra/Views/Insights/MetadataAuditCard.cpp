@@ -11,6 +11,7 @@
 #include "Vemra/Views/Look/TypeScale.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
@@ -111,6 +112,13 @@ MetadataAuditCard::MetadataAuditCard(const Insights::StoreListing &listing, AppS
 bool MetadataAuditCard::eventFilter(QObject *watched, QEvent *event) {
     if (watched == m_keywords && event->type() == QEvent::Resize)
         updateKeywordHeight();
+    // The keyword field is one line of text that wraps: Return (with any
+    // modifier) adds no line break to it.
+    if (watched == m_keywords && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter)
+            return true;
+    }
     return Card::eventFilter(watched, event);
 }
 

@@ -6,7 +6,8 @@
 // Header: "checklist" (Brass), "Your listing in <country>" and the market's
 // label. Three rows (label 70 wide, the field in its chrome, the counter
 // "count/limit" 54 wide: characters of the whole text, Muted within the
-// limit, Danger beyond it), the keyword field 2 to 4 lines high; while the
+// limit, Danger beyond it), the keyword field 2 to 4 lines high (its text
+// wraps; Return adds no line break); while the
 // keyword field is blank the hint where to find it. Below a divider: for an
 // empty listing (all three texts empty; blanks count as text) the invitation
 // to fill it; else one row per finding (the kind's symbol in the severity's

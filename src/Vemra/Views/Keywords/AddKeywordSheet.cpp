@@ -1,8 +1,10 @@
 #include "Vemra/Views/Keywords/AddKeywordSheet.h"
 
+#include "Vemra/Views/Apps/StorefrontPicker.h"
 #include "Vemra/Views/Components/StyledButton.h"
 #include "Vemra/Views/Keywords/KeywordViewSupport.h"
 #include "Vemra/Views/Look/Appearance.h"
+#include "Vemra/Views/Look/MenuText.h"
 #include "Vemra/Views/Look/Motion.h"
 #include "Vemra/Views/Look/TextLabel.h"
 #include "Vemra/Views/Look/TypeScale.h"
@@ -71,7 +73,7 @@ private:
 class SuggestionChip : public QAbstractButton {
 public:
     explicit SuggestionChip(const QString &suggestion) {
-        setText(suggestion);
+        setText(MenuText::escaped(suggestion));   // an "&" in a hint is no shortcut
         setFont(TypeScale::callout());
         setFocusPolicy(Qt::TabFocus);
         setToolTip(AddKeywordSheet::tr("Add ‘%1’ to the list").arg(suggestion));
@@ -79,7 +81,7 @@ public:
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
     QSize sizeHint() const override {
-        return {fontMetrics().horizontalAdvance(text()) + 16, fontMetrics().height() + 8};
+        return {fontMetrics().horizontalAdvance(MenuText::shown(text())) + 16, fontMetrics().height() + 8};
     }
 
 protected:
@@ -97,7 +99,7 @@ protected:
         }
         painter.setFont(font());
         painter.setPen(Palette::color(PaletteRole::Ink));
-        painter.drawText(rect(), Qt::AlignCenter, text());
+        painter.drawText(rect(), Qt::AlignCenter, MenuText::shown(text()));
     }
 };
 
@@ -207,12 +209,12 @@ AddKeywordSheet::AddKeywordSheet(const VemraEnvironment &environment, Persistent
     stack->setSpacing(16);
     stack->addWidget(new TextLabel(tr("Add keywords"), TypeScale::title(), PaletteRole::Ink));
 
-    m_pickerSlot = new QWidget;
-    m_pickerSlot->setObjectName(QStringLiteral("countryPicker"));
-    auto *pickerLayout = new QHBoxLayout(m_pickerSlot);
-    pickerLayout->setContentsMargins(0, 0, 0, 0);
-    m_pickerSlot->hide();   // the apps views' storefront picker goes here
-    stack->addWidget(m_pickerSlot);
+    // "Country": the app's markets first, then every other storefront.
+    m_picker = new StorefrontPicker(m_storefront, tr("Country"),
+                                    m_app ? m_app->markets() : QList<AppStoreClient::Storefront>());
+    m_picker->setObjectName(QStringLiteral("countryPicker"));
+    connect(m_picker, &StorefrontPicker::selectionWritten, this, &AddKeywordSheet::setStorefront);
+    stack->addWidget(m_picker);
 
     auto *entry = new QVBoxLayout;
     entry->setSpacing(4);
@@ -321,6 +323,7 @@ void AddKeywordSheet::setStorefront(const AppStoreClient::Storefront &storefront
     if (storefront == m_storefront)
         return;
     m_storefront = storefront;
+    m_picker->setSelection(storefront);
     recount();
     restartSuggestions();
 }

@@ -1,8 +1,10 @@
 #pragma once
 // The sheet that adds many keywords to one app at once, one search term per
-// line (commas separate too), for one country. While the user types it offers
-// the App Store's hints for the line being typed (after a 0.3-s pause, from 2
-// characters on); a click appends a hint as a line of its own. "Add N
+// line (commas separate too), for the country picked under the title (at
+// first the app's primary market; the app's markets head the menu; a change
+// recounts the new entries and asks for hints anew). While the user types it
+// offers the App Store's hints for the line being typed (after a 0.3-s pause,
+// from 2 characters on); a click appends a hint as a line of its own. "Add N
 // keywords" creates every new term (a term the app already tracks in that
 // country is skipped and not counted), saves, reports "keywords_added", starts
 // the first rank check of exactly those keywords and closes. When the save
@@ -33,6 +35,7 @@ namespace Vemra {
 
 class AnalyticsService;
 class ModelContext;
+class StorefrontPicker;
 class StyledButton;
 class TextLabel;
 class TrackingRunner;
@@ -66,8 +69,8 @@ public:
     QPlainTextEdit *editor() const { return m_editor; }
     StyledButton *addButton() const { return m_add; }
     StyledButton *cancelButton() const { return m_cancel; }
-    // The storefront picker's place (filled by the picker of the apps views).
-    QWidget *pickerSlot() const { return m_pickerSlot; }
+    // "Country": where the keywords are added (the app's markets at the top).
+    StorefrontPicker *storefrontPicker() const { return m_picker; }
 
     void appendSuggestion(const QString &suggestion);
     // Creates, saves, reports, starts the first check and closes; on a failed save only reports.
@@ -102,7 +105,7 @@ private:
     quint64 m_loadingGeneration = 0;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 
-    QWidget *m_pickerSlot;
+    StorefrontPicker *m_picker;
     QPlainTextEdit *m_editor;
     QWidget *m_spinner;
     QWidget *m_scroll;

@@ -6,6 +6,7 @@
 #include "Vemra/Views/Look/SymbolImage.h"
 #include "Vemra/Views/Look/TextLabel.h"
 #include "Vemra/Views/Look/TypeScale.h"
+#include "Vemra/Views/Research/SuggestionPresentation.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -207,6 +208,23 @@ QWidget *KeywordFilterBar::buildPanel() {
     });
     first->addWidget(m_wordCount);
     if (m_mode == Mode::research) {
+        // "Any source", then each source by its long label.
+        m_source = new QComboBox;
+        m_source->setObjectName(QStringLiteral("sourcePicker"));
+        m_source->setAccessibleName(tr("Source"));
+        m_source->setFont(TypeScale::body());
+        m_source->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        m_source->addItem(tr("Any source"));
+        for (const KeywordDiscovery::CandidateSource source : KeywordDiscovery::allCandidateSources())
+            m_source->addItem(SuggestionPresentation::sourceLabel(source), int(source));
+        connect(m_source, &QComboBox::activated, this, [this](int index) {
+            KeywordFilter changed = m_filter;
+            const QVariant source = m_source->itemData(index);
+            changed.source = source.isValid() ? std::optional(KeywordDiscovery::CandidateSource(source.toInt()))
+                                              : std::nullopt;
+            edit(changed);
+        });
+        first->addWidget(m_source);
         m_gapsOnly = checkBox(tr("Only what rivals own"));
         m_gapsOnly->setObjectName(QStringLiteral("gapsOnly"));
         m_gapsOnly->setToolTip(tr("Keep the searches your competitors rank for and your app does not"));
@@ -360,6 +378,11 @@ void KeywordFilterBar::refresh() {
     const int wordIndex = m_wordCount->findData(int(m_filter.wordCount));
     if (m_wordCount->currentIndex() != wordIndex)
         m_wordCount->setCurrentIndex(wordIndex);
+    if (m_source) {
+        const int sourceIndex = m_filter.source ? m_source->findData(int(*m_filter.source)) : 0;
+        if (m_source->currentIndex() != sourceIndex)
+            m_source->setCurrentIndex(sourceIndex);
+    }
     if (m_gapsOnly)
         m_gapsOnly->setChecked(m_filter.onlyCompetitorGaps);
     if (m_unranked)
@@ -390,8 +413,8 @@ int KeywordFilterBar::activeFilterCount(const KeywordFilter &filter) {
 
 QString KeywordFilterBar::countText(int visibleCount, int totalCount, const QString &countLabel) {
     if (visibleCount == totalCount)
-        return tr("%1 %2").arg(totalCount).arg(countLabel);
-    return tr("%1 of %2 %3").arg(visibleCount).arg(totalCount).arg(countLabel);
+        return tr("%1 %2").arg(QString::number(totalCount), countLabel);
+    return tr("%1 of %2 %3").arg(QString::number(visibleCount), QString::number(totalCount), countLabel);
 }
 
 KeywordFilter KeywordFilterBar::reset(const KeywordFilter &filter) {

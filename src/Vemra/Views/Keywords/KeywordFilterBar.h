@@ -10,8 +10,9 @@
 // Tracking mode: search field 170 wide ("Search"); the panel offers the word
 // count, the rank bounds with "Show unranked", and the three metric ranges.
 // Research mode: search field 230 wide ("Search or check a keyword"); the
-// panel offers the word count, "Only what rivals own" and the metric ranges,
-// no rank controls.
+// panel offers the word count, the source ("Any source", then "Title",
+// "Description", "Popular search", "Competitors"), "Only what rivals own" and
+// the metric ranges, no rank controls.
 //
 // Number fields keep only the numbers typed ("12a" gives 12, "-5" gives 5);
 // an empty field, or numerals that are no ASCII decimal or overflow 64 bits,

@@ -5,6 +5,7 @@
 #include "Vemra/Views/Components/StyledButton.h"
 #include "Vemra/Views/Keywords/KeywordViewSupport.h"
 #include "Vemra/Views/Look/Appearance.h"
+#include "Vemra/Views/Look/MenuText.h"
 #include "Vemra/Views/Look/Motion.h"
 #include "Vemra/Views/Look/TextLabel.h"
 #include "Vemra/Views/Look/TypeScale.h"
@@ -92,7 +93,7 @@ class HintRow : public QAbstractButton {
 public:
     HintRow(const QString &hint, bool highlighted, QWidget *parent = nullptr)
         : QAbstractButton(parent), m_highlighted(highlighted) {
-        setText(hint);
+        setText(MenuText::escaped(hint));   // an "&" in a hint is no shortcut
         setFocusPolicy(Qt::NoFocus);
         setFont(TypeScale::body());
         setFixedHeight(22);
@@ -110,7 +111,7 @@ protected:
         painter.setFont(font());
         painter.setPen(Palette::color(PaletteRole::Ink));
         painter.drawText(rect().adjusted(8, 0, -8, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                         fontMetrics().elidedText(text(), Qt::ElideRight, width() - 16));
+                         fontMetrics().elidedText(MenuText::shown(text()), Qt::ElideRight, width() - 16));
     }
 
 private:

@@ -2,6 +2,7 @@
 
 #include "Vemra/Views/Keywords/KeywordViewSupport.h"
 #include "Vemra/Views/Look/Appearance.h"
+#include "Vemra/Views/Look/MenuText.h"
 #include "Vemra/Views/Look/Palette.h"
 #include "Vemra/Views/Look/Symbols.h"
 #include "Vemra/Views/Look/TypeScale.h"
@@ -195,7 +196,7 @@ void MainToolbar::renderSwitcher() {
     QString label;
     for (const AppEntry &app : m_state.apps) {
         const bool selected = m_state.selectedAppID == app.id;
-        QAction *entry = m_switcherMenu->addAction(app.name);
+        QAction *entry = m_switcherMenu->addAction(MenuText::escaped(app.name));
         entry->setObjectName(QStringLiteral("mainToolbar.app.%1").arg(app.id));
         entry->setCheckable(true);
         entry->setChecked(selected);
@@ -208,7 +209,7 @@ void MainToolbar::renderSwitcher() {
         if (selected && label.isNull())
             label = app.name;
     }
-    m_switcher->setText(label);
+    m_switcher->setText(MenuText::escaped(label));
     m_switcher->setIcon(label.isEmpty() ? QIcon()
                                         : Symbols::icon(QStringLiteral("chevron.down"), PaletteRole::Muted,
                                                         SymbolWeight::bold));

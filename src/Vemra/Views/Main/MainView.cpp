@@ -97,7 +97,7 @@ MainView::MainView(const VemraEnvironment &environment, Platform::UserDefaults &
     : QWidget(parent), m_environment(environment), m_defaults(defaults), m_clock(std::move(clock)) {
     setObjectName(QStringLiteral("mainView"));
     if (!savePanel) {
-        m_ownSavePanel = std::make_unique<FileDialogSavePanel>();
+        m_ownSavePanel = std::make_unique<FileDialogSavePanel>(this);
         savePanel = m_ownSavePanel.get();
     }
     m_model = new MainViewModel(m_environment, m_defaults, this);

@@ -23,6 +23,7 @@
 #include "Platform/Text.h"
 
 #include <QCheckBox>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -33,6 +34,27 @@
 #include <algorithm>
 
 namespace Vemra {
+
+namespace {
+
+// A problem in words: "exclamationmark.triangle" (12 semibold, Warning) and the
+// text (callout, Ink, plain).
+QWidget *warningLine(TextLabel **text) {
+    auto *line = new QWidget;
+    auto *layout = new QHBoxLayout(line);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    auto *warning = new QLabel;
+    warning->setPixmap(Symbols::pixmap(QStringLiteral("exclamationmark.triangle"), Symbols::pixelSize(12),
+                                       Palette::color(PaletteRole::Warning), SymbolWeight::semibold));
+    layout->addWidget(warning);
+    *text = new TextLabel(QString(), TypeScale::callout(), PaletteRole::Ink);
+    (*text)->setTextFormat(Qt::PlainText);
+    layout->addWidget(*text, 1);
+    return line;
+}
+
+} // namespace
 
 QStringList KeywordDiscoveryView::Candidates::newTerms() const {
     QStringList terms;
@@ -125,18 +147,9 @@ KeywordDiscoveryView::KeywordDiscoveryView(const VemraEnvironment &environment, 
     progress->addWidget(m_progressText);
     progress->addStretch(1);
     stack->addWidget(m_progressLine);
-    m_errorLine = new QWidget;
-    auto *error = new QHBoxLayout(m_errorLine);
-    error->setContentsMargins(0, 0, 0, 0);
-    error->setSpacing(8);
-    auto *warning = new QLabel;
-    warning->setPixmap(Symbols::pixmap(QStringLiteral("exclamationmark.triangle"), Symbols::pixelSize(12),
-                                       Palette::color(PaletteRole::Warning), SymbolWeight::semibold));
-    error->addWidget(warning);
-    m_errorText = new TextLabel(QString(), TypeScale::callout(), PaletteRole::Ink);
+    m_errorLine = warningLine(&m_errorText);
     m_errorText->setObjectName(QStringLiteral("keywordDiscovery.error"));
     m_errorText->setWordWrap(true);
-    error->addWidget(m_errorText, 1);
     stack->addWidget(m_errorLine);
     m_invitation = new TextLabel(tr("Pick the searches worth watching. Vemra checks their rank every day."),
                                  TypeScale::callout(), PaletteRole::Muted);
@@ -159,9 +172,49 @@ KeywordDiscoveryView::KeywordDiscoveryView(const VemraEnvironment &environment, 
     stack->addWidget(card);
     stack->addStretch(1);
 
-    // Footer.
+    // The list: the empty note, "New" with its rows, the two folded groups.
+    // Built once; rebuild() updates it in place.
+    m_list = new QWidget;
+    m_list->setAutoFillBackground(false);
+    auto *list = new QVBoxLayout(m_list);
+    list->setContentsMargins(8, 0, 8, 0);
+    list->setSpacing(0);
+    auto *empty =
+        new TextLabel(tr("Nothing to suggest yet. Run a discovery from the research tab, or add keywords by hand."),
+                      TypeScale::body(), PaletteRole::Muted);
+    empty->setObjectName(QStringLiteral("keywordDiscovery.empty"));
+    empty->setWordWrap(true);
+    empty->setContentsMargins(12, 12, 12, 12);
+    m_empty = empty;
+    list->addWidget(empty);
+    m_newHeader = new QWidget;
+    auto *section = new QHBoxLayout(m_newHeader);
+    section->setContentsMargins(0, 4, 0, 4);
+    section->setSpacing(4);
+    section->addWidget(new TextLabel(tr("New"), TypeScale::bodyEmphasis(), PaletteRole::Ink));
+    m_newCount = new TextLabel(QString(), TypeScale::caption(), PaletteRole::Muted);
+    section->addWidget(m_newCount);
+    section->addStretch(1);
+    list->addWidget(m_newHeader);
+    auto *fresh = new QWidget;
+    m_freshRows = new QVBoxLayout(fresh);
+    m_freshRows->setContentsMargins(0, 0, 0, 0);
+    m_freshRows->setSpacing(0);
+    list->addWidget(fresh);
+    m_foldedRow = makeGroup(QStringLiteral("folded"), m_showsFolded, false, &Candidates::folded);
+    list->addWidget(m_foldedRow);
+    m_trackedRow = makeGroup(QStringLiteral("tracked"), m_showsTracked, true, &Candidates::tracked);
+    list->addWidget(m_trackedRow);
+    list->addStretch(1);
+    m_scroll->setWidget(m_list);
+
+    // Footer: why the last "Track" stored nothing (while it is so), then the buttons.
     auto *footer = new QHBoxLayout;
     footer->setSpacing(8);
+    m_saveError = warningLine(&m_saveErrorText);
+    m_saveError->setObjectName(QStringLiteral("keywordDiscovery.saveError"));
+    m_saveError->hide();
+    footer->addWidget(m_saveError, 0, Qt::AlignVCenter);
     footer->addStretch(1);
     auto *notNow = new StyledButton(tr("Not now"), ButtonStyle::secondary);
     notNow->setObjectName(QStringLiteral("keywordDiscovery.notNow"));
@@ -235,6 +288,68 @@ QCheckBox *KeywordDiscoveryView::checkBox(const QString &term) const {
     return nullptr;
 }
 
+namespace {
+
+// One candidate: its checkbox, the term, the source badges, the hint rank and,
+// when tracked, the "tracked" badge. It stays the row of one suggestion and is
+// updated in place.
+class CandidateRow : public QWidget {
+public:
+    explicit CandidateRow(PersistentID id) : m_id(id) {
+        setObjectName(QStringLiteral("keywordDiscovery.row"));
+        auto *layout = new QHBoxLayout(this);
+        layout->setContentsMargins(0, 4, 0, 4);
+        layout->setSpacing(8);
+        m_box = new QCheckBox;
+        layout->addWidget(m_box);
+        m_term = new TextLabel(QString(), TypeScale::body(), PaletteRole::Ink);
+        m_term->setTextFormat(Qt::PlainText);
+        layout->addWidget(m_term);
+        m_badges = new SuggestionSourceBadges;
+        layout->addWidget(m_badges);
+        m_caption = new TextLabel(QString(), TypeScale::caption(), PaletteRole::Muted);
+        layout->addWidget(m_caption);
+        m_tracked = new PillBadge(KeywordDiscoveryView::tr("tracked"), PillBadge::Tone::neutral);
+        layout->addWidget(m_tracked);
+        layout->addStretch(1);
+    }
+
+    PersistentID id() const { return m_id; }
+    QString term() const { return m_box->property("term").toString(); }
+    QCheckBox *box() const { return m_box; }
+
+    void set(const KeywordSuggestion &suggestion, bool isTracked, bool isSelected) {
+        m_box->setProperty("term", suggestion.term);
+        m_box->setAccessibleName(suggestion.term);
+        if (m_box->isChecked() != isSelected) {
+            const QSignalBlocker quiet(m_box);
+            m_box->setChecked(isSelected);
+        }
+        m_box->setEnabled(!isTracked);
+        if (m_term->text() != suggestion.term)
+            m_term->setText(suggestion.term);
+        m_term->setColorRole(isTracked ? PaletteRole::Muted : PaletteRole::Ink);
+        const auto sources = SuggestionPresentation::orderedSources(suggestion.sources());
+        if (m_badges->sources() != sources)
+            m_badges->setSources(sources);
+        const auto caption = SuggestionPresentation::autocompleteCaption(suggestion.autocompleteRank);
+        if (m_caption->text() != caption.value_or(QString()))
+            m_caption->setText(caption.value_or(QString()));
+        m_caption->setVisible(caption.has_value());
+        m_tracked->setVisible(isTracked);
+    }
+
+private:
+    PersistentID m_id;
+    QCheckBox *m_box;
+    TextLabel *m_term;
+    SuggestionSourceBadges *m_badges;
+    TextLabel *m_caption;
+    PillBadge *m_tracked;
+};
+
+} // namespace
+
 void KeywordDiscoveryView::rebuild() {
     ModelContext &context = m_environment.container->mainContext();
     auto app = context.fetch<TrackedApp>(m_appID);
@@ -263,100 +378,75 @@ void KeywordDiscoveryView::rebuild() {
     }
 
     m_subtitle->setText(tr("%1 \u00B7 %2 candidates, %3 new")
-                            .arg(m_app ? m_app->name : QString())
-                            .arg(m_candidates.all.size())
-                            .arg(m_candidates.fresh.size() + m_candidates.folded.size()));
+                            .arg(m_app ? m_app->name : QString(), QString::number(m_candidates.all.size()),
+                                 QString::number(m_candidates.fresh.size() + m_candidates.folded.size())));
 
-    // The list, built anew (the scroll position is kept).
-    const int scrolled = m_scroll->verticalScrollBar()->value();
-    m_list = new QWidget;
-    m_list->setAutoFillBackground(false);
-    auto *list = new QVBoxLayout(m_list);
-    list->setContentsMargins(8, 0, 8, 0);
-    list->setSpacing(0);
-    m_foldedRow = m_trackedRow = nullptr;
-    if (m_candidates.all.empty() && !m_environment.discovery->isDiscovering(m_appID)) {
-        auto *empty = new TextLabel(
-            tr("Nothing to suggest yet. Run a discovery from the research tab, or add keywords by hand."),
-            TypeScale::body(), PaletteRole::Muted);
-        empty->setObjectName(QStringLiteral("keywordDiscovery.empty"));
-        empty->setWordWrap(true);
-        empty->setContentsMargins(12, 12, 12, 12);
-        list->addWidget(empty);
-    }
-    if (!m_candidates.fresh.empty()) {
-        auto *section = new QHBoxLayout;
-        section->setContentsMargins(0, 4, 0, 4);
-        section->setSpacing(4);
-        section->addWidget(new TextLabel(tr("New"), TypeScale::bodyEmphasis(), PaletteRole::Ink));
-        section->addWidget(new TextLabel(QLocale().toString(qint64(m_candidates.fresh.size())), TypeScale::caption(),
-                                         PaletteRole::Muted));
-        section->addStretch(1);
-        list->addLayout(section);
-        for (const KeywordSuggestion &suggestion : m_candidates.fresh)
-            list->addWidget(candidateRow(suggestion, false));
-    }
-    const auto addGroup = [&](const std::vector<KeywordSuggestion> &group, const QString &title, bool &shows,
-                              bool isTracked, const QString &name) -> DisclosureRow * {
-        if (group.empty())
-            return nullptr;
-        auto *row = new DisclosureRow(title, shows, [this, group, isTracked] { return groupContent(group, isTracked); });
-        row->setObjectName(name);
-        connect(row, &DisclosureRow::expandedChanged, this, [&shows](bool expanded) { shows = expanded; });
-        connect(row, &DisclosureRow::expanded, this, [this, row] {
-            m_scroll->verticalScrollBar()->setValue(row->y());
-        });
-        list->addWidget(row);
-        return row;
+    // The list, in place: the scroll position, open groups and the rows that stay are kept.
+    m_empty->setVisible(m_candidates.all.empty() && !m_environment.discovery->isDiscovering(m_appID));
+    m_newHeader->setVisible(!m_candidates.fresh.empty());
+    m_newCount->setText(QLocale().toString(qint64(m_candidates.fresh.size())));
+    syncRows(m_freshRows, m_candidates.fresh, false);
+    const auto syncGroup = [this](DisclosureRow *row, const QString &title,
+                                  const std::vector<KeywordSuggestion> &group, bool isTracked) {
+        row->setVisible(!group.empty());
+        row->setTitle(title);
+        if (QWidget *content = row->content())
+            syncRows(static_cast<QVBoxLayout *>(content->layout()), group, isTracked);
     };
-    m_foldedRow = addGroup(m_candidates.folded,
-                           m_candidates.folded.size() == 1 ? tr("1 product name")
-                                                           : tr("%1 product names").arg(m_candidates.folded.size()),
-                           m_showsFolded, false, QStringLiteral("folded"));
-    m_trackedRow = addGroup(m_candidates.tracked, tr("Already in your list (%1)").arg(m_candidates.tracked.size()),
-                            m_showsTracked, true, QStringLiteral("tracked"));
-    list->addStretch(1);
-    m_scroll->setWidget(m_list);
-    m_scroll->verticalScrollBar()->setValue(scrolled);
+    syncGroup(m_foldedRow,
+              m_candidates.folded.size() == 1 ? tr("1 product name")
+                                              : tr("%1 product names").arg(m_candidates.folded.size()),
+              m_candidates.folded, false);
+    syncGroup(m_trackedRow, tr("Already in your list (%1)").arg(m_candidates.tracked.size()), m_candidates.tracked,
+              true);
 
     refreshStatus();
     refreshFooter();
 }
 
-QWidget *KeywordDiscoveryView::groupContent(const std::vector<KeywordSuggestion> &suggestions, bool isTracked) {
-    auto *content = new QWidget;
-    auto *layout = new QVBoxLayout(content);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    for (const KeywordSuggestion &suggestion : suggestions)
-        layout->addWidget(candidateRow(suggestion, isTracked));
-    return content;
+DisclosureRow *KeywordDiscoveryView::makeGroup(const QString &name, bool &shows, bool isTracked,
+                                               const std::vector<KeywordSuggestion> Candidates::*group) {
+    // The content is made each time the group opens, from the candidates of that moment.
+    auto *row = new DisclosureRow(QString(), shows, [this, isTracked, group]() -> QWidget * {
+        auto *content = new QWidget;
+        auto *layout = new QVBoxLayout(content);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        syncRows(layout, m_candidates.*group, isTracked);
+        return content;
+    });
+    row->setObjectName(name);
+    row->hide();
+    connect(row, &DisclosureRow::expandedChanged, this, [&shows](bool expanded) { shows = expanded; });
+    connect(row, &DisclosureRow::expanded, this, [this, row] { m_scroll->verticalScrollBar()->setValue(row->y()); });
+    return row;
 }
 
-QWidget *KeywordDiscoveryView::candidateRow(const KeywordSuggestion &suggestion, bool isTracked) {
-    auto *row = new QWidget;
-    row->setObjectName(QStringLiteral("keywordDiscovery.row"));
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 4, 0, 4);
-    layout->setSpacing(8);
-    auto *box = new QCheckBox;
-    box->setProperty("term", suggestion.term);
-    box->setAccessibleName(suggestion.term);
-    box->setChecked(m_selected.contains(suggestion.term));
-    box->setEnabled(!isTracked);
-    connect(box, &QCheckBox::toggled, this, [this, term = suggestion.term](bool on) { setSelected(term, on); });
-    layout->addWidget(box);
-    auto *term = new TextLabel(suggestion.term, TypeScale::body(), isTracked ? PaletteRole::Muted : PaletteRole::Ink);
-    term->setTextFormat(Qt::PlainText);
-    term->setBuddy(box);
-    layout->addWidget(term);
-    layout->addWidget(new SuggestionSourceBadges(SuggestionPresentation::orderedSources(suggestion.sources())));
-    if (const auto caption = SuggestionPresentation::autocompleteCaption(suggestion.autocompleteRank))
-        layout->addWidget(new TextLabel(*caption, TypeScale::caption(), PaletteRole::Muted));
-    if (isTracked)
-        layout->addWidget(new PillBadge(tr("tracked"), PillBadge::Tone::neutral));
-    layout->addStretch(1);
-    return row;
+void KeywordDiscoveryView::syncRows(QVBoxLayout *layout, const std::vector<KeywordSuggestion> &suggestions,
+                                    bool isTracked) {
+    QHash<PersistentID, CandidateRow *> shown;
+    for (int i = 0; i < layout->count(); ++i)
+        if (auto *row = dynamic_cast<CandidateRow *>(layout->itemAt(i)->widget()))
+            shown.insert(row->id(), row);
+    for (int index = 0; index < int(suggestions.size()); ++index) {
+        const KeywordSuggestion &suggestion = suggestions[size_t(index)];
+        CandidateRow *row = shown.take(suggestion.persistentID);
+        if (!row) {
+            row = new CandidateRow(suggestion.persistentID);
+            connect(row->box(), &QCheckBox::toggled, this, [this, row](bool on) { setSelected(row->term(), on); });
+        }
+        row->set(suggestion, isTracked, m_selected.contains(suggestion.term));
+        if (layout->indexOf(row) != index) {
+            layout->removeWidget(row);   // a row that moved keeps its widget (and its focus)
+            layout->insertWidget(index, row);
+        }
+    }
+    for (CandidateRow *gone : std::as_const(shown)) {
+        layout->removeWidget(gone);
+        gone->hide();
+        gone->setParent(nullptr);
+        gone->deleteLater();
+    }
 }
 
 void KeywordDiscoveryView::refreshStatus() {
@@ -368,7 +458,8 @@ void KeywordDiscoveryView::refreshStatus() {
     m_invitation->setVisible(!progress && !error);
     if (progress) {
         m_progress->setValue(discovery.fraction());
-        m_progressText->setText(tr("Checking search %1 of %2\u2026").arg(progress->first).arg(progress->second));
+        m_progressText->setText(tr("Checking search %1 of %2\u2026")
+                                    .arg(QString::number(progress->first), QString::number(progress->second)));
     }
     if (error)
         m_errorText->setText(*error);
@@ -380,7 +471,12 @@ void KeywordDiscoveryView::refreshFooter() {
     m_trackButton->setEnabled(count > 0);
 }
 
+QString KeywordDiscoveryView::saveErrorText() const {
+    return m_saveError->isHidden() ? QString() : m_saveErrorText->text();
+}
+
 void KeywordDiscoveryView::track() {
+    m_saveError->hide();
     if (m_app) {
         std::vector<KeywordSuggestion> picked;
         for (const KeywordSuggestion &suggestion : m_candidates.all)
@@ -388,6 +484,14 @@ void KeywordDiscoveryView::track() {
                 picked.push_back(suggestion);
         const std::vector<Keyword> created =
             picked.empty() ? std::vector<Keyword>() : m_environment.discovery->track(picked, *m_app);
+        if (!picked.empty() && created.empty()) {
+            // Each picked term was untracked as of the last save (the list follows every save),
+            // so none created means nothing was stored: the save failed (the service reports
+            // it). The sheet stays with the picks.
+            m_saveErrorText->setText(tr("The keywords could not be saved."));
+            m_saveError->show();
+            return;
+        }
         if (!created.empty()) {
             if (m_environment.analytics)
                 m_environment.analytics->track(AnalyticsEventName::keywordsAdded,

@@ -20,7 +20,15 @@
 // the app's discovery and starts with nothing ticked. "Track" hands the
 // ticked, untracked candidates to DiscoveryService::track; when keywords were
 // created it sends "keywords_added" (source "discovery"), calls onTracked and
-// starts their first rank check; the sheet closes either way.
+// starts their first rank check, and the sheet closes, as it does when there
+// was nothing left to track. When the save fails nothing is tracked and the
+// sheet stays open with the picks and says so beside the buttons.
+//
+// A store save (a discovery saves many times a minute) updates the list in
+// place: a candidate's row is identified by its suggestion and kept while the
+// suggestion stays in its group, so ticks, keyboard focus, a click in progress,
+// the open groups and the scroll position survive; only rows that came or went
+// are made or removed.
 //
 // Hosting (the main window): a window-modal sheet over the window,
 //   auto *sheet = new KeywordDiscoveryView(environment, appID, storefront, {}, window);
@@ -85,20 +93,27 @@ public:
     QAbstractButton *trackButton() const { return m_trackButton; }
     QAbstractButton *notNowButton() const { return m_notNow; }
     StorefrontPicker *storefrontPicker() const { return m_picker; }
-    DisclosureRow *foldedGroup() const { return m_foldedRow; }
-    DisclosureRow *trackedGroup() const { return m_trackedRow; }
+    // The two folded groups; null while a group has no candidate.
+    DisclosureRow *foldedGroup() const { return m_candidates.folded.empty() ? nullptr : m_foldedRow; }
+    DisclosureRow *trackedGroup() const { return m_candidates.tracked.empty() ? nullptr : m_trackedRow; }
     // The checkbox of a term's row, when the row is drawn.
     QCheckBox *checkBox(const QString &term) const;
+    // Why the last "Track" stored nothing; empty when it did not fail.
+    QString saveErrorText() const;
 
     // "Track": see above.
     void track();
 
 private:
+    // Reads the store again and brings the list up to date in place.
     void rebuild();
     void refreshStatus();
     void refreshFooter();
-    QWidget *candidateRow(const KeywordSuggestion &suggestion, bool isTracked);
-    QWidget *groupContent(const std::vector<KeywordSuggestion> &suggestions, bool isTracked);
+    // Makes the rows of `layout` show `suggestions` in order, reusing each row
+    // whose suggestion it already shows.
+    void syncRows(QVBoxLayout *layout, const std::vector<KeywordSuggestion> &suggestions, bool isTracked);
+    DisclosureRow *makeGroup(const QString &name, bool &shows, bool isTracked,
+                             const std::vector<KeywordSuggestion> Candidates::*group);
     void discoverIfNeeded();
 
     VemraEnvironment m_environment;
@@ -124,8 +139,14 @@ private:
     StorefrontPicker *m_picker;
     QScrollArea *m_scroll;
     QWidget *m_list = nullptr;
+    QWidget *m_empty = nullptr;
+    QWidget *m_newHeader = nullptr;
+    TextLabel *m_newCount = nullptr;
+    QVBoxLayout *m_freshRows = nullptr;
     DisclosureRow *m_foldedRow = nullptr;
     DisclosureRow *m_trackedRow = nullptr;
+    QWidget *m_saveError;
+    TextLabel *m_saveErrorText;
     QAbstractButton *m_trackButton;
     QAbstractButton *m_notNow;
 };

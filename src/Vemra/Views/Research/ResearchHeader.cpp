@@ -5,6 +5,7 @@
 #include "Vemra/Views/Apps/MarketSwitcher.h"
 #include "Vemra/Views/Components/StyledButton.h"
 #include "Vemra/Views/Look/Appearance.h"
+#include "Vemra/Views/Look/MenuText.h"
 #include "Vemra/Views/Look/Palette.h"
 #include "Vemra/Views/Look/Symbols.h"
 #include "Vemra/Views/Look/TextLabel.h"
@@ -67,7 +68,7 @@ ResearchHeader::ResearchHeader(const TrackedApp &app, DiscoveryService &discover
         if (m_actions.refreshMetrics)
             m_actions.refreshMetrics();
     });
-    m_competitors = m_menu->addAction(tr("Competitors & category\u2026"));
+    m_competitors = m_menu->addAction(MenuText::escaped(tr("Competitors & category\u2026")));
     connect(m_competitors, &QAction::triggered, this, [this] {
         if (m_actions.showCompetitors)
             m_actions.showCompetitors();

@@ -128,7 +128,7 @@ QString SuggestionDetailView::competitorsCaption(const std::optional<TermTopApps
         return tr("None of your competitors is in this result list.");
     QStringList parts;
     for (const auto &[name, position] : present)
-        parts << QStringLiteral("%1 #%2").arg(name).arg(position);
+        parts << QStringLiteral("%1 #%2").arg(name, QString::number(position));
     return parts.join(QStringLiteral(", "));
 }
 

@@ -17,12 +17,14 @@ namespace Vemra {
 DataSettingsView::DataSettingsView(const VemraEnvironment &environment, QWidget *parent)
     : DataSettingsView(std::make_unique<DataSettings>(environment.container->mainContext(), environment.runner,
                                                       environment.analytics),
-                       std::make_shared<FileDialogSavePanel>(), parent) {}
+                       nullptr, parent) {}
 
 DataSettingsView::DataSettingsView(std::unique_ptr<DataSettings> model, std::shared_ptr<SavePanel> panel,
                                    QWidget *parent)
     : QWidget(parent), m_model(std::move(model)), m_panel(std::move(panel)) {
     setObjectName(QStringLiteral("dataSettings"));
+    if (!m_panel)
+        m_panel = std::make_shared<FileDialogSavePanel>(this);   // over the settings window
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     QVBoxLayout *sections = nullptr;
@@ -38,7 +40,7 @@ DataSettingsView::DataSettingsView(std::unique_ptr<DataSettings> model, std::sha
     sections->addWidget(exportSection);
 
     auto *deleteSection = new SettingsSection;
-    auto *deleteButton = new StyledButton(tr("Delete all data\u2026"), ButtonStyle::secondary);
+    auto *deleteButton = new StyledButton(tr("Delete all data\u2026"), ButtonStyle::destructive);
     deleteButton->setObjectName(QStringLiteral("data.delete"));
     m_delete = deleteButton;
     deleteSection->rows()->addWidget(deleteButton, 0, Qt::AlignLeft);

@@ -1,9 +1,11 @@
 #pragma once
 // The Data tab of the settings: "Export all keywords as CSV…" with its
-// caption, and "Delete all data…" with the number of stored apps and keywords
-// and, after a failed export or delete, its message in Warning. Both buttons
-// are disabled while no app is stored. Deleting asks first in a window-modal
-// confirmation ("Delete all data?": "Delete everything" or "Cancel").
+// caption, and "Delete all data…" (destructive: its label in Danger) with the
+// number of stored apps and keywords and, after a failed export or delete, its
+// message in Warning. Both buttons are disabled while no app is stored. The
+// export's save panel is window-modal over the settings window. Deleting asks
+// first in a window-modal confirmation ("Delete all data?": "Delete
+// everything" or "Cancel").
 //
 // Object names: "data.export", "data.delete", "data.caption", "data.message",
 // "data.confirmation" (the dialog while it is open).
@@ -26,7 +28,8 @@ class DataSettingsView : public QWidget {
     Q_OBJECT
 public:
     explicit DataSettingsView(const VemraEnvironment &environment, QWidget *parent = nullptr);
-    // `panel`: where the export asks for its file (the file dialog in the application).
+    // `panel`: where the export asks for its file (null: the file dialog, over
+    // this view's window).
     DataSettingsView(std::unique_ptr<DataSettings> model, std::shared_ptr<SavePanel> panel, QWidget *parent = nullptr);
     ~DataSettingsView() override;
 

@@ -124,6 +124,11 @@ TEST(MarketsEditorModel, SearchFoldsCaseAndAccentsAndFindsCodes) {
     EXPECT_EQ(united.mid(1), (QStringList{"ae", "gb"}));
 }
 
+TEST_F(MarketsEditorTest, TheSummaryShowsTheAppsNameAsStored) {
+    const TrackedApp app = addApp(2, "Halide%1", clock->now(), {"us", "de"});
+    EXPECT_EQ(editor(app)->summaryText(), "Halide%1 is tracked in 2 markets.");
+}
+
 TEST_F(MarketsEditorTest, TheLastMarketCannotBeUnticked) {
     const TrackedApp app = addApp(1, "Halide", clock->now(), {"us", "de"});
     auto view = editor(app);

@@ -13,17 +13,20 @@
 
 #include "Vemra/Discovery/CompetitorScanner.h"
 #include "Vemra/Views/Competitors/CompetitorListingCards.h"
+#include "Vemra/Views/Components/Banners.h"
 #include "Vemra/Views/Components/EmptyStateView.h"
 #include "Vemra/Views/Look/Appearance.h"
 #include "Vemra/Views/Look/TextLabel.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QComboBox>
 #include <QTest>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollArea>
+#include <QToolButton>
 
 using namespace Vemra;
 using KeywordMetrics::CompetitorTermRow;
@@ -291,5 +294,218 @@ TEST_F(CompetitorViewsTest, ScreenshotsOfTheListingInspector) {
         ASSERT_EQ(failed.model().content(), CompetitorListingModel::Content::failed);
         ViewTest::saveScreenshot(failed, "competitors-listing-failed-" + s);
         appStore->clearErrors();
+    }
+}
+
+// What the user does in an open sheet and fails to store is said in that
+// sheet (the main window's banner is behind it), and the sheet keeps it.
+TEST_F(CompetitorViewsTest, AFailedSaveIsShownInTheOpenSheet) {
+    TrackedApp app = addApp(1, "Tally", {"us"});
+    addCompetitor(app, 10, "Streaks");
+    app = stored(app);
+    addList("habit tracker", "us", {10, 4});   // a gap: the competitor ranks, the app does not
+
+    // The picker: the choice stays, the sheet stays, the footer says what failed.
+    CompetitorsSheet picker(tabServices(), app.persistentID, {});
+    showWindow(picker);
+    picker.model().remove(10);
+    {
+        StoreTest::WriteLockHolder lock(context(), storePath());
+        picker.saveButton()->click();
+    }
+    settle();
+    EXPECT_TRUE(picker.isVisible());
+    auto *saveError = picker.findChild<QWidget *>("competitorsSheet.saveError");
+    ASSERT_NE(saveError, nullptr);
+    EXPECT_TRUE(saveError->isVisible());
+    EXPECT_TRUE(picker.model().picked().isEmpty());
+    EXPECT_EQ(stored(app).competitorIDs, QList<qint64>{10});
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        setScheme(scheme);
+        ViewTest::saveScreenshot(picker, QStringLiteral("competitors-picker-save-failed-") + suffix(scheme));
+    }
+    setScheme(ColorScheme::light);
+    picker.model().add(listing(10, "Streaks"));
+    picker.saveButton()->click();   // the store free again: saved, closed
+    EXPECT_EQ(picker.result(), QDialog::Accepted);
+    EXPECT_FALSE(saveError->isVisible());
+
+    // The listing inspector: track, research and the gaps each say so under its header.
+    struct Action {
+        const char *name;
+        std::function<QAbstractButton *(CompetitorListingSheet &)> button;
+    };
+    const auto inRow = [](const char *button) {
+        return [button](CompetitorListingSheet &sheet) {
+            QWidget *row = sheet.findChild<QWidget *>("search.habit tracker");
+            return row ? row->findChild<QAbstractButton *>(button) : nullptr;
+        };
+    };
+    const Action actions[] = {
+        {"track", inRow("track")},
+        {"research", inRow("research")},
+        {"gaps", [](CompetitorListingSheet &sheet) { return sheet.findChild<QAbstractButton *>("listing.addGaps"); }},
+    };
+    for (const Action &action : actions) {
+        SCOPED_TRACE(action.name);
+        CompetitorListingSheet sheet(tabServices(), *app.competitors(context())->begin(), app,
+                                     *AppStoreClient::Storefronts::storefront("us"));
+        showWindow(sheet);
+        settle();
+        QAbstractButton *button = action.button(sheet);
+        ASSERT_NE(button, nullptr);
+        {
+            StoreTest::WriteLockHolder lock(context(), storePath());
+            button->click();
+        }
+        settle();
+        auto *banner = sheet.findChild<ErrorBanner *>("listing.actionError");
+        ASSERT_NE(banner, nullptr);
+        EXPECT_TRUE(banner->isVisible());
+        EXPECT_FALSE(banner->message().isEmpty());
+        EXPECT_TRUE(app.keywords(context())->empty());
+        EXPECT_TRUE(app.suggestions(context())->empty());
+        if (QLatin1String(action.name) == QLatin1String("track")) {
+            for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+                setScheme(scheme);
+                ViewTest::saveScreenshot(sheet, QStringLiteral("competitors-listing-save-failed-") + suffix(scheme));
+            }
+            setScheme(ColorScheme::light);
+        }
+        banner->dismissButton()->click();
+        EXPECT_FALSE(banner->isVisible());
+    }
+}
+
+TEST_F(CompetitorViewsTest, TheMoreMenuIsBuiltOnceAndStaysOpenThroughSaves) {
+    TrackedApp app = addApp(1, "Tally", {"us"});
+    addCompetitor(app, 10, "Streaks");
+    CompetitorsTabView tab(tabServices(), app.persistentID, std::nullopt);
+    showWindow(tab, {900, 420});
+    QMenu *more = tab.header()->moreMenu();
+    const qsizetype menus = more->findChildren<QMenu *>().size();
+    const QList<QAction *> actions = more->actions();
+    QMenu *inspect = nullptr;
+    for (QAction *action : actions)
+        if (action->menu())
+            inspect = action->menu();
+    ASSERT_NE(inspect, nullptr);
+    const QList<QAction *> entries = inspect->actions();
+    ASSERT_EQ(entries.size(), 1);
+
+    more->popup(tab.header()->moreButton()->mapToGlobal(QPoint(0, tab.header()->moreButton()->height())));
+    for (int i = 0; i < 20; ++i)
+        addList(QStringLiteral("search %1").arg(i), "us", {10});   // a scan saving twenty times
+    EXPECT_EQ(more->findChildren<QMenu *>().size(), menus);
+    EXPECT_TRUE(more->isVisible());
+    EXPECT_EQ(more->actions(), actions);
+    EXPECT_EQ(inspect->actions(), entries);
+
+    // A competitor added meanwhile joins the open submenu; the first keeps its entry.
+    addCompetitor(app, 20, "Loop");
+    ASSERT_EQ(inspect->actions().size(), 2);
+    EXPECT_EQ(inspect->actions()[0], entries[0]);
+    EXPECT_EQ(inspect->actions()[1]->text(), "Loop");
+    more->hide();
+}
+
+// Stored text with "&" shows as itself in menus and on buttons and grabs no
+// Alt shortcut; a competitor stored twice is offered once.
+TEST_F(CompetitorViewsTest, NamesShowAsStoredAndOnce) {
+    // What Qt shows of a text with shortcut markers.
+    const auto shown = [](QString text) {
+        text.replace("&&", QString(QChar(0xE000)));
+        text.remove('&');
+        return text.replace(QChar(0xE000), '&');
+    };
+    TrackedApp app = addApp(1, "Tally", {"us"});
+    addCompetitor(app, 10, "Tom & Jerry");
+    addCompetitor(app, 10, "Tom & Jerry", false);   // the same competitor stored twice
+    CompetitorsTabView tab(tabServices(), app.persistentID, std::nullopt);
+    showWindow(tab, {900, 420});
+
+    QStringList items;
+    QMenu *inspect = nullptr;
+    for (QAction *action : tab.header()->moreMenu()->actions()) {
+        if (!action->isSeparator())
+            items << shown(action->text());
+        if (action->menu())
+            inspect = action->menu();
+    }
+    EXPECT_EQ(items, (QStringList{"Competitors & category\u2026", "Inspect competitor listing",
+                                  "Only searches you miss", "Where this comes from\u2026"}));
+    ASSERT_NE(inspect, nullptr);
+    ASSERT_EQ(inspect->actions().size(), 1);
+    EXPECT_EQ(shown(inspect->actions()[0]->text()), "Tom & Jerry");
+
+    // A combo box takes its items as they are.
+    QComboBox *filter = tab.header()->competitorSwitcher();
+    ASSERT_EQ(filter->count(), 3);   // all, the divider, the competitor once
+    EXPECT_EQ(filter->itemText(2), "Tom & Jerry");
+
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        setScheme(scheme);
+        for (QMenu *menu : {tab.header()->moreMenu(), inspect}) {
+            menu->popup(tab.mapToGlobal(QPoint(0, 0)));
+            QCoreApplication::processEvents();
+            ViewTest::saveScreenshot(*menu, QStringLiteral("competitors-header-%1-%2")
+                                                .arg(menu == inspect ? "inspect-menu" : "more-menu", suffix(scheme)));
+            menu->hide();
+        }
+    }
+}
+
+TEST_F(CompetitorViewsTest, LongTokensNeverWidenTheListingInspector) {
+    TrackedApp app = addApp(1, "Tally", {"us", "gb"});
+    addCompetitor(app, 10, "Streaks");
+    app = stored(app);
+    const QString longTerm = "habit" + QString(70, 'x');
+    addList(longTerm, "us", {10, 3});
+    AppStoreClient::AppSummary full = listing(10, "Streaks" + QString(60, 'W'));
+    full.developer = "Developer" + QString(80, 'D');
+    full.subtitle = "Sub" + QString(50, 's');
+    full.version = "1." + QString(60, '9');
+    full.primaryGenreName = "Health" + QString(40, 'H');
+    full.storeURL = QUrl("https://apps.example/app/streaks/id10");
+    full.descriptionText = QString(300, 'y') + "\nrepeated" + QString(60, 'r') + " repeated" + QString(60, 'r');
+    full.releaseNotes = QString(90, '=');
+    full.bundleID = "com." + QString(100, 'b') + ".app";
+    appStore->setListing(10, full);
+
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        setScheme(scheme);
+        CompetitorListingSheet sheet(tabServices(), *app.competitors(context())->begin(), app,
+                                     *AppStoreClient::Storefronts::storefront("us"));
+        sheet.openURL = [](const QUrl &) {};
+        showWindow(sheet);
+        settle();
+        settle();
+        ASSERT_EQ(sheet.model().content(), CompetitorListingModel::Content::sections);
+        EXPECT_EQ(sheet.size(), QSize(CompetitorListingSheet::sheetWidth, CompetitorListingSheet::sheetHeight));
+        QWidget *viewport = sheet.scrollArea()->viewport();
+        QWidget *body = sheet.scrollArea()->widget();
+        EXPECT_LE(body->width(), viewport->width());
+
+        // Every control and counter lies within the sheet (within the scrolling column for its cards).
+        QList<QWidget *> reachable;
+        for (QAbstractButton *button : sheet.findChildren<QAbstractButton *>())
+            reachable << button;
+        for (const char *name : {"listing.titleCounter", "listing.subtitleCounter", "listing.draftCounter",
+                                 "listing.descriptionCounter", "listing.subtitleBudget"})
+            reachable << sheet.findChild<QWidget *>(name);
+        for (QWidget *widget : reachable) {
+            ASSERT_NE(widget, nullptr);
+            if (!widget->isVisibleTo(&sheet))
+                continue;
+            const bool scrolled = body->isAncestorOf(widget);
+            QWidget *frame = scrolled ? viewport : static_cast<QWidget *>(&sheet);
+            const QRect place(widget->mapTo(frame, QPoint(0, 0)), widget->size());
+            EXPECT_GE(place.left(), 0) << widget->objectName().toStdString();
+            EXPECT_LE(place.right(), frame->width() - 1) << widget->objectName().toStdString();
+        }
+        ViewTest::saveScreenshot(sheet, QStringLiteral("competitors-listing-long-tokens-top-") + suffix(scheme));
+        body->resize(body->width(), body->heightForWidth(body->width()) > 0 ? body->heightForWidth(body->width())
+                                                                              : body->sizeHint().height());
+        ViewTest::saveScreenshot(*body, QStringLiteral("competitors-listing-long-tokens-full-") + suffix(scheme));
     }
 }

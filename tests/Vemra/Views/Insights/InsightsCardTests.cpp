@@ -147,6 +147,27 @@ TEST_F(InsightsCardTest, TypingIsAnEditShowingAnOutsideChangeIsNot) {
     EXPECT_EQ(card.nameField()->cursorPosition(), 9);   // the caret was not moved
 }
 
+TEST_F(InsightsCardTest, ReturnAddsNoLineBreakToTheKeywordFieldWhichStillWraps) {
+    MetadataAuditCard card({"Tally", "", ""}, us, {}, {}, {});
+    showWindow(card, {520, 420});
+    QSignalSpy edited(&card, &MetadataAuditCard::edited);
+    QPlainTextEdit *field = card.keywordField();
+    const int twoLines = field->height();
+    field->setFocus();
+    QTest::keyClicks(field, "habit,streak");
+    for (const Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
+        QTest::keyClick(field, Qt::Key_Return, modifiers);
+        QTest::keyClick(field, Qt::Key_Enter, modifiers);
+    }
+    QTest::keyClicks(field, ",goal");
+    EXPECT_EQ(field->toPlainText(), "habit,streak,goal");
+    EXPECT_EQ(edited.last()[1].toString(), "habit,streak,goal");
+    EXPECT_EQ(child<TextLabel>(card, "auditCard.keywords.count")->text(), "17/100");
+    // A long field still wraps onto more lines.
+    QTest::keyClicks(field, QStringLiteral(",pomodoro,focus,timer,study,planner,routine,tracker,journal,meditation,sleep,water,reading,budget,fasting,running,yoga,steps"));
+    EXPECT_GT(field->height(), twoLines);
+}
+
 TEST_F(InsightsCardTest, FindingsOfferChecksAndFillTheRoomLeft) {
     // "pomodoro" and "study" are unknown to the facts: one unchecked finding; the
     // field leaves room for the proposed words.

@@ -233,3 +233,39 @@ TEST_F(InsightsTabModelTest, ACheckedTermIsAddedInTheActiveMarket) {
     model->check("Pomodoro");
     EXPECT_EQ(calls, QStringList{"Pomodoro|de"});
 }
+
+TEST_F(InsightsTabModelTest, AnEditWhoseSaveFailsSurvivesAChangeOfMarket) {
+    const TrackedApp app = world.addApp(100, "Tally", {"us", "de"});
+    auto model = makeModel(app);
+    model->shown();
+    model->editListing(Field::keywords, "habit,streak");
+    {
+        RefusedListingWrites refused(world.context());
+        model->selectMarket("de");
+        EXPECT_EQ(model->activeMarketCode(), "de");
+        EXPECT_EQ(world.listings(app)[0].keywordField, "");   // not stored
+        EXPECT_TRUE(model->hasUnsavedEdits());
+        // Back in its market (the store still refusing) the edit is there.
+        model->selectMarket("us");
+        ASSERT_TRUE(model->listing());
+        EXPECT_EQ(model->listing()->keywordField, "habit,streak");
+    }
+    world.clock->advance(1);   // and the next save stores it
+    Platform::VirtualClock::drainEvents();
+    EXPECT_EQ(world.listings(app)[0].keywordField, "habit,streak");
+    EXPECT_FALSE(model->hasUnsavedEdits());
+
+    // Left behind in the other market, it goes in with the next save there.
+    model->editListing(Field::name, "Tally: Habits");
+    {
+        RefusedListingWrites refused(world.context());
+        model->selectMarket("de");
+    }
+    model->editListing(Field::subtitle, "Streaks");
+    EXPECT_TRUE(model->saveListing());
+    const auto stored = world.listings(app);
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[0].name, "Tally: Habits");
+    EXPECT_EQ(stored[1].subtitle, "Streaks");
+    EXPECT_FALSE(model->hasUnsavedEdits());
+}

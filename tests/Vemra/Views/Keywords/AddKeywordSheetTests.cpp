@@ -1,10 +1,12 @@
 #include "Vemra/Views/Keywords/AddKeywordSheet.h"
 
+#include "Vemra/Views/Apps/StorefrontText.h"
 #include "Vemra/Views/Components/StyledButton.h"
 
 #include "KeywordViewFixture.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QPlainTextEdit>
 #include <QTest>
 
@@ -87,6 +89,30 @@ TEST_F(AddKeywordSheetTest, TheButtonCountsTheNewEntriesOfTheChosenCountry) {
     EXPECT_FALSE(sheet.addButton()->isEnabled());   // every line already tracked there
 }
 
+TEST_F(AddKeywordSheetTest, TheCountryPickedInTheSheetReceivesTheKeywords) {
+    Sheet sheet(environment, app.persistentID, clock);
+    showWindow(sheet);
+    // "Country" under the title: the app's markets first, its primary one chosen.
+    auto *country = sheet.findChild<QComboBox *>("storefrontPicker.menu");
+    ASSERT_NE(country, nullptr);
+    EXPECT_TRUE(country->isVisible());
+    EXPECT_EQ(country->accessibleName(), "Country");
+    EXPECT_EQ(country->currentIndex(), 0);
+    EXPECT_EQ(country->itemText(0), StorefrontText::flagAndCountry(*AppStoreClient::Storefronts::storefront("us")));
+    EXPECT_EQ(country->itemText(1), StorefrontText::flagAndCountry(*AppStoreClient::Storefronts::storefront("de")));
+
+    country->setFocus();
+    QTest::keyClick(country, Qt::Key_Down);   // Germany
+    sheet.editor()->setFocus();
+    QTest::keyClicks(sheet.editor(), "collage, photo editor");
+    EXPECT_EQ(sheet.addButton()->text(), "Add 1 keywords");   // collage is tracked in Germany already
+    sheet.addButton()->click();
+    EXPECT_EQ(sheet.result(), QDialog::Accepted);
+    EXPECT_EQ(keywordsOf(), (QStringList{"us:photo editor", "de:collage", "de:photo editor"}));
+    settle();
+    EXPECT_EQ(searches(), QStringList{"photo editor@de"});
+}
+
 TEST_F(AddKeywordSheetTest, AddingCreatesReportsChecksAndCloses) {
     Sheet sheet(environment, app.persistentID, clock);
     showWindow(sheet);
@@ -158,6 +184,25 @@ TEST_F(SheetSuggestionTest, SuggestionsFollowTheLineBeingTyped) {
     chip->click();
     EXPECT_EQ(sheet.text(), "photo\nHab\nhaben\n");
     EXPECT_EQ(sheet.entries(), (QStringList{"photo", "hab", "haben"}));
+}
+
+TEST_F(SheetSuggestionTest, AHintWithAnAmpersandGrabsNoShortcut) {
+    scripted->setHints("tom", "us", {"tom & jerry"});
+    Sheet sheet(environment, app.persistentID, clock);
+    sheet.setText("tom");
+    wait();
+    auto *chip = sheet.findChild<QAbstractButton *>("suggestion.0");
+    ASSERT_TRUE(chip);
+    EXPECT_TRUE(chip->shortcut().isEmpty());
+    EXPECT_EQ(chip->accessibleName(), "tom & jerry");
+    chip->click();
+    EXPECT_EQ(sheet.text(), "tom\ntom & jerry\n");
+    screenshots("bulk-sheet-ampersand", {}, [&] {
+        auto shown = std::make_unique<Sheet>(environment, app.persistentID, clock);
+        shown->setText("tom");
+        wait();
+        return shown;
+    });
 }
 
 TEST_F(SheetSuggestionTest, ASupersededOrFailedRequestChangesNothing) {

@@ -6,6 +6,7 @@
 
 #include "../ViewTestSupport.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -185,6 +186,48 @@ TEST_F(FilterBarTest, EachModeOffersItsOwnControls) {
     ASSERT_TRUE(words);
     EXPECT_EQ(words->itemText(3), "3+ words");
     EXPECT_EQ(words->accessibleName(), "Words");
+}
+
+TEST_F(FilterBarTest, ResearchModePicksTheSource) {
+    EXPECT_EQ(makeBar(KeywordFilterBar::Mode::tracking)->findChild<QComboBox *>("sourcePicker"), nullptr);
+    auto bar = makeBar(KeywordFilterBar::Mode::research);
+    showWindow(*bar, {760, 140});
+    bar->setExpanded(true);
+    animations->advance(300);
+    auto *source = bar->findChild<QComboBox *>("sourcePicker");
+    ASSERT_NE(source, nullptr);
+    EXPECT_TRUE(source->isVisible());
+    EXPECT_EQ(source->accessibleName(), "Source");
+    QStringList items;
+    for (int i = 0; i < source->count(); ++i)
+        items << source->itemText(i);
+    EXPECT_EQ(items, (QStringList{"Any source", "Title", "Description", "Popular search", "Competitors"}));
+    EXPECT_EQ(source->currentIndex(), 0);
+
+    source->setFocus();
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(source, Qt::Key_Down);
+    EXPECT_EQ(owned.source, KeywordDiscovery::CandidateSource::autocomplete);
+    EXPECT_EQ(bar->badgeText(), "1");
+    EXPECT_TRUE(bar->resetButton()->isVisibleTo(bar.get()));
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        Appearance::shared().setSchemeOverride(scheme);
+        QApplication::setPalette(Appearance::widgetPalette(scheme));
+        animations->advance(300);
+        ViewTest::saveScreenshot(*bar, QStringLiteral("keywords-research-filter-source-") +
+                                           (scheme == ColorScheme::light ? "light" : "dark"));
+    }
+    Appearance::shared().setSchemeOverride(ColorScheme::light);
+    QApplication::setPalette(Appearance::widgetPalette(ColorScheme::light));
+
+    // The owner's filter shows; "Reset" clears the source with the rest.
+    KeywordFilter competitors = owned;
+    competitors.source = KeywordDiscovery::CandidateSource::competitorTitle;
+    bar->setFilter(competitors);
+    EXPECT_EQ(source->currentText(), "Competitors");
+    bar->resetButton()->click();
+    EXPECT_FALSE(owned.source);
+    EXPECT_EQ(source->currentIndex(), 0);
 }
 
 TEST_F(FilterBarTest, FocusTokenAndReturn) {

@@ -92,6 +92,35 @@ TEST_F(MainFrame, TheSuggestionDetailWinsOnlyOnTheResearchTab) {
     EXPECT_FALSE(model().showsDetail());
 }
 
+TEST_F(MainFrame, TheSwitcherShowsAnAmpersandInANameAndGrabsNoShortcut) {
+    const auto shownText = [](QString text) {   // what Qt shows of a text with shortcut markers
+        text.replace("&&", QString(QChar(0xE000)));
+        text.remove('&');
+        return text.replace(QChar(0xE000), '&');
+    };
+    addApp(100, "Tom & Jerry");
+    TrackedApp second(200, "Second", "Dev", std::nullopt, std::nullopt, std::nullopt, {}, clock->now(), "us");
+    ASSERT_TRUE(StoreTest::insertSaved(context(), second));
+    makeView();
+    ASSERT_TRUE(view->toolbar()->showsSwitcher());
+    EXPECT_EQ(shownText(view->toolbar()->switcher()->text()), "Tom & Jerry");
+    EXPECT_TRUE(view->toolbar()->switcher()->shortcut().isEmpty());
+    EXPECT_EQ(shownText(view->toolbar()->switcherMenu()->actions().value(0)->text()), "Tom & Jerry");
+
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        Appearance::shared().setSchemeOverride(scheme);
+        QApplication::setPalette(Appearance::widgetPalette(scheme));
+        QMenu *menu = view->toolbar()->switcherMenu();
+        menu->popup(view->mapToGlobal(QPoint(0, 0)));
+        QCoreApplication::processEvents();
+        ViewTest::saveScreenshot(*menu, QStringLiteral("main-toolbar-switcher-menu-") +
+                                            (scheme == ColorScheme::light ? "light" : "dark"));
+        menu->hide();
+    }
+    Appearance::shared().setSchemeOverride(ColorScheme::light);
+    QApplication::setPalette(Appearance::widgetPalette(ColorScheme::light));
+}
+
 TEST_F(MainFrame, TheSwitcherListsTheAppsOldestFirstWithOneCheck) {
     const TrackedApp first = addApp(100, "First");
     makeView();

@@ -9,6 +9,8 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QPointer>
+#include <QTest>
 
 using namespace Vemra;
 using ResearchViewTests::ResearchViewFixture;
@@ -100,6 +102,12 @@ TEST_F(KeywordDiscoveryTest, GroupsCandidatesAndTracksOnlyTickedUntrackedOnes) {
     EXPECT_EQ(rankChecks().size(), 2);
 }
 
+TEST_F(KeywordDiscoveryTest, TheSubtitleShowsTheAppsNameAsStored) {
+    const TrackedApp app = addApp(7, "Lumen%1");
+    suggestion(app, "photo editor", "us", 8);
+    EXPECT_EQ(makeSheet(app)->subtitleText(), "Lumen%1 \u00B7 1 candidates, 1 new");
+}
+
 TEST_F(KeywordDiscoveryTest, NothingCreatedSendsNothingAndStillCloses) {
     const TrackedApp app = addApp(2, "Sleepy");
     suggestion(app, "sleep sounds", "us", 8);
@@ -110,6 +118,85 @@ TEST_F(KeywordDiscoveryTest, NothingCreatedSendsNothingAndStillCloses) {
     EXPECT_EQ(sheet->result(), QDialog::Accepted);
     EXPECT_EQ(trackedCalls, 0);
     EXPECT_TRUE(keywordsAdded().isEmpty());
+}
+
+TEST_F(KeywordDiscoveryTest, AFailedSaveKeepsTheSheetOpenWithThePicksAndSaysSo) {
+    const TrackedApp app = addApp(5, "Sleepy");
+    suggestion(app, "sleep sounds", "us", 8);
+    suggestion(app, "white noise", "us", 6);
+    auto sheet = makeSheet(app);
+    showWindow(*sheet);
+    const QSet<QString> picked = sheet->selectedTerms();
+    ASSERT_EQ(picked.size(), 2);
+    {
+        StoreTest::WriteLockHolder lock(context(), storePath);
+        sheet->trackButton()->click();
+    }
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_NE(sheet->result(), QDialog::Accepted);
+    EXPECT_EQ(sheet->selectedTerms(), picked);
+    auto *saveError = sheet->findChild<QWidget *>("keywordDiscovery.saveError");
+    ASSERT_NE(saveError, nullptr);
+    EXPECT_TRUE(saveError->isVisible());
+    EXPECT_TRUE(app.keywords(context())->empty());
+    EXPECT_EQ(trackedCalls, 0);
+    EXPECT_TRUE(keywordsAdded().isEmpty());
+    researchScreenshots("discoverySheet-save-failed", {640, 620}, [&] {
+        auto shot = makeSheet(app);
+        StoreTest::WriteLockHolder lock(context(), storePath);
+        shot->track();
+        return std::unique_ptr<QWidget>(shot.release());
+    });
+
+    // The store free again, the same press tracks and closes.
+    sheet->trackButton()->click();
+    EXPECT_EQ(sheet->result(), QDialog::Accepted);
+    EXPECT_EQ(app.keywords(context())->size(), 2u);
+}
+
+TEST_F(KeywordDiscoveryTest, AStoreSaveUpdatesTheListInPlace) {
+    const TrackedApp app = addApp(6, "Sleepy");
+    suggestion(app, "sleep sounds", "us", 8);
+    suggestion(app, "rain", "us", 2);
+    auto brand = suggestion(app, "sleepy pro", "us", 9);
+    brand.isBrandLike = true;
+    save(brand);
+    auto sheet = makeSheet(app);
+    showWindow(*sheet);
+    QPointer<QCheckBox> rain = sheet->checkBox("rain");
+    ASSERT_TRUE(rain);
+    EXPECT_FALSE(rain->isChecked());
+    QTest::mouseClick(sheet->foldedGroup()->header(), Qt::LeftButton);   // the product names opened
+    animations->advance(600);
+    QPointer<QCheckBox> product = sheet->checkBox("sleepy pro");
+    ASSERT_TRUE(product);
+
+    // A press on "rain", a discovery saving more suggestions, the release: one click.
+    rain->setFocus(Qt::TabFocusReason);
+    QTest::mousePress(rain, Qt::LeftButton);
+    suggestion(app, "thunder", "us", 7);
+    auto calm = suggestion(app, "sleepy calm", "us", 6);
+    calm.isBrandLike = true;
+    save(calm);
+    ASSERT_TRUE(rain);
+    QTest::mouseRelease(rain, Qt::LeftButton);
+    EXPECT_TRUE(rain->isChecked());
+    EXPECT_TRUE(sheet->selectedTerms().contains("rain"));
+    EXPECT_TRUE(rain->hasFocus());
+    // The new ones came in beside the kept rows; the open group stayed open.
+    EXPECT_TRUE(sheet->checkBox("thunder"));
+    EXPECT_TRUE(sheet->foldedGroup()->isExpanded());
+    EXPECT_EQ(sheet->foldedGroup()->title(), "2 product names");
+    EXPECT_EQ(sheet->checkBox("sleepy pro"), product.data());
+    EXPECT_TRUE(sheet->checkBox("sleepy calm"));
+
+    // A row whose suggestion went is gone; the others stay.
+    const auto gone = context().fetch<KeywordSuggestion>(calm.persistentID).valueOr(std::nullopt);
+    ASSERT_TRUE(gone);
+    ASSERT_TRUE(StoreTest::removeSaved(context(), *gone));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sheet->checkBox("sleepy calm"), nullptr);
+    EXPECT_EQ(sheet->checkBox("rain"), rain.data());
 }
 
 TEST_F(KeywordDiscoveryTest, AStorefrontWithoutSuggestionsIsDiscoveredAndAChangeStartsOver) {

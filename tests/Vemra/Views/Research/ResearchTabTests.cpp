@@ -15,6 +15,8 @@
 #include "ResearchViewFixture.h"
 
 #include <QAbstractButton>
+#include <QAction>
+#include <QMenu>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -127,6 +129,43 @@ TEST_F(ResearchTabTest, ShowsRowsOrTheEmptyStateTheyCallFor) {
     tab->setFilter(german);
     EXPECT_EQ(tab->emptyState()->kind(), ResearchEmptyStateKind::marketNotResearched());
     EXPECT_EQ(tab->header()->discoverButton()->text(), "Discover in DE");
+}
+
+TEST_F(ResearchTabTest, TextsWithAnAmpersandShowItAndGrabNoShortcut) {
+    const auto shownText = [](QString text) {   // what Qt shows of a text with shortcut markers
+        text.replace("&&", QString(QChar(0xE000)));
+        text.remove('&');
+        return text.replace(QChar(0xE000), '&');
+    };
+    const TrackedApp app = addApp(8, "Sleepy");
+    suggestion(app, "sleep sounds");
+    auto tab = makeTab(app);
+    showWindow(*tab, {1000, 600});
+    QStringList items;
+    for (QAction *action : tab->header()->moreMenu()->actions())
+        if (!action->isSeparator())
+            items << shownText(action->text());
+    EXPECT_TRUE(items.contains("Competitors & category\u2026")) << items.join(" | ").toStdString();
+    for (auto scheme : {ColorScheme::light, ColorScheme::dark}) {
+        Appearance::shared().setSchemeOverride(scheme);
+        QApplication::setPalette(Appearance::widgetPalette(scheme));
+        QMenu *menu = tab->header()->moreMenu();
+        menu->popup(tab->mapToGlobal(QPoint(0, 0)));
+        QCoreApplication::processEvents();
+        ViewTest::saveScreenshot(*menu, QStringLiteral("research-header-more-menu-") +
+                                            (scheme == ColorScheme::light ? "light" : "dark"));
+        menu->hide();
+    }
+    Appearance::shared().setSchemeOverride(ColorScheme::light);
+    QApplication::setPalette(Appearance::widgetPalette(ColorScheme::light));
+
+    type(*tab, "tom & jerry");
+    ASSERT_NE(tab->emptyState(), nullptr);
+    ASSERT_EQ(tab->emptyState()->kind(), ResearchEmptyStateKind::termNotFound("tom & jerry"));
+    QAbstractButton *check = tab->emptyState()->actionButton();
+    ASSERT_NE(check, nullptr);
+    EXPECT_EQ(shownText(check->text()), "Check \u201Ctom & jerry\u201D in US (\u23CE)");
+    EXPECT_TRUE(check->shortcut().isEmpty());
 }
 
 TEST_F(ResearchTabTest, KeepsTheSortPerApp) {

@@ -3,6 +3,7 @@
 #include "Vemra/Views/Research/SuggestionDetailView.h"
 
 #include "Vemra/Views/Components/Badges.h"
+#include "Vemra/Views/Keywords/KeywordFilterBar.h"
 #include "Vemra/Views/Research/TopAppsCard.h"
 
 #include "ResearchViewFixture.h"
@@ -189,4 +190,18 @@ TEST_F(SuggestionDetailTest, Screenshots) {
     const auto fresh = suggestion(app, "nap timer");
     researchScreenshots("suggestionDetail-unmeasured", {460, 900},
                         [&] { return std::unique_ptr<QWidget>(makeDetail(fresh.persistentID).release()); });
+}
+
+// Stored text goes into a sentence once, as it is: a name holding "%1" takes
+// nothing of what comes after it.
+TEST(StoredTextInSentences, APercentSignInANameStaysAsStored) {
+    const TermTopApps list("sleep", "us", QDateTime::currentDateTimeUtc(), {}, std::nullopt);
+    const std::pair<QString, QString> cases[] = {
+        {SuggestionDetailView::competitorsCaption(list, {{"Deal%1 App", 3}, {"Nap%2", 12}}),
+         "Deal%1 App #3, Nap%2 #12"},
+        {KeywordFilterBar::countText(5, 12, "%1 terms"), "5 of 12 %1 terms"},
+        {KeywordFilterBar::countText(12, 12, "%2 terms"), "12 %2 terms"},
+    };
+    for (const auto &[got, expected] : cases)
+        EXPECT_EQ(got, expected);
 }

@@ -4,6 +4,8 @@
 #include "Vemra/Views/Settings/DataSettingsView.h"
 
 #include "Vemra/Tracking/SavePanel.h"
+#include "Vemra/Views/Components/FileDialogSavePanel.h"
+#include "Vemra/Views/Components/StyledButton.h"
 #include "Vemra/Views/Components/PerAppPreferences.h"
 #include "Vemra/Views/Look/TextLabel.h"
 
@@ -11,6 +13,10 @@
 #include "../ViewTestSupport.h"
 
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTimer>
+#include <QVBoxLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -179,4 +185,48 @@ TEST_F(DataSettingsTest, TheTabAsksBeforeItDeletes) {
     EXPECT_EQ(StoreTest::rows(world.context(), "ZTRACKEDAPP"), 0);
     EXPECT_FALSE(view->deleteButton()->isEnabled());
     EXPECT_EQ(child<TextLabel>(*view, "data.caption")->text(), "0 apps and 0 keywords are stored on this computer.");
+}
+
+TEST(SavePanelSuffix, ANameWithoutTheTypesSuffixGetsIt) {
+    const std::pair<QString, QString> cases[] = {
+        {"/tmp/rankings", "/tmp/rankings.csv"},
+        {"/tmp/rankings.csv", "/tmp/rankings.csv"},
+        {"/tmp/RANKINGS.CSV", "/tmp/RANKINGS.CSV"},
+        {"/tmp/rankings.txt", "/tmp/rankings.txt.csv"},
+        {"/tmp/data.csv/rankings", "/tmp/data.csv/rankings.csv"},
+    };
+    for (const auto &[path, expected] : cases)
+        EXPECT_EQ(FileDialogSavePanel::withSuffix(path, "text/csv"), expected) << path.toStdString();
+}
+
+TEST_F(DataSettingsTest, DeleteLooksDestructiveAndTheExportAsksOverTheSettingsWindow) {
+    seedEverything();
+    QWidget window;   // the settings window
+    auto *layout = new QVBoxLayout(&window);
+    auto *view = new DataSettingsView(makeSettings(), nullptr);
+    layout->addWidget(view);
+    showWindow(window, {460, 640});
+    auto *remove = qobject_cast<StyledButton *>(view->deleteButton());
+    ASSERT_NE(remove, nullptr);
+    EXPECT_EQ(remove->buttonStyle(), ButtonStyle::destructive);
+
+    // The user types a name without ".csv" in the panel, which sits on the settings window.
+    QWidget *panelParent = nullptr;
+    Qt::WindowModality modality = Qt::NonModal;
+    QTimer::singleShot(0, &window, [&] {
+        auto *panel = window.findChild<QFileDialog *>();
+        ASSERT_NE(panel, nullptr);
+        panelParent = panel->parentWidget();
+        modality = panel->windowModality();
+        panel->setDirectory(world.folder.path());
+        auto *name = panel->findChild<QLineEdit *>("fileNameEdit");
+        ASSERT_NE(name, nullptr);
+        name->setText("rankings");
+        QMetaObject::invokeMethod(panel, "accept");
+    });
+    QTest::mouseClick(view->exportButton(), Qt::LeftButton);
+    EXPECT_EQ(panelParent, &window);
+    EXPECT_EQ(modality, Qt::WindowModal);
+    EXPECT_TRUE(QFile::exists(world.folder.filePath("rankings.csv")));
+    EXPECT_FALSE(QFile::exists(world.folder.filePath("rankings")));
 }
