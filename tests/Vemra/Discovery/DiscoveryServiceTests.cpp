@@ -463,7 +463,7 @@ TEST_F(ServiceTest, ASeedSearchCutOffByItsBoundKeepsTheAnswersThatArrived) {
         EXPECT_EQ(bounded.lastError(), "The App Store is slow right now. Vemra kept what arrived.");
         QStringList kept = terms();
         kept.sort();
-        EXPECT_EQ(kept, (QStringList{"budget app", "budget tracker"}));
+        ASSERT_EQ(kept, (QStringList{"budget app", "budget tracker"}));
         EXPECT_EQ(suggestion("budget app")->sourcesRaw, (QStringList{"autocomplete", "search"}));
         for (const KeywordSuggestion &row : suggestions())
             ASSERT_TRUE(StoreTest::removeSaved(context(), row));

@@ -14,7 +14,6 @@
 
 #include "../Insights/InsightsWorld.h"
 #include "../ViewTestSupport.h"
-#include "support/RunTask.h"
 
 #include <QFile>
 #include <QMessageBox>
@@ -164,10 +163,20 @@ protected:
         environment.competitorScanner = &scanner;
         environment.metrics = &metrics;
     }
-    // Lets the loop run until nothing is posted for a while.
-    static void settle() {
-        for (int round = 0; round < 20; ++round)
-            TestSupport::spinFor(5);
+    // Runs the posted work until `reached` holds (false when it never does);
+    // virtual time moves only with `moveTime`.
+    bool settleUntil(const std::function<bool()> &reached, bool moveTime) {
+        for (int round = 0; round < 1000; ++round) {
+            Platform::VirtualClock::drainEvents();
+            if (reached())
+                return true;
+            if (moveTime && world.clock->sleeperCount() > 0)
+                world.clock->advanceToNextDeadline();
+        }
+        return reached();
+    }
+    bool idle() {
+        return !runner.isRefreshing() && !discovery.queue().isDraining() && !scanner.isBusy() && !metrics.hasRun();
     }
 
     std::shared_ptr<GatedAppStore> store = std::make_shared<GatedAppStore>(world.clock);
@@ -321,18 +330,13 @@ TEST_F(DeleteAllDuringWorkTest, NothingUnderWayWritesAfterTheDelete) {
         store->gated = c.gated;
         store->asked = 0;
         c.start(app, keywords, suggestion);
-        settle();
-        ASSERT_GT(store->waiting, 0);
+        ASSERT_TRUE(settleUntil([&] { return store->waiting > 0; }, false));
         const int asked = store->asked;
 
         EXPECT_TRUE(view.model().deleteAll());
         store->open();
-        settle();
+        ASSERT_TRUE(settleUntil([&] { return idle(); }, true));
         EXPECT_EQ(store->asked, asked);
         EXPECT_EQ(rowCounts(), std::vector<qint64>(9, 0));
-        EXPECT_FALSE(runner.isRefreshing());
-        EXPECT_FALSE(discovery.queue().isDraining());
-        EXPECT_FALSE(scanner.isBusy());
-        EXPECT_FALSE(metrics.hasRun());
     }
 }
