@@ -117,26 +117,31 @@ QCoro::Task<DiscoveryOutcome> DiscoveryPipeline::runApp(qint64 adamID, Storefron
 }
 
 QCoro::Task<DiscoveryOutcome> DiscoveryPipeline::runSeed(QString seed, Storefront storefront, SeedSearchHooks hooks,
-                                                         ProgressReport onProgress, CancellationToken token) const {
+                                                         ProgressReport onProgress, CancellationToken token,
+                                                         CancellationToken cutOff) const {
     const auto report = [&onProgress](int done, int planned, const DiscoveryStage &stage) {
         if (onProgress)
             onProgress(done, planned, stage);
     };
+    // Ended by the caller or by the cut-off.
+    Platform::CancellationSource work(token);
+    const Platform::CancellationRegistration cut = cutOff.onCancel([&work] { work.cancel(); });
+    const CancellationToken stop = work.token();
     DiscoveryOutcome outcome;
 
     // Expansion of the seed itself.
-    if (!token.isCancelled()) {
+    if (!stop.isCancelled()) {
         const int planned = TermExpander::queriesPerSeed;
         const DiscoveryStage stage = DiscoveryStage::expanding(seed);
         report(0, planned, stage);
         const auto onExpansionProgress = [&](int finished) { report(finished, planned, stage); };
         const QStringList seeds(seed);
         const QList<KeywordCandidate> found =
-            co_await m_expander.expand(seeds, storefront, planned, onExpansionProgress, token);
+            co_await m_expander.expand(seeds, storefront, planned, onExpansionProgress, stop);
         if (!token.isCancelled() && hooks.expanded)
             outcome.expanded = hooks.expanded(found);
     }
-    if (token.isCancelled())
+    if (stop.isCancelled())
         co_return outcome;
 
     // The names of the apps that rank for the seed: stored, else one search page.
@@ -145,10 +150,12 @@ QCoro::Task<DiscoveryOutcome> DiscoveryPipeline::runSeed(QString seed, Storefron
     if (titles && titles->isEmpty()) {
         std::optional<AppStoreClient::SearchRanking> ranking;
         try {
-            ranking = co_await m_client->ranking(seed, storefront, token);
+            ranking = co_await m_client->ranking(seed, storefront, stop);
         } catch (...) {
             // A failed search page only costs this step.
         }
+        if (stop.isCancelled())
+            co_return outcome;   // an answer that came with the cancellation is not stored
         if (!ranking || (hooks.rankingFetched && !hooks.rankingFetched(*ranking))) {
             titles.reset();
         } else {
@@ -158,7 +165,7 @@ QCoro::Task<DiscoveryOutcome> DiscoveryPipeline::runSeed(QString seed, Storefron
     }
     if (titles && !titles->isEmpty() && hooks.mine)
         outcome.fromCompetitors = hooks.mine(*titles);
-    if (token.isCancelled())
+    if (stop.isCancelled())
         co_return outcome;
 
     // Variations with the app's own words.

@@ -96,10 +96,13 @@ public:
     // Expands the normalised, non-empty `seed` (27 queries), then reads the names
     // of its top apps (a stored list, else one search page) and builds
     // variations. Reports (0, 27, expanding), (n, 27, expanding) per query, then
-    // (0, 0, mining) and (0, 0, combining).
+    // (0, 0, mining) and (0, 0, combining). `cutOff` ends the search like
+    // `token` does, except that the expansion's answers that arrived are still
+    // handed to the hook (a time bound keeps what arrived; a caller who cancels
+    // wants nothing more).
     QCoro::Task<DiscoveryOutcome> runSeed(QString seed, AppStoreClient::Storefront storefront, SeedSearchHooks hooks,
-                                          ProgressReport onProgress = {},
-                                          Platform::CancellationToken token = {}) const;
+                                          ProgressReport onProgress = {}, Platform::CancellationToken token = {},
+                                          Platform::CancellationToken cutOff = {}) const;
 
     // The sentence of a failed lookup or discovery: none for a cancellation, a
     // fixed sentence for each DiscoveryError, the App Store client's user text

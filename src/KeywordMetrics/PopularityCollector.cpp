@@ -36,8 +36,8 @@ QString logForm(const AppStoreClientError &error) {
 }
 
 PopularityCollector::PopularityCollector(std::shared_ptr<AppStoreClient::AppStoreSearching> client,
-                                         std::shared_ptr<HintCache> cache)
-    : m_client(std::move(client)), m_cache(std::move(cache)) {}
+                                         std::shared_ptr<HintCache> cache, CancellationToken stop)
+    : m_client(std::move(client)), m_cache(std::move(cache)), m_fetches(stop) {}
 
 PopularityCollector::~PopularityCollector() {
     m_fetches.cancel();

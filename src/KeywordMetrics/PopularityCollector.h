@@ -6,8 +6,8 @@
 // a failed fetch is forgotten (never cached) so that a later call tries again.
 //
 // A caller whose token is cancelled stops waiting at once; the shared fetch goes
-// on for the other callers. Fetches still running when the collector goes away
-// are cancelled.
+// on for the other callers. Fetches still running when the collector goes away,
+// or when its owner's `stop` token is cancelled, are cancelled (and cache nothing).
 #include "AppStoreClient/AppStoreClientError.h"
 #include "AppStoreClient/AppStoreSearching.h"
 #include "AppStoreClient/Storefront.h"
@@ -30,7 +30,8 @@ class PopularityCollector {
 public:
     using Progress = std::function<void(int done, int total)>;
 
-    PopularityCollector(std::shared_ptr<AppStoreClient::AppStoreSearching> client, std::shared_ptr<HintCache> cache);
+    PopularityCollector(std::shared_ptr<AppStoreClient::AppStoreSearching> client, std::shared_ptr<HintCache> cache,
+                        Platform::CancellationToken stop = {});
     ~PopularityCollector();
     PopularityCollector(const PopularityCollector &) = delete;
     PopularityCollector &operator=(const PopularityCollector &) = delete;

@@ -27,11 +27,6 @@ using Platform::CancellationToken;
 
 namespace {
 
-void readFailed(const StoreError &error) {
-    qCCritical(Platform::Log::competitors()).noquote()
-        << QStringLiteral("Competitor terms could not be read: %1").arg(error.localizedDescription());
-}
-
 QString normal(const QString &term) { return RankingEngine::KeywordNormalizer::normalize(term); }
 
 // One term of a scan: its ranking when a recent one was cached.
@@ -65,6 +60,20 @@ QString CompetitorScanner::unansweredText() {
 
 QString CompetitorScanner::saveFailedText() {
     return QCoreApplication::translate("CompetitorScanner", "The result could not be saved.");
+}
+
+QString CompetitorScanner::readFailedText() {
+    return QCoreApplication::translate("CompetitorScanner", "The stored terms could not be read.");
+}
+
+void CompetitorScanner::logReadFailure(const StoreError &error) {
+    qCCritical(Platform::Log::competitors()).noquote()
+        << QStringLiteral("Competitor terms could not be read: %1").arg(error.localizedDescription());
+}
+
+void CompetitorScanner::readFailed(const StoreError &error) {
+    logReadFailure(error);
+    setLastError(readFailedText());
 }
 
 // ---- observed state --------------------------------------------------------------
@@ -154,21 +163,36 @@ QStringList CompetitorScanner::competitorTerms(const QList<AppSummary> &competit
     return KeywordDiscovery::TextSupport::bestFirst(std::move(entries));
 }
 
-bool CompetitorScanner::isRecentlyScanned(const QString &term, const QString &market, const QDateTime &cutoff) const {
+bool CompetitorScanner::isRecentlyScanned(const QString &term, const QString &market, const QDateTime &cutoff,
+                                          bool &unreadable) const {
     const auto row = m_context.termTopApps(term, market);
-    if (!row.ok() || !*row)
+    if (!row.ok()) {
+        logReadFailure(row.error());
+        unreadable = true;
         return false;   // an unreadable list skips nothing
+    }
+    if (!*row)
+        return false;
     const TermTopApps &stored = **row;
     return stored.fetchedAt > cutoff && stored.resultIDs.has_value() && !stored.resultIDs->isEmpty();
 }
 
 QStringList CompetitorScanner::jobs(const TrackedApp &app, const QString &market) const {
+    bool unreadable = false;
+    return jobs(app, market, unreadable);
+}
+
+QStringList CompetitorScanner::jobs(const TrackedApp &app, const QString &market, bool &unreadable) const {
     const QString code = Platform::Text::lowercasedFull(market);
     QStringList candidates;
+    const auto failed = [&unreadable](const StoreError &error) {
+        logReadFailure(error);
+        unreadable = true;
+    };
 
     auto competitors = app.competitorSummaries(m_context);
     if (!competitors.ok())
-        readFailed(competitors.error());
+        failed(competitors.error());
     candidates += competitorTerms(competitors.valueOr({}), app.summary()).mid(0, listingTerms);
 
     const auto keywords = m_context.keywords(app.persistentID, code);
@@ -176,7 +200,7 @@ QStringList CompetitorScanner::jobs(const TrackedApp &app, const QString &market
         for (const Keyword &keyword : *keywords)
             candidates.append(keyword.term);
     } else {
-        readFailed(keywords.error());
+        failed(keywords.error());
     }
 
     auto suggestions = m_context.suggestions(app.persistentID, code);
@@ -190,7 +214,7 @@ QStringList CompetitorScanner::jobs(const TrackedApp &app, const QString &market
         for (const KeywordSuggestion &suggestion : researched)
             candidates.append(suggestion.term);
     } else {
-        readFailed(suggestions.error());
+        failed(suggestions.error());
     }
 
     const QDateTime cutoff = m_clock->now().addMSecs(qint64(-freshListSeconds * 1000.0));
@@ -204,7 +228,7 @@ QStringList CompetitorScanner::jobs(const TrackedApp &app, const QString &market
         if (term.isEmpty() || seen.contains(key))
             continue;
         seen.insert(key);
-        if (isRecentlyScanned(term, code, cutoff))
+        if (isRecentlyScanned(term, code, cutoff, unreadable))
             continue;
         taken.append(term);
     }
@@ -216,14 +240,15 @@ QStringList CompetitorScanner::jobs(const TrackedApp &app, const QString &market
 QCoro::Task<void> CompetitorScanner::requestScan(PersistentID appID, Storefront market) {
     auto alive = m_alive;
     const CancellationToken never;
+    const quint64 stops = m_stops;
     while (m_busy) {
         try {
             co_await m_scanEnded.wait(never);
         } catch (const Platform::CancellationError &) {
             co_return;   // the scanner went away
         }
-        if (!*alive)
-            co_return;
+        if (!*alive || m_stops != stops)
+            co_return;   // gone, or stopped with everything else
     }
     setBusy(true);
     m_scanCancel = std::make_unique<Platform::CancellationSource>();
@@ -242,6 +267,12 @@ void CompetitorScanner::cancelScan() {
         m_scanCancel->cancel();
 }
 
+void CompetitorScanner::stopAll() {
+    ++m_stops;
+    if (m_scanCancel)
+        m_scanCancel->cancel();
+}
+
 QCoro::Task<void> CompetitorScanner::scan(PersistentID appID, Storefront market, CancellationToken token) {
     auto alive = m_alive;
     const auto row = m_context.fetch<TrackedApp>(appID);
@@ -252,15 +283,17 @@ QCoro::Task<void> CompetitorScanner::scan(PersistentID appID, Storefront market,
     if (!*row)
         co_return;
     const QString code = market.code();
-    const QStringList terms = jobs(**row, code);
+    bool unreadable = false;
+    const QStringList terms = jobs(**row, code, unreadable);
     if (terms.isEmpty()) {
-        setLastError(nothingToCheckText(market));
+        setLastError(unreadable ? readFailedText() : nothingToCheckText(market));
         co_return;
     }
     setActiveAppID(appID);
     setCompleted(0);
     setTotal(int(terms.size()));
-    setLastError(std::nullopt);
+    // Terms whose stored data could not be read were left out or scanned again.
+    setLastError(unreadable ? std::optional<QString>(readFailedText()) : std::nullopt);
     qCInfo(Platform::Log::competitors()).noquote()
         << QStringLiteral("Competitor scan started for %1 terms in %2.").arg(terms.size()).arg(code);
 
@@ -286,8 +319,10 @@ QCoro::Task<void> CompetitorScanner::runJobs(QStringList terms, PersistentID app
         jobs->push_back(std::move(job));
     }
     // A term's request, then its result written, before the next term starts.
+    const quint64 stops = m_stops;
     std::function<QCoro::Task<void>(int, CancellationToken)> body =
-        [this, alive, jobs, client, market, appID](int index, CancellationToken childToken) -> QCoro::Task<void> {
+        [this, alive, jobs, client, market, appID, stops](int index,
+                                                          CancellationToken childToken) -> QCoro::Task<void> {
         const Job job = (*jobs)[std::size_t(index)];
         std::optional<SearchRanking> result = job.cached;
         if (!result) {
@@ -297,8 +332,8 @@ QCoro::Task<void> CompetitorScanner::runJobs(QStringList terms, PersistentID app
                 // Any failure, a cancellation included, leaves the term unanswered.
             }
         }
-        if (!*alive)
-            co_return;
+        if (!*alive || m_stops != stops)
+            co_return;   // stopped with everything else: nothing more is written
         apply(result, appID);
         setCompleted(m_completed + 1, true);
     };
@@ -377,7 +412,8 @@ bool CompetitorScanner::research(const QString &term, const TrackedApp &app, con
         normalTerm, {KeywordDiscovery::CandidateSource::competitorTitle}, std::nullopt, 0.0);
     StoreWriter writer = m_context.writer();
     const auto created =
-        SuggestionStore::merge({candidate}, **row, code, std::nullopt, m_context, writer, m_clock->now());
+        SuggestionStore::merge({candidate}, **row, code, QString::fromLatin1(SuggestionStore::researchSource),
+                               m_context, writer, m_clock->now());
     if (!created.ok() && !writer.failed()) {
         readFailed(created.error());
         return false;
@@ -400,9 +436,13 @@ std::vector<Keyword> CompetitorScanner::track(const QString &term, const Tracked
     if (!*row)
         return {};
     const auto tracked = (*row)->trackedTerms(m_context, code);
+    if (!tracked.ok()) {
+        readFailed(tracked.error());
+        return {};
+    }
     const auto suggestions = m_context.suggestions(app.persistentID, code);
-    if (!tracked.ok() || !suggestions.ok()) {
-        readFailed(tracked.ok() ? suggestions.error() : tracked.error());
+    if (!suggestions.ok()) {
+        readFailed(suggestions.error());
         return {};
     }
     if (tracked->contains(normalTerm))

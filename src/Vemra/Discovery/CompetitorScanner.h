@@ -14,7 +14,9 @@
 // title) and track (turn a term into a tracked keyword).
 //
 // Observed properties (a signal each, emitted only on change; the per-result
-// step of completed() always emits). Views read them and never receive errors.
+// step of completed() always emits). Views read them and never receive errors:
+// a failed save reads "The result could not be saved.", a failed read "The
+// stored terms could not be read."
 // Storefront codes are lower-cased at every entry point. Main thread only.
 #include "AppStoreClient/AppStoreSearching.h"
 #include "AppStoreClient/AppSummary.h"
@@ -42,6 +44,7 @@ namespace Vemra {
 class AnalyticsService;
 class ModelContext;
 class RankingCache;
+struct StoreError;
 class StoreWriter;
 
 class CompetitorScanner : public QObject {
@@ -72,14 +75,19 @@ public:
     // Cancels the running scan: no further term starts, the running ones are
     // written, no usage event is sent.
     void cancelScan();
+    // Stops every scan (deleting all data): the running one starts no further
+    // term and writes nothing more, waiting requestScan() callers return
+    // without scanning.
+    void stopAll();
     // One scan, now (requestScan serialises them). Never throws; returns when the
     // scan is over. Nothing happens for an app that is gone.
     QCoro::Task<void> scan(PersistentID appID, AppStoreClient::Storefront market,
                            Platform::CancellationToken token = {});
 
     // ---- one-term actions ----------------------------------------------------------------
-    // Keeps the term as a suggestion with the source "competitorTitle" (an
-    // existing, not dismissed one gains that source) and saves. True when a new
+    // Keeps the term as a suggestion with the source "competitorTitle" and the
+    // name "research", which keeps it through later discoveries (an existing,
+    // not dismissed one gains both) and saves. True when a new
     // suggestion was stored; false for a blank or tracked term, an existing row
     // or a failed save (then lastError says so).
     bool research(const QString &term, const TrackedApp &app, const QString &market);
@@ -121,6 +129,8 @@ public:
     static QString unansweredText();
     // "The result could not be saved."
     static QString saveFailedText();
+    // "The stored terms could not be read."
+    static QString readFailedText();
 
 signals:
     void activeAppIDChanged();
@@ -130,7 +140,12 @@ signals:
     void busyChanged();
 
 private:
-    bool isRecentlyScanned(const QString &term, const QString &market, const QDateTime &cutoff) const;
+    // `unreadable` is set when some stored data could not be read.
+    QStringList jobs(const TrackedApp &app, const QString &market, bool &unreadable) const;
+    bool isRecentlyScanned(const QString &term, const QString &market, const QDateTime &cutoff,
+                           bool &unreadable) const;
+    static void logReadFailure(const StoreError &error);
+    void readFailed(const StoreError &error);
     QCoro::Task<void> runJobs(QStringList terms, PersistentID appID, AppStoreClient::Storefront market,
                               Platform::CancellationToken token);
     void apply(const std::optional<AppStoreClient::SearchRanking> &ranking, PersistentID appID);
@@ -155,6 +170,7 @@ private:
     std::optional<QString> m_lastError;
     bool m_busy = false;
     std::unique_ptr<Platform::CancellationSource> m_scanCancel;
+    quint64 m_stops = 0;   // stopAll() calls so far
     Platform::AsyncEvent m_scanEnded;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -15,6 +15,11 @@
 // requests and cancels only that app's running request; the drain goes on
 // with the other apps' requests, and a request enqueued meanwhile runs too.
 //
+// A caller that may want to take its request back queues it with a ticket
+// (newTicket()). withdraw() then drops (or cancels, when it runs) only what
+// nobody but that ticket asked for: a request another caller queued too, with
+// its own ticket or without one, goes on.
+//
 // Storefront codes are lower-cased on the way in: 'US' and 'us' are one
 // market. Main thread only.
 #include "Platform/Async.h"
@@ -22,6 +27,7 @@
 #include "Vemra/Store/RecordTypes.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <qcoro/qcorotask.h>
 
@@ -47,9 +53,12 @@ struct DiscoveryRequest {
 class DiscoveryQueue {
 public:
     // Runs one request to its end; never throws. The token is cancelled when
-    // the request's app is removed with cancelRunning, or the queue goes away.
+    // the request's app is removed with cancelRunning, the request is withdrawn
+    // or removed with the others, or the queue goes away.
     using Perform = std::function<QCoro::Task<void>(DiscoveryRequest, Platform::CancellationToken)>;
     using IsRunning = std::function<bool(const DiscoveryRequest &)>;
+    // A caller's claim on the requests it queues; 0 claims nothing.
+    using Ticket = quint64;
 
     DiscoveryQueue() = default;
     DiscoveryQueue(const DiscoveryQueue &) = delete;
@@ -62,13 +71,21 @@ public:
 
     // Adds the request unless the same work runs (isRunning) or waits (a forced
     // request makes the waiting one forced; an unforced one leaves it as it is),
-    // starts a drain when none exists, and waits until the drain has ended.
-    QCoro::Task<void> enqueue(DiscoveryRequest request);
+    // starts a drain when none exists, and waits until the drain has ended. The
+    // request (or the equal one it joined) is claimed by `ticket`.
+    QCoro::Task<void> enqueue(DiscoveryRequest request, Ticket ticket = 0);
     // Drops every waiting request of the app; with `cancelRunning`, also cancels
     // the running request when it is the app's.
     void remove(PersistentID appID, bool cancelRunning);
+    // A new ticket, never 0 and never given before.
+    Ticket newTicket() { return ++m_lastTicket; }
+    // Takes the ticket's claims back: a waiting request nobody else claimed is
+    // dropped, a running one is cancelled.
+    void withdraw(Ticket ticket);
+    // Drops every waiting request and cancels the running one.
+    void removeAll();
 
-    const QList<DiscoveryRequest> &pending() const { return m_pending; }
+    QList<DiscoveryRequest> pending() const;
     bool isDraining() const { return m_draining; }
     // The request being performed, if any.
     const std::optional<DiscoveryRequest> &current() const { return m_current; }
@@ -76,14 +93,29 @@ public:
     int generation() const { return m_generation; }
 
 private:
+    // Who asked for a request: callers with tickets, and whether any without.
+    struct Claims {
+        QSet<Ticket> tickets;
+        bool untracked = false;
+        void add(Ticket ticket);
+        // Drops the ticket; true when that was the last claim.
+        bool withdraw(Ticket ticket);
+    };
+    struct Entry {
+        DiscoveryRequest request;
+        Claims claims;
+    };
+
     void start();
     QCoro::Task<void> drain(int generation);
     QCoro::Task<void> waitForDrain();
 
     Perform m_perform;
     IsRunning m_isRunning;
-    QList<DiscoveryRequest> m_pending;
+    QList<Entry> m_pending;
     std::optional<DiscoveryRequest> m_current;
+    Claims m_currentClaims;
+    Ticket m_lastTicket = 0;
     std::unique_ptr<Platform::CancellationSource> m_currentCancel;
     bool m_draining = false;
     int m_generation = 0;

@@ -16,11 +16,6 @@ namespace {
 constexpr int combinationPartners = 8;
 constexpr int combinationLimit = 8;
 
-void readFailed(const StoreError &error) {
-    qCCritical(Platform::Log::discovery()).noquote()
-        << QStringLiteral("Suggestions could not be read: %1").arg(error.localizedDescription());
-}
-
 } // namespace
 
 struct DiscoveryRun::RequestState {
@@ -28,6 +23,7 @@ struct DiscoveryRun::RequestState {
     QString storefrontCode;
     bool finalDelivered = false;   // the final candidate list was handed over
     bool saveFailed = false;
+    bool readFailed = false;
 };
 
 DiscoveryRun::DiscoveryRun(ModelContext &context, std::shared_ptr<AppStoreClient::AppStoreSearching> client,
@@ -38,6 +34,10 @@ QString DiscoveryRun::saveFailedText() {
     return QCoreApplication::translate("DiscoveryService", "The suggestions could not be saved.");
 }
 
+QString DiscoveryRun::readFailedText() {
+    return QCoreApplication::translate("DiscoveryService", "The suggestions could not be read.");
+}
+
 std::shared_ptr<DiscoveryRun::RequestState> DiscoveryRun::beginRequest(const QString &storefrontCode) {
     auto state = std::make_shared<RequestState>();
     state->generation = ++m_generation;
@@ -45,10 +45,16 @@ std::shared_ptr<DiscoveryRun::RequestState> DiscoveryRun::beginRequest(const QSt
     return state;
 }
 
-std::optional<TrackedApp> DiscoveryRun::liveApp(PersistentID appID) const {
+void DiscoveryRun::readFailed(const StoreError &error, RequestState &state) const {
+    qCCritical(Platform::Log::discovery()).noquote()
+        << QStringLiteral("Suggestions could not be read: %1").arg(error.localizedDescription());
+    state.readFailed = true;
+}
+
+std::optional<TrackedApp> DiscoveryRun::liveApp(PersistentID appID, RequestState &state) const {
     auto app = m_context.fetch<TrackedApp>(appID);
     if (!app.ok()) {
-        readFailed(app.error());
+        readFailed(app.error(), state);
         return std::nullopt;
     }
     return std::move(*app);
@@ -65,10 +71,11 @@ bool DiscoveryRun::save(StoreWriter &writer, RequestState &state) {
 
 DiscoveryRun::Outcome DiscoveryRun::finished(Outcome outcome, const RequestState &state,
                                              const Platform::CancellationToken &token) const {
-    // A run whose rows could not be kept says so instead of "nothing new" or nothing.
-    if (state.saveFailed && !token.isCancelled() &&
+    // A run whose rows could not be kept, or whose stored rows could not be
+    // read, says so instead of "nothing new" or nothing.
+    if ((state.saveFailed || state.readFailed) && !token.isCancelled() &&
         (!outcome.message || *outcome.message == KeywordDiscovery::DiscoveryPipeline::nothingNewMessage()))
-        outcome.message = saveFailedText();
+        outcome.message = state.saveFailed ? saveFailedText() : readFailedText();
     return outcome;
 }
 
@@ -81,30 +88,35 @@ KeywordDiscovery::AppDiscoveryHooks DiscoveryRun::appHooks(PersistentID appID, c
 KeywordDiscovery::AppDiscoveryHooks DiscoveryRun::makeAppHooks(PersistentID appID,
                                                                std::shared_ptr<RequestState> state) {
     KeywordDiscovery::AppDiscoveryHooks hooks;
-    hooks.competitors = [this, appID]() -> std::optional<QList<AppStoreClient::AppSummary>> {
-        const auto app = liveApp(appID);
+    hooks.competitors = [this, appID, state]() -> std::optional<QList<AppStoreClient::AppSummary>> {
+        const auto app = liveApp(appID, *state);
         if (!app)
             return std::nullopt;
         auto competitors = app->competitorSummaries(m_context);
         if (!competitors.ok()) {
-            readFailed(competitors.error());
+            readFailed(competitors.error(), *state);
             return QList<AppStoreClient::AppSummary>{};
         }
         return std::move(*competitors);
     };
-    // Keeps a snapshot; `retire` only for the final list.
-    const auto sync = [this, appID, state](const QList<KeywordCandidate> &candidates, bool retire) {
-        const auto app = liveApp(appID);
+    // Keeps a snapshot; the final list also retires what it no longer holds.
+    // The storefront counts as unfinished from the first snapshot stored until
+    // the final list is.
+    const auto sync = [this, appID, state](const QList<KeywordCandidate> &candidates, bool final) {
+        const auto app = liveApp(appID, *state);
         if (!app)
             return;
         StoreWriter writer = m_context.writer();
-        const auto synced = SuggestionStore::sync(candidates, *app, state->storefrontCode, retire, m_context, writer,
+        const auto synced = SuggestionStore::sync(candidates, *app, state->storefrontCode, final, m_context, writer,
                                                   m_clock->now());
         if (!synced.ok() && !writer.failed()) {
-            readFailed(synced.error());
+            readFailed(synced.error(), *state);
             return;
         }
-        save(writer, *state);
+        if (!final && m_unfinished && writer.hasChanges())
+            m_unfinished->begin(app->adamID, state->storefrontCode);
+        if (save(writer, *state) && final && m_unfinished)
+            m_unfinished->finish(app->adamID, state->storefrontCode);
     };
     hooks.interim = [this, state, sync](const QList<KeywordCandidate> &candidates) {
         if (state->finalDelivered || state->generation != m_generation)
@@ -123,14 +135,14 @@ KeywordDiscovery::AppDiscoveryHooks DiscoveryRun::makeAppHooks(PersistentID appI
 
 int DiscoveryRun::mergeCandidates(PersistentID appID, RequestState &state, const QList<KeywordCandidate> &candidates,
                                   const std::optional<QString> &source) {
-    const auto app = liveApp(appID);
+    const auto app = liveApp(appID, state);
     if (!app)
         return 0;
     StoreWriter writer = m_context.writer();
     const auto created =
         SuggestionStore::merge(candidates, *app, state.storefrontCode, source, m_context, writer, m_clock->now());
     if (!created.ok() && !writer.failed()) {
-        readFailed(created.error());
+        readFailed(created.error(), state);
         return 0;
     }
     return save(writer, state) ? *created : 0;
@@ -139,10 +151,10 @@ int DiscoveryRun::mergeCandidates(PersistentID appID, RequestState &state, const
 QCoro::Task<DiscoveryRun::Outcome> DiscoveryRun::runApp(PersistentID appID, AppStoreClient::Storefront storefront,
                                                         int budget, ProgressReport onProgress,
                                                         Platform::CancellationToken token) {
-    const auto app = liveApp(appID);
-    if (!app)
-        co_return Outcome{};
     auto state = beginRequest(storefront.code());
+    const auto app = liveApp(appID, *state);
+    if (!app)
+        co_return finished(Outcome{}, *state, token);
     // Named, not temporaries of the co_await expression: GCC 12 may destroy such temporaries twice.
     KeywordDiscovery::AppDiscoveryHooks hooks = makeAppHooks(appID, state);
     const qint64 adamID = app->adamID;
@@ -165,7 +177,7 @@ KeywordDiscovery::SeedSearchHooks DiscoveryRun::makeSeedHooks(const QString &see
         return mergeCandidates(appID, *state, candidates, QString::fromLatin1(SuggestionStore::searchSource));
     };
     hooks.storedTopAppTitles = [this, appID, state](const QString &term) -> std::optional<QStringList> {
-        if (!liveApp(appID))
+        if (!liveApp(appID, *state))
             return std::nullopt;
         QStringList titles;
         const auto stored = TopAppsWriter::existing(term, state->storefrontCode, m_context);
@@ -181,10 +193,10 @@ KeywordDiscovery::SeedSearchHooks DiscoveryRun::makeSeedHooks(const QString &see
             save(writer, *state);
         else
             writer.discard();
-        return liveApp(appID).has_value();
+        return liveApp(appID, *state).has_value();
     };
     hooks.mine = [this, appID, state, seed](const QStringList &titles) {
-        const auto app = liveApp(appID);
+        const auto app = liveApp(appID, *state);
         if (!app)
             return 0;
         const QList<KeywordCandidate> candidates = KeywordText::titleCandidates(titles, seed, app->name);
@@ -193,7 +205,7 @@ KeywordDiscovery::SeedSearchHooks DiscoveryRun::makeSeedHooks(const QString &see
         return mergeCandidates(appID, *state, candidates, std::nullopt);
     };
     hooks.combine = [this, appID, state, seed]() {
-        const auto app = liveApp(appID);
+        const auto app = liveApp(appID, *state);
         if (!app)
             return 0;
         QStringList partners;
@@ -202,7 +214,7 @@ KeywordDiscovery::SeedSearchHooks DiscoveryRun::makeSeedHooks(const QString &see
             for (const Keyword &keyword : *keywords)
                 partners.append(keyword.term);
         } else {
-            readFailed(keywords.error());
+            readFailed(keywords.error(), *state);
         }
         partners += KeywordText::words(app->subtitle ? app->name + QLatin1Char(' ') + *app->subtitle : app->name);
         partners = partners.mid(0, combinationPartners);
@@ -217,10 +229,12 @@ KeywordDiscovery::SeedSearchHooks DiscoveryRun::makeSeedHooks(const QString &see
 
 QCoro::Task<DiscoveryRun::Outcome> DiscoveryRun::runSeed(QString seed, PersistentID appID,
                                                          AppStoreClient::Storefront storefront,
-                                                         ProgressReport onProgress, Platform::CancellationToken token) {
+                                                         ProgressReport onProgress, Platform::CancellationToken token,
+                                                         Platform::CancellationToken cutOff) {
     auto state = beginRequest(storefront.code());
     KeywordDiscovery::SeedSearchHooks hooks = makeSeedHooks(seed, appID, state);
-    Outcome outcome = co_await m_pipeline.runSeed(seed, storefront, std::move(hooks), std::move(onProgress), token);
+    Outcome outcome =
+        co_await m_pipeline.runSeed(seed, storefront, std::move(hooks), std::move(onProgress), token, cutOff);
     co_return finished(std::move(outcome), *state, token);
 }
 

@@ -14,7 +14,13 @@
 // Every hook fetches the app again by its id (the pipeline waited for the App
 // Store before calling it) and writes nothing when the app is gone. Each hook
 // is one unit of work, saved at once; a failed save is logged and, when the
-// run has no other sentence, ends as "The suggestions could not be saved."
+// run has no other sentence, ends as "The suggestions could not be saved."; a
+// failed read likewise ends as "The suggestions could not be read." (never as
+// "nothing new").
+//
+// An app discovery marks its storefront unfinished (UnfinishedDiscoveries,
+// when given) before its first interim snapshot is stored, and clears the mark
+// once its final list is stored: a discovery that ends early leaves the mark.
 // Interim snapshots that arrive after the final list of their request (or
 // belong to an earlier request) are dropped, so they never bring back rows the
 // final sync retired or overwrite its scores.
@@ -24,6 +30,7 @@
 #include "KeywordDiscovery/DiscoveryPipeline.h"
 #include "Platform/Cancellation.h"
 #include "Platform/Clock.h"
+#include "Vemra/Discovery/UnfinishedDiscoveries.h"
 #include "Vemra/Store/ModelContext.h"
 #include "Vemra/Store/TrackedApp.h"
 
@@ -48,9 +55,15 @@ public:
     // gone ends it with counts 0 and no sentence.
     QCoro::Task<Outcome> runApp(PersistentID appID, AppStoreClient::Storefront storefront, int budget,
                                 ProgressReport onProgress = {}, Platform::CancellationToken token = {});
-    // A search around the normalised, non-empty `seed`.
+    // A search around the normalised, non-empty `seed`. Cancelling `token`
+    // drops the expansion's answers; cancelling `cutOff` (a time bound) stops
+    // the search as well but keeps the answers that arrived.
     QCoro::Task<Outcome> runSeed(QString seed, PersistentID appID, AppStoreClient::Storefront storefront,
-                                 ProgressReport onProgress = {}, Platform::CancellationToken token = {});
+                                 ProgressReport onProgress = {}, Platform::CancellationToken token = {},
+                                 Platform::CancellationToken cutOff = {});
+
+    // Where app discoveries note the storefronts they left unfinished.
+    void setUnfinished(std::shared_ptr<UnfinishedDiscoveries> unfinished) { m_unfinished = std::move(unfinished); }
 
     // The store side of one request (each call starts a new request: hooks of
     // an earlier one no longer write interim snapshots).
@@ -62,6 +75,8 @@ public:
 
     // "The suggestions could not be saved."
     static QString saveFailedText();
+    // "The suggestions could not be read."
+    static QString readFailedText();
 
 private:
     struct RequestState;
@@ -70,7 +85,9 @@ private:
     KeywordDiscovery::AppDiscoveryHooks makeAppHooks(PersistentID appID, std::shared_ptr<RequestState> state);
     KeywordDiscovery::SeedSearchHooks makeSeedHooks(const QString &seed, PersistentID appID,
                                                     std::shared_ptr<RequestState> state);
-    std::optional<TrackedApp> liveApp(PersistentID appID) const;
+    // The app, or nothing when it is gone or cannot be read (noted in `state`).
+    std::optional<TrackedApp> liveApp(PersistentID appID, RequestState &state) const;
+    void readFailed(const StoreError &error, RequestState &state) const;
     bool save(StoreWriter &writer, RequestState &state);
     // Merges into the app's suggestions and saves; the rows created (0 when the
     // app is gone or nothing could be kept).
@@ -83,6 +100,7 @@ private:
     std::shared_ptr<AppStoreClient::AppStoreSearching> m_client;
     std::shared_ptr<Platform::Clock> m_clock;
     KeywordDiscovery::DiscoveryPipeline m_pipeline;
+    std::shared_ptr<UnfinishedDiscoveries> m_unfinished;
     quint64 m_generation = 0;
 };
 

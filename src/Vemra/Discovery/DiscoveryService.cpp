@@ -22,20 +22,15 @@ using Platform::CancellationToken;
 
 namespace {
 
-void readFailed(const StoreError &error) {
-    qCCritical(Platform::Log::discovery()).noquote()
-        << QStringLiteral("Suggestions could not be read: %1").arg(error.localizedDescription());
-}
-
 QString slowAppStoreText() {
     return QCoreApplication::translate("DiscoveryService", "The App Store is slow right now. Vemra kept what arrived.");
 }
 
 // The 20-second bound of a seed search: when the clock gets there first, the
-// search's token is cancelled and the request takes the "slow" sentence.
+// search is cut off (keeping what arrived) and the request takes the "slow"
+// sentence.
 struct SeedRace {
-    explicit SeedRace(const CancellationToken &request) : work(request) {}
-    Platform::CancellationSource work;   // cancelled with the request, or by the timer
+    Platform::CancellationSource cutOff;   // cancelled by the timer
     Platform::CancellationSource timerStop;
     bool timedOut = false;
 };
@@ -48,7 +43,7 @@ QCoro::Task<void> raceTimer(std::shared_ptr<Platform::Clock> clock, double secon
         co_return;
     }
     race->timedOut = true;
-    race->work.cancel();
+    race->cutOff.cancel();
 }
 
 QCoro::Task<void> measureInBackground(QPointer<MetricsService> metrics, PersistentID appID,
@@ -76,7 +71,9 @@ DiscoveryService::DiscoveryService(ModelContext &context, std::shared_ptr<AppSto
       m_run(std::make_shared<DiscoveryRun>(context, m_appStore, options(), m_clock)),
       m_interactiveRun(
           std::make_shared<DiscoveryRun>(context, interactive ? std::move(interactive) : m_appStore, options(), m_clock)),
+      m_unfinished(std::make_shared<UnfinishedDiscoveries>()),
       m_lastProgressAt(m_clock->now()) {
+    m_run->setUnfinished(m_unfinished);
     m_queue.setPerform([this](DiscoveryRequest request, CancellationToken token) {
         return perform(std::move(request), std::move(token));
     });
@@ -84,6 +81,19 @@ DiscoveryService::DiscoveryService(ModelContext &context, std::shared_ptr<AppSto
 }
 
 DiscoveryService::~DiscoveryService() { *m_alive = false; }
+
+void DiscoveryService::setDefaults(Platform::UserDefaults *defaults) {
+    m_unfinished = std::make_shared<UnfinishedDiscoveries>(defaults);
+    m_run->setUnfinished(m_unfinished);
+}
+
+QString DiscoveryService::readFailedText() { return DiscoveryRun::readFailedText(); }
+
+void DiscoveryService::readFailed(const StoreError &error) {
+    qCCritical(Platform::Log::discovery()).noquote()
+        << QStringLiteral("Suggestions could not be read: %1").arg(error.localizedDescription());
+    setLastError(readFailedText());
+}
 
 // ---- observed state --------------------------------------------------------------
 
@@ -159,13 +169,14 @@ bool DiscoveryService::isStalled() const {
     return m_activeAppID && double(m_lastProgressAt.msecsTo(m_clock->now())) > stallSeconds * 1000.0;
 }
 
-bool DiscoveryService::needsDiscovery(const TrackedApp &app, const QString &storefrontCode) const {
+bool DiscoveryService::needsDiscovery(const TrackedApp &app, const QString &storefrontCode) {
     const auto suggestions = m_context.suggestions(app.persistentID, Platform::Text::lowercasedFull(storefrontCode));
     if (!suggestions.ok()) {
+        // Unreadable is not fresh: the discovery goes ahead and meets the store itself.
         readFailed(suggestions.error());
-        return false;
+        return true;
     }
-    if (suggestions->empty())
+    if (suggestions->empty() || m_unfinished->contains(app.adamID, storefrontCode))
         return true;
     QDateTime newest;
     for (const KeywordSuggestion &suggestion : *suggestions)
@@ -176,12 +187,13 @@ bool DiscoveryService::needsDiscovery(const TrackedApp &app, const QString &stor
 
 // ---- requests ----------------------------------------------------------------------
 
-QCoro::Task<void> DiscoveryService::discoverIfNeeded(TrackedApp app, QString storefrontCode) {
+QCoro::Task<void> DiscoveryService::discoverIfNeeded(TrackedApp app, QString storefrontCode,
+                                                     DiscoveryQueue::Ticket ticket) {
     if (isRunningForPreviews() || !needsDiscovery(app, storefrontCode))
         co_return;
     // Named, not a temporary of the co_await expression: GCC 12 may destroy such temporaries twice.
     DiscoveryRequest request{app.persistentID, storefrontCode, false, std::nullopt};
-    co_await m_queue.enqueue(std::move(request));
+    co_await m_queue.enqueue(std::move(request), ticket);
 }
 
 QCoro::Task<void> DiscoveryService::discoverMissingMarkets(TrackedApp app) {
@@ -211,6 +223,10 @@ QCoro::Task<void> DiscoveryService::expand(QString seed, TrackedApp app, QString
 }
 
 void DiscoveryService::cancel(PersistentID appID) { m_queue.remove(appID, m_activeAppID == appID); }
+
+void DiscoveryService::withdraw(DiscoveryQueue::Ticket ticket) { m_queue.withdraw(ticket); }
+
+void DiscoveryService::cancelAll() { m_queue.removeAll(); }
 
 bool DiscoveryService::isRunning(const DiscoveryRequest &request) const {
     return m_activeAppID == request.appID && m_activeStorefrontCode &&
@@ -268,12 +284,12 @@ QCoro::Task<DiscoveryRun::Outcome> DiscoveryService::seedSearchWithin(QString se
                                                                       AppStoreClient::Storefront storefront,
                                                                       DiscoveryRun::ProgressReport onProgress,
                                                                       CancellationToken token) {
-    auto race = std::make_shared<SeedRace>(token);
+    auto race = std::make_shared<SeedRace>();
     raceTimer(m_clock, seedSearchSeconds, race);
     const std::shared_ptr<DiscoveryRun> run = m_interactiveRun;
-    const CancellationToken workToken = race->work.token();
+    const CancellationToken cutOff = race->cutOff.token();
     DiscoveryRun::Outcome outcome =
-        co_await run->runSeed(std::move(seed), appID, storefront, std::move(onProgress), workToken);
+        co_await run->runSeed(std::move(seed), appID, storefront, std::move(onProgress), token, cutOff);
     race->timerStop.cancel();
     if (race->timedOut)
         outcome = DiscoveryRun::Outcome{0, 0, 0, 0, slowAppStoreText()};

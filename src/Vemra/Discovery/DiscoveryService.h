@@ -20,7 +20,14 @@
 // The asynchronous operations that queue a request return when the queue has
 // drained (not merely when their own request is done). Storefront codes are
 // lower-cased at every entry point. No operation throws; problems reach the
-// views only as lastError(). Main thread only.
+// views only as lastError(): a failed save as "The suggestions could not be
+// saved.", a failed read as "The suggestions could not be read.". Main thread
+// only.
+//
+// A storefront needs a discovery when it has no suggestion, when its newest
+// one is older than 7 days, or when its last app discovery stored part of its
+// result and then did not finish (every request failed, it was cancelled):
+// the dates of those rows do not make the storefront fresh.
 #include "AppStoreClient/AppStoreSearching.h"
 #include "AppStoreClient/Storefront.h"
 #include "KeywordDiscovery/DiscoveryTypes.h"
@@ -28,6 +35,7 @@
 #include "Platform/Clock.h"
 #include "Vemra/Discovery/DiscoveryQueue.h"
 #include "Vemra/Discovery/DiscoveryRun.h"
+#include "Vemra/Discovery/UnfinishedDiscoveries.h"
 #include "Vemra/Store/Keyword.h"
 #include "Vemra/Store/KeywordSuggestion.h"
 #include "Vemra/Store/TrackedApp.h"
@@ -70,6 +78,9 @@ public:
 
     // Set once by the application after construction.
     void setMetrics(MetricsService *metrics) { m_metrics = metrics; }
+    // Where the unfinished storefronts are kept across restarts; without it
+    // only for the life of the service.
+    void setDefaults(Platform::UserDefaults *defaults);
     void setAnalytics(AnalyticsService *analytics) { m_analytics = analytics; }
     MetricsService *metrics() const { return m_metrics; }
     AnalyticsService *analytics() const { return m_analytics; }
@@ -79,9 +90,9 @@ public:
     DiscoveryQueue &queue() { return m_queue; }
 
     // ---- requests (each returns when the queue has drained) ----------------------
-    // An app discovery without force when the storefront has no suggestions or
-    // only ones older than 7 days (nothing in the preview host).
-    QCoro::Task<void> discoverIfNeeded(TrackedApp app, QString storefrontCode);
+    // An app discovery without force when the storefront needs one (nothing in
+    // the preview host). With a ticket the caller can withdraw its request.
+    QCoro::Task<void> discoverIfNeeded(TrackedApp app, QString storefrontCode, DiscoveryQueue::Ticket ticket = 0);
     // A forced app discovery for each of the app's markets without any
     // suggestion, one after the other.
     QCoro::Task<void> discoverMissingMarkets(TrackedApp app);
@@ -90,6 +101,11 @@ public:
     // Drops the app's waiting requests and cancels its running one; other
     // apps' requests go on.
     void cancel(PersistentID appID);
+    // Withdraws the requests queued with the ticket: one no other caller asked
+    // for is dropped (cancelled when it runs); equal requests of other callers go on.
+    void withdraw(DiscoveryQueue::Ticket ticket);
+    // Drops every waiting request and cancels the running one (deleting all data).
+    void cancelAll();
 
     // ---- suggestions -------------------------------------------------------------
     // Records the normalised term as a searched suggestion of the app in the
@@ -127,13 +143,16 @@ public:
     bool isDiscovering(PersistentID appID) const { return m_activeAppID == appID; }
     // A request runs and its last progress is more than 3 s old.
     bool isStalled() const;
-    // Whether the storefront has no suggestions of the app, or its newest was
-    // discovered more than 7 days ago (dismissed and stale ones count).
-    bool needsDiscovery(const TrackedApp &app, const QString &storefrontCode) const;
+    // Whether the storefront needs a discovery (see above; dismissed and stale
+    // suggestions count). Suggestions that cannot be read need one (and lastError says so).
+    bool needsDiscovery(const TrackedApp &app, const QString &storefrontCode);
 
     // The progress handler of the running request: ignored unless `appID` is
     // the active app; both counters only grow and completed never passes total.
     void report(int done, int planned, const KeywordDiscovery::DiscoveryStage &stage, PersistentID appID);
+
+    // "The suggestions could not be read."
+    static QString readFailedText();
 
     const DiscoveryRun &appRun() const { return *m_run; }
     const DiscoveryRun &interactiveRun() const { return *m_interactiveRun; }
@@ -161,6 +180,7 @@ private:
                 PersistentID appID, const QString &kind, const Platform::CancellationToken &token);
     void resetActive();
     bool save(StoreWriter &writer);
+    void readFailed(const StoreError &error);
 
     void setActiveAppID(std::optional<PersistentID> value);
     void setActiveStorefrontCode(std::optional<QString> value);
@@ -181,6 +201,7 @@ private:
     MetricsService *m_metrics = nullptr;
     AnalyticsService *m_analytics = nullptr;
     DiscoveryQueue m_queue;
+    std::shared_ptr<UnfinishedDiscoveries> m_unfinished;
 
     std::optional<PersistentID> m_activeAppID;
     std::optional<QString> m_activeStorefrontCode;

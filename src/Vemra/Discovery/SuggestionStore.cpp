@@ -98,6 +98,11 @@ std::optional<std::size_t> find(const WorkingSets &sets, const QString &term) {
 
 } // namespace
 
+bool isUserEntered(const KeywordSuggestion &suggestion) {
+    return suggestion.sourcesRaw.contains(QLatin1String(searchSource)) ||
+           suggestion.sourcesRaw.contains(QLatin1String(researchSource));
+}
+
 StoreResult<int> merge(const QList<KeywordCandidate> &candidates, const TrackedApp &app, const QString &storefrontCode,
                        const std::optional<QString> &source, const ModelContext &context, StoreWriter &writer,
                        const QDateTime &now) {
@@ -174,7 +179,7 @@ StoreResult<int> sync(const QList<KeywordCandidate> &candidates, const TrackedAp
         }
         if (refreshed.contains(termKey(row.term)))
             continue;
-        if (!row.hasMeasurements()) {
+        if (!row.hasMeasurements() && !isUserEntered(row)) {
             if (!writer.remove(row))
                 return writer.error();
             continue;

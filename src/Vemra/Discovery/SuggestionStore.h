@@ -37,6 +37,11 @@ namespace Vemra::SuggestionStore {
 // Source names beyond the candidate sources.
 inline constexpr const char *searchSource = "search";            // a term searched for, and its expansion
 inline constexpr const char *combinationSource = "combination";   // a term of a seed search's combination step
+inline constexpr const char *researchSource = "research";         // a competitor's term the user sent to research
+
+// Whether the user put the row there (searched or typed the term, or sent it
+// to research): such a row is never deleted by retiring, only flagged stale.
+bool isUserEntered(const KeywordSuggestion &suggestion);
 
 // Upsert that keeps the stronger of old and new: a matched row (exact term,
 // else canonical form) gains the candidate's sources (and `source`), keeps the
@@ -48,12 +53,13 @@ StoreResult<int> merge(const QList<KeywordDiscovery::KeywordCandidate> &candidat
                        StoreWriter &writer, const QDateTime &now);
 
 // The full merge of one discovery: a row matched by its exact term takes the
-// candidate's sources (keeping "search" and "combination"), rank, score and
-// brand flag (a dismissed row stays dismissed); a row matched by canonical form
-// is merged as above without its score or brand flag changing. With
+// candidate's sources (keeping "search", "research" and "combination"), rank,
+// score and brand flag (a dismissed row stays dismissed); a row matched by
+// canonical form is merged as above without its score or brand flag changing. With
 // `retireMissing`, the storefront's rows the candidates did not match are
-// retired: dismissed rows stay, tracked ones and unmeasured ones are deleted,
-// measured ones become stale. Gives the number of rows created.
+// retired: dismissed rows stay, tracked ones are deleted, unmeasured ones are
+// deleted unless the user put them there, the others become stale. Gives the
+// number of rows created.
 StoreResult<int> sync(const QList<KeywordDiscovery::KeywordCandidate> &candidates, const TrackedApp &app,
                        const QString &storefrontCode, bool retireMissing, const ModelContext &context,
                        StoreWriter &writer, const QDateTime &now);

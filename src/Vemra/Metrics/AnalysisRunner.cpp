@@ -141,8 +141,9 @@ QCoro::Task<void> AnalysisRunner::run(QList<PersistentID> suggestionIDs, Persist
     if (jobs.isEmpty())
         co_return;
 
+    // Its fetches end with the run: a cancelled run caches no answer that comes later.
     KeywordMetrics::PopularityCollector collector(
-        m_appStore, m_hintCache ? m_hintCache : std::make_shared<KeywordMetrics::InMemoryHintCache>());
+        m_appStore, m_hintCache ? m_hintCache : std::make_shared<KeywordMetrics::InMemoryHintCache>(), token);
     try {
         // A new suggestion starts only after a finished one has been written.
         std::function<QCoro::Task<void>(int, CancellationToken)> body = [&](int index, CancellationToken t) {

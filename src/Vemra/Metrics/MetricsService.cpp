@@ -355,8 +355,9 @@ QCoro::Task<void> MetricsService::refreshPopularity(PersistentID appID, std::opt
 
     auto alive = m_alive;
     KeywordMeasurement measurement(m_context, client, m_rankingCache, m_clock);
+    // Its fetches end with the job: a cancelled job caches no answer that comes later.
     KeywordMetrics::PopularityCollector collector(
-        client, m_hintCache ? m_hintCache : std::make_shared<KeywordMetrics::InMemoryHintCache>());
+        client, m_hintCache ? m_hintCache : std::make_shared<KeywordMetrics::InMemoryHintCache>(), token);
 
     QStringList codes = groups.keys();
     std::sort(codes.begin(), codes.end(), Platform::Text::scalarOrderLess);

@@ -67,6 +67,9 @@ VemraApp::VemraApp(Surroundings surroundings, QObject *parent)
     // 7.3 Keyword discovery: app discoveries on the tracking client, seed searches
     //     on the interactive client.
     m_discovery = std::make_unique<DiscoveryService>(context, m_trackingClient, m_interactiveClient, m_clock);
+    //     Unfinished discoveries are remembered across restarts with the store on disk.
+    if (!isTemporary)
+        m_discovery->setDefaults(&m_defaults);
     // 7.4 Metrics on the tracking client, user jobs on the interactive client.
     m_metrics = std::make_unique<MetricsService>(context, m_trackingClient, m_interactiveClient, m_clock);
     // 7.5 The competitor scan on the interactive client.

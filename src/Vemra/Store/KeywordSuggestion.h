@@ -5,7 +5,8 @@
 //
 // sourcesRaw keeps raw source names, sorted ascending by code point and without
 // duplicates ("autocomplete", "combination", "competitorTitle", "description",
-// "search", "title"); names outside the candidate sources survive every write.
+// "research", "search", "title"); names outside the candidate sources survive
+// every write.
 #include "Vemra/Store/RecordTypes.h"
 
 #include "KeywordDiscovery/CandidateSource.h"

@@ -162,6 +162,16 @@ QCoro::Task<void> TrackingRunner::refreshAllKeywords() {
     return start(ids.valueOr({}), true, ids.ok() ? std::nullopt : std::optional<QString>(keywordListMessage()));
 }
 
+void TrackingRunner::stopRun() {
+    if (!m_pendingIDs.isEmpty() || m_pendingFullRun) {
+        m_pendingIDs.clear();
+        m_pendingFullRun = false;
+        emit pendingChanged();
+    }
+    if (m_runStop)
+        m_runStop->cancel();
+}
+
 void TrackingRunner::report(const std::exception &error) {
     qCCritical(Platform::Log::tracking()).noquote() << describe(error);
     setLastErrorMessage(AppStoreClient::userFacingMessage(error));
@@ -215,19 +225,27 @@ QCoro::Task<void> TrackingRunner::performRun(QList<PersistentID> ids, bool full,
     setLastErrorMessage(std::move(message));
     int goodJobs = 0;
     std::vector<RankEvent> newEvents;
+    m_runStop = std::make_unique<Platform::CancellationSource>();
+    const Platform::CancellationToken stop = m_runStop->token();
 
     for (const RankingEngine::FetchJob &job : jobs) {
+        if (stop.isCancelled())
+            break;
         // Each job is one unit of work: what it wrote is saved, or nothing of it is.
         StoreWriter writer = m_context.writer();
-        JobOutcome outcome = co_await runJob(job, activeSet, writer);
+        JobOutcome outcome = co_await runJob(job, activeSet, writer, stop);
+        if (stop.isCancelled())
+            break;   // the job wrote nothing
         setCompleted(m_completed + 1);
         if (saveRun(writer) && outcome.good) {
             ++goodJobs;
             newEvents.insert(newEvents.end(), outcome.events.begin(), outcome.events.end());
         }
     }
+    m_runStop.reset();
 
-    if (full && goodJobs >= 1) {
+    // A stopped run is no full refresh.
+    if (full && goodJobs >= 1 && !stop.isCancelled()) {
         const QDateTime now = m_clock->now();
         setLastRefreshAt(now);
         m_defaults.setValue(QString::fromLatin1(lastRefreshKey), now);
@@ -258,7 +276,8 @@ void TrackingRunner::readFailed(const RankingEngine::FetchJob &job, const StoreE
 }
 
 QCoro::Task<TrackingRunner::JobOutcome> TrackingRunner::runJob(RankingEngine::FetchJob job,
-                                                               QSet<PersistentID> activeIDs, StoreWriter &writer) {
+                                                               QSet<PersistentID> activeIDs, StoreWriter &writer,
+                                                               Platform::CancellationToken stop) {
     const auto storefront = AppStoreClient::Storefronts::storefront(job.storefrontCode);
     if (!storefront) {
         qCCritical(Platform::Log::tracking()).noquote()
@@ -274,13 +293,15 @@ QCoro::Task<TrackingRunner::JobOutcome> TrackingRunner::runJob(RankingEngine::Fe
         std::optional<QString> failure;
         QString message;
         try {
-            ranking = co_await m_appStore.ranking(job.term, *storefront);
+            ranking = co_await m_appStore.ranking(job.term, *storefront, stop);
         } catch (const std::exception &error) {
             failure = describe(error);
             message = AppStoreClient::userFacingMessage(error);
         } catch (...) {
             failure = message = tr("The App Store request failed.");
         }
+        if (stop.isCancelled())
+            co_return JobOutcome{};   // stopped: whatever came back is not written
         if (failure) {
             qCCritical(Platform::Log::tracking()).noquote()
                 << QStringLiteral("‘%1’ (%2) failed: %3").arg(job.term, job.storefrontCode, *failure);

@@ -18,7 +18,13 @@
 // whose write or save fails records nothing (no snapshot, no event, no alert)
 // and counts as failed. Main thread only; every store access goes through the
 // one context.
+//
+// stopRun() (deleting all data) ends the running run early: the request in
+// flight is cancelled and the remaining jobs send nothing and write nothing;
+// queued refreshes are dropped. Otherwise a job always stores its term's top
+// apps before it reads its keywords again.
 #include "AppStoreClient/AppStoreSearching.h"
+#include "Platform/Cancellation.h"
 #include "Platform/Clock.h"
 #include "Platform/UserDefaults.h"
 #include "RankingEngine/FetchPlanner.h"
@@ -78,6 +84,9 @@ public:
     QCoro::Task<void> refresh(const std::vector<Keyword> &keywords);
     // Every keyword of the app, in every storefront.
     QCoro::Task<void> refresh(const TrackedApp &app);
+    // Stops the running run (see above) and drops the queued refreshes. A
+    // refresh asked for afterwards runs as usual.
+    void stopRun();
     // The shared reporter for failed saves and deletes of the views: logs the
     // error and shows it in lastErrorMessage.
     void report(const std::exception &error);
@@ -122,7 +131,8 @@ private:
     QCoro::Task<void> performRun(QList<PersistentID> ids, bool full, std::optional<QString> message);
     StoreResult<QList<PersistentID>> keywordIDs();
     StoreResult<std::vector<Keyword>> keywords(const QList<PersistentID> &ids) const;
-    QCoro::Task<JobOutcome> runJob(RankingEngine::FetchJob job, QSet<PersistentID> activeIDs, StoreWriter &writer);
+    QCoro::Task<JobOutcome> runJob(RankingEngine::FetchJob job, QSet<PersistentID> activeIDs, StoreWriter &writer,
+                                   Platform::CancellationToken stop);
     StoreResult<std::vector<RankEvent>> record(const AppStoreClient::SearchRanking &ranking,
                                                std::vector<Keyword> &keywords,
                                                const std::vector<std::optional<RankSnapshot>> &latest,
@@ -155,6 +165,7 @@ private:
     std::optional<QString> m_lastErrorMessage;
     QList<PersistentID> m_pendingIDs;
     bool m_pendingFullRun = false;
+    std::unique_ptr<Platform::CancellationSource> m_runStop;   // the running run's
 };
 
 } // namespace Vemra

@@ -278,14 +278,17 @@ TEST_F(ScannerTest, ResearchKeepsACompetitorTermAsASuggestion) {
     EXPECT_FALSE(scanner.research("photo editors", app, "us"));   // the plural of a tracked term
     EXPECT_TRUE(suggestions().empty());
 
+    // Marked as sent to research, which later discoveries keep; shown as a
+    // competitor term.
     EXPECT_TRUE(scanner.research("Collage Maker", app, "US"));
     const auto created = *suggestion("collage maker");
-    EXPECT_EQ(created.sourcesRaw, QStringList{"competitorTitle"});
+    EXPECT_EQ(created.sourcesRaw, (QStringList{"competitorTitle", "research"}));
+    EXPECT_EQ(created.sources(), KeywordDiscovery::CandidateSources{KeywordDiscovery::CandidateSource::competitorTitle});
     EXPECT_EQ(created.score, 0.0);
 
     addSuggestion("retouch", "us", {"autocomplete"}, 2.5);
     EXPECT_FALSE(scanner.research("retouch", app, "us"));
-    EXPECT_EQ(suggestion("retouch")->sourcesRaw, (QStringList{"autocomplete", "competitorTitle"}));
+    EXPECT_EQ(suggestion("retouch")->sourcesRaw, (QStringList{"autocomplete", "competitorTitle", "research"}));
     EXPECT_EQ(suggestion("retouch")->score, 2.5);
     EXPECT_FALSE(context().hasChanges());
 }
@@ -320,4 +323,38 @@ TEST_F(ScannerTest, AFailedSaveAfterResearchOrTrackIsReported) {
     EXPECT_TRUE(suggestions().empty());
     EXPECT_TRUE(StoreTest::read(context().keywords(app.persistentID)).empty());
     EXPECT_TRUE(logs.texts("competitors").first().startsWith("Competitor scan could not be saved: "));
+}
+
+// Stored data that cannot be read is reported, never taken for "nothing to
+// check" or silently skipped.
+TEST_F(ScannerTest, AFailedReadIsReported) {
+    TestSupport::LogCapture logs;
+    addKeyword(app, "yoga");
+    struct Case {
+        const char *name;
+        const char *refusedTable;   // every table when null
+        std::function<void()> act;
+        bool scanned;
+    };
+    const Case cases[] = {
+        {"scan of an unreadable app", nullptr, [&] { scan(); }, false},
+        {"scan without the tracked terms", "ZKEYWORD", [&] { scan(); }, false},
+        {"scan without the stored lists", "ZTERMTOPAPPS", [&] { scan(); }, true},
+        {"research", nullptr, [&] { EXPECT_FALSE(scanner.research("collage", app, "us")); }, false},
+        {"track", nullptr, [&] { EXPECT_TRUE(scanner.track("collage", app, "us").empty()); }, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        scanner.clearLastError();
+        store->clearCalls();
+        {
+            StoreTest::RefusedReads refused(context(), c.refusedTable);
+            c.act();
+        }
+        EXPECT_EQ(scanner.lastError(), "The stored terms could not be read.");
+        EXPECT_EQ(asked(), c.scanned ? QStringList{"yoga"} : QStringList{});
+    }
+    EXPECT_TRUE(suggestions().empty());
+    EXPECT_EQ(StoreTest::read(context().keywords(app.persistentID)).size(), 1u);
+    EXPECT_TRUE(logs.texts("competitors").first().startsWith("Competitor terms could not be read: "));
 }

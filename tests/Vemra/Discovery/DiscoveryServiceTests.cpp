@@ -42,6 +42,24 @@ protected:
     }
 };
 
+// Answers like the scripted client, except that one autocomplete query never
+// answers (it waits until its caller gives up).
+class OneHangingQuery : public FakeAppStoreSearching {
+public:
+    OneHangingQuery(std::shared_ptr<Platform::VirtualClock> clock, QString hanging)
+        : FakeAppStoreSearching(clock), m_clock(std::move(clock)), m_hanging(std::move(hanging)) {}
+
+    QCoro::Task<QStringList> hints(QString term, Storefront storefront, Platform::CancellationToken token) override {
+        if (term == m_hanging)
+            co_await m_clock->sleep(3600, token);
+        co_return co_await FakeAppStoreSearching::hints(std::move(term), std::move(storefront), std::move(token));
+    }
+
+private:
+    std::shared_ptr<Platform::VirtualClock> m_clock;
+    QString m_hanging;
+};
+
 class ServiceTest : public DiscoveryTest::DiscoveryStoreFixture {
 protected:
     void SetUp() override {
@@ -368,4 +386,118 @@ TEST_F(ServiceTest, AFailedSaveIsReportedAndNothingIsHandedBackAsStored) {
     EXPECT_TRUE(StoreTest::read(context().keywords(app.persistentID)).empty());
     EXPECT_TRUE(logs.texts("discovery").first().startsWith("Suggestions could not be saved: "));
     EXPECT_TRUE(analytics.events().isEmpty());
+}
+
+TEST_F(ServiceTest, ATermTypedWhileADiscoveryRunsOutlivesItsFinalList) {
+    store->hold();
+    enqueue(appRequest("us"));
+    Platform::VirtualClock::drainEvents();
+    ASSERT_TRUE(service->isDiscovering(app.persistentID));
+    // Onboarding's keywords step: the user types a term of their own and picks it.
+    ASSERT_TRUE(service->addTermSilently("my own words", app, "us"));
+    store->releaseHeld();
+    run(enqueue(appRequest("us")));   // joins the running request's drain
+
+    const auto own = suggestion("my own words");
+    ASSERT_TRUE(own);
+    EXPECT_TRUE(own->isStale);
+    EXPECT_EQ(own->sourcesRaw, QStringList{"search"});
+    QStringList offered;
+    for (const KeywordSuggestion &open : StoreTest::read(app.openSuggestions(context(), "us")))
+        offered << open.term;
+    EXPECT_TRUE(offered.contains("my own words"));
+}
+
+TEST_F(ServiceTest, ADiscoveryWhoseRequestsAllFailedLeavesItsMarketInNeedOfDiscovery) {
+    QTemporaryDir folder;
+    Platform::UserDefaults defaults(folder.filePath("defaults.ini"));
+    service->setDefaults(&defaults);
+    store->fail(Operation::hints, AppStoreClient::AppStoreClientError::httpStatus(503));
+    store->fail(Operation::ranking, AppStoreClient::AppStoreClientError::httpStatus(503));
+    run(enqueue(appRequest("us")));
+    EXPECT_EQ(lastError(), "The App Store did not answer, so there are no suggestions yet. Vemra tries again later.");
+    EXPECT_FALSE(suggestions().empty());   // the listing's own words, stored while it ran
+    EXPECT_TRUE(service->needsDiscovery(app, "us"));
+    {
+        // Also after a restart.
+        DiscoveryService restarted(context(), store, interactive, clock);
+        restarted.setDefaults(&defaults);
+        EXPECT_TRUE(restarted.needsDiscovery(app, "us"));
+    }
+
+    // The retry the sentence promises comes with the next check.
+    store->clearErrors();
+    store->clearCalls();
+    run(service->discoverIfNeeded(app, "us"));
+    EXPECT_EQ(store->callCount(Operation::lookup), 1);
+    EXPECT_EQ(lastError(), std::nullopt);
+    EXPECT_FALSE(service->needsDiscovery(app, "us"));
+    DiscoveryService restarted(context(), store, interactive, clock);
+    restarted.setDefaults(&defaults);
+    EXPECT_FALSE(restarted.needsDiscovery(app, "us"));
+}
+
+// Cut off by the 20-second bound, a seed search keeps the answers that came
+// (the sentence says so); stopped by the user, it keeps none of them.
+TEST_F(ServiceTest, ASeedSearchCutOffByItsBoundKeepsTheAnswersThatArrived) {
+    for (const bool byUser : {false, true}) {
+        SCOPED_TRACE(byUser ? "cancelled" : "cut off");
+        auto slow = std::make_shared<OneHangingQuery>(clock, "budget z");
+        slow->setHints("budget", "us", {"budget tracker"});
+        slow->setHints("budget a", "us", {"budget app"});
+        DiscoveryService bounded(context(), store, slow, clock);
+        const double start = clock->uptime();
+        auto search = bounded.expand("budget", app, "us");
+        if (byUser) {
+            clock->advance(5);
+            bounded.cancel(app.persistentID);
+        }
+        run(std::move(search));
+        EXPECT_EQ(slow->callCount(Operation::hints), 26);   // every query but the hanging one answered
+        if (byUser) {
+            EXPECT_EQ(bounded.lastError(), std::nullopt);
+            EXPECT_TRUE(suggestions().empty());
+            continue;
+        }
+        EXPECT_NEAR(clock->uptime() - start, 20.0, 0.001);
+        EXPECT_EQ(bounded.lastError(), "The App Store is slow right now. Vemra kept what arrived.");
+        QStringList kept = terms();
+        kept.sort();
+        ASSERT_EQ(kept, (QStringList{"budget app", "budget tracker"}));
+        EXPECT_EQ(suggestion("budget app")->sourcesRaw, (QStringList{"autocomplete", "search"}));
+        for (const KeywordSuggestion &row : suggestions())
+            ASSERT_TRUE(StoreTest::removeSaved(context(), row));
+    }
+}
+
+// A failed read is reported like a failed save, and never taken for "no
+// discovery needed" or "nothing new".
+TEST_F(ServiceTest, AFailedReadIsReportedAndNeverTakenForNothingToDo) {
+    TestSupport::LogCapture logs;
+    const auto yoga = addSuggestion("yoga", "us", {"title"}, 4, clock->now());
+    struct Case {
+        const char *name;
+        const char *refusedTable;   // every table when null
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"addTerm", nullptr, [&] { EXPECT_FALSE(service->addTerm("budget", app, "us")); }},
+        {"track", nullptr, [&] { EXPECT_TRUE(service->track({yoga}, app).empty()); }},
+        {"dismiss", nullptr, [&] { service->dismiss(yoga); }},
+        {"needsDiscovery", nullptr, [&] { EXPECT_TRUE(service->needsDiscovery(app, "us")); }},
+        {"app discovery", nullptr, [&] { run(enqueue(appRequest("us"))); }},
+        {"seed search", "ZKEYWORDSUGGESTION", [&] { run(service->expand("budget", app, "us")); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        service->clearLastError();
+        {
+            StoreTest::RefusedReads refused(context(), c.refusedTable);
+            c.act();
+        }
+        EXPECT_EQ(lastError(), "The suggestions could not be read.");
+    }
+    EXPECT_EQ(terms(), QStringList{"yoga"});
+    EXPECT_FALSE(suggestion("yoga")->isDismissed);
+    EXPECT_TRUE(logs.texts("discovery").first().startsWith("Suggestions could not be read: "));
 }

@@ -170,6 +170,44 @@ TEST_F(SuggestionStoreTest, RetiringDeletesUnmeasuredIdeasAndFlagsMeasuredOnesSt
     EXPECT_TRUE(suggestion("measured")->isStale);
 }
 
+// A discovery that no longer finds what the user put there (a typed or
+// searched term, a competitor's term sent to research) flags it stale instead
+// of deleting it; a term the user has since tracked still goes.
+TEST_F(SuggestionStoreTest, RetiringNeverDeletesWhatTheUserPutThere) {
+    struct Row {
+        const char *term;
+        QStringList sources;
+        bool kept;
+    };
+    const Row rows[] = {
+        {"typed term", {"search"}, true},
+        {"sent to research", {"competitorTitle", "research"}, true},
+        {"searched and found", {"autocomplete", "search"}, true},
+        {"only discovered", {"competitorTitle"}, false},
+        {"tracked since", {"research"}, false},
+    };
+    for (const Row &row : rows)
+        addSuggestion(row.term, "us", row.sources, 0);
+    addKeyword(app, "tracked since");
+
+    // A later discovery refreshes the row without dropping the name.
+    sync({candidate("searched and found", {CandidateSource::autocomplete}, 3, 2.8)}, false);
+    EXPECT_EQ(suggestion("searched and found")->sourcesRaw, (QStringList{"autocomplete", "search"}));
+    sync({candidate("sent to research", {CandidateSource::title}, std::nullopt, 4.5)}, false);
+    EXPECT_EQ(suggestion("sent to research")->sourcesRaw, (QStringList{"research", "title"}));
+
+    sync({candidate("fresh")}, true);
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.term);
+        const auto stored = suggestion(row.term);
+        ASSERT_EQ(stored.has_value(), row.kept);
+        if (stored) {
+            EXPECT_TRUE(stored->isStale);
+        }
+    }
+    EXPECT_TRUE(suggestion("fresh"));
+}
+
 TEST_F(SuggestionStoreTest, OfTwoRowsWithOneTermOnlyTheFirstIsMatched) {
     const auto first = addSuggestion("yoga", "us", {"title"}, 1.0);
     const auto second = addSuggestion("yoga", "us", {"title"}, 1.0);

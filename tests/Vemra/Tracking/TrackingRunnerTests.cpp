@@ -446,3 +446,47 @@ TEST_F(TrackingFixture, AnUnreadableKeywordListKeepsItsMessage) {
     EXPECT_EQ(runner->lastErrorMessage(), "The changes could not be saved: disk I/O error");
     EXPECT_TRUE(log.contains(QtCriticalMsg, "The changes could not be saved: disk I/O error"));
 }
+
+// Deleting all data stops the run: the answer in flight and the remaining jobs
+// write nothing and ask nothing, the queued refresh is dropped, and a refresh
+// asked for afterwards runs as usual. A keyword deleted on its own while its
+// request is out still leaves its term's top apps.
+TEST_F(TrackingFixture, AStoppedRunWritesNothingMoreWhileADeletedKeywordLeavesItsTermsTopApps) {
+    const auto lumo = addApp(11, "Lumo");
+    const auto first = addKeyword(lumo, "first");
+    const auto second = addKeyword(lumo, "second");
+    appStore.setRanking("first", "us", {1, 2, 3});
+    appStore.setRanking("second", "us", {4, 11, 5});
+    const auto heldOnce = [&] {
+        for (int round = 0; round < 100 && appStore.heldCount() == 0; ++round)
+            Platform::VirtualClock::drainEvents();
+        return appStore.heldCount() == 1;
+    };
+
+    appStore.hold();
+    auto running = runner->refresh({first.persistentID, second.persistentID}, true);
+    ASSERT_TRUE(heldOnce());
+    TestSupport::runTask(runner->refresh({second.persistentID}, false), 1000);
+    ASSERT_EQ(runner->pendingIDs(), QList<PersistentID>{second.persistentID});
+    runner->stopRun();
+    appStore.releaseHeld();
+    TestSupport::runVirtual(*clock, std::move(running));
+    EXPECT_EQ(rankingCalls(), QStringList{"first@us"});
+    EXPECT_FALSE(topApps("first"));
+    EXPECT_TRUE(snapshots(first).empty());
+    EXPECT_FALSE(runner->isRefreshing());
+    EXPECT_TRUE(runner->pendingIDs().isEmpty());
+    EXPECT_FALSE(runner->lastRefreshAt());
+
+    // Outside a delete-all the job's order stands: top apps first, then its keywords read again.
+    appStore.hold();
+    running = runner->refresh({first.persistentID, second.persistentID}, false);
+    ASSERT_TRUE(heldOnce());
+    ASSERT_TRUE(StoreTest::removeSaved(context, first));
+    appStore.releaseHeld();
+    TestSupport::runVirtual(*clock, std::move(running));
+    EXPECT_EQ(rankingCalls(), (QStringList{"first@us", "first@us", "second@us"}));
+    EXPECT_TRUE(topApps("first"));
+    EXPECT_TRUE(topApps("second"));
+    EXPECT_EQ(snapshots(second).size(), 1u);
+}

@@ -232,8 +232,9 @@ bool CompetitorListingModel::addToResearch(const QStringList &terms) {
             std::nullopt, 3.0));
     }
     auto writer = context.writer();
-    const auto merged = SuggestionStore::merge(candidates, **app, m_activeMarket.code(), std::nullopt, context,
-                                               writer, m_services.timeSource()->now());
+    const auto merged = SuggestionStore::merge(candidates, **app, m_activeMarket.code(),
+                                               QString::fromLatin1(SuggestionStore::researchSource), context, writer,
+                                               m_services.timeSource()->now());
     if (!merged.ok()) {
         writer.discard();
         runner.report(merged.error());

@@ -19,10 +19,11 @@
 // normalised term unless the app tracks it there already, then sends
 // "keywords_added" (count 1, source "competitor_inspector") and starts its
 // rank check; addToResearch() merges the terms as competitor-title
-// suggestions (score 3, brand test without tokens) in one save. A failed save
-// is reported and nothing follows it: no event, no rank check, no count; its
-// sentence stays in actionError (for the open sheet to show) until the next
-// action succeeds or the user dismisses it.
+// suggestions marked "research" (score 3, brand test without tokens) in one
+// save, so later discoveries keep them. A failed save is reported and nothing
+// follows it: no event, no rank check, no count; its sentence stays in
+// actionError (for the open sheet to show) until the next action succeeds or
+// the user dismisses it.
 #include "Vemra/Views/Competitors/CompetitorViewServices.h"
 #include "Vemra/Views/Competitors/ListingPresentation.h"
 

@@ -239,13 +239,14 @@ KeywordDiscoveryView::KeywordDiscoveryView(const VemraEnvironment &environment, 
                         &DiscoveryService::lastErrorChanged})
         connect(&discovery, signal, this, &KeywordDiscoveryView::refreshStatus);
     connect(&discovery, &DiscoveryService::activeAppIDChanged, this, &KeywordDiscoveryView::rebuild);
+    m_discoveryTicket = discovery.queue().newTicket();
     rebuild();
     discoverIfNeeded();
 }
 
 void KeywordDiscoveryView::discoverIfNeeded() {
     if (m_app)
-        m_environment.discovery->discoverIfNeeded(*m_app, m_storefront.code());
+        m_environment.discovery->discoverIfNeeded(*m_app, m_storefront.code(), m_discoveryTicket);
 }
 
 void KeywordDiscoveryView::setStorefront(const AppStoreClient::Storefront &storefront) {
@@ -253,7 +254,7 @@ void KeywordDiscoveryView::setStorefront(const AppStoreClient::Storefront &store
         return;
     m_storefront = storefront;
     m_picker->setSelection(storefront);
-    m_environment.discovery->cancel(m_appID);
+    m_environment.discovery->withdraw(m_discoveryTicket);
     m_selected.clear();
     m_seen.clear();
     m_lastNewTerms.reset();

@@ -16,8 +16,9 @@
 // a discovery only when the storefront needs one (none there, or none newer
 // than 7 days). Preselection considers each new term once per storefront and
 // ticks those scoring 5 or more, or found in the app's title, while fewer than
-// 8 terms are ticked (ticks by hand count). Changing the storefront cancels
-// the app's discovery and starts with nothing ticked. "Track" hands the
+// 8 terms are ticked (ticks by hand count). Changing the storefront withdraws
+// the discovery this sheet asked for (others' requests go on) and starts with
+// nothing ticked. "Track" hands the
 // ticked, untracked candidates to DiscoveryService::track; when keywords were
 // created it sends "keywords_added" (source "discovery"), calls onTracked and
 // starts their first rank check, and the sheet closes, as it does when there
@@ -128,6 +129,7 @@ private:
     std::optional<QStringList> m_lastNewTerms;
     bool m_showsFolded = false;
     bool m_showsTracked = false;
+    quint64 m_discoveryTicket = 0;   // claims the discoveries this sheet queues
 
     TextLabel *m_subtitle;
     QWidget *m_progressLine;

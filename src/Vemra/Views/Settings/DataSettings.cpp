@@ -1,6 +1,9 @@
 #include "Vemra/Views/Settings/DataSettings.h"
 
 #include "Vemra/Analytics/AnalyticsService.h"
+#include "Vemra/Discovery/CompetitorScanner.h"
+#include "Vemra/Discovery/DiscoveryService.h"
+#include "Vemra/Metrics/MetricsService.h"
 #include "Vemra/Store/ModelContext.h"
 #include "Vemra/Tracking/ExportService.h"
 #include "Vemra/Tracking/TrackingRunner.h"
@@ -27,6 +30,23 @@ DataSettings::DataSettings(ModelContext &context, TrackingRunner *runner, Analyt
         if (types & (RecordTypes(RecordType::TrackedApp) | RecordType::Keyword))
             emit changed();
     });
+}
+
+void DataSettings::setServices(DiscoveryService *discovery, CompetitorScanner *scanner, MetricsService *metrics) {
+    m_discovery = discovery;
+    m_scanner = scanner;
+    m_metrics = metrics;
+}
+
+void DataSettings::stopWork() {
+    if (m_runner)
+        m_runner->stopRun();
+    if (m_discovery)
+        m_discovery->cancelAll();
+    if (m_scanner)
+        m_scanner->stopAll();
+    if (m_metrics)
+        m_metrics->cancelAll();
 }
 
 std::vector<TrackedApp> DataSettings::apps() const {
@@ -61,6 +81,9 @@ void DataSettings::exportAll(SavePanel &panel) {
 }
 
 bool DataSettings::deleteAll() {
+    // Nothing that is under way may write after the delete: what it stored
+    // before goes with the rest.
+    stopWork();
     // The apps whose view preferences go with them; without them nothing is deleted.
     auto all = m_context.fetchAll<TrackedApp>();
     if (!all.ok()) {

@@ -7,7 +7,10 @@
 // preferences of every deleted app. The deletes and their save are one unit
 // of work: a failure keeps the store exactly as it was (nothing deleted), the
 // preferences stay, the failure goes to the tracking runner's reporter and
-// the tab shows "The data could not be deleted.". Main thread only.
+// the tab shows "The data could not be deleted.". Before it deletes, it stops
+// whatever would write afterwards: the running refresh (and the queued ones),
+// and every queued or running discovery, competitor scan and measurement.
+// Main thread only.
 #include "Vemra/Analytics/AnalyticsEventName.h"
 #include "Vemra/Store/RecordTypes.h"
 #include "Vemra/Store/TrackedApp.h"
@@ -16,6 +19,7 @@
 #include "Platform/UserDefaults.h"
 
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
 #include <optional>
@@ -24,6 +28,9 @@
 namespace Vemra {
 
 class AnalyticsService;
+class CompetitorScanner;
+class DiscoveryService;
+class MetricsService;
 class ModelContext;
 class SavePanel;
 class TrackingRunner;
@@ -37,6 +44,8 @@ public:
                  Platform::UserDefaults &defaults = Platform::UserDefaults::standard(), QObject *parent = nullptr);
 
     void setTrackEvent(TrackEvent track) { m_track = std::move(track); }
+    // The other services whose work writes to the store (each may be absent).
+    void setServices(DiscoveryService *discovery, CompetitorScanner *scanner, MetricsService *metrics);
 
     // Every stored app, oldest first (empty when they cannot be read).
     std::vector<TrackedApp> apps() const;
@@ -50,7 +59,8 @@ public:
     // Counts "export_csv" (before the panel opens, so a cancelled export counts
     // too), then shows the save panel and writes the CSV of every app.
     void exportAll(SavePanel &panel);
-    // Deletes every record and the apps' view preferences (see above).
+    // Stops the work that writes to the store, then deletes every record and
+    // the apps' view preferences (see above).
     bool deleteAll();
 
 signals:
@@ -59,9 +69,13 @@ signals:
 
 private:
     void setMessage(std::optional<QString> message);
+    void stopWork();
 
     ModelContext &m_context;
     TrackingRunner *m_runner;
+    QPointer<DiscoveryService> m_discovery;
+    QPointer<CompetitorScanner> m_scanner;
+    QPointer<MetricsService> m_metrics;
     Platform::UserDefaults &m_defaults;
     TrackEvent m_track;
     std::optional<QString> m_message;

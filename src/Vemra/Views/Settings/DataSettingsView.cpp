@@ -17,7 +17,9 @@ namespace Vemra {
 DataSettingsView::DataSettingsView(const VemraEnvironment &environment, QWidget *parent)
     : DataSettingsView(std::make_unique<DataSettings>(environment.container->mainContext(), environment.runner,
                                                       environment.analytics),
-                       nullptr, parent) {}
+                       nullptr, parent) {
+    m_model->setServices(environment.discovery, environment.competitorScanner, environment.metrics);
+}
 
 DataSettingsView::DataSettingsView(std::unique_ptr<DataSettings> model, std::shared_ptr<SavePanel> panel,
                                    QWidget *parent)

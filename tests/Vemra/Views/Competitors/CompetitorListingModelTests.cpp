@@ -202,6 +202,7 @@ TEST_F(CompetitorListingModelTest, ResearchAndGapsMergeInOneSave) {
     for (const KeywordSuggestion &s : *app.suggestions(context())) {
         EXPECT_EQ(s.storefrontCode, "us");
         EXPECT_TRUE(s.sourcesRaw.contains("competitorTitle"));
+        EXPECT_TRUE(s.sourcesRaw.contains("research"));   // later discoveries keep them
         terms << s.term;
     }
     terms.sort();

@@ -236,3 +236,51 @@ TEST_F(KeywordDiscoveryTest, Screenshots) {
     researchScreenshots("discoverySheet-empty", {640, 620},
                         [&] { return std::unique_ptr<QWidget>(makeSheet(app, "de").release()); });
 }
+
+// The sheet takes back only the discovery it asked for: other callers'
+// requests of the same app (an assistant's, the markets editor's), equal ones
+// included, go on when the storefront changes.
+TEST_F(KeywordDiscoveryTest, AChangedStorefrontWithdrawsOnlyTheSheetsOwnDiscovery) {
+    const TrackedApp app = addApp(3, "Sleepy", {"us", "de", "fr"});
+    suggestion(app, "sleep sounds", "us", 8);   // us is fresh: switching there asks for nothing
+    Platform::AsyncEvent release;
+    QStringList finished, cancelled;
+    discovery->queue().setPerform([&](DiscoveryRequest request, Platform::CancellationToken token) -> QCoro::Task<void> {
+        try {
+            co_await release.wait(token);
+            finished << request.storefrontCode;
+        } catch (const Platform::CancellationError &) {
+            cancelled << request.storefrontCode;
+        }
+    });
+    const auto others = [&](const QString &code) {
+        discovery->queue().enqueue(DiscoveryRequest{app.persistentID, code, true, std::nullopt});
+    };
+    const auto drain = [&] {
+        for (int round = 0; round < 10 && discovery->queue().isDraining(); ++round) {
+            release.notifyAll();
+            settle();
+        }
+    };
+
+    others("fr");                    // runs
+    others("de");                    // waits
+    auto sheet = makeSheet(app, "de");   // joins the waiting de
+    settle();
+    EXPECT_EQ(discovery->queue().pending().size(), 1);
+    sheet->setStorefront(*AppStoreClient::Storefronts::storefront("us"));
+    drain();
+    EXPECT_EQ(finished, (QStringList{"fr", "de"}));
+    EXPECT_TRUE(cancelled.isEmpty());
+
+    // Its own request, asked for by nobody else, is cancelled while it runs.
+    finished.clear();
+    sheet->setStorefront(*AppStoreClient::Storefronts::storefront("de"));
+    settle();
+    others("fr");
+    settle();
+    sheet->setStorefront(*AppStoreClient::Storefronts::storefront("us"));
+    drain();
+    EXPECT_EQ(cancelled, QStringList{"de"});
+    EXPECT_EQ(finished, QStringList{"fr"});
+}

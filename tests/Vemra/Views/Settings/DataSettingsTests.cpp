@@ -3,6 +3,11 @@
 #include "Vemra/Views/Settings/DataSettings.h"
 #include "Vemra/Views/Settings/DataSettingsView.h"
 
+#include "Vemra/Discovery/CompetitorScanner.h"
+#include "Vemra/Discovery/DiscoveryService.h"
+#include "Vemra/Metrics/HintCacheStore.h"
+#include "Vemra/Metrics/MetricsService.h"
+#include "Vemra/Shell/VemraEnvironment.h"
 #include "Vemra/Tracking/SavePanel.h"
 #include "Vemra/Views/Components/FileDialogSavePanel.h"
 #include "Vemra/Views/Components/StyledButton.h"
@@ -88,6 +93,104 @@ protected:
 
     InsightsTest::World world;
     QStringList journal;
+};
+
+using Operation = TestSupport::FakeAppStoreSearching::Operation;
+
+// The scripted App Store, where calls of the gated operation wait at a gate
+// (cancellably) until it opens. `asked` counts every call as it is made.
+class GatedAppStore : public TestSupport::FakeAppStoreSearching {
+public:
+    explicit GatedAppStore(std::shared_ptr<Platform::Clock> clock) : FakeAppStoreSearching(std::move(clock)) {}
+
+    std::optional<Operation> gated;
+    int asked = 0;
+    int waiting = 0;
+    void open() {
+        gated.reset();
+        m_gate.notifyAll();
+    }
+
+    QCoro::Task<SearchRanking> ranking(QString term, Storefront storefront, Platform::CancellationToken token) override {
+        co_await pass(Operation::ranking, token);
+        co_return co_await FakeAppStoreSearching::ranking(std::move(term), std::move(storefront), std::move(token));
+    }
+    QCoro::Task<QStringList> hints(QString term, Storefront storefront, Platform::CancellationToken token) override {
+        co_await pass(Operation::hints, token);
+        co_return co_await FakeAppStoreSearching::hints(std::move(term), std::move(storefront), std::move(token));
+    }
+    QCoro::Task<std::optional<AppSummary>> lookup(qint64 id, Storefront storefront,
+                                                  Platform::CancellationToken token) override {
+        co_await pass(Operation::lookup, token);
+        co_return co_await FakeAppStoreSearching::lookup(id, std::move(storefront), std::move(token));
+    }
+
+private:
+    QCoro::Task<void> pass(Operation operation, Platform::CancellationToken token) {
+        ++asked;
+        ++waiting;
+        try {
+            while (gated == operation)
+                co_await m_gate.wait(token);
+        } catch (...) {
+            --waiting;
+            throw;
+        }
+        --waiting;
+    }
+    Platform::AsyncEvent m_gate;
+};
+
+// Delete all data while the services work, against one gated App Store.
+class DeleteAllDuringWorkTest : public DataSettingsTest {
+protected:
+    void SetUp() override {
+        DataSettingsTest::SetUp();
+        store->setRankingHandler([this](const QString &term, const AppStoreClient::Storefront &storefront) {
+            AppStoreClient::SearchRanking ranking;
+            ranking.term = term;
+            ranking.storefront = storefront;
+            ranking.fetchedAt = world.clock->now();
+            for (qint64 id : {11, 12, 13}) {
+                ranking.appIDs << id;
+                ranking.apps.insert(id, TestSupport::FakeAppStoreSearching::listing(id));
+            }
+            ranking.totalCount = 300;
+            return ranking;
+        });
+        AppStoreClient::AppSummary listing = TestSupport::FakeAppStoreSearching::listing(100);
+        listing.name = "Tally: Habit Tracker";
+        listing.descriptionText = "Track habits, build streaks and keep a daily routine with reminders.";
+        store->setListing(100, listing);
+        metrics.setHintCache(std::make_shared<HintCacheStore>(world.context(), world.clock));
+        environment.container = world.container.get();
+        environment.runner = &runner;
+        environment.discovery = &discovery;
+        environment.competitorScanner = &scanner;
+        environment.metrics = &metrics;
+    }
+    // Runs the posted work until `reached` holds (false when it never does);
+    // virtual time moves only with `moveTime`.
+    bool settleUntil(const std::function<bool()> &reached, bool moveTime) {
+        for (int round = 0; round < 1000; ++round) {
+            Platform::VirtualClock::drainEvents();
+            if (reached())
+                return true;
+            if (moveTime && world.clock->sleeperCount() > 0)
+                world.clock->advanceToNextDeadline();
+        }
+        return reached();
+    }
+    bool idle() {
+        return !runner.isRefreshing() && !discovery.queue().isDraining() && !scanner.isBusy() && !metrics.hasRun();
+    }
+
+    std::shared_ptr<GatedAppStore> store = std::make_shared<GatedAppStore>(world.clock);
+    TrackingRunner runner{world.context(), *store, world.notifications, world.defaults, world.clock};
+    DiscoveryService discovery{world.context(), store, store, world.clock};
+    MetricsService metrics{world.context(), store, store, world.clock};
+    CompetitorScanner scanner{world.context(), store, world.clock};
+    VemraEnvironment environment;
 };
 
 } // namespace
@@ -229,4 +332,61 @@ TEST_F(DataSettingsTest, DeleteLooksDestructiveAndTheExportAsksOverTheSettingsWi
     EXPECT_EQ(modality, Qt::WindowModal);
     EXPECT_TRUE(QFile::exists(world.folder.filePath("rankings.csv")));
     EXPECT_FALSE(QFile::exists(world.folder.filePath("rankings")));
+}
+
+// With a refresh, a discovery, a scan or a measurement waiting for the App
+// Store, "Delete all data" stops it first: after the delete it asks nothing
+// more and writes nothing, so the store stays empty.
+TEST_F(DeleteAllDuringWorkTest, NothingUnderWayWritesAfterTheDelete) {
+    struct Case {
+        const char *name;
+        Operation gated;
+        std::function<void(const TrackedApp &, const std::vector<Keyword> &, const KeywordSuggestion &)> start;
+    };
+    const Case cases[] = {
+        {"refresh", Operation::ranking,
+         [&](const TrackedApp &, const std::vector<Keyword> &keywords, const KeywordSuggestion &) {
+             runner.refresh(keywords);
+         }},
+        {"app discovery", Operation::hints,
+         [&](const TrackedApp &app, const std::vector<Keyword> &, const KeywordSuggestion &) {
+             discovery.queue().enqueue(DiscoveryRequest{app.persistentID, "us", true, std::nullopt});
+         }},
+        {"seed search", Operation::ranking,
+         [&](const TrackedApp &app, const std::vector<Keyword> &, const KeywordSuggestion &) {
+             discovery.expand("habit", app, "us");
+         }},
+        {"competitor scan", Operation::ranking,
+         [&](const TrackedApp &app, const std::vector<Keyword> &, const KeywordSuggestion &) {
+             scanner.requestScan(app.persistentID, AppStoreClient::Storefronts::unitedStates());
+         }},
+        {"analysis", Operation::ranking,
+         [&](const TrackedApp &app, const std::vector<Keyword> &, const KeywordSuggestion &suggestion) {
+             metrics.measure({suggestion.persistentID}, app.persistentID);
+         }},
+        {"popularity", Operation::hints,
+         [&](const TrackedApp &app, const std::vector<Keyword> &, const KeywordSuggestion &) {
+             metrics.enqueue(MetricsJob::popularity(app.persistentID, QStringList{"alpha"}), true);
+         }},
+    };
+    DataSettingsView view(environment);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const TrackedApp app = world.addApp(100, "Tally", {"us"});
+        std::vector<Keyword> keywords;
+        for (const char *term : {"alpha", "beta", "gamma", "delta", "omega"})
+            keywords.push_back(world.addKeyword(app, term, "us"));
+        const KeywordSuggestion suggestion = world.addSuggestion(app, "streaks", "us", std::nullopt, std::nullopt);
+        store->gated = c.gated;
+        store->asked = 0;
+        c.start(app, keywords, suggestion);
+        ASSERT_TRUE(settleUntil([&] { return store->waiting > 0; }, false));
+        const int asked = store->asked;
+
+        EXPECT_TRUE(view.model().deleteAll());
+        store->open();
+        ASSERT_TRUE(settleUntil([&] { return idle(); }, true));
+        EXPECT_EQ(store->asked, asked);
+        EXPECT_EQ(rowCounts(), std::vector<qint64>(9, 0));
+    }
 }
