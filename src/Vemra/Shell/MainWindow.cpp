@@ -3,6 +3,7 @@
 #include "Vemra/Shell/AppCommands.h"
 #include "Vemra/Views/Main/MainView.h"
 
+#include <QCloseEvent>
 #include <QMenuBar>
 
 namespace Vemra {
@@ -25,6 +26,12 @@ MainWindow::MainWindow(const VemraEnvironment &environment, const AppCommands &c
     setCentralWidget(m_view);
 
     m_environment.attach(this);
+}
+
+void MainWindow::closeEvent(QCloseEvent *event) {
+    QMainWindow::closeEvent(event);
+    if (event->isAccepted())
+        emit closed();
 }
 
 } // namespace Vemra
