@@ -8,7 +8,7 @@
 // The list is a QListView over OnboardingSuggestionListModel: one row per
 // visible suggestion (a checkbox, the term and the source badge, the badge's
 // explanation as the row's tooltip). Above it, while there is one, the
-// own-term button ("Add ‘<term>’" … "Return"), or, when nothing matches, the
+// own-term button ("Add ‘<term>’" … "Enter"), or, when nothing matches, the
 // line that says so. A change of the query scrolls the list to its top.
 //
 // Object names: "onboarding.keywordsStep", "onboarding.keywordQuery",
