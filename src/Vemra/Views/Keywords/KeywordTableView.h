@@ -15,6 +15,12 @@
 // Without any check a keyword's rank cell shows a small spinner while a
 // tracking run is under way, "—" otherwise; a keyword with a recent rank
 // event shows a pulsing bell instead of the magnifying glass.
+//
+// The bell's pulse and the spinners run on one frame timer at
+// animationFrameMs, only while some visible row needs them, the table is
+// shown and its window is not minimised (the pulse also stops under reduce
+// motion). A frame repaints just the bells' and spinners' squares of the rows
+// in view; their phase comes from the table's clock, not from frame counts.
 #include "Vemra/Views/Keywords/KeywordRow.h"
 #include "Vemra/Views/Keywords/KeywordSort.h"
 
@@ -31,7 +37,7 @@
 #include <optional>
 
 class QMenu;
-class QVariantAnimation;
+class QTimer;
 
 namespace Vemra {
 
@@ -96,9 +102,16 @@ public:
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
+    // Where a row's bell and its rank spinner are drawn in their cells.
+    static QRectF bellRect(const QRect &keywordCell);
+    static QRectF spinnerRect(const QRect &rankCell);
+
     // The pulse of the bell (0...1) and the spinner's angle, driven by the table.
     qreal pulse = 1.0;
     qreal spinnerAngle = 0;
+    // The part of the viewport being painted (viewport coordinates), set by the
+    // table while it paints: what lies outside it is not drawn at all.
+    const QRegion *exposed = nullptr;
 };
 
 class KeywordTableView : public QTableView {
@@ -123,6 +136,13 @@ public:
     // The titles of the columns shown, left to right.
     QStringList visibleColumnTitles() const;
 
+    // A frame of the pulse and the spinners every animationFrameMs (25 per second).
+    static constexpr int animationFrameMs = 40;
+    // Whether the frame timer runs.
+    bool isAnimating() const;
+    // One frame: the pulse and the spinners' angle from the clock, their squares repainted.
+    void animationFrame();
+
     // The context menu for these rows; null when none of them is one of the app's keywords.
     QMenu *contextMenuFor(const QList<PersistentID> &ids);
     // The primary action: the detail of the first row (display order) among `ids`.
@@ -138,6 +158,10 @@ signals:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void applyWidth(int width);
@@ -156,7 +180,8 @@ private:
     KeywordSortOrder m_sortOrder;
     int m_width = 0;
     bool m_syncing = false;
-    QPointer<QVariantAnimation> m_ticker;
+    QTimer *m_frames;
+    QPointer<QWidget> m_watchedWindow;   // for its minimised state
 };
 
 } // namespace Vemra
