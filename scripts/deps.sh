@@ -13,6 +13,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-inter
   xvfb dbus-daemon fonts-noto-color-emoji
+  desktop-file-utils appstream
 )
 
 missing=()
