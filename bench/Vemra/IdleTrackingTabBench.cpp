@@ -4,6 +4,9 @@
 // pulse's frames run as they do for a user), as a percentage of one core.
 // Goal: under 1 % (optimised build).
 //
+// Two cases: the keyword table has the focus (/0, as after clicking a row),
+// and the quick-add field has it (/1), where Qt's text cursor blinks too.
+//
 //   bench_idle_tracking_tab [--benchmark_filter=...]   (QT_QPA_PLATFORM=offscreen)
 #include "Vemra/Shell/VemraApp.h"
 #include "Vemra/Store/ModelContainer.h"
@@ -114,6 +117,11 @@ void BM_IdleTrackingTab(benchmark::State &state) {
     auto *table = tab.findChild<KeywordTableView *>();
     if (!table || !table->isAnimating())
         return state.SkipWithError("the bells do not pulse");
+    if (state.range(0) == 0)
+        table->setFocus();
+    else
+        tab.findChild<QWidget *>("quickAddField")->setFocus();
+    idle(*clock, 1.0);
 
     double percent = 0;
     for (auto _ : state) {
@@ -125,8 +133,9 @@ void BM_IdleTrackingTab(benchmark::State &state) {
     }
     state.counters["core_percent"] = percent;
     state.counters["span_s"] = spanSeconds;
+    state.SetLabel(state.range(0) == 0 ? "table focused" : "quick-add field focused");
 }
-BENCHMARK(BM_IdleTrackingTab)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_IdleTrackingTab)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 } // namespace
 

@@ -421,7 +421,9 @@ KeywordTableView::KeywordTableView(ModelContext &context, TrackingRunner &runner
     m_model = new KeywordTableModel(std::move(clock), this);
     m_delegate = new KeywordTableDelegate(this);
     m_frames = new QTimer(this);
-    m_frames->setInterval(animationFrameMs);
+    m_frames->setSingleShot(true);
+    // Never early: a frame that came before its step changed would be wasted.
+    m_frames->setTimerType(Qt::PreciseTimer);
     connect(m_frames, &QTimer::timeout, this, &KeywordTableView::animationFrame);
     connect(&Appearance::shared(), &Appearance::reduceMotionChanged, this, &KeywordTableView::updateTicking);
     setModel(m_model);
@@ -630,55 +632,95 @@ void KeywordTableView::deleteKeywords(const std::vector<Keyword> &keywords) {
     KeywordActions::remove(m_context, m_runner, keywords);
 }
 
+int KeywordTableView::pulseStep(double phase) {
+    const double fade = (1.0 - std::cos(2 * std::numbers::pi * phase)) / 2;   // 0 brightest, 1 faintest
+    return int(std::lround(fade * pulseSteps));
+}
+
+qreal KeywordTableView::pulseOpacity(int step) { return 1.0 - (1.0 - pulseFaintest) * step / pulseSteps; }
+
+double KeywordTableView::nextPulseChange(double phase) {
+    // The step changes where the fade crosses (k + 0.5) / pulseSteps: once
+    // falling (first half of the period), once rising (second half).
+    double next = 2.0;
+    for (int k = 0; k < pulseSteps; ++k) {
+        const double falling = std::acos(1.0 - 2.0 * (k + 0.5) / pulseSteps) / (2 * std::numbers::pi);
+        for (const double boundary : {falling, 1.0 - falling, falling + 1.0})
+            if (boundary > phase + 1e-9)
+                next = std::min(next, boundary);
+    }
+    return next;
+}
+
 void KeywordTableView::updateTicking() {
-    bool needed = false;
+    m_hasRecentRows = false;
+    m_hasSpinnerRows = false;
+    for (int r = 0; r < m_model->rowCount(); ++r) {
+        m_hasSpinnerRows = m_hasSpinnerRows || m_model->showsSpinner(r);
+        m_hasRecentRows = m_hasRecentRows || m_model->row(r).hasRecentEvent;
+    }
     const bool pulses = !Appearance::shared().reduceMotion();
-    for (int r = 0; r < m_model->rowCount() && !needed; ++r)
-        needed = m_model->showsSpinner(r) || (pulses && m_model->row(r).hasRecentEvent);
     if (!pulses && m_delegate->pulse != 1.0) {
         m_delegate->pulse = 1.0;
+        m_pulseStep = -1;
         viewport()->update();
     }
-    const QWidget *frame = window();
-    const bool run = needed && isVisible() && !(frame && frame->isMinimized());
-    if (run && !m_frames->isActive()) {
-        m_frames->start();
-        animationFrame();
-    } else if (!run) {
+    if (!framesNeeded(pulses))
         m_frames->stop();
-    }
+    else if (!m_frames->isActive())
+        m_frames->start(0);   // from the event loop: the rows may be laid out anew first
+}
+
+bool KeywordTableView::framesNeeded(bool pulses) const {
+    const QWidget *frame = window();
+    if (!isVisible() || (frame && frame->isMinimized()))
+        return false;
+    return m_hasSpinnerRows || (m_hasRecentRows && pulses);
 }
 
 bool KeywordTableView::isAnimating() const { return m_frames->isActive(); }
 
 void KeywordTableView::animationFrame() {
     const double seconds = m_model->clock()->uptime();
-    const qreal t = seconds - std::floor(seconds);
-    m_delegate->spinnerAngle = 360.0 * t;
+    m_delegate->spinnerAngle = 360.0 * (seconds - std::floor(seconds));
     const bool pulses = !Appearance::shared().reduceMotion();
-    m_delegate->pulse = pulses ? 0.65 + 0.35 * std::cos(2 * std::numbers::pi * t) : 1.0;
+    const double phase = seconds / pulsePeriod - std::floor(seconds / pulsePeriod);
+    const int step = pulses ? pulseStep(phase) : 0;
+    const bool pulseChanged = pulses && step != m_pulseStep;
+    m_pulseStep = step;
+    m_delegate->pulse = pulseOpacity(step);
 
     // Only the squares that change, of the rows in view.
     const int rows = m_model->rowCount();
-    if (rows == 0)
-        return;
-    const int first = std::max(0, rowAt(0));
-    int last = rowAt(viewport()->height() - 1);
-    if (last < 0)
-        last = rows - 1;
-    QRegion dirty;
-    for (int r = first; r <= last; ++r) {
-        if (pulses && m_model->row(r).hasRecentEvent)
-            dirty += KeywordTableDelegate::bellRect(visualRect(m_model->index(r, Column::keyword)))
-                         .toAlignedRect()
-                         .adjusted(-1, -1, 1, 1);
-        if (m_model->showsSpinner(r))
-            dirty += KeywordTableDelegate::spinnerRect(visualRect(m_model->index(r, Column::rank)))
-                         .toAlignedRect()
-                         .adjusted(-2, -2, 2, 2);
+    if (rows > 0 && (pulseChanged || m_hasSpinnerRows)) {
+        const int first = std::max(0, rowAt(0));
+        int last = rowAt(viewport()->height() - 1);
+        if (last < 0)
+            last = rows - 1;
+        QRegion dirty;
+        for (int r = first; r <= last; ++r) {
+            if (pulseChanged && m_model->row(r).hasRecentEvent)
+                dirty += KeywordTableDelegate::bellRect(visualRect(m_model->index(r, Column::keyword)))
+                             .toAlignedRect()
+                             .adjusted(-1, -1, 1, 1);
+            if (m_model->showsSpinner(r))
+                dirty += KeywordTableDelegate::spinnerRect(visualRect(m_model->index(r, Column::rank)))
+                             .toAlignedRect()
+                             .adjusted(-2, -2, 2, 2);
+        }
+        // Painted now rather than from a posted update: one turn of the event loop per frame.
+        if (!dirty.isEmpty())
+            viewport()->repaint(dirty);
     }
-    if (!dirty.isEmpty())
-        viewport()->update(dirty);
+
+    if (!framesNeeded(pulses)) {
+        m_frames->stop();
+        return;
+    }
+    int delayMs = spinnerFrameMs;
+    if (!m_hasSpinnerRows)
+        delayMs = std::max(1, int(std::ceil((nextPulseChange(phase) - phase) * pulsePeriod * 1000.0)) + 1);
+    m_frames->start(delayMs);
 }
 
 void KeywordTableView::paintEvent(QPaintEvent *event) {

@@ -16,11 +16,15 @@
 // tracking run is under way, "—" otherwise; a keyword with a recent rank
 // event shows a pulsing bell instead of the magnifying glass.
 //
-// The bell's pulse and the spinners run on one frame timer at
-// animationFrameMs, only while some visible row needs them, the table is
-// shown and its window is not minimised (the pulse also stops under reduce
-// motion). A frame repaints just the bells' and spinners' squares of the rows
-// in view; their phase comes from the table's clock, not from frame counts.
+// The bell's pulse and the spinners run on one frame timer, only while some
+// row needs them, the table is shown and its window is not minimised (the
+// pulse also stops under reduce motion). The bell fades from full opacity to
+// pulseFaintest and back every pulsePeriod seconds in pulseSteps even steps
+// each way, and a frame comes only when the step changes (about 6 a second,
+// closer together where the opacity moves fastest, none while it barely
+// moves); while a spinner shows, frames come every spinnerFrameMs. A frame repaints just the bells'
+// and spinners' squares of the rows in view; the phase comes from the table's
+// clock, not from frame counts.
 #include "Vemra/Views/Keywords/KeywordRow.h"
 #include "Vemra/Views/Keywords/KeywordSort.h"
 
@@ -136,11 +140,20 @@ public:
     // The titles of the columns shown, left to right.
     QStringList visibleColumnTitles() const;
 
-    // A frame of the pulse and the spinners every animationFrameMs (25 per second).
-    static constexpr int animationFrameMs = 40;
+    static constexpr int spinnerFrameMs = 40;
+    static constexpr double pulsePeriod = 2.5;
+    static constexpr int pulseSteps = 8;
+    static constexpr qreal pulseFaintest = 0.3;
+    // The pulse's step at `phase` (0...1) of its period: 0 brightest, pulseSteps faintest.
+    static int pulseStep(double phase);
+    static qreal pulseOpacity(int step);
+    // The phase after `phase` at which the step changes next (may lie past 1).
+    static double nextPulseChange(double phase);
+
     // Whether the frame timer runs.
     bool isAnimating() const;
-    // One frame: the pulse and the spinners' angle from the clock, their squares repainted.
+    // One frame: the pulse and the spinners' angle from the clock, what changed
+    // repainted, the next frame scheduled while frames are needed.
     void animationFrame();
 
     // The context menu for these rows; null when none of them is one of the app's keywords.
@@ -180,8 +193,13 @@ private:
     KeywordSortOrder m_sortOrder;
     int m_width = 0;
     bool m_syncing = false;
+    bool framesNeeded(bool pulses) const;
+
     QTimer *m_frames;
     QPointer<QWidget> m_watchedWindow;   // for its minimised state
+    bool m_hasRecentRows = false;
+    bool m_hasSpinnerRows = false;
+    int m_pulseStep = -1;   // the step last painted
 };
 
 } // namespace Vemra

@@ -234,7 +234,7 @@ TEST_F(KeywordTableTest, TheBellPulsesInItsOwnSquareOnlyAndOnlyWhileItCanBeSeen)
     // A frame repaints the bell's square and nothing else.
     QCoreApplication::processEvents();
     PaintSpy spy(table->viewport());
-    clock->advance(0.25);
+    clock->advance(KeywordTableView::pulsePeriod / 4);
     table->animationFrame();
     QCoreApplication::processEvents();
     const QRect bell = KeywordTableDelegate::bellRect(table->visualRect(table->tableModel()->index(0, 0)))
@@ -256,4 +256,25 @@ TEST_F(KeywordTableTest, TheBellPulsesInItsOwnSquareOnlyAndOnlyWhileItCanBeSeen)
     EXPECT_TRUE(table->isAnimating());
     table->hide();
     EXPECT_FALSE(table->isAnimating());
+}
+
+TEST(KeywordTablePulse, OneFrameForEachEvenStepOfTheFadeAndNoneBetween) {
+    using View = KeywordTableView;
+    EXPECT_EQ(View::pulseStep(0.0), 0);
+    EXPECT_EQ(View::pulseStep(0.5), View::pulseSteps);
+    EXPECT_DOUBLE_EQ(View::pulseOpacity(0), 1.0);
+    EXPECT_DOUBLE_EQ(View::pulseOpacity(View::pulseSteps), View::pulseFaintest);
+    // Following the changes through one period: every change is one step, and
+    // there are two per step (down and up), nothing more.
+    int changes = 0;
+    double phase = 0;
+    int step = View::pulseStep(phase);
+    while ((phase = View::nextPulseChange(phase)) < 1.0) {
+        const int next = View::pulseStep(phase + 1e-6);
+        EXPECT_EQ(std::abs(next - step), 1) << phase;
+        step = next;
+        ++changes;
+    }
+    EXPECT_EQ(changes, 2 * View::pulseSteps);
+    EXPECT_EQ(step, 0);
 }
