@@ -2,7 +2,8 @@
 // desktop needs, checked by the desktop's own validators (desktop-file-validate,
 // appstreamcli), and the installed copy run on Qt's offscreen platform and
 // driven through its automation channel: its autostart entry and its assistant
-// command name the installed executable, not the build folder's.
+// command name the installed executable, not the build folder's, and SIGTERM
+// ends it as Quit Vemra does.
 #include "Vemra/Shell/AppIcon.h"
 #include "Vemra/Shell/Application.h"
 #include "Vemra/Shell/LoginItem.h"
@@ -148,11 +149,13 @@ TEST(InstalledCopy, InstallsAsADesktopApplicationAndTheInstalledCopyNamesItself)
     EXPECT_EQ(command.value("value").toString(), VemraMCP::AssistantSetup(executable).claudeCodeCommand())
         << ui.lastError().toStdString();
 
-    // Quit Vemra: an orderly end.
-    ASSERT_TRUE(ui.ok({"key", "settings", "Ctrl+Q"})) << ui.lastError().toStdString();
+    // What logging out sends: an orderly end, as through Quit Vemra, which
+    // also writes the window's frame.
+    app.terminate();
     ASSERT_TRUE(waitUntil([&] { return app.state() == QProcess::NotRunning; }, 60'000));
     EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(app.exitCode(), 0) << app.readAllStandardError().toStdString();
+    EXPECT_TRUE(QSettings(home + "/.config/velquarisoft/Vemra.conf", QSettings::IniFormat).contains("mainWindow.frame"));
 }
 
 } // namespace
