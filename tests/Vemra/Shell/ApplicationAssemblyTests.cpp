@@ -629,6 +629,24 @@ TEST_F(ScenesTest, TheMainWindowReopensWithItsFrameFittedToTheScreensThereAreNow
     EXPECT_TRUE(screen.contains(back)) << back.x() << "," << back.y() << " " << back.width() << "x" << back.height();
 }
 
+TEST_F(ScenesTest, AWindowItsContentWidensPastTheScreensEdgeMovesBackOntoTheScreen) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    MainWindow *window = scenes->openMainWindow();
+    QCoreApplication::processEvents();
+    const int narrow = window->minimumWidth();
+    ASSERT_LT(narrow + 20, screen.width());
+    window->setGeometry(QRect(screen.left() + 20, screen.top() + 10, narrow, 400));
+    QCoreApplication::processEvents();
+    // The content needs more room (the detail column opening): the window grows
+    // past the right edge and moves left just as far as needed.
+    const int wide = screen.width() - 5;
+    window->centralWidget()->setMinimumWidth(wide);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->width(), wide);
+    EXPECT_TRUE(screen.contains(window->frameGeometry()));
+    EXPECT_EQ(window->frameGeometry().right(), screen.right());
+}
+
 TEST(WindowFrame, FitsAFrameOntoTheScreenItOverlapsMostOrTheNearest) {
     const QList<QRect> screens = {QRect(0, 0, 1280, 800), QRect(1280, 0, 1024, 768)};
     struct Case { QRect frame; QRect fitted; };
