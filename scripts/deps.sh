@@ -17,6 +17,8 @@ packages=(
   fonts-dejavu-core fonts-inter fonts-noto-color-emoji
   # Whole-application tests: an X server and a private session bus.
   xvfb dbus-daemon
+  # The install test: checks the desktop entry and the AppStream metainfo.
+  desktop-file-utils appstream
 )
 
 missing=()

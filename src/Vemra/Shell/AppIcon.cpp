@@ -29,20 +29,32 @@ QIcon drawnIcon(std::initializer_list<int> sides, const std::function<void(QPain
     return icon;
 }
 
+void drawApplicationIcon(QPainter &painter, int side) {
+    QPainterPath square;
+    const qreal radius = side * 0.22;
+    square.addRoundedRect(QRectF(0, 0, side, side), radius, radius);
+    painter.fillPath(square, Palette::color(PaletteRole::ButtonPrimaryFill));
+    const qreal inset = side * 0.2;
+    Symbols::paint(painter, QRectF(inset, inset, side - 2 * inset, side - 2 * inset), symbol,
+                   Palette::color(PaletteRole::ButtonPrimaryLabel),
+                   side <= 24 ? SymbolWeight::bold : SymbolWeight::semibold);
+}
+
 } // namespace
 
 QIcon applicationIcon() {
     // The sizes window managers, task bars and dialogs ask for.
-    return drawnIcon({16, 24, 32, 48, 64, 128}, [](QPainter &painter, int side) {
-        QPainterPath square;
-        const qreal radius = side * 0.22;
-        square.addRoundedRect(QRectF(0, 0, side, side), radius, radius);
-        painter.fillPath(square, Palette::color(PaletteRole::ButtonPrimaryFill));
-        const qreal inset = side * 0.2;
-        Symbols::paint(painter, QRectF(inset, inset, side - 2 * inset, side - 2 * inset), symbol,
-                       Palette::color(PaletteRole::ButtonPrimaryLabel),
-                       side <= 24 ? SymbolWeight::bold : SymbolWeight::semibold);
-    });
+    return drawnIcon({16, 24, 32, 48, 64, 128}, drawApplicationIcon);
+}
+
+QPixmap applicationIconPixmap(int side) {
+    QPixmap pixmap(side, side);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    drawApplicationIcon(painter, side);
+    painter.end();
+    return pixmap;
 }
 
 QIcon trayIcon() {

@@ -3,6 +3,7 @@
 #include "Platform/AppPaths.h"
 #include "Vemra/Shell/Scenes.h"
 #include "Vemra/Shell/SingleInstance.h"
+#include "Vemra/Shell/TerminationSignals.h"
 #include "Vemra/Shell/VemraApp.h"
 #include "Vemra/Views/Main/MainView.h"
 #include "Vemra/Views/Settings/SettingsView.h"
@@ -18,16 +19,22 @@
 namespace Vemra {
 
 void registerApplicationIdentity() {
-    QCoreApplication::setApplicationName(QStringLiteral("Vemra"));
+    QCoreApplication::setApplicationName(QString::fromLatin1(applicationName));
     QCoreApplication::setOrganizationName(QStringLiteral("velquarisoft"));
     QCoreApplication::setOrganizationDomain(QStringLiteral("velquarisoft.com"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VEMRA_VERSION));
-    QGuiApplication::setDesktopFileName(QStringLiteral("com.velquarisoft.Vemra"));
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(desktopFileName));
 }
 
 int runApplication() {
-    // The tray keeps the application running when its last window closes.
+    // The scenes decide when a closed window ends the application (Scenes.h).
     QApplication::setQuitOnLastWindowClosed(false);
+    // Logout's SIGTERM (and SIGINT, SIGHUP) quit like "Quit Vemra"; one that
+    // arrives while the application is still being built waits in the pipe.
+    TerminationSignals terminationSignals;
+
+    // The application folder, private to the user (VemraApp tightens an older, open one).
+    Platform::AppPaths::ensureApplicationFolder();
 
     // One instance per user: a later start hands over to the running one.
     const bool byBridge = SingleInstance::takeBridgeStartMark();
@@ -44,6 +51,7 @@ int runApplication() {
     scenes.setSettingsTabFactory(&SettingsView::makeTab);
     MainView::installAreaViews();
     QObject::connect(&instance, &SingleInstance::showRequested, &scenes, [&scenes] { scenes.openMainWindow(true); });
+    scenes.quitOnTerminationSignals(terminationSignals);
 
 #ifdef VEMRA_AUTOMATION
     // Test builds only: the channel through which whole-application tests drive the widgets.

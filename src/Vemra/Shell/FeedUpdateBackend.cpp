@@ -85,6 +85,18 @@ void FeedUpdateBackend::checkForUpdates() {
     request.setTransferTimeout(timeoutMs);
     QNetworkReply *reply = m_session.get(request);
     m_reply = reply;
+    m_tooLarge = false;
+    // Nothing beyond the cap is kept: a larger answer is cut off where it shows.
+    reply->setReadBufferSize(maxFeedBytes + 1);
+    const auto guard = [this, reply] {
+        const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+        if (!m_tooLarge && (announced > maxFeedBytes || reply->bytesAvailable() > maxFeedBytes)) {
+            m_tooLarge = true;
+            reply->abort();
+        }
+    };
+    connect(reply, &QNetworkReply::metaDataChanged, this, guard);
+    connect(reply, &QNetworkReply::readyRead, this, guard);
     connect(reply, &QNetworkReply::finished, this, [this, reply] { finish(reply); });
     emit canCheckForUpdatesChanged(false);
 }
@@ -94,7 +106,9 @@ void FeedUpdateBackend::finish(QNetworkReply *reply) {
     m_reply = nullptr;
     UpdateCheckResult result;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() != QNetworkReply::NoError)
+    if (m_tooLarge || reply->bytesAvailable() > maxFeedBytes)
+        result = failure(m_currentVersion, QStringLiteral("The feed's answer is larger than %1 bytes.").arg(maxFeedBytes));
+    else if (reply->error() != QNetworkReply::NoError)
         result = failure(m_currentVersion, reply->errorString());
     else if (status < 200 || status > 299)
         result = failure(m_currentVersion, QStringLiteral("HTTP %1").arg(status));

@@ -13,7 +13,9 @@
 // the caller, who may open it in the browser.
 //
 // The feed must be HTTPS; plain HTTP is accepted only for a loopback host
-// (tests serve the feed on 127.0.0.1). Main thread only.
+// (tests serve the feed on 127.0.0.1). Its answer is a few dozen bytes: one
+// larger than maxFeedBytes is cut off as soon as that shows (its announced
+// length, or what has arrived) and the check fails. Main thread only.
 #include "Vemra/Shell/UpdaterService.h"
 
 #include <QPointer>
@@ -28,6 +30,7 @@ class FeedUpdateBackend final : public UpdateBackend {
     Q_OBJECT
 public:
     static constexpr int timeoutMs = 30'000;
+    static constexpr qint64 maxFeedBytes = 8 * 1024;
 
     FeedUpdateBackend(QUrl feed, QNetworkAccessManager &session, QString currentVersion, QObject *parent = nullptr);
     ~FeedUpdateBackend() override;
@@ -55,6 +58,7 @@ private:
     QNetworkAccessManager &m_session;
     QString m_currentVersion;
     QPointer<QNetworkReply> m_reply;
+    bool m_tooLarge = false;
 };
 
 } // namespace Vemra

@@ -140,7 +140,7 @@ LoginItem::Status LoginItem::status() {
         return Status::unknown;
     if (entryValue(text, QStringLiteral("Hidden"), nullptr) == QLatin1String("true") ||
         entryValue(text, QStringLiteral("X-GNOME-Autostart-enabled"), nullptr) == QLatin1String("false"))
-        return Status::requiresApproval;
+        return Status::switchedOff;
     const QString program = firstExecArgument(*exec);
     if (program.isEmpty())
         return Status::unknown;
@@ -160,8 +160,8 @@ QString LoginItem::statusText(Status status) {
     switch (status) {
     case Status::notRegistered: return QCoreApplication::translate("LoginItem", "Off");
     case Status::enabled: return QCoreApplication::translate("LoginItem", "Enabled");
-    case Status::requiresApproval:
-        return QCoreApplication::translate("LoginItem", "Waiting for your approval in your desktop's settings");
+    case Status::switchedOff:
+        return QCoreApplication::translate("LoginItem", "Switched off in your desktop's startup settings");
     case Status::notFound: return QCoreApplication::translate("LoginItem", "Not registered");
     case Status::unknown: break;
     }

@@ -8,7 +8,9 @@
 //   no entry                                              → notRegistered ("Off")
 //   an entry the desktop will start                       → enabled ("Enabled")
 //   an entry switched off in the desktop's settings
-//     (Hidden=true or X-GNOME-Autostart-enabled=false)    → requiresApproval
+//     (Hidden=true or X-GNOME-Autostart-enabled=false)    → switchedOff
+//     ("Switched off in your desktop's startup settings": nothing here
+//     asks for approval; the desktop just does not start it)
 //   an entry whose program no longer exists               → notFound ("Not registered")
 //   an entry that cannot be read or is not one            → unknown ("Unknown")
 // In the preview host nothing is read or written and the item reads as off.
@@ -20,7 +22,7 @@ namespace Vemra {
 
 class LoginItem {
 public:
-    enum class Status { notRegistered, enabled, requiresApproval, notFound, unknown };
+    enum class Status { notRegistered, enabled, switchedOff, notFound, unknown };
 
     static bool isEnabled();
     // Writes (true) or removes (false) the entry; false when that failed or was not attempted.

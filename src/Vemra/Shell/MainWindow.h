@@ -1,7 +1,9 @@
 #pragma once
 // The window "main": its frame, its menu and its content (MainView).
 // Closing it deletes it; the scenes build a new one when it is opened again,
-// over the same services.
+// over the same services. Its size and place are the scenes' (Scenes.h); when
+// its content widens it (the detail column opening) past its screen's right
+// edge, it moves left to stay on that screen.
 #include "Vemra/Shell/VemraEnvironment.h"
 
 #include <QMainWindow>
@@ -21,6 +23,14 @@ public:
 
     const VemraEnvironment &environment() const { return m_environment; }
     MainView *view() const { return m_view; }
+
+signals:
+    // The window accepted a close and is about to go.
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     VemraEnvironment m_environment;

@@ -7,7 +7,10 @@
 #include "Vemra/Shell/MenuBarContentView.h"
 #include "Vemra/Shell/SettingsWindow.h"
 #include "Vemra/Shell/SystemTray.h"
+#include "Vemra/Shell/TerminationSignals.h"
+#include "Vemra/Shell/TrayAvailability.h"
 #include "Vemra/Shell/VemraApp.h"
+#include "Vemra/Shell/WindowFrame.h"
 #include "Vemra/Store/ModelContainer.h"
 #include "Vemra/Views/Look/Appearance.h"
 
@@ -18,6 +21,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSystemTrayIcon>
 
 namespace Vemra {
 
@@ -52,8 +56,11 @@ void bringToFront(QWidget *window) {
 
 } // namespace
 
-Scenes::Scenes(VemraApp &app, QObject *parent) : QObject(parent), m_app(app) {
-    const VemraEnvironment environment = m_app.environment();
+Scenes::Scenes(VemraApp &app, QObject *parent) : Scenes(app, std::make_unique<TrayAvailability>(), parent) {}
+
+Scenes::Scenes(VemraApp &app, std::unique_ptr<TrayAvailability> tray, QObject *parent)
+    : QObject(parent), m_app(app), m_trayAvailability(std::move(tray)) {
+    const VemraEnvironment environment = this->environment();
     QApplication::setWindowIcon(applicationIcon());
     connect(&Appearance::shared(), &Appearance::schemeChanged, this,
             [] { QApplication::setWindowIcon(applicationIcon()); });
@@ -68,7 +75,7 @@ Scenes::Scenes(VemraApp &app, QObject *parent) : QObject(parent), m_app(app) {
     m_panel->installEventFilter(new HideWatcher(m_panelHidden, this));
     connect(m_panel.get(), &MenuBarContentView::openMainWindowRequested, this, [this] { openMainWindow(true); });
     connect(m_panel.get(), &MenuBarContentView::settingsRequested, this, &Scenes::openSettings);
-    connect(m_panel.get(), &MenuBarContentView::quitRequested, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    connect(m_panel.get(), &MenuBarContentView::quitRequested, this, &Scenes::requestQuit);
 
     m_tray = std::make_unique<SystemTray>(*m_commands);
     connect(m_tray.get(), &SystemTray::panelRequested, this, &Scenes::togglePanelAtTray);
@@ -77,13 +84,56 @@ Scenes::Scenes(VemraApp &app, QObject *parent) : QObject(parent), m_app(app) {
     connect(m_commands->about(), &QAction::triggered, this, &Scenes::showAbout);
     connect(m_commands->settings(), &QAction::triggered, this, &Scenes::openSettings);
     connect(m_commands->showPanel(), &QAction::triggered, this, &Scenes::showPanelFromMenu);
+    connect(m_commands->quit(), &QAction::triggered, this, [this] { m_quitting = true; });
     connect(m_commands->quit(), &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     connect(&m_app.updater().controller(), &UpdateBackend::checkFinished, this, &Scenes::presentUpdateResult);
+
+    connect(m_trayAvailability.get(), &TrayAvailability::availabilityChanged, this, &Scenes::trayAvailabilityChanged);
+    // The frame as it is when the application ends, whichever way it ends.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &Scenes::saveMainWindowFrame);
 }
 
 Scenes::~Scenes() {
+    saveMainWindowFrame();
     delete m_mainWindow;
     delete m_settings;
+}
+
+VemraEnvironment Scenes::environment() const {
+    VemraEnvironment environment = m_app.environment();
+    environment.systemTrayAvailable = [tray = QPointer<TrayAvailability>(m_trayAvailability.get())] {
+        return tray && tray->isAvailable();
+    };
+    return environment;
+}
+
+void Scenes::requestQuit() { m_commands->quit()->trigger(); }
+
+void Scenes::quitOnTerminationSignals(TerminationSignals &source) {
+    connect(&source, &TerminationSignals::received, this, &Scenes::requestQuit);
+}
+
+void Scenes::mainWindowClosed() {
+    saveMainWindowFrame();
+    if (m_quitting)
+        return;
+    // Without a tray a closed window would leave an invisible process behind.
+    m_trayAvailability->recheck();
+    if (!m_trayAvailability->isAvailable()) {
+        requestQuit();
+        return;
+    }
+    m_trayAvailability->setFollowing(true);
+}
+
+void Scenes::trayAvailabilityChanged(bool available) {
+    if (available) {
+        m_tray->icon()->show();
+        return;
+    }
+    // The tray was Vemra's only presence: the window comes back.
+    if (!m_quitting && !(m_mainWindow && m_mainWindow->isVisible()))
+        openMainWindow(false);
 }
 
 MainWindow *Scenes::mainWindow() const { return m_mainWindow; }
@@ -91,8 +141,12 @@ MainWindow *Scenes::mainWindow() const { return m_mainWindow; }
 SettingsWindow *Scenes::settingsWindow() const { return m_settings; }
 
 MainWindow *Scenes::openMainWindow(bool activate) {
-    if (!m_mainWindow)
-        m_mainWindow = new MainWindow(m_app.environment(), *m_commands);
+    if (!m_mainWindow) {
+        m_mainWindow = new MainWindow(environment(), *m_commands);
+        placeMainWindow(m_mainWindow);
+        connect(m_mainWindow, &MainWindow::closed, this, &Scenes::mainWindowClosed);
+    }
+    m_trayAvailability->setFollowing(false);
     if (activate) {
         bringToFront(m_mainWindow);
     } else if (!m_mainWindow->isVisible()) {
@@ -130,9 +184,29 @@ void Scenes::showPanelFromMenu() {
     }
 }
 
+void Scenes::placeMainWindow(MainWindow *window) {
+    const QByteArray stored = m_app.defaults().value(QString::fromLatin1(frameKey)).toByteArray();
+    if (stored.isEmpty() || !window->restoreGeometry(stored)) {
+        // A first window: the default size, as far as the screen it opens on allows.
+        window->resize(WindowFrame::fittedSize(QSize(MainWindow::defaultWidth, MainWindow::defaultHeight),
+                                               WindowFrame::primaryScreen()));
+        return;
+    }
+    if (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
+        return;   // the window system fits those to their screen
+    const QRect fitted = WindowFrame::fitted(window->geometry(), WindowFrame::screens());
+    if (fitted != window->geometry())
+        window->setGeometry(fitted);
+}
+
+void Scenes::saveMainWindowFrame() {
+    if (m_mainWindow)
+        m_app.defaults().setValue(QString::fromLatin1(frameKey), m_mainWindow->saveGeometry());
+}
+
 SettingsWindow *Scenes::openSettings() {
     if (!m_settings) {
-        m_settings = new SettingsWindow(m_app.environment(), *m_commands, m_settingsTabs);
+        m_settings = new SettingsWindow(environment(), *m_commands, m_settingsTabs);
         m_settings->setAttribute(Qt::WA_DeleteOnClose);
     }
     bringToFront(m_settings);

@@ -8,6 +8,18 @@
 // first runs the launch task. The windows carry the application's icon
 // (AppIcon.h). Scenes lives on the main thread and must be destroyed before
 // the VemraApp it was built from.
+//
+// Quitting: "Quit Vemra" (menu, tray, panel, Ctrl+Q), the termination signals
+// handed to quitOnTerminationSignals(), and closing the main window while
+// the desktop has no system tray all end the event loop the same way, so
+// whatever waits for the application's end (a pending listing save, the usage
+// counts) runs. With a tray, the closed window leaves Vemra in the tray; when
+// that tray goes away, the main window comes back.
+//
+// The main window's frame is kept in the user defaults under "mainWindow.frame"
+// (QWidget::saveGeometry) when it closes and when the application quits, and
+// restored when it opens, fitted to the screens there are then; without a
+// stored frame the window opens at its default size, shrunk to the screen.
 #include "Vemra/Shell/SettingsWindow.h"
 #include "Vemra/Shell/UpdaterService.h"
 
@@ -25,13 +37,29 @@ class MainWindow;
 class MenuBarContent;
 class MenuBarContentView;
 class SystemTray;
+class TerminationSignals;
+class TrayAvailability;
 class VemraApp;
+struct VemraEnvironment;
 
 class Scenes : public QObject {
     Q_OBJECT
 public:
+    static constexpr const char *frameKey = "mainWindow.frame";
+
     explicit Scenes(VemraApp &app, QObject *parent = nullptr);
+    // With `tray` telling whether the desktop has a system tray (tests).
+    Scenes(VemraApp &app, std::unique_ptr<TrayAvailability> tray, QObject *parent = nullptr);
     ~Scenes() override;
+
+    // The application's environment, with the tray's availability.
+    VemraEnvironment environment() const;
+
+    // The normal quit path: "Quit Vemra".
+    void requestQuit();
+    // Routes the termination signals (SIGTERM, SIGINT, SIGHUP) into requestQuit().
+    void quitOnTerminationSignals(TerminationSignals &source);
+    TrayAvailability &trayAvailability() const { return *m_trayAvailability; }
 
     // Opens the main window (a new one when it was closed); with `activate` it
     // also comes to the front and takes the focus.
@@ -60,7 +88,13 @@ public:
     void presentUpdateResult(const UpdateCheckResult &result);
 
 private:
+    void mainWindowClosed();
+    void trayAvailabilityChanged(bool available);
+    void placeMainWindow(MainWindow *window);
+    void saveMainWindowFrame();
+
     VemraApp &m_app;
+    std::unique_ptr<TrayAvailability> m_trayAvailability;
     std::unique_ptr<AppCommands> m_commands;
     std::unique_ptr<MenuBarContent> m_panelContent;
     std::unique_ptr<MenuBarContentView> m_panel;
@@ -69,6 +103,7 @@ private:
     QPointer<SettingsWindow> m_settings;
     SettingsTabFactory m_settingsTabs;
     QElapsedTimer m_panelHidden;
+    bool m_quitting = false;
 };
 
 } // namespace Vemra

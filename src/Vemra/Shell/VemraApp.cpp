@@ -1,5 +1,6 @@
 #include "Vemra/Shell/VemraApp.h"
 
+#include "Platform/AppPaths.h"
 #include "Platform/Log.h"
 #include "Vemra/Assistant/AssistantServer.h"
 #include "Vemra/Analytics/AnalyticsService.h"
@@ -39,7 +40,10 @@ VemraApp::VemraApp(Surroundings surroundings, QObject *parent)
     m_defaults.registerDefaults(Platform::UserDefaults::applicationDefaults());
 
     // 4. The store: on disk, else in memory for the whole run (a failure of
-    // both stops the process inside makeAppContainer).
+    // both stops the process inside makeAppContainer). Its folder is the
+    // user's alone: one that an earlier run left open to others is closed first.
+    Platform::AppPaths::ensureApplicationFolder();
+    Platform::AppPaths::secureApplicationFolder();
     auto [container, isInMemory] = ModelContainer::makeAppContainer();
     m_container = std::move(container);
     const bool isTemporary = isInMemory;

@@ -8,7 +8,9 @@
 //      the palette of the desktop's colour scheme set (installLook());
 //   3. the default settings are registered ("autoRefreshEnabled" and
 //      "notificationsEnabled" = true, in the registration domain only);
-//   4. the store is built (on disk, else in memory with the temporary flag);
+//   4. the application folder is made private (0700) where it is open to
+//      others, then the store is built (on disk, else in memory with the
+//      temporary flag);
 //   5. one URL session (URLSession.h);
 //   6. the tracking client (0.04 s between starts, 3 retries, 8 at once),
 //      then the interactive client (0.03 s, 1 retry, 8 at once), both on that

@@ -45,6 +45,10 @@ struct VemraEnvironment {
 
     // The launch task of the application object.
     std::function<void()> launchTask;
+    // Whether the desktop shows tray icons now (the scenes follow it); null
+    // where nobody asked, which counts as no tray.
+    std::function<bool()> systemTrayAvailable;
+    bool hasSystemTray() const { return systemTrayAvailable && systemTrayAvailable(); }
 
     // Makes `root` run the launch task when it is first shown.
     void attach(QWidget *root) const;

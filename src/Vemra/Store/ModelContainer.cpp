@@ -148,6 +148,9 @@ std::unique_ptr<ModelContainer> ModelContainer::open(const QString &path, StoreE
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (exists ? 0 : SQLITE_OPEN_CREATE);
     if (!db->open(path, flags, &message, &code))
         return fail(QStringLiteral("The store file “%1” could not be opened: %2").arg(path, message), code);
+    // A new store is the user's alone; SQLite gives its "-wal" and "-shm" files the same mode.
+    if (!exists)
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
     if (!configure(*db, true, &message, &code))
         return fail(QStringLiteral("The store file “%1” could not be opened: %2").arg(path, message), code);
 

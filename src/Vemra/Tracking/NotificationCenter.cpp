@@ -11,6 +11,8 @@ namespace {
 
 const QString service = QStringLiteral("org.freedesktop.Notifications");
 const QString path = QStringLiteral("/org/freedesktop/Notifications");
+// The installed desktop entry's name, without ".desktop".
+const QString desktopEntry = QStringLiteral("com.velquarisoft.Vemra");
 
 QDBusMessage busCall(const QString &method) {
     return QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
@@ -69,7 +71,9 @@ QCoro::Task<void> DBusNotificationCenter::add(QString /*identifier*/, QString ti
     if (co_await supportsBodyMarkup())
         body = body.toHtmlEscaped();
     QDBusMessage notify = QDBusMessage::createMethodCall(service, path, service, QStringLiteral("Notify"));
-    notify << m_applicationName << 0u << QString() << title << body << QStringList() << QVariantMap() << -1;
+    // The desktop entry lets the desktop show Vemra's name and icon and group its notifications.
+    const QVariantMap hints{{QStringLiteral("desktop-entry"), desktopEntry}};
+    notify << m_applicationName << 0u << QString() << title << body << QStringList() << hints << -1;
     const QDBusPendingCall call = m_bus.asyncCall(notify);
     const QDBusMessage reply = co_await call;
     if (reply.type() != QDBusMessage::ReplyMessage)

@@ -14,8 +14,11 @@
 #include "Vemra/Shell/Scenes.h"
 #include "Vemra/Shell/SettingsWindow.h"
 #include "Vemra/Shell/SystemTray.h"
+#include "Vemra/Shell/TerminationSignals.h"
+#include "Vemra/Shell/TrayAvailability.h"
 #include "Vemra/Shell/URLSession.h"
 #include "Vemra/Shell/VemraApp.h"
+#include "Vemra/Shell/WindowFrame.h"
 #include "Vemra/Store/ModelContainer.h"
 #include "Vemra/Tracking/DailyActivity.h"
 #include "Vemra/Tracking/NotificationService.h"
@@ -25,6 +28,7 @@
 #include "Vemra/Views/Components/StyledButton.h"
 #include "Vemra/Views/Look/Appearance.h"
 #include "Vemra/Views/Look/Palette.h"
+#include "Vemra/Views/Insights/InsightsTabModel.h"
 
 #include "Platform/AppPaths.h"
 
@@ -39,6 +43,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QProcess>
@@ -47,13 +52,16 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QResource>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -317,10 +325,43 @@ TEST_F(Assembly, AnUnopenableStoreLeavesItsFileAloneAndRunsOnATemporaryStore) {
     EXPECT_FALSE(app->runner().lastErrorMessage().has_value());
 }
 
+// What other local accounts may do with a file: its group and other bits.
+QFile::Permissions othersAccess(const QString &path) {
+    return QFileInfo(path).permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                                            QFile::WriteOther | QFile::ExeOther);
+}
+
+TEST_F(Assembly, TheApplicationFolderAndTheStoreAreTheUsersAlone) {
+    {
+        auto app = assemble();
+        EXPECT_EQ(othersAccess(home.applicationFolder()), QFile::Permissions());
+        for (const char *suffix : {"", "-wal", "-shm"}) {
+            ASSERT_TRUE(QFile::exists(storePath() + suffix)) << suffix;
+            EXPECT_EQ(QFileInfo(storePath() + suffix).permissions(),
+                      QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser)
+                << suffix;
+        }
+    }
+    // A folder an earlier version left open is closed at launch, and that is
+    // logged; the folder above it stays as it is.
+    const auto open = QFile::Permissions(0x7755);
+    ASSERT_TRUE(QFile::setPermissions(home.applicationFolder(), open));
+    ASSERT_TRUE(QFile::setPermissions(home.applicationSupport(), open));
+    TestSupport::LogCapture log;
+    auto app = assemble();
+    EXPECT_EQ(othersAccess(home.applicationFolder()), QFile::Permissions());
+    EXPECT_EQ(QFileInfo(home.applicationSupport()).permissions(), open);
+    EXPECT_TRUE(log.contains(QtInfoMsg, QStringLiteral("The folder %1 was open to other accounts; it is private now.")
+                                            .arg(home.applicationFolder())))
+        << log.texts("persistence").join("\n").toStdString();
+}
+
 class ScenesTest : public Assembly {
 public:
+    bool trayShown = true;   // whether the desktop shows tray icons, as the scenes ask it
     std::unique_ptr<VemraApp> app = assemble();
-    std::unique_ptr<Scenes> scenes = std::make_unique<Scenes>(*app);
+    std::unique_ptr<Scenes> scenes =
+        std::make_unique<Scenes>(*app, std::make_unique<TrayAvailability>([this] { return trayShown; }));
 
     void TearDown() override {
         scenes.reset();
@@ -349,7 +390,8 @@ TEST_F(ScenesTest, TheMainWindowFrameMenusAndShortcuts) {
     MainWindow *window = scenes->openMainWindow();
     EXPECT_EQ(window->objectName(), "main");
     EXPECT_EQ(window->windowTitle(), "Vemra");
-    EXPECT_EQ(window->size(), QSize(1040, 680));
+    // The default size of a first window, as far as the screen allows.
+    EXPECT_EQ(window->size(), QSize(1040, 680).boundedTo(QGuiApplication::primaryScreen()->availableGeometry().size()));
 
     const QList<QAction *> menus = window->menuBar()->actions();
     ASSERT_EQ(menus.size(), 1);
@@ -474,6 +516,153 @@ TEST_F(ScenesTest, ShowStatusPanelOpensThePanelUnderTheWindowsMenu) {
     scenes->commands().showPanel()->trigger();
     EXPECT_TRUE(scenes->panel().isVisible());
     EXPECT_EQ(scenes->panel().findChild<QLabel *>("trayPanel.status")->text(), "Never refreshed");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ScenesTest, WithoutATrayClosingTheMainWindowQuitsAndATrayThatGoesBringsTheWindowBack) {
+    QSignalSpy quits(scenes->commands().quit(), &QAction::triggered);
+
+    // With a tray, the closed window leaves Vemra running in it.
+    scenes->openMainWindow()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(scenes->mainWindow(), nullptr);
+    EXPECT_EQ(quits.count(), 0);
+
+    // The tray goes away while the window is closed: the window comes back.
+    trayShown = false;
+    scenes->trayAvailability().recheck();
+    ASSERT_NE(scenes->mainWindow(), nullptr);
+    EXPECT_TRUE(scenes->mainWindow()->isVisible());
+    EXPECT_EQ(quits.count(), 0);
+
+    // Without a tray, closing the window is quitting, through "Quit Vemra".
+    scenes->mainWindow()->close();
+    EXPECT_EQ(quits.count(), 1);
+
+    // A tray that went without a word is noticed when the window closes.
+    trayShown = true;
+    scenes->trayAvailability().recheck();
+    EXPECT_TRUE(scenes->tray().icon()->isVisible());
+    auto again = std::make_unique<Scenes>(*app, std::make_unique<TrayAvailability>([this] { return trayShown; }));
+    QSignalSpy quitsAgain(again->commands().quit(), &QAction::triggered);
+    again->openMainWindow();
+    trayShown = false;
+    again->mainWindow()->close();
+    EXPECT_EQ(quitsAgain.count(), 1);
+
+    // The first-run sheet mentions the tray only where there is one.
+    EXPECT_FALSE(again->environment().hasSystemTray());
+    trayShown = true;
+    again->trayAvailability().recheck();
+    EXPECT_TRUE(again->environment().hasSystemTray());
+}
+
+TEST_F(ScenesTest, TerminationSignalsQuitLikeQuitVemraAndAPendingListingEditIsSaved) {
+    const TrackedApp tracked = ShellTests::Seed{app->container().mainContext()}.app(100, "Tally", clock->now());
+    TerminationSignals termination;
+    ASSERT_TRUE(termination.isInstalled());
+    scenes->quitOnTerminationSignals(termination);
+    scenes->openMainWindow();
+
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        // An edit inside the listing's save delay: only the orderly quit writes it.
+        InsightsTabModel insights(app->container().mainContext(), &app->runner(), nullptr, tracked.persistentID,
+                                  std::nullopt, defaults, clock);
+        insights.shown();
+        const QString name = QStringLiteral("Tally %1").arg(signal);
+        insights.editListing(InsightsTabModel::Field::name, name);
+        ASSERT_TRUE(insights.hasUnsavedEdits());
+
+        // Whatever earlier code left queued is delivered outside the loop below.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        QSignalSpy quits(scenes->commands().quit(), &QAction::triggered);
+        QSignalSpy ending(QCoreApplication::instance(), &QCoreApplication::aboutToQuit);
+        QTimer::singleShot(0, [signal] { ::raise(signal); });
+        // Only a safety net for a test that would otherwise hang.
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(2); });
+        guard.start(120'000);
+        EXPECT_EQ(QApplication::exec(), 0);
+        EXPECT_EQ(quits.count(), 1);
+        EXPECT_EQ(ending.count(), 1);
+        EXPECT_FALSE(insights.hasUnsavedEdits());
+        const auto stored = app->container().mainContext().listings(tracked.persistentID);
+        ASSERT_TRUE(stored.ok());
+        ASSERT_EQ(stored->size(), 1u);
+        EXPECT_EQ(stored->front().name, name);
+    }
+}
+
+TEST_F(ScenesTest, TheMainWindowReopensWithItsFrameFittedToTheScreensThereAreNow) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    // A frame the window's content allows, with room around it on the screen.
+    const QSize size = scenes->openMainWindow()
+                           ->minimumSizeHint()
+                           .expandedTo(screen.size() / 2)
+                           .boundedTo(screen.size() - QSize(40, 40));
+    scenes->mainWindow()->setGeometry(QRect(screen.topLeft() + QPoint(20, 20), size));
+    const QRect frame = scenes->mainWindow()->geometry();
+    scenes->mainWindow()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(defaults.contains(Scenes::frameKey));
+    EXPECT_EQ(scenes->openMainWindow()->geometry(), frame);
+
+    // Remembered at quit too, and by the next run.
+    scenes->mainWindow()->setGeometry(frame.translated(10, 12));   // still on the screen
+    const QRect moved = scenes->mainWindow()->geometry();
+    QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection);
+    scenes.reset();
+    scenes = std::make_unique<Scenes>(*app, std::make_unique<TrayAvailability>([] { return true; }));
+    EXPECT_EQ(scenes->openMainWindow()->geometry(), moved);
+
+    // A frame left on a screen that is gone comes back onto this one, whole.
+    scenes->mainWindow()->setGeometry(QRect(screen.right() + 2000, screen.top() + 40, screen.width() + 300, 300));
+    scenes->mainWindow()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const QRect back = scenes->openMainWindow()->geometry();
+    EXPECT_TRUE(screen.contains(back)) << back.x() << "," << back.y() << " " << back.width() << "x" << back.height();
+}
+
+TEST_F(ScenesTest, AWindowItsContentWidensPastTheScreensEdgeMovesBackOntoTheScreen) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    MainWindow *window = scenes->openMainWindow();
+    QCoreApplication::processEvents();
+    const int narrow = window->minimumWidth();
+    ASSERT_LT(narrow + 20, screen.width());
+    window->setGeometry(QRect(screen.left() + 20, screen.top() + 10, narrow, 400));
+    QCoreApplication::processEvents();
+    // The content needs more room (the detail column opening): the window grows
+    // past the right edge and moves left just as far as needed.
+    const int wide = screen.width() - 5;
+    window->centralWidget()->setMinimumWidth(wide);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->width(), wide);
+    EXPECT_TRUE(screen.contains(window->frameGeometry()));
+    EXPECT_EQ(window->frameGeometry().right(), screen.right());
+}
+
+TEST(WindowFrame, FitsAFrameOntoTheScreenItOverlapsMostOrTheNearest) {
+    const QList<QRect> screens = {QRect(0, 0, 1280, 800), QRect(1280, 0, 1024, 768)};
+    struct Case { QRect frame; QRect fitted; };
+    const Case cases[] = {
+        {QRect(100, 100, 1040, 680), QRect(100, 100, 1040, 680)},      // already on a screen
+        {QRect(1400, 50, 600, 400), QRect(1400, 50, 600, 400)},        // on the second
+        {QRect(1000, 100, 500, 300), QRect(780, 100, 500, 300)},       // mostly on the first
+        {QRect(1200, 100, 600, 300), QRect(1280, 100, 600, 300)},      // mostly on the second
+        {QRect(5000, 3000, 800, 600), QRect(1504, 168, 800, 600)},     // nowhere: the nearest
+        {QRect(-50, -30, 2000, 1000), QRect(0, 0, 1280, 800)},         // too large: shrunk
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(WindowFrame::fitted(c.frame, screens), c.fitted) << c.frame.x() << "," << c.frame.y();
+    EXPECT_EQ(WindowFrame::fitted(QRect(5, 5, 10, 10), {}), QRect(5, 5, 10, 10));
+    EXPECT_EQ(WindowFrame::fittedSize(QSize(1040, 680), QRect(0, 0, 1024, 600)), QSize(1024, 600));
+    EXPECT_EQ(WindowFrame::fittedSize(QSize(1040, 680), QRect(0, 0, 1920, 1080)), QSize(1040, 680));
 }
 
 } // namespace

@@ -70,10 +70,10 @@ TEST_F(LoginItemTest, EntriesWrittenByOthersMapToTheFourStates) {
         QString statusText;
     };
     const Case cases[] = {
-        {"[Desktop Entry]\nType=Application\n" + exec + "\nHidden=true\n", LoginItem::Status::requiresApproval,
-         "Waiting for your approval in your desktop's settings"},
-        {"[Desktop Entry]\n" + exec + "\nX-GNOME-Autostart-enabled=false\n", LoginItem::Status::requiresApproval,
-         "Waiting for your approval in your desktop's settings"},
+        {"[Desktop Entry]\nType=Application\n" + exec + "\nHidden=true\n", LoginItem::Status::switchedOff,
+         "Switched off in your desktop's startup settings"},
+        {"[Desktop Entry]\n" + exec + "\nX-GNOME-Autostart-enabled=false\n", LoginItem::Status::switchedOff,
+         "Switched off in your desktop's startup settings"},
         {"[Desktop Entry]\nExec=\"/nowhere/vemra\"\n", LoginItem::Status::notFound, "Not registered"},
         {"[Desktop Entry]\nName=Vemra\n", LoginItem::Status::unknown, "Unknown"},
         {"not an entry at all", LoginItem::Status::unknown, "Unknown"},

@@ -124,4 +124,19 @@ TEST_F(Feed, AFailedFetchIsReportedAndTheCheckCanRunAgain) {
     EXPECT_EQ(check(backend).outcome, Outcome::upToDate);
 }
 
+TEST_F(Feed, AnAnswerLargerThanAFeedIsRefused) {
+    // A well-formed feed, padded far past what a feed needs.
+    const QByteArray padding(256 * 1024, 'x');
+    answer(R"({"version": "1.2.0", "url": "https://velquarisoft.com/vemra/download", "notes": ")" + padding + R"("})");
+    FeedUpdateBackend backend{feedURL(), session, "1.0.0"};
+    const UpdateCheckResult result = check(backend);
+    EXPECT_EQ(result.outcome, Outcome::failed);
+    EXPECT_TRUE(result.detail.contains("larger than")) << result.detail.toStdString();
+
+    // Just under the cap still counts.
+    const QByteArray fits(FeedUpdateBackend::maxFeedBytes - 100, 'x');
+    answer(R"({"version": "1.2.0", "url": "https://velquarisoft.com/vemra/download", "n": ")" + fits + R"("})");
+    EXPECT_EQ(check(backend).outcome, Outcome::updateAvailable);
+}
+
 } // namespace

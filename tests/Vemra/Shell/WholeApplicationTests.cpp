@@ -235,6 +235,8 @@ protected:
 
 TEST_F(WholeApplication, LaunchCreatesTheStoreAndQuitLeavesItIntact) {
     ASSERT_FALSE(QFile::exists(storePath()));
+    // A desktop with a tray: the closed window leaves Vemra running there.
+    tray = std::make_unique<TestSupport::FakeStatusNotifierWatcher>(bus->connection());
     ASSERT_NO_FATAL_FAILURE(launch());
     EXPECT_TRUE(QFile::exists(storePath()));
     EXPECT_EQ(ui.text("main"), "Vemra");
@@ -364,6 +366,7 @@ TEST_F(WholeApplication, TheTrayIconOpensThePanelAndOpenVemraBringsBackTheWindow
 }
 
 TEST_F(WholeApplication, ASecondStartShowsTheRunningWindowAndABridgeStartRaisesNothing) {
+    tray = std::make_unique<TestSupport::FakeStatusNotifierWatcher>(bus->connection());
     ASSERT_NO_FATAL_FAILURE(launch());
     ASSERT_TRUE(ui.ok({"close", "main"}));
     ASSERT_TRUE(ui.waitFor("main", "gone"));

@@ -1,5 +1,8 @@
 #include "TrackingFixture.h"
 
+#include "support/FakeDesktop.h"
+
+#include <QDBusConnection>
 #include <QTemporaryDir>
 
 using namespace Vemra;
@@ -135,3 +138,40 @@ TEST(DBusNotificationCenter, WithoutASessionBusNothingIsAuthorisedOrPosted) {
     EXPECT_TRUE(TestSupport::runTask(service.deliver({a})).isEmpty());
     EXPECT_EQ(service.authorizationStatus(), NotificationAuthorizationStatus::denied);
 }
+
+namespace {
+
+// org.freedesktop.Notifications on a private bus: keeps the hints of every Notify.
+class HintRecorder : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    QList<QVariantMap> hints;
+
+public slots:
+    uint Notify(const QString &, uint, const QString &, const QString &, const QString &, const QStringList &,
+                const QVariantMap &notificationHints, int) {
+        hints << notificationHints;
+        return uint(hints.size());
+    }
+    QStringList GetCapabilities() { return {}; }
+};
+
+} // namespace
+
+TEST(DBusNotificationCenter, NotificationsNameTheDesktopEntry) {
+    TestSupport::PrivateSessionBus bus;
+    ASSERT_TRUE(bus.isRunning()) << bus.error().toStdString();
+    HintRecorder recorder;
+    QDBusConnection service = bus.connection();
+    ASSERT_TRUE(service.registerObject("/org/freedesktop/Notifications", &recorder, QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(service.registerService("org.freedesktop.Notifications"));
+
+    DBusNotificationCenter center(QDBusConnection::connectToBus(bus.address(), "notifications-client"));
+    TestSupport::runTask(center.add("event-1", "Photo Lab", "photo editor moved up"));
+    QDBusConnection::disconnectFromBus("notifications-client");
+    ASSERT_EQ(recorder.hints.size(), 1);
+    EXPECT_EQ(recorder.hints[0].value("desktop-entry").toString(), "com.velquarisoft.Vemra");
+}
+
+#include "NotificationServiceTests.moc"

@@ -21,6 +21,7 @@ namespace Vemra {
 
 class CopyButton : public StyledButton {
     Q_OBJECT
+    Q_PROPERTY(QString copyText READ copyText)
 public:
     CopyButton(const QString &text, const QString &title,
                std::shared_ptr<Platform::Clock> clock = Platform::Clock::system(), QWidget *parent = nullptr);

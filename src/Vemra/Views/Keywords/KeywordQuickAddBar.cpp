@@ -222,7 +222,7 @@ KeywordQuickAddBar::KeywordQuickAddBar(const VemraEnvironment &environment, Pers
     input->setSpacing(8);
     m_field = new QLineEdit;
     m_field->setObjectName(QStringLiteral("quickAddField"));
-    m_field->setPlaceholderText(tr("Add keyword… type and press Return"));
+    m_field->setPlaceholderText(tr("Add keyword… type and press Enter"));
     m_field->setAccessibleName(tr("Add keyword"));
     m_field->setFont(TypeScale::body());
     m_field->setFixedWidth(fieldWidth);

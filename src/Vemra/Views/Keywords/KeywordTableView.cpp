@@ -20,8 +20,9 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QScrollBar>
-#include <QVariantAnimation>
+#include <QTimer>
 
 #include <cmath>
 #include <numbers>
@@ -386,14 +387,16 @@ void KeywordTableDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     case Column::keyword: {
         QRect content = cell.adjusted(8, 4, -8, -4);
         const QString symbol = row.hasRecentEvent ? QStringLiteral("bell.badge") : QStringLiteral("magnifyingglass");
-        const int side = Symbols::pixelSize(12);
-        QRectF symbolRect(content.left(), content.center().y() - side / 2.0, side, side);
+        const QRectF symbolRect = bellRect(cell);
         painter->save();
         if (row.hasRecentEvent)
             painter->setOpacity(pulse);
         Symbols::paint(*painter, symbolRect, symbol, Palette::color(PaletteRole::Ink));
         painter->restore();
-        content.setLeft(content.left() + side + 8);
+        content.setLeft(int(symbolRect.right()) + 8);
+        // A frame of the pulse repaints the bell alone: the text stays as it is.
+        if (exposed && !exposed->intersects(content))
+            break;
 
         const int badgeWidth = row.isPaused ? PillBadge(KeywordTableView::tr("paused"), PillBadge::Tone::neutral).sizeHint().width() + 8 : 0;
         painter->setFont(TypeScale::body());
@@ -419,9 +422,7 @@ void KeywordTableDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     }
     case Column::rank: {
         if (model->showsSpinner(index.row())) {
-            QRectF spinner(0, 0, 10, 10);
-            spinner.moveCenter(QRectF(cell).center());
-            paintSpinner(*painter, spinner, spinnerAngle);
+            paintSpinner(*painter, spinnerRect(cell), spinnerAngle);
             break;
         }
         const auto roll = model->rankRoll(row.id);
@@ -460,6 +461,18 @@ void KeywordTableDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     painter->restore();
 }
 
+QRectF KeywordTableDelegate::bellRect(const QRect &keywordCell) {
+    const QRect content = keywordCell.adjusted(8, 4, -8, -4);
+    const int side = Symbols::pixelSize(12);
+    return {qreal(content.left()), content.center().y() - side / 2.0, qreal(side), qreal(side)};
+}
+
+QRectF KeywordTableDelegate::spinnerRect(const QRect &rankCell) {
+    QRectF spinner(0, 0, 10, 10);
+    spinner.moveCenter(QRectF(rankCell).center());
+    return spinner;
+}
+
 // --- KeywordTableView -------------------------------------------------------
 
 KeywordTableView::KeywordTableView(ModelContext &context, TrackingRunner &runner, PersistentID appID,
@@ -468,6 +481,12 @@ KeywordTableView::KeywordTableView(ModelContext &context, TrackingRunner &runner
     setObjectName(QStringLiteral("keywordTable"));
     m_model = new KeywordTableModel(std::move(clock), this);
     m_delegate = new KeywordTableDelegate(this);
+    m_frames = new QTimer(this);
+    m_frames->setSingleShot(true);
+    // Never early: a frame that came before its step changed would be wasted.
+    m_frames->setTimerType(Qt::PreciseTimer);
+    connect(m_frames, &QTimer::timeout, this, &KeywordTableView::animationFrame);
+    connect(&Appearance::shared(), &Appearance::reduceMotionChanged, this, &KeywordTableView::updateTicking);
     setModel(m_model);
     setItemDelegate(m_delegate);
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -685,33 +704,125 @@ void KeywordTableView::deleteKeywords(const std::vector<Keyword> &keywords) {
     KeywordActions::remove(m_context, m_runner, keywords);
 }
 
+int KeywordTableView::pulseStep(double phase) {
+    const double fade = (1.0 - std::cos(2 * std::numbers::pi * phase)) / 2;   // 0 brightest, 1 faintest
+    return int(std::lround(fade * pulseSteps));
+}
+
+qreal KeywordTableView::pulseOpacity(int step) { return 1.0 - (1.0 - pulseFaintest) * step / pulseSteps; }
+
+double KeywordTableView::nextPulseChange(double phase) {
+    // The step changes where the fade crosses (k + 0.5) / pulseSteps: once
+    // falling (first half of the period), once rising (second half).
+    double next = 2.0;
+    for (int k = 0; k < pulseSteps; ++k) {
+        const double falling = std::acos(1.0 - 2.0 * (k + 0.5) / pulseSteps) / (2 * std::numbers::pi);
+        for (const double boundary : {falling, 1.0 - falling, falling + 1.0})
+            if (boundary > phase + 1e-9)
+                next = std::min(next, boundary);
+    }
+    return next;
+}
+
 void KeywordTableView::updateTicking() {
-    bool needed = false;
+    m_hasRecentRows = false;
+    m_hasSpinnerRows = false;
+    for (int r = 0; r < m_model->rowCount(); ++r) {
+        m_hasSpinnerRows = m_hasSpinnerRows || m_model->showsSpinner(r);
+        m_hasRecentRows = m_hasRecentRows || m_model->row(r).hasRecentEvent;
+    }
     const bool pulses = !Appearance::shared().reduceMotion();
-    for (int r = 0; r < m_model->rowCount() && !needed; ++r)
-        needed = m_model->showsSpinner(r) || (pulses && m_model->row(r).hasRecentEvent);
-    if (!needed) {
-        if (m_ticker)
-            m_ticker->stop();
+    if (!pulses && m_delegate->pulse != 1.0) {
         m_delegate->pulse = 1.0;
+        m_pulseStep = -1;
+        viewport()->update();
+    }
+    if (!framesNeeded(pulses))
+        m_frames->stop();
+    else if (!m_frames->isActive())
+        m_frames->start(0);   // from the event loop: the rows may be laid out anew first
+}
+
+bool KeywordTableView::framesNeeded(bool pulses) const {
+    const QWidget *frame = window();
+    if (!isVisible() || (frame && frame->isMinimized()))
+        return false;
+    return m_hasSpinnerRows || (m_hasRecentRows && pulses);
+}
+
+bool KeywordTableView::isAnimating() const { return m_frames->isActive(); }
+
+void KeywordTableView::animationFrame() {
+    const double seconds = m_model->clock()->uptime();
+    m_delegate->spinnerAngle = 360.0 * (seconds - std::floor(seconds));
+    const bool pulses = !Appearance::shared().reduceMotion();
+    const double phase = seconds / pulsePeriod - std::floor(seconds / pulsePeriod);
+    const int step = pulses ? pulseStep(phase) : 0;
+    const bool pulseChanged = pulses && step != m_pulseStep;
+    m_pulseStep = step;
+    m_delegate->pulse = pulseOpacity(step);
+
+    // Only the squares that change, of the rows in view.
+    const int rows = m_model->rowCount();
+    if (rows > 0 && (pulseChanged || m_hasSpinnerRows)) {
+        const int first = std::max(0, rowAt(0));
+        int last = rowAt(viewport()->height() - 1);
+        if (last < 0)
+            last = rows - 1;
+        QRegion dirty;
+        for (int r = first; r <= last; ++r) {
+            if (pulseChanged && m_model->row(r).hasRecentEvent)
+                dirty += KeywordTableDelegate::bellRect(visualRect(m_model->index(r, Column::keyword)))
+                             .toAlignedRect()
+                             .adjusted(-1, -1, 1, 1);
+            if (m_model->showsSpinner(r))
+                dirty += KeywordTableDelegate::spinnerRect(visualRect(m_model->index(r, Column::rank)))
+                             .toAlignedRect()
+                             .adjusted(-2, -2, 2, 2);
+        }
+        // Painted now rather than from a posted update: one turn of the event loop per frame.
+        if (!dirty.isEmpty())
+            viewport()->repaint(dirty);
+    }
+
+    if (!framesNeeded(pulses)) {
+        m_frames->stop();
         return;
     }
-    if (m_ticker)
-        return;
-    auto *ticker = new QVariantAnimation(this);
-    ticker->setStartValue(0.0);
-    ticker->setEndValue(1.0);
-    ticker->setDuration(1000);
-    ticker->setLoopCount(-1);
-    connect(ticker, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-        const qreal t = value.toReal();
-        m_delegate->spinnerAngle = 360.0 * t;
-        m_delegate->pulse = Appearance::shared().reduceMotion() ? 1.0 : 0.65 + 0.35 * std::cos(2 * std::numbers::pi * t);
-        for (int c : {int(Column::keyword), int(Column::rank)})
-            viewport()->update(QRect(columnViewportPosition(c), 0, columnWidth(c), viewport()->height()));
-    });
-    ticker->start(QAbstractAnimation::DeleteWhenStopped);
-    m_ticker = ticker;
+    int delayMs = spinnerFrameMs;
+    if (!m_hasSpinnerRows)
+        delayMs = std::max(1, int(std::ceil((nextPulseChange(phase) - phase) * pulsePeriod * 1000.0)) + 1);
+    m_frames->start(delayMs);
+}
+
+void KeywordTableView::paintEvent(QPaintEvent *event) {
+    const QRegion exposed = event->region();
+    m_delegate->exposed = &exposed;
+    QTableView::paintEvent(event);
+    m_delegate->exposed = nullptr;
+}
+
+void KeywordTableView::showEvent(QShowEvent *event) {
+    QTableView::showEvent(event);
+    // The window's minimised state stops the frames too.
+    if (window() != m_watchedWindow) {
+        if (m_watchedWindow)
+            m_watchedWindow->removeEventFilter(this);
+        m_watchedWindow = window();
+        m_watchedWindow->installEventFilter(this);
+    }
+    updateTicking();
+}
+
+void KeywordTableView::hideEvent(QHideEvent *event) {
+    QTableView::hideEvent(event);
+    updateTicking();
+}
+
+bool KeywordTableView::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_watchedWindow && event->type() == QEvent::WindowStateChange)
+        QTimer::singleShot(0, this, &KeywordTableView::updateTicking);
+    return QTableView::eventFilter(watched, event);
 }
 
 } // namespace Vemra

@@ -15,6 +15,16 @@
 // Without any check a keyword's rank cell shows a small spinner while a
 // tracking run is under way, "—" otherwise; a keyword with a recent rank
 // event shows a pulsing bell instead of the magnifying glass.
+//
+// The bell's pulse and the spinners run on one frame timer, only while some
+// row needs them, the table is shown and its window is not minimised (the
+// pulse also stops under reduce motion). The bell fades from full opacity to
+// pulseFaintest and back every pulsePeriod seconds in pulseSteps even steps
+// each way, and a frame comes only when the step changes (about 6 a second,
+// closer together where the opacity moves fastest, none while it barely
+// moves); while a spinner shows, frames come every spinnerFrameMs. A frame repaints just the bells'
+// and spinners' squares of the rows in view; the phase comes from the table's
+// clock, not from frame counts.
 #include "Vemra/Views/Keywords/KeywordRow.h"
 #include "Vemra/Views/Keywords/KeywordSort.h"
 
@@ -32,7 +42,7 @@
 #include <optional>
 
 class QMenu;
-class QVariantAnimation;
+class QTimer;
 
 namespace Vemra {
 
@@ -100,9 +110,16 @@ public:
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
+    // Where a row's bell and its rank spinner are drawn in their cells.
+    static QRectF bellRect(const QRect &keywordCell);
+    static QRectF spinnerRect(const QRect &rankCell);
+
     // The pulse of the bell (0...1) and the spinner's angle, driven by the table.
     qreal pulse = 1.0;
     qreal spinnerAngle = 0;
+    // The part of the viewport being painted (viewport coordinates), set by the
+    // table while it paints: what lies outside it is not drawn at all.
+    const QRegion *exposed = nullptr;
 };
 
 class KeywordTableView : public QTableView {
@@ -128,6 +145,22 @@ public:
     // The titles of the columns shown, left to right.
     QStringList visibleColumnTitles() const;
 
+    static constexpr int spinnerFrameMs = 40;
+    static constexpr double pulsePeriod = 2.5;
+    static constexpr int pulseSteps = 8;
+    static constexpr qreal pulseFaintest = 0.3;
+    // The pulse's step at `phase` (0...1) of its period: 0 brightest, pulseSteps faintest.
+    static int pulseStep(double phase);
+    static qreal pulseOpacity(int step);
+    // The phase after `phase` at which the step changes next (may lie past 1).
+    static double nextPulseChange(double phase);
+
+    // Whether the frame timer runs.
+    bool isAnimating() const;
+    // One frame: the pulse and the spinners' angle from the clock, what changed
+    // repainted, the next frame scheduled while frames are needed.
+    void animationFrame();
+
     // The context menu for these rows; null when none of them is one of the app's keywords.
     QMenu *contextMenuFor(const QList<PersistentID> &ids);
     // The primary action: the detail of the first row (display order) among `ids`.
@@ -143,6 +176,10 @@ signals:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void applyWidth(int width);
@@ -161,7 +198,13 @@ private:
     KeywordSortOrder m_sortOrder;
     int m_width = 0;
     bool m_syncing = false;
-    QPointer<QVariantAnimation> m_ticker;
+    bool framesNeeded(bool pulses) const;
+
+    QTimer *m_frames;
+    QPointer<QWidget> m_watchedWindow;   // for its minimised state
+    bool m_hasRecentRows = false;
+    bool m_hasSpinnerRows = false;
+    int m_pulseStep = -1;   // the step last painted
 };
 
 } // namespace Vemra

@@ -5,7 +5,9 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
+#include <QFile>
 #include <QGuiApplication>
+#include <QStandardPaths>
 
 namespace Vemra {
 
@@ -18,6 +20,17 @@ const QString appearanceNamespace = QStringLiteral("org.freedesktop.appearance")
 const QString colorSchemeKey = QStringLiteral("color-scheme");
 const QString interfaceNamespace = QStringLiteral("org.gnome.desktop.interface");
 const QString animationsKey = QStringLiteral("enable-animations");
+const QString kdeNamespace = QStringLiteral("org.kde.kdeglobals.KDE");
+const QString kdeAnimationKey = QStringLiteral("AnimationDurationFactor");
+
+// A factor of 0 switches KDE's animations off; any other number leaves them on.
+std::optional<bool> reducesFromFactor(const QVariant &factor) {
+    bool ok = false;
+    const double value = factor.toString().trimmed().toDouble(&ok);
+    if (!ok)
+        return std::nullopt;
+    return value <= 0.0;
+}
 
 // The portal wraps values in one or two variants, depending on its version.
 QVariant unwrap(QVariant value) {
@@ -53,7 +66,7 @@ bool Appearance::reduceMotion() const {
         return true;
     if (environment == "0")
         return false;
-    return m_desktopReduceMotion.value_or(false);
+    return m_desktopReduceMotion.value_or(false) || m_kdeReduceMotion.value_or(false);
 }
 
 void Appearance::setSchemeOverride(std::optional<ColorScheme> scheme) {
@@ -84,6 +97,54 @@ void Appearance::setDesktopReduceMotion(std::optional<bool> reduce) {
         emit reduceMotionChanged(reduceMotion());
 }
 
+void Appearance::setKdeReduceMotion(std::optional<bool> reduce) {
+    const bool before = reduceMotion();
+    m_kdeReduceMotion = reduce;
+    if (reduceMotion() != before)
+        emit reduceMotionChanged(reduceMotion());
+}
+
+std::optional<bool> Appearance::kdeReducesMotion(const QString &kdeglobals) {
+    bool inGroup = false;
+    std::optional<bool> result;
+    for (const QString &rawLine : kdeglobals.split(QLatin1Char('\n'))) {
+        const QString line = rawLine.trimmed();
+        if (line.startsWith(QLatin1Char('['))) {
+            inGroup = line == QLatin1String("[KDE]");
+            continue;
+        }
+        if (!inGroup || line.startsWith(QLatin1Char('#')))
+            continue;
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (equals <= 0)
+            continue;
+        // "Key[$i]=value" marks an immutable entry; the key is the part before.
+        QString key = line.left(equals).trimmed();
+        if (const qsizetype flags = key.indexOf(QLatin1Char('[')); flags > 0)
+            key = key.left(flags).trimmed();
+        if (key == kdeAnimationKey)
+            result = reducesFromFactor(line.mid(equals + 1));
+    }
+    return result;
+}
+
+void Appearance::readKdeGlobals() {
+    // The user's file first; a system-wide file speaks only where the user's says nothing.
+    for (const QString &path : QStandardPaths::locateAll(QStandardPaths::GenericConfigLocation,
+                                                         QStringLiteral("kdeglobals"))) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        if (const auto reduce = kdeReducesMotion(QString::fromUtf8(file.readAll()))) {
+            setKdeReduceMotion(reduce);
+            return;
+        }
+    }
+    setKdeReduceMotion(std::nullopt);
+}
+
+void Appearance::kdeGlobalsChanged() { readKdeGlobals(); }
+
 void Appearance::applyDesktopSetting(const QString &nameSpace, const QString &key, const QVariant &value) {
     const QVariant plain = unwrap(value);
     if (nameSpace == appearanceNamespace && key == colorSchemeKey) {
@@ -100,6 +161,8 @@ void Appearance::applyDesktopSetting(const QString &nameSpace, const QString &ke
             setDesktopReduceMotion(!plain.toBool());
         else
             setDesktopReduceMotion(std::nullopt);
+    } else if (nameSpace == kdeNamespace && key == kdeAnimationKey) {
+        setKdeReduceMotion(plain.isValid() ? reducesFromFactor(plain) : std::nullopt);
     }
 }
 
@@ -107,13 +170,18 @@ void Appearance::followDesktop() {
     if (m_following)
         return;
     m_following = true;
+    readKdeGlobals();
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return;
     bus.connect(portalService, portalPath, portalInterface, QStringLiteral("SettingChanged"), this,
                 SLOT(portalSettingChanged(QString, QString, QDBusVariant)));
+    // KDE announces every change of kdeglobals on this path.
+    bus.connect(QString(), QStringLiteral("/kdeglobals"), QStringLiteral("org.kde.kconfig.notify"),
+                QStringLiteral("ConfigChanged"), this, SLOT(kdeGlobalsChanged()));
     readPortal(appearanceNamespace, colorSchemeKey);
     readPortal(interfaceNamespace, animationsKey);
+    readPortal(kdeNamespace, kdeAnimationKey);
 }
 
 void Appearance::readPortal(const QString &nameSpace, const QString &key) {

@@ -5,9 +5,13 @@
 // Scheme: the settings portal's "org.freedesktop.appearance" "color-scheme"
 // (1 prefers dark, 2 prefers light); without a portal answer, or with "no
 // preference", the lightness of the desktop palette's window colour at start.
-// Reduce motion: VEMRA_REDUCE_MOTION=1 (or 0) in the environment wins; else the
-// portal's "org.gnome.desktop.interface" "enable-animations" (false = reduce);
-// else off. Both follow the portal's SettingChanged signal while running.
+// Reduce motion: VEMRA_REDUCE_MOTION=1 (or 0) in the environment wins; else on
+// when either desktop asks for it: GNOME's "org.gnome.desktop.interface"
+// "enable-animations" false (through the portal), or KDE's
+// "AnimationDurationFactor" 0 in the [KDE] group of kdeglobals (the user's
+// file, else the system's; or through the portal's "org.kde.kdeglobals.KDE");
+// else off. Both follow the portal's SettingChanged signal while running, and
+// kdeglobals is read again when KDE announces a change of it.
 #include "Vemra/Views/Look/Palette.h"
 
 #include <QObject>
@@ -40,6 +44,11 @@ public:
     void followDesktop();
     // One setting as the portal reports it (namespace, key, value).
     void applyDesktopSetting(const QString &nameSpace, const QString &key, const QVariant &value);
+    // Reads KDE's AnimationDurationFactor from the kdeglobals files of the
+    // configuration folders (nothing found: KDE says nothing).
+    void readKdeGlobals();
+    // Whether a kdeglobals text asks for no animation; none when it does not say.
+    static std::optional<bool> kdeReducesMotion(const QString &kdeglobals);
 
     // A widget palette made of the colour palette in the scheme in force, for
     // the standard widgets of the views (text, fields, tables, tool tips).
@@ -51,17 +60,20 @@ signals:
 
 private slots:
     void portalSettingChanged(const QString &nameSpace, const QString &key, const QDBusVariant &value);
+    void kdeGlobalsChanged();
 
 private:
     Appearance();
     void setDesktopScheme(std::optional<ColorScheme> scheme);
     void setDesktopReduceMotion(std::optional<bool> reduce);
+    void setKdeReduceMotion(std::optional<bool> reduce);
     void readPortal(const QString &nameSpace, const QString &key);
 
     ColorScheme m_launchScheme = ColorScheme::light;       // from the desktop palette at start
     std::optional<ColorScheme> m_desktopScheme;            // from the portal
     std::optional<ColorScheme> m_schemeOverride;
-    std::optional<bool> m_desktopReduceMotion;             // from the portal
+    std::optional<bool> m_desktopReduceMotion;             // GNOME's, from the portal
+    std::optional<bool> m_kdeReduceMotion;                 // KDE's, from kdeglobals or the portal
     std::optional<bool> m_reduceMotionOverride;
     bool m_following = false;
 };

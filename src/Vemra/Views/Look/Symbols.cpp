@@ -4,6 +4,8 @@
 
 #include "Platform/Log.h"
 
+#include <QCache>
+#include <QCoreApplication>
 #include <QFile>
 #include <QHash>
 #include <QIconEngine>
@@ -11,6 +13,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QSvgRenderer>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
@@ -175,6 +178,67 @@ void paintEntry(QPainter &painter, const QRectF &rect, const SymbolEntry &entry,
     painter.restore();
 }
 
+// Symbols drawn once per name, weight, colour and size in device pixels (the
+// device pixel ratio and any scaling of the painter included), kept up to a
+// few megabytes: a symbol that is drawn again, frame after frame in an
+// animation, is copied instead of rendered from its SVG source.
+struct RenderedSymbol {
+    QString name;
+    SymbolWeight weight;
+    QRgb color;
+    QSize pixels;
+    bool operator==(const RenderedSymbol &) const = default;
+};
+
+size_t qHash(const RenderedSymbol &key, size_t seed = 0) {
+    return qHashMulti(seed, key.name, int(key.weight), key.color, key.pixels.width(), key.pixels.height());
+}
+
+constexpr qsizetype renderedCacheBytes = 8 * 1024 * 1024;
+
+QCache<RenderedSymbol, QImage> &renderedSymbols() {
+    static QCache<RenderedSymbol, QImage> cache(renderedCacheBytes);
+    return cache;
+}
+
+bool onMainThread() {
+    const QCoreApplication *application = QCoreApplication::instance();
+    return application && QThread::currentThread() == application->thread();
+}
+
+void paintCached(QPainter &painter, const QRectF &rect, const SymbolEntry &entry, const QColor &color,
+                 SymbolWeight weight) {
+    const QTransform transform = painter.deviceTransform();
+    // Rotated or sheared painters, and other threads, draw from the source.
+    if (transform.type() > QTransform::TxScale || !onMainThread() || rect.isEmpty()) {
+        paintEntry(painter, rect, entry, color, weight);
+        return;
+    }
+    const QSize pixels(int(std::lround(rect.width() * std::abs(transform.m11()))),
+                       int(std::lround(rect.height() * std::abs(transform.m22()))));
+    if (pixels.isEmpty())
+        return;
+    const RenderedSymbol key{entry.name, weight, color.rgba(), pixels};
+    QCache<RenderedSymbol, QImage> &cache = renderedSymbols();
+    const QImage *image = cache.object(key);
+    if (!image) {
+        auto rendered = std::make_unique<QImage>(pixels, QImage::Format_ARGB32_Premultiplied);
+        rendered->fill(Qt::transparent);
+        {
+            QPainter imagePainter(rendered.get());
+            paintEntry(imagePainter, QRectF(QPointF(0, 0), QSizeF(pixels)), entry, color, weight);
+        }
+        image = rendered.get();
+        const qsizetype bytes = rendered->sizeInBytes();
+        if (!cache.insert(key, rendered.release(), bytes)) {
+            // Larger than the whole cache: drawn from the source, uncached.
+            paintEntry(painter, rect, entry, color, weight);
+            return;
+        }
+    }
+    painter.drawImage(rect, *image);
+}
+
 class SymbolIconEngine final : public QIconEngine {
 public:
     SymbolIconEngine(QString name, PaletteRole tint, SymbolWeight weight)
@@ -246,7 +310,7 @@ void paint(QPainter &painter, const QRectF &rect, const QString &name, const QCo
         found = entry(fallbackName);
     }
     if (found)
-        paintEntry(painter, rect, *found, color, weight);
+        paintCached(painter, rect, *found, color, weight);
 }
 
 QPixmap pixmap(const QString &name, int side, const QColor &color, SymbolWeight weight, qreal devicePixelRatio) {

@@ -8,6 +8,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace Vemra {
@@ -24,9 +25,11 @@ MainDetailColumn::SuggestionDetailFactory &suggestionDetailFactory() {
 class DetailHost : public QWidget {
 public:
     explicit DetailHost(QWidget *parent = nullptr) : QWidget(parent) {}
+    // The width of the column when fully in.
+    int columnWidth = MainSplitView::detailWidth;
     void place() {
         for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
-            child->setGeometry(0, 0, MainSplitView::detailWidth, height());
+            child->setGeometry(0, 0, columnWidth, height());
     }
 
 protected:
@@ -171,11 +174,27 @@ void MainSplitView::applyProgress(qreal progress) {
     const bool present = progress > 0.0 || m_showsDetail;
     m_detailHost->setVisible(present);
     m_divider->setVisible(present);
-    m_detailHost->setFixedWidth(qRound(detailWidth * std::clamp(progress, 0.0, 1.0)));
+    auto *host = static_cast<DetailHost *>(m_detailHost);
+    host->columnWidth = detailColumnWidth();
+    m_detailHost->setFixedWidth(qRound(host->columnWidth * std::clamp(progress, 0.0, 1.0)));
     m_opacity->setOpacity(std::clamp(progress, 0.0, 1.0));
     // At rest the effect would only cost: drawn directly once fully in.
     m_opacity->setEnabled(progress < 1.0);
-    static_cast<DetailHost *>(m_detailHost)->place();
+    host->place();
+}
+
+int MainSplitView::detailColumnWidth() const {
+    const QWidget *frame = window();
+    const QScreen *screen = frame->screen();
+    if (!screen || !frame->isVisible())
+        return detailWidth;
+    // The window may grow as far as the screen's available width (or stays as
+    // wide as it already is); the columns left of the detail keep their minimums.
+    const int decoration = frame->frameGeometry().width() - frame->width();
+    const int room = std::max(frame->width(), screen->availableGeometry().width() - decoration);
+    const int besideSplit = frame->width() - width();
+    const int left = sidebarMinimumWidth + handleWidth() + contentMinimumWidth + m_divider->width();
+    return std::clamp(room - besideSplit - left, 0, int(detailWidth));
 }
 
 int MainSplitView::detailHostWidth() const { return m_detailHost->isHidden() ? 0 : m_detailHost->maximumWidth(); }
@@ -184,6 +203,9 @@ qreal MainSplitView::detailOpacity() const { return m_opacity->isEnabled() ? m_o
 
 void MainSplitView::resizeEvent(QResizeEvent *event) {
     QSplitter::resizeEvent(event);
+    // A wider window gives a narrowed detail column its width back.
+    if (m_progress > 0.0 && static_cast<DetailHost *>(m_detailHost)->columnWidth != detailColumnWidth())
+        applyProgress(m_progress);
     if (!m_placedSidebar && event->size().width() > 0) {
         // The sidebar opens at its ideal width; afterwards the user's drags hold.
         m_placedSidebar = true;

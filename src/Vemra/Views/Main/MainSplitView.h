@@ -3,7 +3,10 @@
 // apps; at least 200 wide, 240 at first, no maximum) and the detail area,
 // which holds the middle column (at least 560 wide, every point left) and,
 // while the detail is shown, a divider and the 420-wide detail column at its
-// right-hand edge. The detail column slides in from the right while it fades
+// right-hand edge. Opening the detail widens the window as far as the columns
+// need, but never past the screen's available width: where the screen has no
+// more room the middle column gives way down to its minimum, then the detail
+// column narrows under 420. The detail column slides in from the right while it fades
 // in, and out the same way, with the standard motion (reduce motion: a 0.18-s
 // ease-in-out).
 //
@@ -100,6 +103,8 @@ protected:
 
 private:
     void applyProgress(qreal progress);
+    // The detail column's width when fully in: 420, or what the screen leaves.
+    int detailColumnWidth() const;
 
     QWidget *m_sidebar;
     QWidget *m_area;

@@ -64,6 +64,17 @@ RefreshToolbarButton::RefreshToolbarButton(TrackingRunner &runner, QWidget *pare
 
 QString RefreshToolbarButton::helpText() { return tr("Check all keywords now"); }
 
+void RefreshToolbarButton::showEvent(QShowEvent *event) {
+    QToolButton::showEvent(event);
+    if (m_runner.isRefreshing() && !m_spin->isActive() && !window()->isMinimized())
+        m_spin->start();
+}
+
+void RefreshToolbarButton::hideEvent(QHideEvent *event) {
+    QToolButton::hideEvent(event);
+    m_spin->stop();   // also on minimising: the window's children get a hide event
+}
+
 void RefreshToolbarButton::render() {
     const bool refreshing = m_runner.isRefreshing();
     m_action->setEnabled(!refreshing);
@@ -72,7 +83,9 @@ void RefreshToolbarButton::render() {
         setFont(TypeScale::caption());
         if (!m_spin->isActive()) {
             m_action->setIcon(spinnerIcon(m_angle));
-            m_spin->start();
+            // Turns only while it can be seen (not while hidden or minimised).
+            if (isVisible() && !window()->isMinimized())
+                m_spin->start();
         }
     } else {
         m_spin->stop();

@@ -45,6 +45,10 @@ public:
     // the runner drops those itself). Not awaited.
     void refreshAll();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
 private:
     void render();
 

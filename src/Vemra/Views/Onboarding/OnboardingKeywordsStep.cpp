@@ -324,7 +324,8 @@ OnboardingKeywordsStep::OnboardingKeywordsStep(const TrackedApp &app, Onboarding
         m_ownTermText->setObjectName(QStringLiteral("onboarding.addOwnTermText"));
         m_ownTermText->setAttribute(Qt::WA_TransparentForMouseEvents);
         row->addWidget(m_ownTermText, 1);
-        auto *returnHint = new TextLabel(tr("Return"), TypeScale::caption(), PaletteRole::Muted);
+        auto *returnHint = new TextLabel(tr("Enter"), TypeScale::caption(), PaletteRole::Muted);
+        returnHint->setObjectName(QStringLiteral("onboarding.addOwnTermKey"));
         returnHint->setAttribute(Qt::WA_TransparentForMouseEvents);
         row->addWidget(returnHint);
         connect(ownTerm, &QAbstractButton::clicked, m_keywords, &OnboardingKeywords::addCustomTerm);

@@ -10,7 +10,7 @@
 // explanation as the row's tooltip). A tick or an untick re-sorts the rows by
 // moves, never a reset, so the keyboard's current row goes with its term, and
 // the moved rows glide to their new places (the emphasized motion). Above it, while there is one, the
-// own-term button ("Add ‘<term>’" … "Return"), or, when nothing matches, the
+// own-term button ("Add ‘<term>’" … "Enter"), or, when nothing matches, the
 // line that says so. A change of the query scrolls the list to its top.
 //
 // Object names: "onboarding.keywordsStep", "onboarding.keywordQuery",

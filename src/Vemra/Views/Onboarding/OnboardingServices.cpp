@@ -13,6 +13,7 @@ OnboardingServices OnboardingServices::from(const VemraEnvironment &environment)
     services.discovery = environment.discovery;
     services.analytics = environment.analytics;
     services.notifications = environment.notifications;
+    services.systemTrayAvailable = environment.systemTrayAvailable;
     return services;
 }
 

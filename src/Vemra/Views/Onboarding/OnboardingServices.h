@@ -11,6 +11,7 @@
 #include "Platform/Clock.h"
 #include "Platform/UserDefaults.h"
 
+#include <functional>
 #include <memory>
 
 namespace Vemra {
@@ -32,11 +33,14 @@ struct OnboardingServices {
     Platform::UserDefaults *defaults = nullptr;     // null: the standard defaults
     std::shared_ptr<Platform::Clock> clock;         // null: the system clock
     GeneralSettings::LoginItemAccess loginItem = GeneralSettings::LoginItemAccess::system();
+    // Whether the desktop shows tray icons now; null counts as no tray.
+    std::function<bool()> systemTrayAvailable;
 
     static OnboardingServices from(const VemraEnvironment &environment);
 
     Platform::UserDefaults &userDefaults() const { return defaults ? *defaults : Platform::UserDefaults::standard(); }
     std::shared_ptr<Platform::Clock> timeSource() const { return clock ? clock : Platform::Clock::system(); }
+    bool hasSystemTray() const { return systemTrayAvailable && systemTrayAvailable(); }
     // The same services as the apps views take them (the app search).
     AppViewServices appViews() const;
 };

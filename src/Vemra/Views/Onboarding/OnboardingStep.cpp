@@ -24,7 +24,7 @@ QString title(OnboardingStep step) {
     return {};
 }
 
-QString subtitle(OnboardingStep step) {
+QString subtitle(OnboardingStep step, bool hasSystemTray) {
     switch (step) {
     case OnboardingStep::app: return tr("Search by name, or paste an App Store link.");
     case OnboardingStep::market:
@@ -33,6 +33,8 @@ QString subtitle(OnboardingStep step) {
         return tr("The words from your own title are ticked. Vemra also checked what people search for \u2014 add "
                   "whatever fits, or type your own.");
     case OnboardingStep::permissions:
+        if (!hasSystemTray)
+            return tr("Vemra only tracks while it runs, which on this desktop means while its window is open.");
         return tr("Vemra only tracks while it runs, which is why it lives in the system tray.");
     }
     return {};

@@ -22,7 +22,8 @@ inline int rawValue(OnboardingStep step) { return int(step); }
 std::optional<OnboardingStep> fromRawValue(int raw);
 
 QString title(OnboardingStep step);
-QString subtitle(OnboardingStep step);
+// The permissions step names the system tray only where the desktop has one.
+QString subtitle(OnboardingStep step, bool hasSystemTray);
 std::optional<QString> primaryButtonTitle(OnboardingStep step);
 QString analyticsName(OnboardingStep step);
 

@@ -189,7 +189,7 @@ void OnboardingView::showStep() {
     const OnboardingStep step = m_flow->step();
     m_progress->setStep(step);
     m_title->setText(OnboardingSteps::title(step));
-    m_subtitle->setText(OnboardingSteps::subtitle(step));
+    m_subtitle->setText(OnboardingSteps::subtitle(step, m_flow->services().hasSystemTray()));
 
     // The old step may be the sender of what moved the flow on (a result row's
     // button): it goes once control has returned to the event loop.

@@ -13,8 +13,7 @@ QString notificationCaption(NotificationAuthorizationStatus status) {
     case NotificationAuthorizationStatus::notDetermined:
         return tr("Vemra asks for permission the first time you switch this on.");
     case NotificationAuthorizationStatus::denied:
-        return tr("Your desktop blocks alerts for Vemra. You can allow them in your desktop's settings \u203A "
-                  "Notifications.");
+        return tr("No notification service answered on this desktop, so Vemra cannot show alerts.");
     case NotificationAuthorizationStatus::authorized:
     case NotificationAuthorizationStatus::provisional:
     case NotificationAuthorizationStatus::ephemeral:

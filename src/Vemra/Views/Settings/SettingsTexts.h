@@ -16,7 +16,7 @@ using AssistantStatus = AssistantServer::Status;
 namespace SettingsTexts {
 
 // The caption under "Notifications". Here the notification service asks the
-// user nothing: "authorized" means it answers, "denied" that it does not.
+// user nothing: "authorized" means it answers, "denied" that no service did.
 QString notificationCaption(NotificationAuthorizationStatus status);
 QString refreshCaption();
 QString statisticsCaption();

@@ -1,10 +1,12 @@
 #include "Vemra/Views/Keywords/KeywordTableView.h"
+#include "Vemra/Views/Look/Appearance.h"
 
 #include "KeywordViewFixture.h"
 
 #include <QAbstractItemModelTester>
 #include <QHeaderView>
 #include <QMenu>
+#include <QPaintEvent>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -201,4 +203,78 @@ TEST_F(KeywordTableTest, RowsWithoutACheckSpinOnlyDuringARun) {
     settle();
     EXPECT_FALSE(runner->isRefreshing());
     EXPECT_FALSE(table->tableModel()->showsSpinner(2));
+}
+
+namespace {
+
+// The regions the viewport paints.
+class PaintSpy : public QObject {
+public:
+    explicit PaintSpy(QWidget *target) { target->installEventFilter(this); }
+    QRegion painted;
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent *>(event)->region();
+        return false;
+    }
+};
+
+} // namespace
+
+TEST_F(KeywordTableTest, TheBellPulsesInItsOwnSquareOnlyAndOnlyWhileItCanBeSeen) {
+    RankEvent event(clock->now().addSecs(-3600), RankingEngine::RankEventKind::moved, 14, 9, true);
+    event.keywordID = photo.persistentID;
+    ASSERT_TRUE(StoreTest::insertSaved(context(), event));
+    auto table = makeTable();
+    ASSERT_TRUE(table->tableModel()->row(0).hasRecentEvent);
+    EXPECT_FALSE(table->isAnimating());   // not on screen yet
+    showWindow(*table, {1000, 300});
+    EXPECT_TRUE(table->isAnimating());
+
+    // A frame repaints the bell's square and nothing else.
+    QCoreApplication::processEvents();
+    PaintSpy spy(table->viewport());
+    clock->advance(KeywordTableView::pulsePeriod / 4);
+    table->animationFrame();
+    QCoreApplication::processEvents();
+    const QRect bell = KeywordTableDelegate::bellRect(table->visualRect(table->tableModel()->index(0, 0)))
+                           .toAlignedRect()
+                           .adjusted(-1, -1, 1, 1);
+    EXPECT_FALSE(spy.painted.isEmpty());
+    EXPECT_EQ(spy.painted.subtracted(bell), QRegion());
+
+    // Reduce motion stops the pulse; minimising or hiding the table stops the frames.
+    Appearance::shared().setReduceMotionOverride(true);
+    EXPECT_FALSE(table->isAnimating());
+    Appearance::shared().setReduceMotionOverride(false);
+    EXPECT_TRUE(table->isAnimating());
+    table->showMinimized();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(table->isAnimating());
+    table->showNormal();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(table->isAnimating());
+    table->hide();
+    EXPECT_FALSE(table->isAnimating());
+}
+
+TEST(KeywordTablePulse, OneFrameForEachEvenStepOfTheFadeAndNoneBetween) {
+    using View = KeywordTableView;
+    EXPECT_EQ(View::pulseStep(0.0), 0);
+    EXPECT_EQ(View::pulseStep(0.5), View::pulseSteps);
+    EXPECT_DOUBLE_EQ(View::pulseOpacity(0), 1.0);
+    EXPECT_DOUBLE_EQ(View::pulseOpacity(View::pulseSteps), View::pulseFaintest);
+    // Following the changes through one period: every change is one step, and
+    // there are two per step (down and up), nothing more.
+    int changes = 0;
+    double phase = 0;
+    int step = View::pulseStep(phase);
+    while ((phase = View::nextPulseChange(phase)) < 1.0) {
+        const int next = View::pulseStep(phase + 1e-6);
+        EXPECT_EQ(std::abs(next - step), 1) << phase;
+        step = next;
+        ++changes;
+    }
+    EXPECT_EQ(changes, 2 * View::pulseSteps);
+    EXPECT_EQ(step, 0);
 }

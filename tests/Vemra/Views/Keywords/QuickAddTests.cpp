@@ -120,6 +120,7 @@ TEST_F(QuickAddTest, AddingCreatesInEveryTargetMarketAndChecksExactlyThose) {
     const TrackedApp app = addApp(11, "Lumen", {"us", "de"});
     addKeyword(app, "a", "us");
     auto bar = makeBar(app);
+    EXPECT_EQ(bar->field()->placeholderText(), "Add keyword\u2026 type and press Enter");
     const int events = bufferedEvents();
     QTest::keyClicks(bar->field(), "A, b");
     QTest::keyClick(bar->field(), Qt::Key_Return);

@@ -4,7 +4,9 @@
 #include "../ViewTestSupport.h"
 
 #include <QDBusVariant>
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -70,6 +72,7 @@ protected:
         // Back to "no answer from the desktop".
         Appearance::shared().applyDesktopSetting("org.freedesktop.appearance", "color-scheme", 0u);
         Appearance::shared().applyDesktopSetting("org.gnome.desktop.interface", "enable-animations", QVariant());
+        Appearance::shared().applyDesktopSetting("org.kde.kdeglobals.KDE", "AnimationDurationFactor", QVariant());
         qunsetenv("VEMRA_REDUCE_MOTION");
         ViewFixture::TearDown();
     }
@@ -113,6 +116,62 @@ TEST_F(AppearanceTest, ReduceMotionComesFromTheEnvironmentElseTheDesktop) {
     qputenv("VEMRA_REDUCE_MOTION", "1");
     EXPECT_TRUE(appearance.reduceMotion());
     qunsetenv("VEMRA_REDUCE_MOTION");
+    EXPECT_FALSE(appearance.reduceMotion());
+}
+
+TEST_F(AppearanceTest, KdesAnimationFactorZeroReducesMotionToo) {
+    const struct {
+        const char *text;
+        std::optional<bool> reduces;
+    } texts[] = {
+        {"[KDE]\nAnimationDurationFactor=0\n", true},
+        {"[General]\nfoo=1\n\n[KDE]\nSingleClick=false\nAnimationDurationFactor=0.5\n", false},
+        {"[KDE]\nAnimationDurationFactor[$i]=0\n", true},
+        {"[KDE][Other]\nAnimationDurationFactor=0\n", std::nullopt},
+        {"[General]\nAnimationDurationFactor=0\n", std::nullopt},
+        {"[KDE]\nAnimationDurationFactor=fast\n", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto &t : texts)
+        EXPECT_EQ(Appearance::kdeReducesMotion(QString::fromUtf8(t.text)), t.reduces) << t.text;
+
+    // The files: the user's wins, the system's speaks where the user's is silent.
+    QTemporaryDir user, system;
+    const QByteArray savedHome = qgetenv("XDG_CONFIG_HOME"), savedDirs = qgetenv("XDG_CONFIG_DIRS");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(user.path()));
+    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(system.path()));
+    const auto write = [](const QString &path, const QByteArray &text) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    };
+    Appearance &appearance = Appearance::shared();
+    QSignalSpy changed(&appearance, &Appearance::reduceMotionChanged);
+    write(system.filePath("kdeglobals"), "[KDE]\nAnimationDurationFactor=0\n");
+    appearance.readKdeGlobals();
+    EXPECT_TRUE(appearance.reduceMotion());
+    write(user.filePath("kdeglobals"), "[KDE]\nAnimationDurationFactor=1\n");
+    appearance.readKdeGlobals();
+    EXPECT_FALSE(appearance.reduceMotion());
+    EXPECT_EQ(changed.count(), 2);
+    // The environment still wins.
+    write(user.filePath("kdeglobals"), "[KDE]\nAnimationDurationFactor=0\n");
+    appearance.readKdeGlobals();
+    qputenv("VEMRA_REDUCE_MOTION", "0");
+    EXPECT_FALSE(appearance.reduceMotion());
+    qunsetenv("VEMRA_REDUCE_MOTION");
+    QFile::remove(user.filePath("kdeglobals"));
+    QFile::remove(system.filePath("kdeglobals"));
+    appearance.readKdeGlobals();
+    EXPECT_FALSE(appearance.reduceMotion());
+    for (const auto &[name, saved] : {std::pair{"XDG_CONFIG_HOME", savedHome}, std::pair{"XDG_CONFIG_DIRS", savedDirs}})
+        saved.isEmpty() ? qunsetenv(name) : qputenv(name, saved);
+
+    // The same setting through the portal.
+    appearance.applyDesktopSetting("org.kde.kdeglobals.KDE", "AnimationDurationFactor",
+                                   QVariant::fromValue(QDBusVariant(QVariant(0.0))));
+    EXPECT_TRUE(appearance.reduceMotion());
+    appearance.applyDesktopSetting("org.kde.kdeglobals.KDE", "AnimationDurationFactor", 1.0);
     EXPECT_FALSE(appearance.reduceMotion());
 }
 

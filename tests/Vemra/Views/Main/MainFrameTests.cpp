@@ -10,7 +10,9 @@
 #include "Vemra/Views/Main/MainSplitView.h"
 #include "Vemra/Views/Main/MainToolbar.h"
 
+#include <QGuiApplication>
 #include <QMenu>
+#include <QScreen>
 #include <QSplitter>
 
 using namespace Vemra;
@@ -58,6 +60,44 @@ TEST_F(MainFrame, ColumnsKeepTheirWidthsAndTheDetailSlidesIn) {
     pass(600);
     EXPECT_FALSE(host()->isVisible());
     EXPECT_FALSE(view->splitView()->findChild<QWidget *>("mainSplit.divider")->isVisible());
+}
+
+TEST_F(MainFrame, OnANarrowScreenTheDetailOpensWithinTheWindowAndNarrowsInstead) {
+    const Keyword keyword = addKeyword(addApp(100, "Photo Lab"), "photo editor");
+    // The test screen has less room than the three columns want together.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const int left = MainSplitView::sidebarMinimumWidth + 1 + MainSplitView::contentMinimumWidth + 1;
+    ASSERT_LT(screen.width(), left + MainSplitView::detailWidth);
+
+    makeView({screen.width(), 560});
+    const int before = view->width();
+    ASSERT_EQ(before, screen.width());
+    model().setTab(KeywordTab::tracking);
+    model().setSelectedKeywordID(keyword.persistentID);
+    pass(600);
+    // The window keeps its width; the sidebar and the content give way to their
+    // minimums and the detail column takes what is left, whole.
+    EXPECT_EQ(view->width(), before);
+    EXPECT_EQ(view->sidebar()->width(), MainSplitView::sidebarMinimumWidth);
+    EXPECT_EQ(content()->width(), MainSplitView::contentMinimumWidth);
+    EXPECT_EQ(host()->width(), before - left);
+    EXPECT_EQ(view->detailColumn()->width(), host()->width());
+
+    // A window already wider than that screen keeps its width too: the content
+    // gives way first, then the detail narrows under 420 ...
+    view->resize(left + 300, 560);
+    pass();
+    EXPECT_EQ(view->width(), left + 300);
+    EXPECT_EQ(content()->width(), MainSplitView::contentMinimumWidth);
+    EXPECT_EQ(host()->width(), 300);
+    EXPECT_EQ(view->detailColumn()->width(), 300);
+    ViewTest::saveScreenshot(*view, "main-window-detail-narrowed");
+    // ... and with room enough it is 420 again.
+    view->resize(left + 40 + MainSplitView::detailWidth + 100, 560);
+    pass();
+    EXPECT_EQ(host()->width(), MainSplitView::detailWidth);
+    EXPECT_EQ(view->detailColumn()->width(), MainSplitView::detailWidth);
+    EXPECT_GT(content()->width(), MainSplitView::contentMinimumWidth);
 }
 
 TEST_F(MainFrame, TheSuggestionDetailWinsOnlyOnTheResearchTab) {

@@ -93,7 +93,7 @@ TEST_F(MainScreenshots, EachTabAndTheDetail) {
         model().setTab(KeywordTab::tracking);
         model().setSelectedKeywordID(keyword);
     }, {1440, 800});
-    makeView();
+    makeView({1440, 800});
     model().setSelectedKeywordID(keyword);
     model().setTab(KeywordTab::tracking);
     pass(800);

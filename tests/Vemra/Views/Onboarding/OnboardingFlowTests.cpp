@@ -85,8 +85,11 @@ TEST(OnboardingSteps, TextsAndNamesOfEachStep) {
         EXPECT_EQ(OnboardingSteps::analyticsName(c.step), c.name);
         EXPECT_EQ(OnboardingSteps::fromRawValue(OnboardingSteps::rawValue(c.step)), c.step);
     }
-    EXPECT_EQ(OnboardingSteps::subtitle(OnboardingStep::permissions),
+    // The tray is named only where the desktop has one.
+    EXPECT_EQ(OnboardingSteps::subtitle(OnboardingStep::permissions, true),
               "Vemra only tracks while it runs, which is why it lives in the system tray.");
+    EXPECT_EQ(OnboardingSteps::subtitle(OnboardingStep::permissions, false),
+              "Vemra only tracks while it runs, which on this desktop means while its window is open.");
     EXPECT_EQ(OnboardingSteps::fromRawValue(-1), std::nullopt);
     EXPECT_EQ(OnboardingSteps::fromRawValue(4), std::nullopt);
 }
@@ -287,6 +290,9 @@ TEST_F(OnboardingFlowTest, NothingTickedTracksNothingAndCloseOnTheLastStepIsNotC
     sheet->flow().setSelectedTerms({});
     press(sheet->primaryButton());
     EXPECT_EQ(sheet->flow().step(), OnboardingStep::permissions);
+    // These services know of no system tray, and the sheet does not promise one.
+    EXPECT_EQ(sheet->subtitleLabel()->text(),
+              "Vemra only tracks while it runs, which on this desktop means while its window is open.");
     EXPECT_TRUE(StoreTest::read(context().keywords(app.persistentID)).empty());
     EXPECT_TRUE(eventsNamed("keywords_added").empty());
 

@@ -333,6 +333,7 @@ TEST_F(OnboardingStepTest, TypingFiltersOffersTheOwnTermAndReturnAddsIt) {
 
     field->setText("  Old   SCHOOL ");
     EXPECT_EQ(ViewTest::child<TextLabel>(step, "onboarding.addOwnTermText")->text(), "Add \u2018old school\u2019");
+    EXPECT_EQ(ViewTest::child<TextLabel>(step, "onboarding.addOwnTermKey")->text(), "Enter");   // the key's name here
     QTest::keyClick(field, Qt::Key_Return);
     EXPECT_EQ(field->text(), "");
     EXPECT_TRUE(flow->selectedTerms().contains("old school"));
@@ -404,14 +405,14 @@ TEST_F(OnboardingStepTest, TheAlertBoxFollowsTheSettingAndThePermission) {
     }
 }
 
-TEST_F(OnboardingStepTest, RefusedAlertsSnapBackAndTheCaptionSaysTheyAreBlocked) {
+TEST_F(OnboardingStepTest, RefusedAlertsSnapBackAndTheCaptionSaysNoServiceAnswered) {
     center->status = NotificationAuthorizationStatus::denied;
     center->grants = false;
     OnboardingPermissionsStep step(onboardingServices());
     showWindow(step, {492, 340});
     settle();
     EXPECT_EQ(step.notificationsCaption()->text(),
-              "Your desktop blocks alerts for Vemra. You can allow them in your desktop's settings \u203A Notifications.");
+              "No notification service answered on this desktop, so Vemra cannot show alerts.");
     clickBox(step.notificationsBox());
     settle();
     EXPECT_EQ(center->requests, 1);

@@ -86,8 +86,8 @@ TEST(SettingsTexts, NotificationCaptionsByPermission) {
         const char *caption;
     } cases[] = {
         {Status::notDetermined, "Vemra asks for permission the first time you switch this on."},
-        {Status::denied, "Your desktop blocks alerts for Vemra. You can allow them in your desktop's settings \u203A "
-                         "Notifications."},
+        // "Denied" here: no notification service answered on the session bus.
+        {Status::denied, "No notification service answered on this desktop, so Vemra cannot show alerts."},
         {Status::authorized, "Your desktop delivers alerts for ranking changes."},
         {Status::provisional, "Your desktop delivers alerts for ranking changes."},
         {Status::ephemeral, "Your desktop delivers alerts for ranking changes."},
