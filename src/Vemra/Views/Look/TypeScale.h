@@ -3,8 +3,10 @@
 // Sizes are in device-independent pixels (the layout's points). Fraunces is the
 // display serif, Inter the text face, code the system's fixed-width font.
 //
-// Qt 6.4 cannot switch OpenType features, so "monospaced digits" styles
-// (numeric, largeNumeric) keep Inter's proportional digits.
+// Qt 6.4 cannot switch OpenType features, so the monospaced-digit styles
+// (numeric, largeNumeric, numeric(size)) use "Inter Tabular": a cut of Inter
+// semibold whose default digits are its tabular ones (made by
+// scripts/make-tabular-inter.py), falling back to Inter.
 #include <QFont>
 
 namespace Vemra::TypeScale {
@@ -24,7 +26,7 @@ const QFont &code();          // system fixed-width 12: term lists offered for c
 // Off-scale sizes (pill badges at 11 semibold, the panel's wordmark, ...).
 QFont inter(qreal size, QFont::Weight weight);
 QFont fraunces(qreal size, QFont::Weight weight);
-QFont numeric(qreal size);    // Inter semibold at `size`
+QFont numeric(qreal size);    // Inter Tabular semibold (monospaced digits) at `size`
 // `font` with the italic face.
 QFont italic(QFont font);
 
