@@ -148,6 +148,7 @@ KeywordDetailView::KeywordDetailView(const VemraEnvironment &environment, Persis
     positionRow->addStretch(1);
     m_updated = new TextLabel(QString(), TypeScale::caption(), PaletteRole::Muted);
     m_updated->setObjectName(QStringLiteral("detailUpdated"));
+    RelativeDate::keepCurrent(m_updated, [this] { showUpdated(); });
     positionRow->addWidget(m_updated, 0, Qt::AlignBottom);
     header->addLayout(positionRow);
     stack->addLayout(header);
@@ -220,8 +221,8 @@ void KeywordDetailView::reload() {
         ->setText(RankingEngine::RankFormatter::label(position, 250, latest->has_value()));
     m_dailyChange = rankChange(*observations, 86'400, now);
     m_delta->setDelta(m_dailyChange);
-    m_updated->setText(*latest ? tr("Updated %1").arg(RelativeDate::format((*latest)->fetchedAt, now))
-                               : tr("Never checked"));
+    m_fetchedAt = *latest ? std::optional<QDateTime>((*latest)->fetchedAt) : std::nullopt;
+    showUpdated();
 
     m_chart->setObservations(*observations);
 
@@ -236,6 +237,11 @@ void KeywordDetailView::reload() {
                 ownAdamID);
 
     m_alerts->setEvents(std::move(events).value(), false, 20, &m_context);
+}
+
+void KeywordDetailView::showUpdated() {
+    m_updated->setText(m_fetchedAt ? tr("Updated %1").arg(RelativeDate::format(*m_fetchedAt, m_clock->now()))
+                                   : tr("Never checked"));
 }
 
 void KeywordDetailView::showTopApps(const std::optional<TermTopApps> &list, qint64 ownAdamID) {

@@ -73,6 +73,7 @@ public:
 private:
     void reload();
     void showTopApps(const std::optional<TermTopApps> &list, qint64 ownAdamID);
+    void showUpdated();
 
     ModelContext &m_context;
     TrackingRunner &m_runner;
@@ -88,6 +89,7 @@ private:
     QWidget *m_position;
     RankDelta *m_delta;
     TextLabel *m_updated;
+    std::optional<QDateTime> m_fetchedAt;   // of the latest snapshot
     RankChartView *m_chart;
     QWidget *m_topAppsPlace;
     QWidget *m_topAppsCard = nullptr;

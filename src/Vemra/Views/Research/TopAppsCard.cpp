@@ -91,6 +91,7 @@ TopAppsCard::TopAppsCard(std::vector<TopAppEntry> entries, qint64 ownAdamID, std
     m_age = new TextLabel(ageText(), TypeScale::caption(), PaletteRole::Muted);
     m_age->setObjectName(QStringLiteral("topAppsCard.age"));
     m_age->setVisible(m_fetchedAt.has_value());
+    RelativeDate::keepCurrent(m_age, [this] { m_age->setText(ageText()); });
     header->addWidget(m_age);
     stack->addLayout(header);
 
