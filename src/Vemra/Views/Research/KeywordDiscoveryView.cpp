@@ -3,6 +3,7 @@
 #include "Vemra/Views/Apps/StorefrontPicker.h"
 #include "Vemra/Views/Components/Badges.h"
 #include "Vemra/Views/Components/Card.h"
+#include "Vemra/Views/Components/CheckBoxStyle.h"
 #include "Vemra/Views/Components/DisclosureRow.h"
 #include "Vemra/Views/Components/StyledButton.h"
 #include "Vemra/Views/Keywords/KeywordViewSupport.h"
@@ -270,7 +271,6 @@ void KeywordDiscoveryView::rebuild() {
     // The list, built anew (the scroll position is kept).
     const int scrolled = m_scroll->verticalScrollBar()->value();
     m_list = new QWidget;
-    m_list->setAutoFillBackground(false);
     auto *list = new QVBoxLayout(m_list);
     list->setContentsMargins(8, 0, 8, 0);
     list->setSpacing(0);
@@ -317,6 +317,7 @@ void KeywordDiscoveryView::rebuild() {
                             m_showsTracked, true, QStringLiteral("tracked"));
     list->addStretch(1);
     m_scroll->setWidget(m_list);
+    m_list->setAutoFillBackground(false);   // setWidget() turns it on: the card's Surface shows through
     m_scroll->verticalScrollBar()->setValue(scrolled);
 
     refreshStatus();
@@ -340,6 +341,7 @@ QWidget *KeywordDiscoveryView::candidateRow(const KeywordSuggestion &suggestion,
     layout->setContentsMargins(0, 4, 0, 4);
     layout->setSpacing(8);
     auto *box = new QCheckBox;
+    applyCheckBoxLook(box);
     box->setProperty("term", suggestion.term);
     box->setAccessibleName(suggestion.term);
     box->setChecked(m_selected.contains(suggestion.term));

@@ -43,7 +43,13 @@ std::optional<int> asInt(std::optional<qint64> value) {
 TextLabel *wrapping(const QString &text, const QFont &font, PaletteRole role) {
     auto *label = new TextLabel(text, font, role);
     label->setWordWrap(true);
-    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    // As tall as its lines at the width it gets: a policy set after the word
+    // wrap must keep the height-for-width the wrap turned on, or the layout
+    // gives every caption the height of its narrow size hint.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    policy.setHeightForWidth(true);
+    label->setSizePolicy(policy);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     return label;
 }
 
@@ -320,8 +326,14 @@ void SuggestionDetailView::build(const KeywordSuggestion &suggestion) {
                     Qt::AlignLeft);
     if (const auto caption = SuggestionPresentation::autocompleteCaption(suggestion.autocompleteRank))
         from->addWidget(new TextLabel(*caption, TypeScale::caption(), PaletteRole::Muted));
-    from->addWidget(new TextLabel(tr("Found %1").arg(RelativeDate::format(suggestion.discoveredAt, m_clock->now())),
-                                  TypeScale::caption(), PaletteRole::Muted));
+    auto *found = new TextLabel(QString(), TypeScale::caption(), PaletteRole::Muted);
+    found->setObjectName(QStringLiteral("suggestionDetail.found"));
+    const auto showFound = [found, at = suggestion.discoveredAt, clock = m_clock] {
+        found->setText(tr("Found %1").arg(RelativeDate::format(at, clock->now())));
+    };
+    showFound();
+    RelativeDate::keepCurrent(found, showFound);
+    from->addWidget(found);
     m_stack->addWidget(origin);
 }
 

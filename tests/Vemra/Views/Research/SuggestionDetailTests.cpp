@@ -7,6 +7,7 @@
 #include "ResearchViewFixture.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 
 using namespace Vemra;
 using ResearchViewTests::ResearchViewFixture;
@@ -120,6 +121,27 @@ TEST_F(SuggestionDetailTest, ActionsRunTheHostsAndAnalyzeWaitsForAnyMeasurement)
     metrics->release.notifyAll();
     settle();
     EXPECT_TRUE(detail->analyzeButton()->isEnabled());
+}
+
+// Even spacing in the numbers card: every wrapped caption is exactly as tall
+// as its lines at the width it has, one line or several.
+TEST_F(SuggestionDetailTest, NumbersCardCaptionsTakeJustTheirLines) {
+    const TrackedApp app = appWithCompetitors();
+    auto s = suggestion(app, "sleep sounds");
+    s.popularity = 64;
+    s.difficulty = 38;
+    save(s);
+    auto detail = makeDetail(s.persistentID);
+    showWindow(*detail, {460, 1000});
+    const auto *numbers = detail->findChild<QWidget *>("suggestionDetail.numbers");
+    ASSERT_TRUE(numbers);
+    int captions = 0;
+    for (const QLabel *label : numbers->findChildren<QLabel *>())
+        if (label->wordWrap()) {
+            ++captions;
+            EXPECT_EQ(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
+        }
+    EXPECT_EQ(captions, 4);   // three metrics and the competitors
 }
 
 TEST_F(SuggestionDetailTest, Screenshots) {
