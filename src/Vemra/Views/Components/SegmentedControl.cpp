@@ -6,6 +6,7 @@
 #include "Vemra/Views/Look/TypeScale.h"
 
 #include <QAbstractAnimation>
+#include <QAbstractScrollArea>
 #include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -289,6 +290,14 @@ bool SegmentedControl::event(QEvent *event) {
     return handled;
 }
 
+bool SegmentedControl::eventFilter(QObject *watched, QEvent *event) {
+    // An ancestor between the control and the ring's host moved or resized.
+    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && m_focusRing &&
+        m_focusRing->isVisible())
+        syncFocusRing();
+    return QWidget::eventFilter(watched, event);
+}
+
 void SegmentedControl::syncFocusRing() {
     QWidget *parent = parentWidget();
     if (!parent || !isFocusRingVisible() || !isVisible()) {
@@ -296,11 +305,25 @@ void SegmentedControl::syncFocusRing() {
             m_focusRing->hide();
         return;
     }
-    if (!m_focusRing || m_focusRing->parentWidget() != parent) {
-        delete m_focusRing;
-        m_focusRing = new FocusRing(parent);
+    // The ring is drawn on the nearest ancestor with room for it all round the
+    // control (a container as tight as the control would cut it), but never
+    // beyond the window or a scroll area's viewport; the ancestors in between
+    // are watched so that the ring follows when they move.
+    QWidget *host = parent;
+    QRect ring = geometry().adjusted(-ringMargin, -ringMargin, ringMargin, ringMargin);
+    while (!host->rect().contains(ring) && !host->isWindow() && host->parentWidget()) {
+        const auto *area = qobject_cast<QAbstractScrollArea *>(host->parentWidget());
+        if (area && area->viewport() == host)
+            break;
+        host->installEventFilter(this);
+        ring.translate(host->pos());
+        host = host->parentWidget();
     }
-    m_focusRing->setGeometry(geometry().adjusted(-ringMargin, -ringMargin, ringMargin, ringMargin));
+    if (!m_focusRing || m_focusRing->parentWidget() != host) {
+        delete m_focusRing;
+        m_focusRing = new FocusRing(host);
+    }
+    m_focusRing->setGeometry(ring);
     m_focusRing->show();
     m_focusRing->raise();
 }

@@ -64,7 +64,7 @@ public:
     bool isPointerFocus() const { return m_pointerFocus; }
     bool isFocusRingVisible() const { return hasFocus() && !m_pointerFocus; }
     // The widget that draws the focus ring around the control (none while the
-    // control has no parent).
+    // control has no parent); it lies on the nearest ancestor with room for it.
     QWidget *focusRing() const { return m_focusRing; }
     ~SegmentedControl() override;
 
@@ -81,6 +81,7 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void write(const QVariant &value);

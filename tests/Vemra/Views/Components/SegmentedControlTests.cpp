@@ -135,6 +135,38 @@ TEST_F(SegmentedControlTest, TheTrackLinesUpWithItsNeighboursAndTheRingLiesOutsi
     EXPECT_FALSE(control->focusRing()->isVisible());
 }
 
+// In a container as tight as the control the ring would be cut; it is drawn
+// whole on an ancestor with room and follows the container when it moves.
+TEST_F(SegmentedControlTest, TheRingStaysWholeInATightContainer) {
+    QWidget window;
+    auto *outer = new QVBoxLayout(&window);
+    outer->setContentsMargins(12, 12, 12, 12);
+    auto *tight = new QWidget;
+    auto *row = new QHBoxLayout(tight);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto *control = new SegmentedControl("Range", 1, threeRanges());
+    row->addWidget(control);
+    outer->addWidget(tight, 0, Qt::AlignLeft);
+    outer->addStretch(1);
+    showWindow(window);
+    window.activateWindow();
+
+    control->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(control->focusRing());
+    QWidget *ring = control->focusRing();
+    ASSERT_TRUE(ring->isVisible());
+    const auto expected = [&] {
+        return QRect(control->mapTo(&window, QPoint(0, 0)), control->size()).adjusted(-3, -3, 3, 3);
+    };
+    EXPECT_EQ(QRect(ring->mapTo(&window, QPoint(0, 0)), ring->size()), expected());
+    EXPECT_TRUE(ring->parentWidget()->rect().contains(ring->geometry()));
+
+    outer->setContentsMargins(30, 20, 12, 12);
+    outer->activate();
+    ASSERT_EQ(tight->pos(), QPoint(30, 20));
+    EXPECT_EQ(QRect(ring->mapTo(&window, QPoint(0, 0)), ring->size()), expected());
+}
+
 TEST_F(SegmentedControlTest, BadgesDotsAndAccessibleNames) {
     QList<SegmentedControl::Segment> segments = {{"Tracking", 0, 1234, QString("Keywords you track"), false},
                                                  {"Research", 1, 0, std::nullopt, true},
