@@ -5,15 +5,16 @@
 #include "Vemra/Shell/MenuBarContent.h"
 #include "Vemra/Views/Components/Badges.h"
 #include "Vemra/Views/Components/Banners.h"
+#include "Vemra/Views/Apps/StorefrontText.h"
 #include "Vemra/Views/Components/StyledButton.h"
 #include "Vemra/Views/Look/Appearance.h"
 #include "Vemra/Views/Look/Motion.h"
 #include "Vemra/Views/Look/Palette.h"
+#include "Vemra/Views/Look/RelativeDate.h"
 #include "Vemra/Views/Look/TextLabel.h"
 #include "Vemra/Views/Look/TypeScale.h"
 
 #include <QFocusEvent>
-#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMenu>
@@ -49,8 +50,10 @@ protected:
     }
 };
 
-// The overflow menu's button: a borderless "…" at its ideal size, with a
-// focus ring only when the keyboard brought the focus.
+// The overflow menu's button: a borderless "…", its dots centred in a square
+// as tall as the buttons beside it (the panel's only way to Settings and
+// Quit, so a full-size target), with a focus ring only when the keyboard
+// brought the focus.
 class OverflowButton : public QToolButton {
 public:
     explicit OverflowButton(QWidget *parent) : QToolButton(parent) {
@@ -62,7 +65,8 @@ public:
     }
     QSize sizeHint() const override {
         const QFontMetrics metrics(font());
-        return {metrics.horizontalAdvance(text()) + 2 * padding, metrics.height() + 2 * 8};
+        const int side = metrics.height() + 2 * 8;   // a StyledButton's height
+        return {std::max(side, metrics.horizontalAdvance(text()) + 2 * padding), side};
     }
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -76,9 +80,11 @@ protected:
             painter.setPen(QPen(withOpacity(ink, 0.6), 1.5));
             painter.drawRoundedRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), 6, 6);
         }
+        // Centred on the dots themselves, not on the line they stand on.
         painter.setFont(font());
         painter.setPen(ink);
-        painter.drawText(rect(), Qt::AlignCenter, text());
+        const QRectF dots = QFontMetricsF(font()).tightBoundingRect(text());
+        painter.drawText(QRectF(rect()).center() - dots.center(), text());
     }
     void focusInEvent(QFocusEvent *event) override {
         m_keyboardFocus = isKeyboardFocusReason(event->reason());
@@ -93,18 +99,6 @@ private:
     static constexpr int padding = 6;
     bool m_keyboardFocus = false;
 };
-
-// Flags are regional-indicator pairs, which only a colour emoji font draws;
-// without one the storefront's code stands in.
-bool canDrawFlags() {
-    static const bool found = [] {
-        for (const QString &family : QFontDatabase::families())
-            if (family.contains(QLatin1String("Emoji"), Qt::CaseInsensitive))
-                return true;
-        return false;
-    }();
-    return found;
-}
 
 TextLabel *makeLabel(const QString &text, const QString &name, const QFont &font, PaletteRole color,
                      QWidget *parent) {
@@ -154,6 +148,7 @@ MenuBarContentView::MenuBarContentView(MenuBarContent &content, QWidget *parent)
                                TypeScale::italic(TypeScale::fraunces(15, QFont::DemiBold)), PaletteRole::Ink, this);
     m_status = makeLabel(QString(), QStringLiteral("trayPanel.status"), TypeScale::caption(), PaletteRole::Muted, this);
     m_status->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    RelativeDate::keepCurrent(m_status, [this] { m_status->setText(m_content.statusText()); });
     header->addWidget(wordmark, 0, Qt::AlignVCenter);
     header->addSpacerItem(flexibleSpace(8, 8));
     header->addWidget(m_status, 0, Qt::AlignVCenter);
@@ -322,8 +317,9 @@ QWidget *MenuBarContentView::makeRow(const Mover &mover) {
     term->setObjectName(QStringLiteral("term"));
 
     const QString code = mover.storefrontCode.toUpper();
-    auto *flag = makeLabel(canDrawFlags() ? mover.flag() : code, QStringLiteral("flag"), TypeScale::caption(),
-                           PaletteRole::Ink, row);
+    // The flag only where a colour emoji font draws it, else the code.
+    auto *flag = makeLabel(StorefrontText::canDrawFlags() ? mover.flag() : code, QStringLiteral("flag"),
+                           TypeScale::caption(), PaletteRole::Ink, row);
     if (mover.hasKeyword) {
         const auto storefront = AppStoreClient::Storefronts::storefront(mover.storefrontCode);
         flag->setToolTip(storefront ? storefront->name() : code);

@@ -9,8 +9,17 @@
 
 namespace ViewTest {
 
+namespace {
+AnimationClock *currentClock = nullptr;
+} // namespace
+
+AnimationClock *AnimationClock::current() {
+    return currentClock;
+}
+
 AnimationClock::AnimationClock() {
     install();
+    currentClock = this;
     m_keepAlive = std::make_unique<QVariantAnimation>();
     m_keepAlive->setStartValue(0.0);
     m_keepAlive->setEndValue(1.0);
@@ -21,6 +30,8 @@ AnimationClock::AnimationClock() {
 }
 
 AnimationClock::~AnimationClock() {
+    if (currentClock == this)
+        currentClock = nullptr;
     m_keepAlive.reset();
     QCoreApplication::processEvents();
     uninstall();
@@ -92,6 +103,8 @@ QColor blend(const QColor &under, const QColor &over, qreal alpha) {
 void saveScreenshot(QWidget &widget, const QString &name) {
     const QString folder = QStringLiteral(VEMRA_SCREENSHOT_DIR);
     QDir().mkpath(folder);
+    if (AnimationClock *clock = AnimationClock::current())
+        clock->advance(1000);
     const QImage image = grabImage(widget);
     EXPECT_TRUE(image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png"))) << name.toStdString();
 }

@@ -27,6 +27,8 @@ public:
     void advance(int ms);
     // Time since the animation system last started the driver.
     qint64 elapsed() const override { return m_now - m_startedAt; }
+    // The clock that drives the animations now, if any.
+    static AnimationClock *current();
 
 protected:
     void start() override {
@@ -60,7 +62,9 @@ QColor blend(const QColor &under, const QColor &over, qreal alpha);
 // Channels within `tolerance` of each other (alpha ignored).
 ::testing::AssertionResult colorNear(const QColor &actual, const QColor &expected, int tolerance = 3);
 
-// Writes the widget's grab to <build>/screenshots/<name>.png.
+// Writes the widget's grab to <build>/screenshots/<name>.png, once motion has
+// settled: a second of animation time runs first when animations are on
+// virtual time.
 void saveScreenshot(QWidget &widget, const QString &name);
 
 // The child of `root` with that object name (fails the test when none).

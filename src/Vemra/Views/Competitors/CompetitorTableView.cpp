@@ -6,6 +6,7 @@
 
 #include "Vemra/Views/Components/Badges.h"
 #include "Vemra/Views/Components/SegmentedControl.h"
+#include "Vemra/Views/Components/TableHeader.h"
 #include "Vemra/Views/Look/Appearance.h"
 #include "Vemra/Views/Look/Motion.h"
 #include "Vemra/Views/Look/Symbols.h"
@@ -402,6 +403,7 @@ CompetitorTableView::CompetitorTableView(QWidget *parent) : QTableView(parent), 
     setObjectName(QStringLiteral("competitorTable"));
     setModel(m_model);
     setItemDelegate(new CompetitorTermDelegate(this));
+    setHorizontalHeader(new TableHeader(this));   // before sorting is enabled: it configures the header
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSortingEnabled(true);
@@ -415,9 +417,7 @@ CompetitorTableView::CompetitorTableView(QWidget *parent) : QTableView(parent), 
     verticalHeader()->hide();
     verticalHeader()->setDefaultSectionSize(30);
     auto *header = horizontalHeader();
-    header->setFont(TypeScale::caption());
-    header->setHighlightSections(false);
-    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);   // every cell's text leads
     header->setMinimumSectionSize(40);
     header->setSectionResizeMode(keyword, QHeaderView::Stretch);
     const std::pair<Column, int> fixed[] = {{theyRank, 116}, {theirBest, 86}, {yourRank, 86}, {market, 50}};

@@ -125,6 +125,7 @@ QWidget *AlertLogView::makeRow(const AlertLogRow &row) const {
 
     auto *date = new TextLabel(RelativeDate::format(row.at, m_clock->now()), TypeScale::caption(), PaletteRole::Muted);
     date->setObjectName(QStringLiteral("date"));
+    RelativeDate::keepCurrent(date, [date, at = row.at, clock = m_clock] { date->setText(RelativeDate::format(at, clock->now())); });
     date->setFixedWidth(96);
     date->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     layout->addWidget(date, 0, Qt::AlignVCenter);

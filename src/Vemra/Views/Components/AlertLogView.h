@@ -5,7 +5,7 @@
 // (bodyEmphasis, Ink) and, when `showsKeyword`, the keyword and its storefront
 // ("photo editor · US", caption, Muted); then "#31 → #9" (numeric, Ink) and how
 // long ago (caption, Muted, trailing in 96). With no rows: "No changes worth
-// reporting yet.". Relative times are computed when the rows are built.
+// reporting yet.". The relative times are kept current while the card shows.
 #include "Vemra/Views/Components/Card.h"
 
 #include "Vemra/Store/RankEvent.h"

@@ -1,5 +1,6 @@
 #include "Vemra/Views/Components/Badges.h"
 
+#include "Vemra/Views/Apps/StorefrontText.h"
 #include "Vemra/Views/Look/Appearance.h"
 #include "Vemra/Views/Look/Motion.h"
 #include "Vemra/Views/Look/Symbols.h"
@@ -345,25 +346,33 @@ StorefrontLabel::StorefrontLabel(const QString &flag, const QString &code, std::
     repaintOnSchemeChange(this);
 }
 
+bool StorefrontLabel::showsFlag() const {
+    return !m_flag.isEmpty() && StorefrontText::canDrawFlags();
+}
+
+int StorefrontLabel::flagWidth() const {
+    return showsFlag() ? QFontMetrics(TypeScale::callout()).horizontalAdvance(m_flag) + 4 : 0;
+}
+
 QSize StorefrontLabel::sizeHint() const {
     const QFontMetrics flagMetrics(TypeScale::callout());
     const QFontMetrics codeMetrics(TypeScale::caption());
-    return {flagMetrics.horizontalAdvance(m_flag) + 4 + codeMetrics.horizontalAdvance(displayedCode()),
+    return {flagWidth() + codeMetrics.horizontalAdvance(displayedCode()),
             std::max(flagMetrics.height(), codeMetrics.height())};
 }
 
 void StorefrontLabel::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    const QFontMetrics flagMetrics(TypeScale::callout());
-    const int flagWidth = flagMetrics.horizontalAdvance(m_flag);
-    painter.setFont(TypeScale::callout());
-    painter.setPen(palette().color(QPalette::WindowText));
-    painter.drawText(QRect(0, 0, flagWidth, height()), Qt::AlignLeft | Qt::AlignVCenter, m_flag);
+    const int flag = flagWidth();
+    if (showsFlag()) {
+        painter.setFont(TypeScale::callout());
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(QRect(0, 0, flag - 4, height()), Qt::AlignLeft | Qt::AlignVCenter, m_flag);
+    }
     painter.setFont(TypeScale::caption());
     painter.setPen(Palette::color(PaletteRole::Muted));
-    painter.drawText(QRect(flagWidth + 4, 0, width() - flagWidth - 4, height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     displayedCode());
+    painter.drawText(QRect(flag, 0, width() - flag, height()), Qt::AlignLeft | Qt::AlignVCenter, displayedCode());
 }
 
 } // namespace Vemra

@@ -19,6 +19,8 @@
 //                 Warning ("Down %1 places").
 // StorefrontLabel the flag (callout) and the upper-cased code (caption, Muted);
 //                 tooltip and accessible name: the country name, else the code.
+//                 The flag only where a colour emoji font draws it
+//                 (StorefrontText::canDrawFlags()); else the code alone.
 //
 // The numbers of MetricBar and RankDelta roll upwards when they change.
 #include "Vemra/Views/Look/Palette.h"
@@ -150,6 +152,8 @@ public:
 
     QString flag() const { return m_flag; }
     QString displayedCode() const { return m_code.toUpper(); }
+    // Whether the flag is drawn: given, and a colour emoji font to draw it.
+    bool showsFlag() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -158,6 +162,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    int flagWidth() const;   // the flag and the space after it; 0 when not shown
+
     QString m_flag;
     QString m_code;
 };

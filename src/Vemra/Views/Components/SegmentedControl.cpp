@@ -6,6 +6,7 @@
 #include "Vemra/Views/Look/TypeScale.h"
 
 #include <QAbstractAnimation>
+#include <QAbstractScrollArea>
 #include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -23,9 +24,31 @@ constexpr int buttonHeight = 22;
 constexpr int buttonPadding = 10;
 
 const QFont &badgeFont() {
-    static const QFont font = TypeScale::inter(11, QFont::DemiBold);
+    static const QFont font = TypeScale::numeric(11);
     return font;
 }
+
+// The control's focus ring: a Muted capsule 3 pt outside the track. It lies
+// over the control as a sibling, so the control itself is only as large as
+// its track; it lets the pointer through.
+class FocusRing final : public QWidget {
+public:
+    explicit FocusRing(QWidget *parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("focusRing"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF ring = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        painter.setPen(QPen(Palette::color(PaletteRole::Muted), 1));
+        painter.drawRoundedRect(ring, ring.height() / 2, ring.height() / 2);
+    }
+};
 
 } // namespace
 
@@ -148,8 +171,7 @@ SegmentedControl::SegmentedControl(const QString &label, const QVariant &selecti
     setAttribute(Qt::WA_MacShowFocusRect, false);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_row = new QHBoxLayout(this);
-    m_row->setContentsMargins(ringMargin + trackInset, ringMargin + trackInset, ringMargin + trackInset,
-                              ringMargin + trackInset);
+    m_row->setContentsMargins(trackInset, trackInset, trackInset, trackInset);
     m_row->setSpacing(2);
     m_row->setSizeConstraint(QLayout::SetFixedSize);
     m_row->addStrut(buttonHeight);   // the track keeps its height without segments
@@ -158,7 +180,13 @@ SegmentedControl::SegmentedControl(const QString &label, const QVariant &selecti
         update();
         for (SegmentButton *button : m_buttons)
             button->update();
+        if (m_focusRing)
+            m_focusRing->update();
     });
+}
+
+SegmentedControl::~SegmentedControl() {
+    delete m_focusRing;
 }
 
 void SegmentedControl::setSegments(const QList<Segment> &segments) {
@@ -206,7 +234,7 @@ void SegmentedControl::write(const QVariant &value) {
 
 void SegmentedControl::select(int index) {
     m_pointerFocus = true;
-    update();
+    syncFocusRing();
     write(m_segments[index].value);
 }
 
@@ -217,7 +245,7 @@ void SegmentedControl::keyPressEvent(QKeyEvent *event) {
         return;
     }
     m_pointerFocus = false;
-    update();
+    syncFocusRing();
     const int current = selectedIndex();
     if (current < 0) {
         write(m_segments.isEmpty() ? m_selection : m_segments.first().value);
@@ -230,19 +258,74 @@ void SegmentedControl::keyPressEvent(QKeyEvent *event) {
 }
 
 void SegmentedControl::focusInEvent(QFocusEvent *event) {
-    update();
     QWidget::focusInEvent(event);
+    syncFocusRing();
 }
 
 void SegmentedControl::focusOutEvent(QFocusEvent *event) {
     m_pointerFocus = false;
-    update();
     QWidget::focusOutEvent(event);
+    syncFocusRing();
 }
 
 void SegmentedControl::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
     moveSelectionCapsule(false);
+    syncFocusRing();
+}
+
+bool SegmentedControl::event(QEvent *event) {
+    const bool handled = QWidget::event(event);
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::ParentChange:
+    case QEvent::ZOrderChange:
+        syncFocusRing();
+        break;
+    default:
+        break;
+    }
+    return handled;
+}
+
+bool SegmentedControl::eventFilter(QObject *watched, QEvent *event) {
+    // An ancestor between the control and the ring's host moved or resized.
+    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && m_focusRing &&
+        m_focusRing->isVisible())
+        syncFocusRing();
+    return QWidget::eventFilter(watched, event);
+}
+
+void SegmentedControl::syncFocusRing() {
+    QWidget *parent = parentWidget();
+    if (!parent || !isFocusRingVisible() || !isVisible()) {
+        if (m_focusRing)
+            m_focusRing->hide();
+        return;
+    }
+    // The ring is drawn on the nearest ancestor with room for it all round the
+    // control (a container as tight as the control would cut it), but never
+    // beyond the window or a scroll area's viewport; the ancestors in between
+    // are watched so that the ring follows when they move.
+    QWidget *host = parent;
+    QRect ring = geometry().adjusted(-ringMargin, -ringMargin, ringMargin, ringMargin);
+    while (!host->rect().contains(ring) && !host->isWindow() && host->parentWidget()) {
+        const auto *area = qobject_cast<QAbstractScrollArea *>(host->parentWidget());
+        if (area && area->viewport() == host)
+            break;
+        host->installEventFilter(this);
+        ring.translate(host->pos());
+        host = host->parentWidget();
+    }
+    if (!m_focusRing || m_focusRing->parentWidget() != host) {
+        delete m_focusRing;
+        m_focusRing = new FocusRing(host);
+    }
+    m_focusRing->setGeometry(ring);
+    m_focusRing->show();
+    m_focusRing->raise();
 }
 
 void SegmentedControl::moveSelectionCapsule(bool animated) {
@@ -271,10 +354,12 @@ QSize SegmentedControl::sizeHint() const {
 void SegmentedControl::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF track = QRectF(rect()).adjusted(ringMargin, ringMargin, -ringMargin, -ringMargin);
-    painter.setPen(Qt::NoPen);
+    // The track, outlined so that its edge shows on any background.
+    const QRectF track = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.setPen(QPen(Palette::color(PaletteRole::Border), 1));
     painter.setBrush(Palette::color(PaletteRole::ControlTrack));
     painter.drawRoundedRect(track, track.height() / 2, track.height() / 2);
+    painter.setPen(Qt::NoPen);
 
     if (!m_capsule.isEmpty()) {
         const qreal radius = m_capsule.height() / 2;
@@ -289,13 +374,6 @@ void SegmentedControl::paintEvent(QPaintEvent *) {
         painter.setBrush(Qt::NoBrush);
         painter.setPen(QPen(Palette::color(PaletteRole::Border), 1));
         painter.drawRoundedRect(m_capsule.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
-    }
-
-    if (isFocusRingVisible()) {
-        const QRectF ring = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(Palette::color(PaletteRole::Muted), 1));
-        painter.drawRoundedRect(ring, ring.height() / 2, ring.height() / 2);
     }
 }
 

@@ -10,9 +10,11 @@
 // the caller's own change: no signal. Every change of the selection slides
 // the selected capsule with a 0.25-s ease-out.
 //
-// The control takes keyboard focus; its focus ring (a Muted capsule 3 pt
-// outside the track) shows while it has focus and the latest interaction was
-// not a click. A segment may carry a count badge (drawn when > 0, grouped for
+// The control's geometry is the track (a ControlTrack capsule outlined in
+// Border), so it lines up with the fields beside it. The control takes keyboard
+// focus; its focus ring (a Muted capsule 3 pt outside the track, drawn by a
+// sibling laid over the control) shows while it has focus and the latest
+// interaction was not a click. A segment may carry a count badge (drawn when > 0, grouped for
 // the locale), a dot and a tooltip. Hovering an unselected segment turns its
 // title from Muted to Ink unless hover visuals are switched off for the
 // container (HoverVisuals).
@@ -61,6 +63,10 @@ public:
 
     bool isPointerFocus() const { return m_pointerFocus; }
     bool isFocusRingVisible() const { return hasFocus() && !m_pointerFocus; }
+    // The widget that draws the focus ring around the control (none while the
+    // control has no parent); it lies on the nearest ancestor with room for it.
+    QWidget *focusRing() const { return m_focusRing; }
+    ~SegmentedControl() override;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -74,6 +80,8 @@ protected:
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void write(const QVariant &value);
@@ -81,6 +89,7 @@ private:
     void syncButtons();
     int selectedIndex() const;
     void moveSelectionCapsule(bool animated);
+    void syncFocusRing();
 
     QList<Segment> m_segments;
     QList<SegmentButton *> m_buttons;
@@ -89,6 +98,7 @@ private:
     bool m_pointerFocus = false;
     QRectF m_capsule;   // the selected capsule now; empty when nothing is selected
     QPointer<QAbstractAnimation> m_capsuleAnimation;
+    QPointer<QWidget> m_focusRing;
 };
 
 // One segment: title (bodyEmphasis), dot, badge; 22 high, 10 pt either side.

@@ -1,5 +1,7 @@
 #include "Vemra/Views/Insights/InsightsRules.h"
 
+#include "Vemra/Views/Apps/StorefrontText.h"
+
 #include "KeywordMetrics/CompetitorOverlap.h"
 #include "KeywordMetrics/OpportunityScore.h"
 #include "Platform/Text.h"
@@ -153,7 +155,7 @@ Insights::AppFacts makeFacts(const TrackedApp &app,
 QString segmentHelp(const QString &code) { return tr("Advice for %1").arg(AppStoreClient::countryName(code)); }
 
 QString segmentTitle(const AppStoreClient::Storefront &market) {
-    return market.flag() + u' ' + AppStoreClient::fullUpperCase(market.code());
+    return StorefrontText::flagAndCode(market);
 }
 
 // ---- advice cards ------------------------------------------------------------

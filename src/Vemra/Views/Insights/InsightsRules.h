@@ -82,7 +82,7 @@ Insights::AppFacts makeFacts(const TrackedApp &app,
 
 // "Advice for %1" with the market's country name.
 QString segmentHelp(const QString &code);
-// Flag, blank and the upper-cased code.
+// Flag, blank and the upper-cased code (the code alone without a colour emoji font).
 QString segmentTitle(const AppStoreClient::Storefront &market);
 
 // ---- advice cards ------------------------------------------------------------

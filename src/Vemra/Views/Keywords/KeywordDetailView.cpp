@@ -149,6 +149,7 @@ KeywordDetailView::KeywordDetailView(const VemraEnvironment &environment, Persis
     positionRow->addStretch(1);
     m_updated = new TextLabel(QString(), TypeScale::caption(), PaletteRole::Muted);
     m_updated->setObjectName(QStringLiteral("detailUpdated"));
+    RelativeDate::keepCurrent(m_updated, [this] { showUpdated(); });
     positionRow->addWidget(m_updated, 0, Qt::AlignBottom);
     header->addLayout(positionRow);
     stack->addLayout(header);
@@ -285,7 +286,11 @@ void KeywordDetailView::showPosition() {
         ->setText(RankingEngine::RankFormatter::label(position, 250, m_latest.has_value()));
     m_dailyChange = rankChange(m_observations, 86'400, now);
     m_delta->setDelta(m_dailyChange);
-    m_updated->setText(m_latest ? tr("Updated %1").arg(RelativeDate::format(m_latest->fetchedAt, now))
+    showUpdated();
+}
+
+void KeywordDetailView::showUpdated() {
+    m_updated->setText(m_latest ? tr("Updated %1").arg(RelativeDate::format(m_latest->fetchedAt, m_clock->now()))
                                 : tr("Never checked"));
 }
 

@@ -85,6 +85,7 @@ private:
     void reload(int parts);
     void showPosition();
     void showTopApps(const std::optional<TermTopApps> &list, qint64 ownAdamID);
+    void showUpdated();
 
     ModelContext &m_context;
     TrackingRunner &m_runner;

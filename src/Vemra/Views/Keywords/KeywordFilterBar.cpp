@@ -1,5 +1,6 @@
 #include "Vemra/Views/Keywords/KeywordFilterBar.h"
 
+#include "Vemra/Views/Components/CheckBoxStyle.h"
 #include "Vemra/Views/Components/FieldChrome.h"
 #include "Vemra/Views/Components/StyledButton.h"
 #include "Vemra/Views/Look/Appearance.h"
@@ -126,6 +127,7 @@ TextLabel *smallLabel(const QString &text) {
 
 QCheckBox *checkBox(const QString &title) {
     auto *box = new QCheckBox(title);
+    applyCheckBoxLook(box);
     box->setFont(TypeScale::callout());
     return box;
 }

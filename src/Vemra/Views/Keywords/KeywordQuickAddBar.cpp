@@ -1,5 +1,6 @@
 #include "Vemra/Views/Keywords/KeywordQuickAddBar.h"
 
+#include "Vemra/Views/Apps/StorefrontText.h"
 #include "Vemra/Views/Components/Badges.h"
 #include "Vemra/Views/Components/FieldChrome.h"
 #include "Vemra/Views/Components/StyledButton.h"
@@ -41,7 +42,8 @@ QStringList sorted(QStringList codes) {
     return codes;
 }
 
-// A market chip: the flag and the code in capitals on a capsule, filled while on.
+// A market chip: the flag (where one can be drawn) and the code in capitals on a
+// capsule, filled while on.
 class MarketChip : public QAbstractButton {
 public:
     MarketChip(const QString &code, const QString &label, QWidget *parent = nullptr)
@@ -323,7 +325,7 @@ void KeywordQuickAddBar::rebuildChips() {
     if (!m_app)
         return;
     for (const AppStoreClient::Storefront &market : m_app->markets()) {
-        auto *chip = new MarketChip(market.code(), market.flag() + QLatin1Char(' ') + market.code().toUpper());
+        auto *chip = new MarketChip(market.code(), StorefrontText::flagAndCode(market));
         chip->setObjectName(QStringLiteral("chip.") + market.code());
         chip->setAccessibleName(AppStoreClient::countryName(market.code()));
         connect(chip, &QAbstractButton::clicked, this, [this, code = market.code()] { toggleMarket(code); });

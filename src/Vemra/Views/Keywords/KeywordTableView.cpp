@@ -4,6 +4,7 @@
 #include "Vemra/Views/Apps/TopAppsStack.h"
 #include "Vemra/Views/Components/Badges.h"
 #include "Vemra/Views/Components/ComponentPicture.h"
+#include "Vemra/Views/Components/TableHeader.h"
 #include "Vemra/Views/Keywords/KeywordActions.h"
 #include "Vemra/Views/Keywords/KeywordViewSupport.h"
 #include "Vemra/Views/Keywords/SparklineView.h"
@@ -88,43 +89,6 @@ void paintComponent(QPainter *painter, const QString &key, const QRect &rect, Qt
     ComponentPicture::paint(*painter, QStringLiteral("keywordTable.") + key, rect, alignment,
                             [&make]() -> std::unique_ptr<QWidget> { return make(); });
 }
-
-// The column titles: caption in Muted on Base over a Border hairline; the sorted
-// column's title in Ink with a chevron showing its direction.
-class KeywordTableHeader : public QHeaderView {
-public:
-    explicit KeywordTableHeader(QWidget *parent) : QHeaderView(Qt::Horizontal, parent) {
-        connect(&Appearance::shared(), &Appearance::schemeChanged, viewport(), qOverload<>(&QWidget::update));
-    }
-
-protected:
-    void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override {
-        painter->save();
-        painter->fillRect(rect, Palette::color(PaletteRole::Base));
-        painter->fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 1), Palette::color(PaletteRole::Border));
-        const bool sorted = isSortIndicatorShown() && sortIndicatorSection() == logicalIndex;
-        const QString title = model() ? model()->headerData(logicalIndex, Qt::Horizontal).toString() : QString();
-        painter->setFont(TypeScale::caption());
-        const QFontMetrics metrics(TypeScale::caption());
-        const int chevron = sorted ? Symbols::pixelSize(9) + 3 : 0;
-        const int width = metrics.horizontalAdvance(title) + chevron;
-        QRect text(rect.left() + (logicalIndex == Column::keyword ? 8 : (rect.width() - width) / 2), rect.top(),
-                   width - chevron, rect.height());
-        painter->setPen(Palette::color(sorted ? PaletteRole::Ink : PaletteRole::Muted));
-        painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter, title);
-        if (sorted) {
-            const int side = Symbols::pixelSize(9);
-            QRectF symbol(text.right() + 4, rect.center().y() - side / 2.0, side, side);
-            painter->translate(symbol.center());
-            if (sortIndicatorOrder() == Qt::AscendingOrder)
-                painter->rotate(180);   // up: smallest first
-            painter->translate(-symbol.center());
-            Symbols::paint(*painter, symbol, QStringLiteral("chevron.down"), Palette::color(PaletteRole::Muted),
-                           SymbolWeight::semibold);
-        }
-        painter->restore();
-    }
-};
 
 } // namespace
 
@@ -500,21 +464,18 @@ KeywordTableView::KeywordTableView(ModelContext &context, TrackingRunner &runner
     setContextMenuPolicy(Qt::CustomContextMenu);
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(tr("Keywords"));
-    setHorizontalHeader(new KeywordTableHeader(this));
+    setHorizontalHeader(new TableHeader(this));
     verticalHeader()->hide();
     verticalHeader()->setDefaultSectionSize(tableRowHeight);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
 
     QHeaderView *header = horizontalHeader();
-    header->setSectionsClickable(true);
     header->setSortIndicatorShown(true);
-    header->setHighlightSections(false);
     header->setMinimumSectionSize(40);
     header->setSectionResizeMode(QHeaderView::Fixed);
     header->setSectionResizeMode(Column::keyword, QHeaderView::Stretch);
     for (int c = 1; c < KeywordTableModel::columnTotal; ++c)
         header->resizeSection(c, fixedWidth(Column(c)));
-    header->setFixedHeight(26);
 
     const auto applyColours = [this] {
         QPalette palette = this->palette();

@@ -6,9 +6,9 @@
 #include "Vemra/Views/Look/TextLabel.h"
 #include "Vemra/Views/Look/TypeScale.h"
 
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
-#include <QDateTimeAxis>
 #include <QEasingCurve>
 #include <QGraphicsLayout>
 #include <QHBoxLayout>
@@ -175,11 +175,9 @@ bool RankChartView::showsChart() const {
 RankChartView::RankAxis RankChartView::rankAxis(qint64 best, qint64 worst) {
     if (worst < best)
         std::swap(best, worst);
-    if (best == worst)
-        return {std::max<qint64>(1, best - 1), best + 1, 1};
-    const double raw = double(worst - best) / 4.0;
     qint64 interval = 1;
-    for (qint64 magnitude = 1;; magnitude *= 10) {
+    const double raw = double(worst - best) / 4.0;
+    for (qint64 magnitude = 1; best != worst; magnitude *= 10) {
         const qint64 steps[] = {magnitude, 2 * magnitude, 5 * magnitude};
         const auto found = std::find_if(std::begin(steps), std::end(steps), [raw](qint64 s) { return double(s) >= raw; });
         if (found != std::end(steps)) {
@@ -187,9 +185,8 @@ RankChartView::RankAxis RankChartView::rankAxis(qint64 best, qint64 worst) {
             break;
         }
     }
-    const qint64 low = std::max<qint64>(1, (best / interval) * interval);
-    const qint64 high = ((worst + interval - 1) / interval) * interval;
-    return {low, high, interval};
+    const double half = double(interval) / 2;
+    return {double(best) - half, double(worst) + half, best, interval};
 }
 
 void RankChartView::rebuild(bool animated) {
@@ -215,15 +212,33 @@ void RankChartView::buildChart(const QList<RankPoint> &shown, bool animated) {
     m_chart->setAnimationDuration(250);
     m_chart->setAnimationEasingCurve(QEasingCurve::OutQuad);
 
-    auto *timeAxis = new QDateTimeAxis;
-    timeAxis->setFormat(dayMonthFormat());
-    timeAxis->setTickCount(4);
+    // The time axis leaves a little room before the first and after the last
+    // check, and labels each day at most once: at its start, every `step` days
+    // so that at most four show, or under the middle when every check was
+    // made on one day.
+    const qint64 first = shown.first().date.toMSecsSinceEpoch();
+    const qint64 last = shown.last().date.toMSecsSinceEpoch();
+    const double span = double(std::max<qint64>(last - first, 3'600'000));
+    const double from = double(first) - span * 0.04;
+    const double to = double(last) + span * 0.04;
+    auto *timeAxis = new QCategoryAxis;
+    timeAxis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    timeAxis->setRange(from, to);
+    timeAxis->setStartValue(from);
+    const QString format = dayMonthFormat();
+    const QDate firstDay = shown.first().date.toLocalTime().date();
+    const QDate lastDay = shown.last().date.toLocalTime().date();
+    if (firstDay == lastDay) {
+        timeAxis->append(QLocale().toString(firstDay, format), (double(first) + double(last)) / 2);
+    } else {
+        const qint64 step = std::max<qint64>(1, (firstDay.daysTo(lastDay) + 2) / 3);
+        for (QDate day = firstDay; day <= lastDay; day = day.addDays(step)) {
+            const double at = double(day.startOfDay().toMSecsSinceEpoch());
+            if (at >= from && at <= to)
+                timeAxis->append(QLocale().toString(day, format), at);
+        }
+    }
     styleAxis(timeAxis);
-    QDateTime first = shown.first().date;
-    QDateTime last = shown.last().date;
-    if (first == last)
-        last = last.addSecs(3600);
-    timeAxis->setRange(first, last);
     m_chart->addAxis(timeAxis, Qt::AlignBottom);
 
     const auto [best, worst] = std::minmax_element(shown.begin(), shown.end(), [](const auto &a, const auto &b) {
@@ -232,9 +247,9 @@ void RankChartView::buildChart(const QList<RankPoint> &shown, bool animated) {
     const RankAxis scale = rankAxis(best->position, worst->position);
     auto *rankAxisItem = new QValueAxis;
     rankAxisItem->setReverse(true);
-    rankAxisItem->setRange(double(scale.low), double(scale.high));
+    rankAxisItem->setRange(scale.low, scale.high);
     rankAxisItem->setTickType(QValueAxis::TicksDynamic);
-    rankAxisItem->setTickAnchor(0);
+    rankAxisItem->setTickAnchor(double(scale.anchor));
     rankAxisItem->setTickInterval(double(scale.interval));
     rankAxisItem->setLabelFormat(QStringLiteral("#%.0f"));
     styleAxis(rankAxisItem);

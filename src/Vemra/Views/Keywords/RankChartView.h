@@ -4,8 +4,9 @@
 // days at first, saved nowhere), drawn with Qt Charts: one Brass line series
 // per segment of the rank series (so an unranked check breaks the line), a
 // Brass point on every ranked check, the rank axis reversed (best on top)
-// with "#n" labels at whole numbers, day-and-month labels on the time axis,
-// Muted grid lines at 35 %. Fewer than two points in the window: the empty
+// with "#n" labels at whole numbers from the best rank on, each day labelled
+// once on the time axis, Muted grid lines at 35 %. Both axes leave room
+// beyond the outermost points, so every point and its mark lie whole. Fewer than two points in the window: the empty
 // state "Not enough history yet." instead, at least 220 high; the chart is
 // exactly 220 high. The cut-off is worked out from the clock at each redraw.
 // A new range is animated (ease-out, 0.25 s); new observations are drawn at
@@ -63,12 +64,14 @@ public:
     EmptyStateView *emptyState() const { return m_empty; }
 
     // The rank axis over the plotted positions: whole-number ticks `interval`
-    // apart (1, 2 or 5 times a power of ten, about four of them) from `low` to
-    // `high`, both multiples of the interval that enclose [best, worst]; never
-    // below 1.
+    // apart (1, 2 or 5 times a power of ten, about four of them) from `anchor`,
+    // the best position, so that the best rank is labelled; the axis runs half
+    // an interval beyond the best and the worst position, so that no point
+    // lies on the plot's edge.
     struct RankAxis {
-        qint64 low = 1;
-        qint64 high = 2;
+        double low = 0.5;
+        double high = 1.5;
+        qint64 anchor = 1;
         qint64 interval = 1;
     };
     static RankAxis rankAxis(qint64 best, qint64 worst);

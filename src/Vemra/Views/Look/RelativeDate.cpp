@@ -1,5 +1,8 @@
 #include "Vemra/Views/Look/RelativeDate.h"
 
+#include <QEvent>
+#include <QWidget>
+
 #include <unicode/reldatefmt.h>
 #include <unicode/unistr.h>
 
@@ -47,6 +50,38 @@ Amount largestUnit(const QDateTime &earlier, const QDateTime &later) {
     return {0, UDAT_REL_UNIT_SECOND};
 }
 
+// ICU does not know Qt's "C" locale: it would take the texts of its default
+// locale with the plural rules of none ("1 minutes ago").
+icu::Locale icuLocale(const QLocale &locale) {
+    if (locale.language() == QLocale::C)
+        return icu::Locale("en_US_POSIX");
+    return icu::Locale(locale.name().toUtf8().constData());
+}
+
+// Runs the refresh of one widget: when it is shown, and on the minute while visible.
+class Refresher final : public QObject {
+public:
+    Refresher(QWidget *widget, std::function<void()> refresh)
+        : QObject(widget), m_widget(widget), m_refresh(std::move(refresh)) {
+        widget->installEventFilter(this);
+        connect(&MinuteTicker::shared(), &MinuteTicker::minutePassed, this, [this] {
+            if (m_widget->isVisible())
+                m_refresh();
+        });
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (watched == m_widget && event->type() == QEvent::Show)
+            m_refresh();
+        return false;
+    }
+
+private:
+    QWidget *m_widget;
+    std::function<void()> m_refresh;
+};
+
 } // namespace
 
 QString format(const QDateTime &date, const QDateTime &now, const QLocale &locale) {
@@ -60,8 +95,7 @@ QString format(const QDateTime &date, const QDateTime &now, const QLocale &local
     auto &formatter = formatters[locale.name()];
     UErrorCode status = U_ZERO_ERROR;
     if (!formatter) {
-        const icu::Locale icuLocale(locale.name().toUtf8().constData());
-        formatter = std::make_unique<icu::RelativeDateTimeFormatter>(icuLocale, nullptr, UDAT_STYLE_LONG,
+        formatter = std::make_unique<icu::RelativeDateTimeFormatter>(icuLocale(locale), nullptr, UDAT_STYLE_LONG,
                                                                      UDISPCTX_CAPITALIZATION_NONE, status);
         if (U_FAILURE(status)) {
             formatter.reset();
@@ -74,6 +108,21 @@ QString format(const QDateTime &date, const QDateTime &now, const QLocale &local
     if (U_FAILURE(status))
         return locale.toString(from, QLocale::ShortFormat);
     return QString(reinterpret_cast<const QChar *>(text.getBuffer()), text.length());
+}
+
+MinuteTicker &MinuteTicker::shared() {
+    static MinuteTicker *ticker = new MinuteTicker();   // lives as long as the process
+    return *ticker;
+}
+
+MinuteTicker::MinuteTicker() {
+    m_timer.setInterval(60'000);
+    connect(&m_timer, &QTimer::timeout, this, &MinuteTicker::tick);
+    m_timer.start();
+}
+
+void keepCurrent(QWidget *widget, std::function<void()> refresh) {
+    new Refresher(widget, std::move(refresh));
 }
 
 } // namespace Vemra::RelativeDate

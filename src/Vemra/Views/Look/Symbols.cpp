@@ -26,7 +26,7 @@ const QString fallbackName = QStringLiteral("questionmark.circle");
 
 std::vector<SymbolEntry> makeTable() {
     std::vector<SymbolEntry> entries = {
-        {QStringLiteral("app"), QStringLiteral("square.svg")},
+        {QStringLiteral("app"), QStringLiteral("layout-grid.svg")},
         {QStringLiteral("app.badge.checkmark"), QStringLiteral("badge-check.svg")},
         {QStringLiteral("arrow.clockwise"), QStringLiteral("rotate-cw.svg")},
         {QStringLiteral("arrow.down"), QStringLiteral("arrow-down.svg")},

@@ -27,7 +27,9 @@ QFont fraunces(qreal size, QFont::Weight weight) {
 }
 
 QFont numeric(qreal size) {
-    return inter(size, QFont::DemiBold);
+    QFont font = inter(size, QFont::DemiBold);
+    font.setFamilies({QStringLiteral("Inter Tabular"), QStringLiteral("Inter")});
+    return font;
 }
 
 QFont italic(QFont font) {

@@ -4,8 +4,10 @@
 // display serif, Inter the text face, IBM Plex Mono the code face (shipped with
 // the others: the machine's own fixed-width font may be missing or proportional).
 //
-// Qt 6.4 cannot switch OpenType features, so "monospaced digits" styles
-// (numeric, largeNumeric) keep Inter's proportional digits.
+// Qt 6.4 cannot switch OpenType features, so the monospaced-digit styles
+// (numeric, largeNumeric, numeric(size)) use "Inter Tabular": a cut of Inter
+// semibold whose default digits are its tabular ones (made by
+// scripts/make-tabular-inter.py), falling back to Inter.
 #include <QFont>
 
 namespace Vemra::TypeScale {
@@ -25,7 +27,7 @@ const QFont &code();          // IBM Plex Mono 12 regular: term lists offered fo
 // Off-scale sizes (pill badges at 11 semibold, the panel's wordmark, ...).
 QFont inter(qreal size, QFont::Weight weight);
 QFont fraunces(qreal size, QFont::Weight weight);
-QFont numeric(qreal size);    // Inter semibold at `size`
+QFont numeric(qreal size);    // Inter Tabular semibold (monospaced digits) at `size`
 // `font` with the italic face.
 QFont italic(QFont font);
 

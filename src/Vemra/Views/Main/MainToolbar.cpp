@@ -1,5 +1,6 @@
 #include "Vemra/Views/Main/MainToolbar.h"
 
+#include "Vemra/Views/Components/MenuButton.h"
 #include "Vemra/Views/Keywords/KeywordViewSupport.h"
 #include "Vemra/Views/Look/Appearance.h"
 #include "Vemra/Views/Look/MenuText.h"
@@ -116,18 +117,16 @@ MainToolbar::MainToolbar(TrackingRunner &runner, QWidget *parent) : QToolBar(par
     setIconSize(QSize(16, 16));
     setContextMenuPolicy(Qt::PreventContextMenu);
 
-    // The app switcher: the name, then the chevron.
-    m_switcher = new QToolButton(this);
+    // The app switcher: the name, then the chevron; frameless like the other
+    // items, kept off the window's edge.
+    auto *leading = new QWidget(this);
+    leading->setFixedWidth(8);
+    addWidget(leading);
+    m_switcher = new MenuButton(this);
     m_switcher->setObjectName(QStringLiteral("mainToolbar.switcher"));
-    m_switcher->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_switcher->setLayoutDirection(Qt::RightToLeft);
-    m_switcher->setPopupMode(QToolButton::InstantPopup);
-    m_switcher->setAutoRaise(true);
     m_switcher->setFont(TypeScale::headline());
-    m_switcher->setIconSize(QSize(9, 9));
     m_switcher->setToolTip(tr("Switch active app"));
     m_switcher->setAccessibleName(tr("Switch active app"));
-    m_switcher->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
     m_switcherMenu = new QMenu(m_switcher);
     m_switcherMenu->setObjectName(QStringLiteral("mainToolbar.switcherMenu"));
     m_switcher->setMenu(m_switcherMenu);
@@ -223,9 +222,6 @@ void MainToolbar::renderSwitcher() {
             label = app.name;
     }
     m_switcher->setText(MenuText::escaped(label));
-    m_switcher->setIcon(label.isEmpty() ? QIcon()
-                                        : Symbols::icon(QStringLiteral("chevron.down"), PaletteRole::Muted,
-                                                        SymbolWeight::bold));
 }
 
 void MainToolbar::applyColours() {

@@ -1,6 +1,7 @@
 #include "Vemra/Views/Onboarding/OnboardingPermissionsStep.h"
 
 #include "Vemra/Views/Components/Card.h"
+#include "Vemra/Views/Components/CheckBoxStyle.h"
 #include "Vemra/Views/Look/TextLabel.h"
 #include "Vemra/Views/Look/TypeScale.h"
 #include "Vemra/Views/Settings/SettingsTexts.h"
@@ -18,6 +19,7 @@ namespace {
 
 QCheckBox *checkBox(const QString &label, const QString &objectName) {
     auto *box = new QCheckBox(label);
+    applyCheckBoxLook(box);
     box->setObjectName(objectName);
     box->setFont(TypeScale::body());
     return box;

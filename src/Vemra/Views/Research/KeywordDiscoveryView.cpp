@@ -3,6 +3,7 @@
 #include "Vemra/Views/Apps/StorefrontPicker.h"
 #include "Vemra/Views/Components/Badges.h"
 #include "Vemra/Views/Components/Card.h"
+#include "Vemra/Views/Components/CheckBoxStyle.h"
 #include "Vemra/Views/Components/DisclosureRow.h"
 #include "Vemra/Views/Components/StyledButton.h"
 #include "Vemra/Views/Keywords/KeywordViewSupport.h"
@@ -175,7 +176,6 @@ KeywordDiscoveryView::KeywordDiscoveryView(const VemraEnvironment &environment, 
     // The list: the empty note, "New" with its rows, the two folded groups.
     // Built once; rebuild() updates it in place.
     m_list = new QWidget;
-    m_list->setAutoFillBackground(false);
     auto *list = new QVBoxLayout(m_list);
     list->setContentsMargins(8, 0, 8, 0);
     list->setSpacing(0);
@@ -207,6 +207,7 @@ KeywordDiscoveryView::KeywordDiscoveryView(const VemraEnvironment &environment, 
     list->addWidget(m_trackedRow);
     list->addStretch(1);
     m_scroll->setWidget(m_list);
+    m_list->setAutoFillBackground(false);   // setWidget() turns it on: the card's Surface shows through
 
     // Footer: why the last "Track" stored nothing (while it is so), then the buttons.
     auto *footer = new QHBoxLayout;
@@ -302,6 +303,7 @@ public:
         layout->setContentsMargins(0, 4, 0, 4);
         layout->setSpacing(8);
         m_box = new QCheckBox;
+        applyCheckBoxLook(m_box);
         layout->addWidget(m_box);
         m_term = new TextLabel(QString(), TypeScale::body(), PaletteRole::Ink);
         m_term->setTextFormat(Qt::PlainText);

@@ -3,6 +3,7 @@
 #include "Vemra/Discovery/DiscoveryService.h"
 #include "Vemra/Metrics/MetricsService.h"
 #include "Vemra/Views/Apps/MarketSwitcher.h"
+#include "Vemra/Views/Components/MenuButton.h"
 #include "Vemra/Views/Components/StyledButton.h"
 #include "Vemra/Views/Look/Appearance.h"
 #include "Vemra/Views/Look/MenuText.h"
@@ -49,13 +50,10 @@ ResearchHeader::ResearchHeader(const TrackedApp &app, DiscoveryService &discover
     });
     controls->addWidget(m_analyzeTop);
 
-    m_more = new QToolButton;
+    m_more = new MenuButton;
     m_more->setObjectName(QStringLiteral("researchHeader.more"));
     m_more->setText(tr("More"));
-    m_more->setAutoRaise(true);
-    m_more->setPopupMode(QToolButton::InstantPopup);
     m_more->setFont(TypeScale::bodyEmphasis());
-    m_more->setToolButtonStyle(Qt::ToolButtonTextOnly);
     m_menu = new QMenu(m_more);
     m_menu->setObjectName(QStringLiteral("researchHeader.moreMenu"));
     m_analyzeShown = m_menu->addAction(tr("Analyze shown"));

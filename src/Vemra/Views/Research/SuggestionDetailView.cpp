@@ -44,7 +44,13 @@ std::optional<int> asInt(std::optional<qint64> value) {
 TextLabel *wrapping(const QString &text, const QFont &font, PaletteRole role) {
     auto *label = new TextLabel(text, font, role);
     label->setWordWrap(true);
-    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    // As tall as its lines at the width it gets: a policy set after the word
+    // wrap must keep the height-for-width the wrap turned on, or the layout
+    // gives every caption the height of its narrow size hint.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    policy.setHeightForWidth(true);
+    label->setSizePolicy(policy);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     return label;
 }
 
@@ -300,6 +306,8 @@ void SuggestionDetailView::build() {
     m_autocomplete = new TextLabel(QString(), TypeScale::caption(), PaletteRole::Muted);
     from->addWidget(m_autocomplete);
     m_found = new TextLabel(QString(), TypeScale::caption(), PaletteRole::Muted);
+    m_found->setObjectName(QStringLiteral("suggestionDetail.found"));
+    RelativeDate::keepCurrent(m_found, [this] { showFound(); });
     from->addWidget(m_found);
     stack->addWidget(origin);
     stack->addStretch(1);
@@ -364,7 +372,12 @@ void SuggestionDetailView::show(const KeywordSuggestion &suggestion) {
     const auto caption = SuggestionPresentation::autocompleteCaption(suggestion.autocompleteRank);
     m_autocomplete->setVisible(caption.has_value());
     m_autocomplete->setText(caption.value_or(QString()));
-    m_found->setText(tr("Found %1").arg(RelativeDate::format(suggestion.discoveredAt, m_clock->now())));
+    m_discoveredAt = suggestion.discoveredAt;
+    showFound();
+}
+
+void SuggestionDetailView::showFound() {
+    m_found->setText(tr("Found %1").arg(RelativeDate::format(m_discoveredAt, m_clock->now())));
 }
 
 QString SuggestionDetailView::rankShown() const {

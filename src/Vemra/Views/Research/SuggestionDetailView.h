@@ -83,6 +83,7 @@ private:
     void build();
     void reload();
     void show(const KeywordSuggestion &suggestion);
+    void showFound();
 
     VemraEnvironment m_environment;
     PersistentID m_suggestionID;
@@ -111,6 +112,7 @@ private:
     SuggestionSourceBadges *m_sources = nullptr;
     TextLabel *m_autocomplete = nullptr;
     TextLabel *m_found = nullptr;
+    QDateTime m_discoveredAt;   // of the suggestion shown
 };
 
 } // namespace Vemra

@@ -4,6 +4,7 @@
 #include "Vemra/Views/Apps/TopAppsStack.h"
 #include "Vemra/Views/Components/Badges.h"
 #include "Vemra/Views/Components/ComponentPicture.h"
+#include "Vemra/Views/Components/TableHeader.h"
 #include "Vemra/Views/Look/Appearance.h"
 #include "Vemra/Views/Look/Palette.h"
 #include "Vemra/Views/Look/Symbols.h"
@@ -212,43 +213,6 @@ private:
     SuggestionTableView *m_view;
 };
 
-// Column titles: caption in Muted on Base over a Border hairline; the sorted
-// column's title in Ink with a chevron for its direction.
-class SuggestionTableHeader : public QHeaderView {
-public:
-    explicit SuggestionTableHeader(QWidget *parent) : QHeaderView(Qt::Horizontal, parent) {
-        connect(&Appearance::shared(), &Appearance::schemeChanged, viewport(), qOverload<>(&QWidget::update));
-    }
-
-protected:
-    void paintSection(QPainter *painter, const QRect &rect, int section) const override {
-        painter->save();
-        painter->fillRect(rect, Palette::color(PaletteRole::Base));
-        painter->fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 1), Palette::color(PaletteRole::Border));
-        const bool sorted = isSortIndicatorShown() && sortIndicatorSection() == section;
-        const QString title = model() ? model()->headerData(section, Qt::Horizontal).toString() : QString();
-        painter->setFont(TypeScale::caption());
-        const QFontMetrics metrics = painter->fontMetrics();
-        const int chevron = sorted ? Symbols::pixelSize(9) + 3 : 0;
-        const int width = std::min(metrics.horizontalAdvance(title) + 1, rect.width() - chevron);
-        const int left = section == Column::keyword ? rect.left() + 8 : rect.left() + (rect.width() - width - chevron) / 2;
-        const QRect text(left, rect.top(), width, rect.height());
-        painter->setPen(Palette::color(sorted ? PaletteRole::Ink : PaletteRole::Muted));
-        painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter, metrics.elidedText(title, Qt::ElideRight, width));
-        if (sorted) {
-            const int side = Symbols::pixelSize(9);
-            QRectF symbol(text.right() + 4, rect.center().y() - side / 2.0, side, side);
-            painter->translate(symbol.center());
-            if (sortIndicatorOrder() == Qt::AscendingOrder)
-                painter->rotate(180);
-            painter->translate(-symbol.center());
-            Symbols::paint(*painter, symbol, QStringLiteral("chevron.down"), Palette::color(PaletteRole::Muted),
-                           SymbolWeight::semibold);
-        }
-        painter->restore();
-    }
-};
-
 } // namespace
 
 // --- SuggestionTableModel ----------------------------------------------------
@@ -393,6 +357,8 @@ QVariant SuggestionTableModel::headerData(int section, Qt::Orientation orientati
         return {};
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
         return title(Column(section));
+    if (role == Qt::TextAlignmentRole && section == Column::keyword)
+        return int(Qt::AlignLeft | Qt::AlignVCenter);
     return {};
 }
 
@@ -415,7 +381,7 @@ SuggestionTableView::SuggestionTableView(Actions actions, QWidget *parent)
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     setAccessibleName(tr("Suggestions"));
-    setHorizontalHeader(new SuggestionTableHeader(this));
+    setHorizontalHeader(new TableHeader(this));
     verticalHeader()->hide();
     verticalHeader()->setDefaultSectionSize(tableRowHeight);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -423,13 +389,12 @@ SuggestionTableView::SuggestionTableView(Actions actions, QWidget *parent)
     QHeaderView *header = horizontalHeader();
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(true);
-    header->setHighlightSections(false);
+    header->setDefaultAlignment(Qt::AlignCenter);   // the keyword's title leads, like its cells
     header->setMinimumSectionSize(40);
     header->setSectionResizeMode(QHeaderView::Fixed);
     header->setSectionResizeMode(Column::keyword, QHeaderView::Stretch);
     for (int c = 1; c < SuggestionTableModel::columnTotal; ++c)
         header->resizeSection(c, SuggestionTableModel::fixedWidth(Column(c)));
-    header->setFixedHeight(26);
     setMinimumWidth(240 + 60 + 70 * 3 + 78);
 
     const auto applyColours = [this] {

@@ -90,6 +90,7 @@ TopAppsCard::TopAppsCard(std::vector<TopAppEntry> entries, qint64 ownAdamID, std
     header->addSpacing(8);
     m_age = new TextLabel(QString(), TypeScale::caption(), PaletteRole::Muted);
     m_age->setObjectName(QStringLiteral("topAppsCard.age"));
+    RelativeDate::keepCurrent(m_age, [this] { m_age->setText(ageText()); });
     header->addWidget(m_age);
     stack->addLayout(header);
 

@@ -102,13 +102,18 @@ void SettingsToggle::paintEvent(QPaintEvent *) {
     painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
                      fontMetrics().elidedText(text(), Qt::ElideRight, textRect.width()));
 
-    painter.setPen(isChecked() ? Qt::NoPen : QPen(Palette::color(PaletteRole::Border), 1));
-    painter.setBrush(Palette::color(isChecked() ? PaletteRole::ButtonPrimaryFill : PaletteRole::ControlTrack));
-    painter.drawRoundedRect(track, switchHeight / 2.0, switchHeight / 2.0);
-    const qreal knob = switchHeight - 4;
-    const QRectF knobRect(isChecked() ? track.right() - 2 - knob : track.left() + 2, track.top() + 2, knob, knob);
-    painter.setPen(QPen(Palette::color(PaletteRole::Border), 0.5));
-    painter.setBrush(Palette::color(isChecked() ? PaletteRole::ButtonPrimaryLabel : PaletteRole::Surface));
+    // Off: a ControlTrack track outlined in Muted with a Muted knob at the
+    // leading end; on: a ButtonPrimaryFill track with a ButtonPrimaryLabel knob
+    // at the trailing end. Edge and knob stand out in both schemes.
+    const bool on = isChecked();
+    painter.setPen(on ? Qt::NoPen : QPen(Palette::color(PaletteRole::Muted), 1));
+    painter.setBrush(Palette::color(on ? PaletteRole::ButtonPrimaryFill : PaletteRole::ControlTrack));
+    painter.drawRoundedRect(on ? track : track.adjusted(0.5, 0.5, -0.5, -0.5), switchHeight / 2.0, switchHeight / 2.0);
+    const qreal knob = on ? switchHeight - 4 : switchHeight - 8;
+    const qreal inset = (switchHeight - knob) / 2;
+    const QRectF knobRect(on ? track.right() - inset - knob : track.left() + inset, track.top() + inset, knob, knob);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Palette::color(on ? PaletteRole::ButtonPrimaryLabel : PaletteRole::Muted));
     painter.drawEllipse(knobRect);
 
     if (hasFocus() && m_keyboardFocus) {

@@ -1,3 +1,4 @@
+#include "Vemra/Views/Apps/StorefrontText.h"
 #include "Vemra/Views/Components/Badges.h"
 #include "Vemra/Views/Look/TypeScale.h"
 
@@ -112,4 +113,22 @@ TEST_F(BadgeTest, StorefrontLabelNamesTheCountry) {
     EXPECT_EQ(named.displayedCode(), "DE");
     EXPECT_EQ(named.toolTip(), "Germany");
     EXPECT_EQ(named.accessibleName(), "Germany");
+}
+
+// The flag only where a colour emoji font draws it; without one the code
+// stands alone (no blank box in front of it).
+TEST_F(BadgeTest, StorefrontLabelShowsTheFlagOnlyWhereItCanBeDrawn) {
+    const auto labelWidth = [](bool drawable) {
+        StorefrontText::overrideFlagSupport(drawable);
+        StorefrontLabel label("\U0001F1E9\U0001F1EA", "de");
+        return std::pair{label.showsFlag(), label.sizeHint().width()};
+    };
+    const auto [withFont, wide] = labelWidth(true);
+    const auto [withoutFont, narrow] = labelWidth(false);
+    StorefrontText::overrideFlagSupport(std::nullopt);
+    EXPECT_TRUE(withFont);
+    EXPECT_FALSE(withoutFont);
+    EXPECT_EQ(narrow, QFontMetrics(TypeScale::caption()).horizontalAdvance("DE"));
+    EXPECT_GT(wide, narrow + 4);
+    EXPECT_FALSE(StorefrontLabel("", "de").showsFlag());
 }

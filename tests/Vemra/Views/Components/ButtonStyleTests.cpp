@@ -1,10 +1,12 @@
 #include "Vemra/Views/Components/FieldChrome.h"
+#include "Vemra/Views/Components/MenuButton.h"
 #include "Vemra/Views/Components/StyledButton.h"
 #include "Vemra/Views/Look/TypeScale.h"
 
 #include "../ViewTestSupport.h"
 
 #include <QLineEdit>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -154,4 +156,43 @@ TEST_F(ButtonStyleTest, FieldOutlineIsFullWhileFocusedAndFadedOtherwise) {
     animations->advance(300);
     EXPECT_TRUE(colorNear(outline(firstChrome), blend(surface, muted, 0.4)));
     EXPECT_TRUE(colorNear(outline(secondChrome), muted));
+}
+
+// A menu button (the toolbar's app switcher, the research "More") draws its
+// chevron after the title on the title's line, centred on the lowercase
+// letters, and nothing below the baseline where a style's menu arrow would go.
+TEST_F(ButtonStyleTest, AMenuButtonsChevronSitsOnTheTitlesLine) {
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *button = new MenuButton;
+    button->setFont(TypeScale::bodyEmphasis());
+    button->setText("More");
+    button->setMenu(new QMenu(button));
+    layout->addWidget(button);
+    showWindow(window);
+
+    const QFontMetricsF metrics(button->font());
+    const QRectF chevron = button->chevronRect();
+    const qreal baseline = button->titleBaseline();
+    EXPECT_GE(chevron.left(), (button->width() - button->sizeHint().width()) / 2.0 + 8 + metrics.horizontalAdvance("More"));
+    EXPECT_NEAR(chevron.center().y(), baseline - metrics.xHeight() / 2, 0.5);
+    EXPECT_LE(chevron.right(), button->width() - 8 + 0.5);
+
+    const QImage image = ViewTest::grabImage(*button);
+    const QColor background = image.pixelColor(1, 1);
+    int inkInChevron = 0, inkBelowBaseline = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = int(chevron.left()); x < int(chevron.right()) + 4 && x < image.width(); ++x) {
+            const bool ink = !colorNear(image.pixelColor(x, y), background, 24);
+            inkInChevron += ink && chevron.contains(QPointF(x + 0.5, y + 0.5));
+            inkBelowBaseline += ink && y > baseline + 2;
+        }
+    EXPECT_GT(inkInChevron, 4);
+    EXPECT_EQ(inkBelowBaseline, 0);
+
+    // "&&" in a button's text is one ampersand.
+    const QFontMetrics whole(button->font());
+    const int more = button->sizeHint().width();
+    button->setText("Tom && Jerry");
+    EXPECT_EQ(button->sizeHint().width() - more, whole.horizontalAdvance("Tom & Jerry") - whole.horizontalAdvance("More"));
 }

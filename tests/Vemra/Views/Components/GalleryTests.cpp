@@ -79,17 +79,16 @@ std::unique_ptr<QWidget> buildGallery(const ModelContext &context, const std::ve
 
     auto *search = new QLineEdit;
     search->setPlaceholderText("Search keywords");
-    auto *focused = new QLineEdit("photo editor");
-    auto *focusedChrome = new FieldChrome(focused);
+    auto *term = new QLineEdit("photo editor");
     auto *keywords = new QPlainTextEdit("photo editor, collage maker, picture frame");
     keywords->setFixedHeight(44);
     auto *fields = new QWidget;
     auto *fieldLayout = new QVBoxLayout(fields);
     fieldLayout->setContentsMargins(0, 0, 0, 0);
     fieldLayout->addWidget(new FieldChrome(search));
-    fieldLayout->addWidget(focusedChrome);
+    fieldLayout->addWidget(new FieldChrome(term));
     fieldLayout->addWidget(new FieldChrome(keywords));
-    left->addWidget(section("Fields (the second has focus)", fields));
+    left->addWidget(section("Fields", fields));
 
     left->addWidget(section("Copy and close",
                             row({new CopyButton("vemra --mcp", "Copy command", clock),
@@ -172,10 +171,8 @@ std::unique_ptr<QWidget> buildGallery(const ModelContext &context, const std::ve
     page->resize(1180, 1180);
     page->show();
     QCoreApplication::processEvents();
-    focused->setFocus(Qt::TabFocusReason);
+    // Only one widget has the focus: the segmented control, which shows its ring.
     focusedSegments->setFocus(Qt::TabFocusReason);
-    // The field keeps its outline at full strength: give it focus first, then the control.
-    (void)focusedChrome;
     return page;
 }
 

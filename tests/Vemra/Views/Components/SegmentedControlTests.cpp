@@ -62,7 +62,7 @@ TEST_F(SegmentedControlTest, UnmatchedSelectionAndEmptyList) {
     empty.setFocus(Qt::TabFocusReason);
     QTest::keyClick(&empty, Qt::Key_Right);    // writes the selection back unchanged
     EXPECT_EQ(written(emptyWrites), QList<int>({5}));
-    EXPECT_EQ(empty.height(), 26 + 6);         // the bare track (with room for the focus ring)
+    EXPECT_EQ(empty.height(), 26);             // the bare track
 }
 
 TEST_F(SegmentedControlTest, ClicksHideTheFocusRingAndArrowsShowIt) {
@@ -96,6 +96,75 @@ TEST_F(SegmentedControlTest, ClicksHideTheFocusRingAndArrowsShowIt) {
     control->setSelection(30);
     EXPECT_EQ(writes.count(), 3);
     EXPECT_TRUE(control->segmentButtons()[2]->isSelected());
+}
+
+// The control is as large as its track, so it lines up with a field beside
+// it; the focus ring lies 3 pt outside it and lets clicks through.
+TEST_F(SegmentedControlTest, TheTrackLinesUpWithItsNeighboursAndTheRingLiesOutside) {
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(12, 12, 12, 12);
+    auto *control = new SegmentedControl("Range", 1, threeRanges());
+    auto *field = new QWidget;
+    field->setFocusPolicy(Qt::StrongFocus);
+    field->setFixedHeight(20);
+    layout->addWidget(control, 0, Qt::AlignLeft);
+    layout->addWidget(field);
+    showWindow(window);
+    window.activateWindow();
+
+    EXPECT_EQ(control->geometry().left(), field->geometry().left());
+    EXPECT_EQ(control->height(), 26);
+    // The track's edge is drawn at the control's own edge.
+    const QImage image = ViewTest::grabImage(*control);
+    EXPECT_TRUE(ViewTest::colorNear(image.pixelColor(control->width() / 2, 0), Palette::color(PaletteRole::Border), 40));
+
+    field->setFocus(Qt::TabFocusReason);
+    EXPECT_FALSE(control->focusRing() && control->focusRing()->isVisible());
+    control->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(control->focusRing());
+    EXPECT_TRUE(control->focusRing()->isVisible());
+    EXPECT_EQ(control->focusRing()->geometry(), control->geometry().adjusted(-3, -3, 3, 3));
+    EXPECT_TRUE(control->focusRing()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    QTest::mouseClick(control->segmentButtons()[2], Qt::LeftButton);   // through the ring's area
+    EXPECT_EQ(control->selection().toInt(), 30);
+    EXPECT_FALSE(control->focusRing()->isVisible());
+    QTest::keyClick(control, Qt::Key_Left);
+    EXPECT_TRUE(control->focusRing()->isVisible());
+    field->setFocus(Qt::TabFocusReason);
+    EXPECT_FALSE(control->focusRing()->isVisible());
+}
+
+// In a container as tight as the control the ring would be cut; it is drawn
+// whole on an ancestor with room and follows the container when it moves.
+TEST_F(SegmentedControlTest, TheRingStaysWholeInATightContainer) {
+    QWidget window;
+    auto *outer = new QVBoxLayout(&window);
+    outer->setContentsMargins(12, 12, 12, 12);
+    auto *tight = new QWidget;
+    auto *row = new QHBoxLayout(tight);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto *control = new SegmentedControl("Range", 1, threeRanges());
+    row->addWidget(control);
+    outer->addWidget(tight, 0, Qt::AlignLeft);
+    outer->addStretch(1);
+    showWindow(window);
+    window.activateWindow();
+
+    control->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(control->focusRing());
+    QWidget *ring = control->focusRing();
+    ASSERT_TRUE(ring->isVisible());
+    const auto expected = [&] {
+        return QRect(control->mapTo(&window, QPoint(0, 0)), control->size()).adjusted(-3, -3, 3, 3);
+    };
+    EXPECT_EQ(QRect(ring->mapTo(&window, QPoint(0, 0)), ring->size()), expected());
+    EXPECT_TRUE(ring->parentWidget()->rect().contains(ring->geometry()));
+
+    outer->setContentsMargins(30, 20, 12, 12);
+    outer->activate();
+    ASSERT_EQ(tight->pos(), QPoint(30, 20));
+    EXPECT_EQ(QRect(ring->mapTo(&window, QPoint(0, 0)), ring->size()), expected());
 }
 
 TEST_F(SegmentedControlTest, BadgesDotsAndAccessibleNames) {

@@ -1,6 +1,8 @@
 // The rules of the insights tab and its cards, as tables of cases.
 #include "Vemra/Views/Insights/InsightsRules.h"
 
+#include "Vemra/Views/Apps/StorefrontText.h"
+
 #include <gtest/gtest.h>
 
 using namespace Vemra;
@@ -83,7 +85,11 @@ TEST(InsightsRules, MarketOfTheTab) {
     EXPECT_EQ(unknown.code(), "xq");
     EXPECT_EQ(unknown.storefrontID(), "");
     EXPECT_EQ(unknown.locale(), "en-xq");
+    StorefrontText::overrideFlagSupport(true);
     EXPECT_EQ(InsightsRules::segmentTitle(InsightsRules::storefront("de")), "\U0001F1E9\U0001F1EA DE");
+    StorefrontText::overrideFlagSupport(false);   // no colour emoji font: the code alone
+    EXPECT_EQ(InsightsRules::segmentTitle(InsightsRules::storefront("de")), "DE");
+    StorefrontText::overrideFlagSupport(std::nullopt);
     EXPECT_EQ(InsightsRules::segmentHelp("de"), "Advice for Germany");
 }
 

@@ -5,6 +5,7 @@
 #include "Vemra/Views/Research/ResearchViews.h"
 #include "Vemra/Views/Research/TopAppsCard.h"
 
+#include "Vemra/Views/Look/RelativeDate.h"
 #include "Vemra/Views/Look/TextLabel.h"
 
 #include "KeywordViewFixture.h"
@@ -79,6 +80,23 @@ TEST_F(KeywordDetailTest, PositionChangeAndCheckTimeFollowTheLatestCheck) {
         EXPECT_EQ(detail->dailyChange(), c.change) << c.name;
         EXPECT_EQ(detail->updatedText(), c.updated) << c.name;
     }
+}
+
+// "55 seconds ago" does not stay on screen for minutes: the check time and the
+// alert times move on with every minute while the detail shows.
+TEST_F(KeywordDetailTest, RelativeTimesMoveOnEveryMinuteWhileShown) {
+    const Keyword keyword = addKeyword(app, "photo editor");
+    addCheck(keyword, 55.0 / 86'400, 4);
+    addEvent(keyword, 0.5, 9, 4);
+    auto detail = makeDetail(keyword);
+    showWindow(*detail, QSize(420, 800));
+    const auto alertTime = [&] { return detail->alertLog()->findChild<TextLabel *>("date")->text(); };
+    EXPECT_EQ(detail->updatedText(), "Updated 55 seconds ago");
+    EXPECT_EQ(alertTime(), "30 minutes ago");
+    clock->advance(65);
+    RelativeDate::MinuteTicker::shared().tick();
+    EXPECT_EQ(detail->updatedText(), "Updated 2 minutes ago");
+    EXPECT_EQ(alertTime(), "31 minutes ago");
 }
 
 TEST_F(KeywordDetailTest, PausedUnknownMarketCloseAndTheNewestTwentyEvents) {

@@ -1,5 +1,6 @@
 #include "Vemra/Views/Keywords/KeywordQuickAddBar.h"
 
+#include "Vemra/Views/Apps/StorefrontText.h"
 #include "Vemra/Views/Components/Badges.h"
 #include "Vemra/Views/Components/StyledButton.h"
 
@@ -176,8 +177,11 @@ TEST_F(QuickAddTest, AFailedSaveStoresNothingAndKeepsTheText) {
 
 TEST_F(QuickAddTest, ChipsChooseTheTargetsButNeverNone) {
     const TrackedApp app = addApp(11, "Lumen", {"us", "de"});
+    StorefrontText::overrideFlagSupport(false);   // no colour emoji font: the code alone
     auto bar = makeBar(app, QStringLiteral("de"));
+    StorefrontText::overrideFlagSupport(std::nullopt);
     ASSERT_TRUE(bar->chip("de"));
+    EXPECT_EQ(bar->chip("de")->text(), "DE");
     EXPECT_TRUE(bar->chip("de")->isChecked());
     EXPECT_FALSE(bar->chip("us")->isChecked());
     EXPECT_EQ(bar->chip("us")->toolTip(), "Not adding to United States");

@@ -7,7 +7,11 @@
 
 #include "../ViewTestSupport.h"
 
+#include <QCategoryAxis>
 #include <QChart>
+#include <QCoreApplication>
+#include <QLocale>
+#include <QSet>
 #include <QLineSeries>
 #include <QScatterSeries>
 #include <QTest>
@@ -50,20 +54,20 @@ TEST(RankChartRules, RangesAndTheRankAxis) {
     EXPECT_EQ(chartRange("Month"), std::nullopt);
     EXPECT_EQ(label(ChartRange::month), "30 days");
 
+    // The ticks start at the best rank, so it is labelled; half a tick of room
+    // lies beyond the best and the worst rank, so no point sits on an edge.
     struct Case {
-        qint64 best, worst;
-        RankChartView::RankAxis axis;
+        qint64 best, worst, interval;
     };
     const Case cases[] = {
-        {3, 12, {1, 15, 5}}, {1, 2, {1, 2, 1}},    {5, 5, {4, 6, 1}},        {1, 1, {1, 2, 1}},
-        {40, 48, {40, 48, 2}}, {12, 250, {1, 300, 100}}, {101, 180, {100, 180, 20}},
+        {3, 12, 5}, {1, 2, 1}, {5, 5, 1}, {1, 1, 1}, {40, 48, 2}, {12, 250, 100}, {101, 180, 20},
     };
     for (const Case &c : cases) {
         const auto axis = RankChartView::rankAxis(c.best, c.worst);
-        EXPECT_EQ(std::tie(axis.low, axis.high, axis.interval), std::tie(c.axis.low, c.axis.high, c.axis.interval))
-            << c.best << ".." << c.worst;
-        EXPECT_LE(axis.low, c.best);
-        EXPECT_GE(axis.high, c.worst);
+        EXPECT_EQ(axis.anchor, c.best) << c.best << ".." << c.worst;
+        EXPECT_EQ(axis.interval, c.interval) << c.best << ".." << c.worst;
+        EXPECT_DOUBLE_EQ(axis.low, double(c.best) - double(c.interval) / 2) << c.best << ".." << c.worst;
+        EXPECT_DOUBLE_EQ(axis.high, double(c.worst) + double(c.interval) / 2) << c.best << ".." << c.worst;
     }
 }
 
@@ -94,6 +98,72 @@ TEST_F(RankChartTest, AnUnrankedCheckBreaksTheLine) {
     EXPECT_EQ(rank->labelFormat(), "#%.0f");
     EXPECT_EQ(rank->tickInterval(), 5.0);
     EXPECT_EQ(QString::asprintf(rank->labelFormat().toLatin1().constData(), 10.0000001), "#10");
+}
+
+// Every point and its marker lie whole inside the plot, the newest at the
+// right and the best rank at the top among them; the best rank is labelled.
+TEST_F(RankChartTest, EveryPointLiesWholeInsideThePlot) {
+    struct Case {
+        const char *name;
+        QList<RankObservation> observations;
+        qint64 best;
+    };
+    const Case cases[] = {
+        {"steady at #1", history({{5, 1}, {3, 1}, {1, 1}, {0, 1}}), 1},
+        {"peaks at #1", history({{20, 4}, {12, 1}, {6, 9}, {0, 1}}), 1},
+        {"a wide spread", history({{29, 40}, {15, 31}, {4, 8}, {0, 6}}), 6},
+    };
+    for (const Case &c : cases) {
+        RankChartView view(c.observations, ChartRange::month, clock);
+        view.resize(420, 320);
+        showWindow(view);
+        ASSERT_TRUE(view.showsChart()) << c.name;
+        view.chart()->setAnimationOptions(QChart::NoAnimation);
+        QCoreApplication::processEvents();
+        QScatterSeries *marks = nullptr;
+        for (QAbstractSeries *series : view.chart()->series())
+            if (series->type() == QAbstractSeries::SeriesTypeScatter)
+                marks = static_cast<QScatterSeries *>(series);
+        ASSERT_TRUE(marks) << c.name;
+        const qreal radius = marks->markerSize() / 2;
+        const QRectF plot = view.chart()->plotArea();
+        ASSERT_GT(plot.width(), 100) << c.name;
+        for (const QPointF &value : marks->points()) {
+            const QPointF at = view.chart()->mapToPosition(value, marks);
+            EXPECT_TRUE(plot.adjusted(radius, radius, -radius, -radius).contains(at))
+                << c.name << ": #" << value.y() << " at " << at.x() << "," << at.y() << " in " << plot.left() << ","
+                << plot.top() << " " << plot.width() << "x" << plot.height();
+        }
+        auto *rank = qobject_cast<QValueAxis *>(view.chart()->axes(Qt::Vertical).value(0));
+        ASSERT_TRUE(rank) << c.name;
+        EXPECT_EQ(rank->tickAnchor(), double(c.best)) << c.name;
+        EXPECT_LT(rank->min(), double(c.best)) << c.name;
+    }
+}
+
+// Two checks on one day draw the line, and the day is labelled once.
+TEST_F(RankChartTest, TwoChecksOnOneDayDrawTheLineAndLabelTheDayOnce) {
+    const QDateTime afternoon(QDate(2026, 12, 14), QTime(15, 0));
+    auto today = std::make_shared<Platform::VirtualClock>(afternoon);
+    RankChartView view({{afternoon.addSecs(-3 * 3600), 8}, {afternoon, 3}}, ChartRange::month, today);
+    view.resize(420, 320);
+    showWindow(view);
+    ASSERT_TRUE(view.showsChart());
+    ASSERT_EQ(lines(view).size(), 1);
+    EXPECT_EQ(lines(view).first()->count(), 2);
+    auto *days = qobject_cast<QCategoryAxis *>(view.chart()->axes(Qt::Horizontal).value(0));
+    ASSERT_TRUE(days);
+    ASSERT_EQ(days->categoriesLabels().size(), 1);
+    EXPECT_TRUE(days->categoriesLabels().first().contains("14")) << days->categoriesLabels().first().toStdString();
+
+    // Over a few days each date is labelled once, and only dates.
+    RankChartView week(history({{6, 9}, {5.5, 8}, {3, 7}, {0.1, 6}, {0, 5}}), ChartRange::week, clock);
+    days = qobject_cast<QCategoryAxis *>(week.chart()->axes(Qt::Horizontal).value(0));
+    ASSERT_TRUE(days);
+    const QStringList labels = days->categoriesLabels();
+    EXPECT_GE(labels.size(), 2);
+    EXPECT_LE(labels.size(), 4);
+    EXPECT_EQ(QSet<QString>(labels.begin(), labels.end()).size(), labels.size());
 }
 
 TEST_F(RankChartTest, TheRangePickerMovesTheWindow) {

@@ -129,7 +129,8 @@ TEST(TypeScale, BuildsEveryStyleFromTheRegisteredFamilies) {
         {TypeScale::heading(), "Inter", 20, QFont::DemiBold},    {TypeScale::headline(), "Inter", 15, QFont::DemiBold},
         {TypeScale::body(), "Inter", 13, QFont::Normal},         {TypeScale::bodyEmphasis(), "Inter", 13, QFont::DemiBold},
         {TypeScale::callout(), "Inter", 12, QFont::Normal},      {TypeScale::caption(), "Inter", 11, QFont::Normal},
-        {TypeScale::numeric(), "Inter", 13, QFont::DemiBold},    {TypeScale::largeNumeric(), "Inter", 28, QFont::DemiBold},
+        {TypeScale::numeric(), "Inter Tabular", 13, QFont::DemiBold},
+        {TypeScale::largeNumeric(), "Inter Tabular", 28, QFont::DemiBold},
     };
     for (const Style &style : styles) {
         EXPECT_EQ(style.font.family(), style.family);
@@ -147,4 +148,24 @@ TEST(TypeScale, BuildsEveryStyleFromTheRegisteredFamilies) {
     EXPECT_EQ(QFontInfo(TypeScale::code()).weight(), QFont::Normal);
     // The same object on every use.
     EXPECT_EQ(&TypeScale::body(), &TypeScale::body());
+}
+
+// Ranks, changes and scores line up in columns: the monospaced-digit styles
+// draw every digit at one width (Inter's tabular figures) and everything else
+// as Inter does; the other styles keep Inter's proportional digits.
+TEST(TypeScale, MonospacedDigitStylesDrawEveryDigitAtOneWidth) {
+    const QFont numericStyles[] = {TypeScale::numeric(), TypeScale::largeNumeric(), TypeScale::numeric(11)};
+    EXPECT_TRUE(QFontDatabase::families().contains("Inter Tabular"));   // registered with the other cuts
+    for (const QFont &font : numericStyles) {
+        EXPECT_EQ(QFontInfo(font).family(), "Inter Tabular");
+        const QFontMetricsF metrics(font);
+        const qreal zero = metrics.horizontalAdvance(QLatin1Char('0'));
+        for (char digit = '1'; digit <= '9'; ++digit)
+            EXPECT_EQ(metrics.horizontalAdvance(QLatin1Char(digit)), zero) << digit << " at " << font.pixelSize();
+        EXPECT_EQ(metrics.horizontalAdvance("#1 Rank"), metrics.horizontalAdvance("#8 Rank"));
+        const QFontMetricsF inter(TypeScale::inter(font.pixelSize(), QFont::DemiBold));
+        EXPECT_EQ(metrics.horizontalAdvance("Rank"), inter.horizontalAdvance("Rank"));
+    }
+    const QFontMetricsF text(TypeScale::bodyEmphasis());
+    EXPECT_LT(text.horizontalAdvance(QLatin1Char('1')), text.horizontalAdvance(QLatin1Char('0')));
 }

@@ -27,6 +27,21 @@ double contrast(const QColor &a, const QColor &b) {
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
+struct Pair {
+    PaletteRole front;
+    PaletteRole back;
+};
+
+void expectContrast(std::initializer_list<Pair> pairs, double minimum) {
+    for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark})
+        for (const Pair &pair : pairs) {
+            const double ratio = contrast(Palette::color(pair.front, scheme), Palette::color(pair.back, scheme));
+            EXPECT_GE(ratio, minimum) << Palette::name(pair.front).toStdString() << " on "
+                                      << Palette::name(pair.back).toStdString()
+                                      << (scheme == ColorScheme::dark ? " (dark)" : " (light)");
+        }
+}
+
 } // namespace
 
 TEST(Palette, EveryRoleHasALightAndADarkValueAndItsName) {
@@ -43,21 +58,41 @@ TEST(Palette, EveryRoleHasALightAndADarkValueAndItsName) {
 // Text must stay legible: Ink and Muted on Base and on Surface at 4.5:1 or more,
 // and the labels the components put on coloured fills likewise.
 TEST(Palette, TextReachesAContrastOfFourAndAHalfInBothSchemes) {
-    struct Pair { PaletteRole text; PaletteRole background; };
-    const Pair pairs[] = {
+    expectContrast({
         {PaletteRole::Ink, PaletteRole::Base},        {PaletteRole::Ink, PaletteRole::Surface},
         {PaletteRole::Muted, PaletteRole::Base},      {PaletteRole::Muted, PaletteRole::Surface},
         {PaletteRole::ButtonPrimaryLabel, PaletteRole::ButtonPrimaryFill},
         {PaletteRole::Surface, PaletteRole::Success}, {PaletteRole::Surface, PaletteRole::Warning},
-        {PaletteRole::Surface, PaletteRole::Danger},  {PaletteRole::Ink, PaletteRole::AccentSoft},
-    };
-    for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark})
-        for (const Pair &pair : pairs) {
-            const double ratio = contrast(Palette::color(pair.text, scheme), Palette::color(pair.background, scheme));
-            EXPECT_GE(ratio, 4.5) << Palette::name(pair.text).toStdString() << " on "
-                                  << Palette::name(pair.background).toStdString()
-                                  << (scheme == ColorScheme::dark ? " (dark)" : " (light)");
-        }
+        {PaletteRole::Surface, PaletteRole::Danger},  {PaletteRole::Surface, PaletteRole::Muted},
+        {PaletteRole::Ink, PaletteRole::AccentSoft},
+        {PaletteRole::Ink, PaletteRole::ControlTrack},   // segment titles on the segmented control's track
+        {PaletteRole::Muted, PaletteRole::ControlTrack},
+        {PaletteRole::Ink, PaletteRole::Border},         // segment badge counts
+    }, 4.5);
+}
+
+// Controls stay visible: the edge of a control and the mark of its state reach
+// 3:1 against what lies next to them, in both schemes.
+TEST(Palette, ControlEdgesAndStatesReachAContrastOfThreeInBothSchemes) {
+    expectContrast({
+        // Outlines and hairlines on the window: bars, cards, table headers, the segmented control's track.
+        {PaletteRole::Border, PaletteRole::Base},
+        // The selected segment's outline on the track.
+        {PaletteRole::Border, PaletteRole::ControlTrack},
+        // Outlines on raised surfaces: fields, secondary buttons, check boxes, switches that are off.
+        {PaletteRole::Muted, PaletteRole::Surface},
+        {PaletteRole::Muted, PaletteRole::ControlTrack},   // an off switch's knob on its track
+        // Primary buttons, switches that are on, checked boxes, progress on its track.
+        {PaletteRole::ButtonPrimaryFill, PaletteRole::Base},
+        {PaletteRole::ButtonPrimaryFill, PaletteRole::Surface},
+        {PaletteRole::ButtonPrimaryFill, PaletteRole::ControlTrack},
+        {PaletteRole::Brass, PaletteRole::ControlTrack},
+        // Chart lines, metric bars and rank-change marks.
+        {PaletteRole::Brass, PaletteRole::Base},   {PaletteRole::Brass, PaletteRole::Surface},
+        {PaletteRole::Success, PaletteRole::Base}, {PaletteRole::Success, PaletteRole::Surface},
+        {PaletteRole::Warning, PaletteRole::Base}, {PaletteRole::Warning, PaletteRole::Surface},
+        {PaletteRole::Danger, PaletteRole::Base},  {PaletteRole::Danger, PaletteRole::Surface},
+    }, 3.0);
 }
 
 class AppearanceTest : public ViewTest::ViewFixture {

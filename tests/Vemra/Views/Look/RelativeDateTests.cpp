@@ -1,5 +1,7 @@
 #include "Vemra/Views/Look/RelativeDate.h"
 
+#include "../ViewTestSupport.h"
+
 #include <gtest/gtest.h>
 
 using namespace Vemra;
@@ -36,6 +38,44 @@ TEST(RelativeDate, NamesTheLargestWholeUnitWithNamedFormsAndWideUnits) {
     for (const Case &c : cases)
         EXPECT_EQ(RelativeDate::format(now.addSecs(c.seconds), now, english), c.text) << c.seconds;
     EXPECT_EQ(RelativeDate::format(now.addSecs(-86400), now, QLocale(QLocale::German, QLocale::Germany)), "gestern");
+    EXPECT_EQ(RelativeDate::format(now.addSecs(-2 * 60), now, QLocale(QLocale::German, QLocale::Germany)),
+              "vor 2 Minuten");
+}
+
+// A desktop without a language setting runs in the C locale: English texts
+// with English plural rules, not "1 minutes ago".
+TEST(RelativeDate, TheCLocaleWritesEnglishWithItsPluralRules) {
+    const QLocale c = QLocale::c();
+    EXPECT_EQ(RelativeDate::format(now.addSecs(-60), now, c), "1 minute ago");
+    EXPECT_EQ(RelativeDate::format(now.addSecs(-1), now, c), "1 second ago");
+    EXPECT_EQ(RelativeDate::format(now.addSecs(-2 * 3600), now, c), "2 hours ago");
+    EXPECT_EQ(RelativeDate::format(now.addSecs(-86400), now, c), "yesterday");
+}
+
+class RelativeDateTicking : public ViewTest::ViewFixture {};
+
+// What shows a relative time works it out again on every minute while it is
+// visible, and when it is shown again; hidden, it is left alone.
+TEST_F(RelativeDateTicking, KeepCurrentRefreshesOnTheMinuteWhileVisible) {
+    QWidget window;
+    auto *label = new QWidget(&window);
+    int refreshes = 0;
+    RelativeDate::keepCurrent(label, [&refreshes] { ++refreshes; });
+    RelativeDate::MinuteTicker::shared().tick();
+    EXPECT_EQ(refreshes, 0);   // not shown yet
+    showWindow(window, QSize(100, 100));
+    EXPECT_EQ(refreshes, 1);
+    RelativeDate::MinuteTicker::shared().tick();
+    RelativeDate::MinuteTicker::shared().tick();
+    EXPECT_EQ(refreshes, 3);
+    window.hide();
+    RelativeDate::MinuteTicker::shared().tick();
+    EXPECT_EQ(refreshes, 3);
+    window.show();
+    EXPECT_EQ(refreshes, 4);
+    delete label;
+    RelativeDate::MinuteTicker::shared().tick();
+    EXPECT_EQ(refreshes, 4);
 }
 
 // Months and years are calendar months and years, not blocks of 30 and 365 days.

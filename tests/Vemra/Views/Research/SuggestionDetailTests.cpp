@@ -10,6 +10,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTest>
@@ -172,6 +173,27 @@ TEST_F(SuggestionDetailTest, SavesKeepShowAllTheFocusAndTheScrollAndChangeOnlyWh
     EXPECT_EQ(QApplication::focusWidget(), focused);
     EXPECT_EQ(detail->analyzeButton(), analyze);
     EXPECT_EQ(detail->verticalScrollBar()->value(), scrolled);
+}
+
+// Even spacing in the numbers card: every wrapped caption is exactly as tall
+// as its lines at the width it has, one line or several.
+TEST_F(SuggestionDetailTest, NumbersCardCaptionsTakeJustTheirLines) {
+    const TrackedApp app = appWithCompetitors();
+    auto s = suggestion(app, "sleep sounds");
+    s.popularity = 64;
+    s.difficulty = 38;
+    save(s);
+    auto detail = makeDetail(s.persistentID);
+    showWindow(*detail, {460, 1000});
+    const auto *numbers = detail->findChild<QWidget *>("suggestionDetail.numbers");
+    ASSERT_TRUE(numbers);
+    int captions = 0;
+    for (const QLabel *label : numbers->findChildren<QLabel *>())
+        if (label->wordWrap()) {
+            ++captions;
+            EXPECT_EQ(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
+        }
+    EXPECT_EQ(captions, 4);   // three metrics and the competitors
 }
 
 TEST_F(SuggestionDetailTest, Screenshots) {

@@ -1,0 +1,65 @@
+#include "Vemra/Views/Components/CheckBoxStyle.h"
+
+#include "Vemra/Views/Look/Palette.h"
+#include "Vemra/Views/Look/Symbols.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QPainter>
+#include <QProxyStyle>
+#include <QStyleOption>
+
+namespace Vemra {
+
+namespace {
+
+class CheckBoxStyle final : public QProxyStyle {
+public:
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                       const QWidget *widget) const override {
+        if (element != PE_IndicatorCheckBox) {
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            return;
+        }
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        if (!(option->state & State_Enabled))
+            painter->setOpacity(painter->opacity() * 0.5);
+        const bool on = option->state & (State_On | State_NoChange);
+        const bool keyboardFocus = (option->state & State_HasFocus) && (option->state & State_KeyboardFocusChange);
+        const qreal side = std::min(option->rect.width(), option->rect.height());
+        const QRectF box(option->rect.x() + (option->rect.width() - side) / 2.0,
+                         option->rect.y() + (option->rect.height() - side) / 2.0, side, side);
+        const qreal line = keyboardFocus ? 2.0 : 1.0;
+        const QRectF edge = box.adjusted(line / 2, line / 2, -line / 2, -line / 2);
+        painter->setBrush(Palette::color(on ? PaletteRole::ButtonPrimaryFill : PaletteRole::Surface));
+        painter->setPen(QPen(Palette::color(on ? PaletteRole::ButtonPrimaryFill : PaletteRole::Muted), line));
+        if (on && keyboardFocus)
+            painter->setPen(QPen(Palette::color(PaletteRole::Ink), line));
+        painter->drawRoundedRect(edge, 3.5, 3.5);
+        if (on) {
+            const QString mark = option->state & State_NoChange ? QStringLiteral("minus") : QStringLiteral("checkmark");
+            Symbols::paint(*painter, box.adjusted(2, 2, -2, -2), mark, Palette::color(PaletteRole::ButtonPrimaryLabel),
+                           SymbolWeight::bold);
+        }
+        painter->restore();
+    }
+};
+
+QStyle *checkBoxStyle() {
+    // On the application's style; destroyed with the application.
+    static QStyle *style = [] {
+        auto *proxy = new CheckBoxStyle;
+        proxy->setParent(qApp);
+        return proxy;
+    }();
+    return style;
+}
+
+} // namespace
+
+void applyCheckBoxLook(QCheckBox *box) {
+    box->setStyle(checkBoxStyle());
+}
+
+} // namespace Vemra
