@@ -218,10 +218,7 @@ TEST_F(PipelineTest, ACancelledAppDiscoveryEndsWithoutASentence) {
     Platform::CancellationSource source;
     auto running = pipeline.runApp(100, us, 81, {}, onProgress, source.token());
     // Let the paced requests go out until the three autocomplete requests hang.
-    for (int i = 0; i < 200 && count(Endpoint::hints) < 3; ++i) {
-        TestSupport::spinFor(5);
-        clock->advanceToNextDeadline();
-    }
+    ASSERT_TRUE(TestSupport::spinUntil([&] { return count(Endpoint::hints) >= 3; }, clock.get()));
     ASSERT_EQ(count(Endpoint::hints), 3);
     source.cancel();
     EXPECT_EQ(run(std::move(running)), DiscoveryOutcome{});

@@ -25,4 +25,17 @@ void spinFor(int ms) {
     waitFor(never, ms);
 }
 
+bool spinUntil(const std::function<bool()> &holds, Platform::VirtualClock *clock, int realTimeoutMs) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!holds()) {
+        if (timer.elapsed() >= realTimeoutMs)
+            return holds();
+        spinFor(5);
+        if (clock && clock->sleeperCount() > 0)
+            clock->advanceToNextDeadline();
+    }
+    return true;
+}
+
 } // namespace TestSupport

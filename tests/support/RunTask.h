@@ -93,6 +93,13 @@ T runTask(QCoro::Task<T> task, int realTimeoutMs = 60000) {
 // Runs the real event loop for `ms` milliseconds (lets sockets and timers work).
 void spinFor(int ms);
 
+// Runs the real event loop until `holds()` is true or `realTimeoutMs` passed;
+// with a clock, jumps it to its next deadline whenever the loop was quiet for
+// a moment while something sleeps on it. Gives holds(). The limit is generous
+// and the wait ends as soon as the state holds.
+bool spinUntil(const std::function<bool()> &holds, Platform::VirtualClock *clock = nullptr,
+               int realTimeoutMs = 60000);
+
 template <typename T>
 T runVirtual(Platform::VirtualClock &clock, QCoro::Task<T> task, int realTimeoutMs = 60000, int quietMs = 15) {
     auto outcome = std::make_shared<TaskOutcome<T>>();

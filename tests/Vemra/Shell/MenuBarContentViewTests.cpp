@@ -199,9 +199,7 @@ TEST_F(TrayPanel, RefreshRunsEveryKeywordAndTheStatusFollowsTheRun) {
     screenshots("refreshing");
 
     appStore.releaseHeld();
-    for (int i = 0; i < 200 && runner.isRefreshing(); ++i)
-        TestSupport::spinFor(10);
-    ASSERT_FALSE(runner.isRefreshing());
+    ASSERT_TRUE(TestSupport::spinUntil([&] { return !runner.isRefreshing(); }));
     EXPECT_EQ(label("trayPanel.status"), "Updated now");
     EXPECT_TRUE(view->refreshButton()->isEnabled());
     // The run's event shows without reopening the panel.

@@ -319,18 +319,10 @@ TEST_F(TrackingFixture, RunQueuesPopularityMeasurementsOfItsTerms) {
     appStore.setRanking("habit tracker", "us", {11});
     runAll();
     // The follow-up runs on its own; give it time to reach the App Store.
-    for (int i = 0; i < 100 && metricsStore->callCount(Op::hints) == 0; ++i) {
-        TestSupport::spinFor(10);
-        if (clock->sleeperCount() > 0)
-            clock->advanceToNextDeadline();
-    }
+    TestSupport::spinUntil([&] { return metricsStore->callCount(Op::hints) > 0; }, clock.get());
     ASSERT_GT(metricsStore->callCount(Op::hints), 0);
     EXPECT_TRUE(QString("habit tracker").startsWith(metricsStore->calls(Op::hints).first().term));
-    for (int i = 0; i < 200 && metrics.isRunning(); ++i) {
-        TestSupport::spinFor(5);
-        if (clock->sleeperCount() > 0)
-            clock->advanceToNextDeadline();
-    }
+    EXPECT_TRUE(TestSupport::spinUntil([&] { return !metrics.isRunning(); }, clock.get()));
 }
 
 // A job whose writes the store refuses records nothing: no snapshot, no event,
