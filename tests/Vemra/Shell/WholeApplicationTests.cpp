@@ -221,7 +221,9 @@ protected:
         expectCleanExit();
     }
 
+    // Taken once every motion has ended, so no picture is caught mid-slide or mid-fade.
     void screenshot(const QString &name, const QString &widget = "trayPanel") {
+        EXPECT_TRUE(ui.waitFor(widget, "settled")) << ui.lastError().toStdString();
         EXPECT_TRUE(ui.grab(widget, ShellTests::screenshotPath(name))) << ui.lastError().toStdString();
     }
 
@@ -431,7 +433,7 @@ TEST_F(WholeApplication, ANewUserAddsAnAppTracksKeywordsAndSeesTheirRanks) {
     EXPECT_EQ(ui.text("keywordColumn/appName"), "Photo Lab");
     // A new app opens the suggested-keywords sheet; this user adds by hand.
     ASSERT_TRUE(ui.waitFor("keywordDiscovery.notNow", "visible"));
-    screenshot("app-main-window-discovery-sheet", "main");
+    screenshot("app-main-window-discovery-sheet", "keywordDiscovery");
     ASSERT_TRUE(ui.click("keywordDiscovery.notNow"));
     ASSERT_TRUE(ui.waitFor("keywordDiscovery.notNow", "hidden"));
 

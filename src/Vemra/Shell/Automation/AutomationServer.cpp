@@ -1,5 +1,7 @@
 #include "Vemra/Shell/Automation/AutomationServer.h"
 
+#include "Vemra/Views/Look/Motion.h"
+
 #ifdef VEMRA_AUTOMATION
 
 #include <QAbstractButton>
@@ -525,6 +527,8 @@ bool AutomationServer::conditionHolds(const QString &name, const QString &condit
     }
     if (condition == QLatin1String("active"))
         return target.widget && target.widget->window()->isActiveWindow();
+    if (condition == QLatin1String("settled"))
+        return target.widget && target.widget->isVisible() && runningMotionCount() == 0;
     const bool visible = target.widget ? target.widget->isVisible() : target.action && actionShown(target.action);
     const bool enabled = target.widget ? target.widget->isEnabled() : target.action && target.action->isEnabled();
     const QString text = target.widget ? widgetText(target.widget) : target.action ? target.action->text() : QString();

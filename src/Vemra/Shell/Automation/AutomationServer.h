@@ -39,7 +39,8 @@
 //                                       "active" (its window is the active window), "open" (ready
 //                                       for a click: a window or popup that is shown, exposed and
 //                                       painted since it was shown, and is the open popup when it is
-//                                       one; an action shown in such a menu)
+//                                       one; an action shown in such a menu), "settled" (shown,
+//                                       and no motion of the application is running)
 //   ["grab", name, file]              → saves the widget as a PNG file
 //   ["first-paint"]                   → answers once the window "main" has been painted:
 //                                       {"monotonicNs": CLOCK_MONOTONIC at that paint,

@@ -92,6 +92,12 @@ Motion staggeredEntryAnimation(int index) {
     return standardMotion().delayed(int(std::lround(std::max(0, index) * 80.0)));
 }
 
+namespace {
+int runningMotions = 0;   // the main thread's; animations live there
+} // namespace
+
+int runningMotionCount() { return runningMotions; }
+
 QAbstractAnimation *animate(QObject *owner, qreal from, qreal to, const Motion &motion,
                             std::function<void(qreal)> apply) {
     auto *animation = new QVariantAnimation();
@@ -112,6 +118,9 @@ QAbstractAnimation *animate(QObject *owner, qreal from, qreal to, const Motion &
     }
     // The animation reports its last value when it ends, whatever the curve.
     QObject::connect(running, &QAbstractAnimation::finished, owner, [apply, to] { apply(to); });
+    // Stopped, finished or ended with its owner, the animation is deleted.
+    ++runningMotions;
+    QObject::connect(running, &QObject::destroyed, [] { --runningMotions; });
     running->start(QAbstractAnimation::DeleteWhenStopped);
     return running;
 }

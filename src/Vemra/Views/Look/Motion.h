@@ -58,6 +58,9 @@ double springValue(double t, double response, double dampingFraction);
 QAbstractAnimation *animate(QObject *owner, qreal from, qreal to, const Motion &motion,
                             std::function<void(qreal)> apply);
 
+// How many animations that animate() started are still running.
+int runningMotionCount();
+
 // How a banner comes and goes: a fade, combined with a scale from
 // `scaleFrom` about its centre (1 = no scale).
 struct Transition {
