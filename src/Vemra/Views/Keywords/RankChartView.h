@@ -23,6 +23,7 @@
 
 class QChart;
 class QChartView;
+class QBoxLayout;
 class QStackedLayout;
 
 namespace Vemra {
@@ -59,6 +60,9 @@ public:
     bool showsChart() const;
 
     SegmentedControl *rangePicker() const { return m_picker; }
+    // Lays the header out for a card `width` wide: the range picker beside the
+    // title, or under it when there is no room for both on one line.
+    void fitHeader(int width);
     QChart *chart() const { return m_chart; }
     EmptyStateView *emptyState() const { return m_empty; }
 
@@ -81,6 +85,8 @@ private:
     ChartRange m_range;
     std::shared_ptr<Platform::Clock> m_clock;
     SegmentedControl *m_picker;
+    QWidget *m_title;
+    QBoxLayout *m_header;
     QStackedLayout *m_body;
     EmptyStateView *m_empty;
     QChartView *m_chartView;
