@@ -257,7 +257,7 @@ void AppSidebarRow::fitSecondLine() {
     const QString all = m_flags->text();
     int shown = 0;
     if (whole(m_flags, all) <= left) {
-        shown = whole(m_flags, all);
+        shown = left;   // all the room left: the label's own eliding measures emoji a little wider
     } else {
         const QStringList flags = all.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         for (qsizetype n = flags.size() - 1; n >= 1 && !shown; --n) {
