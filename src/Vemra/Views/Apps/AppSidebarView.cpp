@@ -161,7 +161,9 @@ AppSidebarRow::AppSidebarRow(const AppSidebarRowData &data, QWidget *parent) : Q
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_Hover);
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(8, 4, 8, 4);
+    // 4 on the right: the options glyph has air of its own inside its frame, and the
+    // count of the second line needs those points at the column's narrowest width.
+    row->setContentsMargins(8, 4, 4, 4);
     row->setSpacing(8);
 
     m_icon = new AppIconView(m_data.iconURL, 24, std::nullopt, this);
@@ -241,14 +243,33 @@ void AppSidebarRow::render() {
 void AppSidebarRow::fitSecondLine() {
     // The room of the two lines: the row less its margins, the icon, the
     // options button and the spacing between them.
-    const int room = width() - 8 - 24 - 8 - 8 - 16 - 8;
-    int taken = m_keywords->sizeHint().width() + 4;
+    const int room = width() - 8 - 24 - 8 - 8 - 16 - 4;
+    const int gap = 4;   // between the shown items of the line; the flexible space takes none
+    const auto whole = [](const QLabel *label, const QString &text) {
+        return std::max(label->fontMetrics().horizontalAdvance(text), label->fontMetrics().boundingRect(text).width());
+    };
+    int taken = std::max(m_keywords->sizeHint().width(), whole(m_keywords, m_keywords->text()));
     if (m_topTen->isVisibleTo(this))
-        taken += std::max(m_topTen->sizeHint().width(), m_topTen->fontMetrics().horizontalAdvance(m_topTen->text())) + 4;
-    // The flags get what the keyword count and the top-10 count leave; only
-    // when nothing is left does the top-10 count give way too. A cap, not a
-    // minimum: the row's own minimum width stays what it was.
-    m_flags->setMaximumWidth(std::max(0, room - taken));
+        taken += gap + whole(m_topTen, m_topTen->text());
+    // The flags get what is left: all of them, or as many whole flags as fit
+    // followed by "…" (the whole list in their tooltip), or none.
+    const int left = room - taken - gap;
+    const QString all = m_flags->text();
+    int shown = 0;
+    if (whole(m_flags, all) <= left) {
+        shown = left;   // all the room left: the label's own eliding measures emoji a little wider
+    } else {
+        const QStringList flags = all.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        for (qsizetype n = flags.size() - 1; n >= 1 && !shown; --n) {
+            const int width = whole(m_flags, flags.mid(0, n).join(QLatin1Char(' ')) + QStringLiteral(" \u2026"));
+            if (width <= left)
+                shown = width;
+        }
+    }
+    // A cap, not a minimum: the row's own minimum width stays what it was, and
+    // whatever the count needs is taken from the flags before the count.
+    m_flags->setMaximumWidth(shown);
+    m_flags->setVisible(shown > 0);   // hidden, it takes no spacing either
 }
 
 void AppSidebarRow::resizeEvent(QResizeEvent *event) {

@@ -106,7 +106,8 @@ KeywordDetailView::KeywordDetailView(const VemraEnvironment &environment, Persis
     setObjectName(QStringLiteral("keywordDetail"));
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A column narrower than the content scrolls sideways rather than cutting it.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     fillWithBase(viewport());
 
@@ -175,6 +176,12 @@ KeywordDetailView::KeywordDetailView(const VemraEnvironment &environment, Persis
                                        this);
     connect(saves, &StoreChangeBatch::changed, this, &KeywordDetailView::apply);
     reload(everything);
+}
+
+void KeywordDetailView::resizeEvent(QResizeEvent *event) {
+    QScrollArea::resizeEvent(event);
+    // The chart card is the column's width less the content's margins.
+    m_chart->fitHeader(viewport()->width() - 48);
 }
 
 QString KeywordDetailView::positionText() const {

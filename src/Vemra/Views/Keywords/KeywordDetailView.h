@@ -78,6 +78,9 @@ public:
     };
     static StorefrontText storefrontLabel(const QString &storefrontCode);
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     // The parts of the detail that read the store.
     enum Part { keywordPart = 1, historyPart = 2, eventsPart = 4, topAppsPart = 8, everything = 15 };

@@ -37,6 +37,8 @@ using Column = KeywordTableModel::Column;
 constexpr int tableRowHeight = 34;
 constexpr int keywordMinimum = 240;
 constexpr int keywordIdeal = 320;
+// Room after the last column, so its content never touches the scroll bar or the edge.
+constexpr int trailingGap = 12;
 constexpr int compactBelow = 900;
 constexpr qreal metricBarWidth = 58.0 / 3.0;
 constexpr int trendWidth = 76;
@@ -82,6 +84,21 @@ std::optional<int> clampedMetric(std::optional<qint64> value) {
     return int(std::clamp<qint64>(*value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
+// The last column the header shows: it carries the trailing gap.
+int lastShownColumn(const QHeaderView &header) {
+    for (int c = KeywordTableModel::columnTotal - 1; c > 0; --c)
+        if (!header.isSectionHidden(c))
+            return c;
+    return Column::keyword;
+}
+
+// A cell's room for its content: the last column's without the trailing gap.
+QRect contentRect(const QHeaderView *header, const QRect &rect, int column) {
+    if (header && column != Column::keyword && column == lastShownColumn(*header))
+        return rect.adjusted(0, 0, -trailingGap, 0);
+    return rect;
+}
+
 // Draws a component in a cell through the shared picture cache; the keys are
 // this table's own.
 template <class Make>
@@ -89,6 +106,31 @@ void paintComponent(QPainter *painter, const QString &key, const QRect &rect, Qt
     ComponentPicture::paint(*painter, QStringLiteral("keywordTable.") + key, rect, alignment,
                             [&make]() -> std::unique_ptr<QWidget> { return make(); });
 }
+
+// The shared column titles; the last column's title stays clear of its
+// trailing gap, and a change of width fits the columns again.
+class KeywordTableHeader : public TableHeader {
+public:
+    using TableHeader::TableHeader;
+    // Called whenever the header (the table's viewport width) changes size.
+    std::function<void()> resized;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override {
+        TableHeader::resizeEvent(event);
+        if (resized)
+            resized();
+    }
+    void paintSection(QPainter *painter, const QRect &section, int logicalIndex) const override {
+        const QRect content = contentRect(this, section, logicalIndex);
+        if (content != section) {
+            painter->fillRect(section, Palette::color(PaletteRole::Base));
+            painter->fillRect(QRect(section.left(), section.bottom(), section.width(), 1),
+                              Palette::color(PaletteRole::Border));
+        }
+        TableHeader::paintSection(painter, content, logicalIndex);
+    }
+};
 
 } // namespace
 
@@ -344,7 +386,8 @@ void KeywordTableDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
         painter->fillRect(option.rect, Palette::color(PaletteRole::AccentSoft));
 
     const KeywordRow &row = model->row(index.row());
-    const QRect cell = option.rect;
+    const auto *view = qobject_cast<const QTableView *>(option.widget);
+    const QRect cell = contentRect(view ? view->horizontalHeader() : nullptr, option.rect, index.column());
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     switch (Column(index.column())) {
@@ -464,7 +507,7 @@ KeywordTableView::KeywordTableView(ModelContext &context, TrackingRunner &runner
     setContextMenuPolicy(Qt::CustomContextMenu);
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(tr("Keywords"));
-    setHorizontalHeader(new TableHeader(this));
+    setHorizontalHeader(new KeywordTableHeader(this));
     verticalHeader()->hide();
     verticalHeader()->setDefaultSectionSize(tableRowHeight);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -473,9 +516,8 @@ KeywordTableView::KeywordTableView(ModelContext &context, TrackingRunner &runner
     header->setSortIndicatorShown(true);
     header->setMinimumSectionSize(40);
     header->setSectionResizeMode(QHeaderView::Fixed);
-    header->setSectionResizeMode(Column::keyword, QHeaderView::Stretch);
-    for (int c = 1; c < KeywordTableModel::columnTotal; ++c)
-        header->resizeSection(c, fixedWidth(Column(c)));
+    static_cast<KeywordTableHeader *>(header)->resized = [this] { fitColumns(); };
+    fitColumns();
 
     const auto applyColours = [this] {
         QPalette palette = this->palette();
@@ -619,6 +661,25 @@ void KeywordTableView::applyWidth(int width) {
     for (int c = 0; c < KeywordTableModel::columnTotal; ++c)
         if (KeywordTableModel::isCompactHidden(Column(c)))
             setColumnHidden(c, isCompact());
+    fitColumns();
+}
+
+void KeywordTableView::fitColumns() {
+    // The keyword column takes the room the others leave, down to its minimum; below
+    // that the table scrolls sideways. The last column carries the trailing gap.
+    QHeaderView *header = horizontalHeader();
+    const int last = lastShownColumn(*header);
+    int others = 0;
+    for (int c = 1; c < KeywordTableModel::columnTotal; ++c) {
+        const int width = fixedWidth(Column(c)) + (c == last ? trailingGap : 0);
+        if (header->sectionSize(c) != width && !header->isSectionHidden(c))
+            header->resizeSection(c, width);
+        if (!header->isSectionHidden(c))
+            others += width;
+    }
+    const int keyword = std::max(keywordMinimum, header->width() - others - (last == Column::keyword ? trailingGap : 0));
+    if (header->sectionSize(Column::keyword) != keyword)
+        header->resizeSection(Column::keyword, keyword);
 }
 
 void KeywordTableView::keyPressEvent(QKeyEvent *event) {

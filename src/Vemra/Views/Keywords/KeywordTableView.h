@@ -183,6 +183,7 @@ protected:
 
 private:
     void applyWidth(int width);
+    void fitColumns();
     void headerClicked(int section);
     void showHeaderIndicator();
     void syncSelection();

@@ -96,9 +96,11 @@ RankChartView::RankChartView(QList<RankingEngine::RankObservation> observations,
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(12);
 
-    auto *header = new QHBoxLayout;
+    auto *header = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_header = header;
     header->setSpacing(0);
     auto *title = new TextLabel(tr("History"), TypeScale::headline(), PaletteRole::Ink);
+    m_title = title;
     title->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     header->addWidget(title);
     header->addSpacing(8);
@@ -111,7 +113,7 @@ RankChartView::RankChartView(QList<RankingEngine::RankObservation> observations,
     connect(m_picker, &SegmentedControl::selectionWritten, this, [this](const QVariant &value) {
         setChosenRange(ChartRange(value.toInt()));
     });
-    header->addWidget(m_picker);
+    header->addWidget(m_picker, 0, Qt::AlignLeft);
     stack->addLayout(header);
 
     auto *body = new QWidget;
@@ -144,6 +146,12 @@ RankChartView::RankChartView(QList<RankingEngine::RankObservation> observations,
 
     connect(&Appearance::shared(), &Appearance::schemeChanged, this, [this] { rebuild(false); });
     rebuild(false);
+}
+
+void RankChartView::fitHeader(int width) {
+    // The range picker goes under the title when both do not fit side by side.
+    const int beside = 16 + m_title->sizeHint().width() + 8 + m_picker->sizeHint().width() + 16;
+    m_header->setDirection(width < beside ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
 }
 
 void RankChartView::setObservations(QList<RankingEngine::RankObservation> observations) {

@@ -24,6 +24,7 @@
 
 class QChart;
 class QChartView;
+class QBoxLayout;
 class QStackedLayout;
 
 namespace Vemra {
@@ -60,6 +61,9 @@ public:
     bool showsChart() const;
 
     SegmentedControl *rangePicker() const { return m_picker; }
+    // Lays the header out for a card `width` wide: the range picker beside the
+    // title, or under it when there is no room for both on one line.
+    void fitHeader(int width);
     QChart *chart() const { return m_chart; }
     EmptyStateView *emptyState() const { return m_empty; }
 
@@ -84,6 +88,8 @@ private:
     ChartRange m_range;
     std::shared_ptr<Platform::Clock> m_clock;
     SegmentedControl *m_picker;
+    QWidget *m_title;
+    QBoxLayout *m_header;
     QStackedLayout *m_body;
     EmptyStateView *m_empty;
     QChartView *m_chartView;

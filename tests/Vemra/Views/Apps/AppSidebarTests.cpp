@@ -204,9 +204,40 @@ TEST_F(AppSidebarTest, ANarrowRowCutsTheFlagsBeforeTheTopTenCount) {
         EXPECT_EQ(flags->isElided(), c.flagsCut) << flags->shownText().toStdString();
         // Nothing runs past the options button.
         EXPECT_LE(flags->geometry().right(), row.optionsButton()->geometry().left());
-        if (c.flagsCut) {
+        if (c.flagsCut && flags->isVisible()) {   // where none fits, the flags give way altogether
             EXPECT_EQ(flags->toolTip(), "US DE GB JP FR");
         }
+    }
+    StorefrontText::overrideFlagSupport(std::nullopt);
+}
+
+TEST_F(AppSidebarTest, TwoFlagsFitAtTheIdealWidthAndTheTopTenCountAtTheNarrowest) {
+    StorefrontText::overrideFlagSupport(false);
+    struct Case {
+        int width;
+        QString flags;
+        bool flagsWhole;
+    };
+    // 240 is the column's ideal width, 200 its narrowest.
+    for (const Case &c : {Case{240, "US DE", true}, Case{200, "US DE", false}, Case{200, "US", false},
+                          Case{320, "US DE GB", true}}) {
+        SCOPED_TRACE(c.width);
+        SCOPED_TRACE(c.flags.toStdString());
+        AppSidebarRow row(AppSidebarRowData{1, 1, "Halide Mark II", std::nullopt, 12, 3, 0, c.flags});
+        showWindow(row, {c.width, 40});
+        const auto *topTen = row.findChild<ElidedLabel *>("appSidebar.row.topTen");
+        const auto *flags = row.findChild<ElidedLabel *>("appSidebar.row.flags");
+        ASSERT_TRUE(topTen && flags);
+        EXPECT_FALSE(topTen->isElided()) << topTen->shownText().toStdString() << " in " << topTen->width();
+        if (c.flagsWhole) {
+            EXPECT_FALSE(flags->isElided()) << flags->shownText().toStdString() << " in " << flags->width();
+            EXPECT_EQ(flags->shownText(), c.flags);
+        }
+        // Side by side, and nothing runs past the options button.
+        if (flags->width() > 0)
+            EXPECT_LE(topTen->geometry().right(), flags->geometry().left());
+        EXPECT_LE(topTen->geometry().right(), row.optionsButton()->geometry().left());
+        EXPECT_LE(flags->geometry().right(), row.optionsButton()->geometry().left());
     }
     StorefrontText::overrideFlagSupport(std::nullopt);
 }

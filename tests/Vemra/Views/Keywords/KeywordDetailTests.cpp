@@ -1,6 +1,7 @@
 #include "Vemra/Views/Keywords/KeywordDetailView.h"
 
 #include "Vemra/Views/Components/AlertLogView.h"
+#include "Vemra/Views/Components/SegmentedControl.h"
 #include "Vemra/Views/Keywords/RankChartView.h"
 #include "Vemra/Views/Research/ResearchViews.h"
 #include "Vemra/Views/Research/TopAppsCard.h"
@@ -14,6 +15,7 @@
 #include <QApplication>
 #include <QChart>
 #include <QPointer>
+#include <QScrollBar>
 
 using namespace Vemra;
 using KeywordViewTests::KeywordViewFixture;
@@ -195,6 +197,36 @@ TEST_F(KeywordDetailTest, SavesKeepShowAllAndTheFocusAndTheChartPlaysOnlyForARan
     EXPECT_EQ(detail->chart()->chart()->animationOptions(), QChart::NoAnimation);
     detail->chart()->setChosenRange(ChartRange::week);
     EXPECT_EQ(detail->chart()->chart()->animationOptions(), QChart::SeriesAnimations);
+}
+
+TEST_F(KeywordDetailTest, ANarrowColumnKeepsEveryPartWholeAndWithinReach) {
+    Keyword keyword = addKeyword(app, "photo editor and collage maker", "us", true);
+    for (int i = 0; i < 6; ++i)
+        addCheck(keyword, 3 - i * 0.5, 10 - i);
+    // The detail column is 420 wide, narrower on a small screen.
+    for (const int width : {420, 300, 240}) {
+        SCOPED_TRACE(width);
+        auto detail = makeDetail(keyword, [] {});
+        showWindow(*detail, {width, 700});
+        animations->advance(600);
+        const QScrollBar *across = detail->horizontalScrollBar();
+        // What the column can show, scrolled as far as it goes.
+        const int reach = detail->viewport()->width() + (across->isVisible() ? across->maximum() : 0);
+        QList<QWidget *> parts{detail->closeButton(), detail->findChild<QWidget *>("detailUpdated"),
+                               detail->findChild<QWidget *>("detailTerm"), detail->findChild<QWidget *>("pausedBadge")};
+        for (QWidget *segment : detail->chart()->rangePicker()->segmentButtons())
+            parts << segment;
+        for (QWidget *part : parts) {
+            ASSERT_TRUE(part);
+            SCOPED_TRACE(part->objectName().toStdString() + " " + part->accessibleName().toStdString());
+            EXPECT_TRUE(part->isVisibleTo(detail.get()));
+            const QRect place(part->mapTo(detail->widget(), QPoint(0, 0)), part->size());
+            EXPECT_GE(place.left(), 0);
+            EXPECT_LE(place.right(), reach - 1);
+            // Whole: not squeezed under the width it asks for.
+            EXPECT_GE(part->width(), part->minimumSizeHint().width());
+        }
+    }
 }
 
 TEST_F(KeywordDetailTest, Screenshot) {

@@ -1,5 +1,6 @@
 #include "Vemra/Views/Keywords/KeywordTableView.h"
 #include "Vemra/Views/Look/Appearance.h"
+#include "Vemra/Views/Look/Palette.h"
 
 #include "KeywordViewFixture.h"
 
@@ -7,6 +8,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QPaintEvent>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -84,6 +86,41 @@ TEST_F(KeywordTableTest, NarrowTablesDropTheMarketAndScoreColumns) {
         showWindow(*table, {c.width, 300});
         EXPECT_EQ(table->measuredWidth(), c.width);
         EXPECT_EQ(table->visibleColumnTitles(), c.titles) << c.width;
+    }
+}
+
+TEST_F(KeywordTableTest, TheKeywordColumnKeepsItsMinimumAndTheLastColumnStandsClearOfTheEdge) {
+    auto table = makeTable();
+    // 120 high: three rows do not fit, so the vertical scroll bar shows.
+    for (const int width : {420, 620, 899, 900, 1200, 2000}) {
+        SCOPED_TRACE(width);
+        showWindow(*table, {width, 120});
+        const QHeaderView *header = table->horizontalHeader();
+        EXPECT_GE(header->sectionSize(KeywordTableModel::keyword), 240);
+        int last = KeywordTableModel::keyword;
+        for (int c = 0; c < KeywordTableModel::columnTotal; ++c)
+            if (!table->isColumnHidden(c))
+                last = c;
+        // Scrolled as far as it goes, the last column is whole, and nothing of it is
+        // drawn in the last 8 pixels before the scroll bar: it does not touch it.
+        QScrollBar *across = table->horizontalScrollBar();
+        const QScrollBar *down = table->verticalScrollBar();
+        ASSERT_TRUE(down->isVisible());
+        if (across->isVisible())
+            across->setValue(across->maximum());
+        const int edge = down->mapTo(table.get(), QPoint(0, 0)).x();
+        const int end = table->viewport()->geometry().left() + header->sectionViewportPosition(last) +
+                        header->sectionSize(last);
+        EXPECT_LE(end, edge) << "last column " << last;
+        const QImage image = ViewTest::grabImage(*table);
+        const QColor base = Palette::color(PaletteRole::Base);
+        int touching = 0;
+        for (int y = table->viewport()->geometry().top(); y < table->viewport()->geometry().bottom(); ++y)
+            for (int x = edge - 8; x < edge; ++x)
+                touching += !ViewTest::colorNear(image.pixelColor(x, y), base, 8);
+        EXPECT_EQ(touching, 0) << "last column " << last;
+        if (width >= 900)
+            EXPECT_FALSE(across->isVisible());   // room enough: nothing to scroll
     }
 }
 
