@@ -496,6 +496,10 @@ void AutomationServer::handle(QLocalSocket *socket, const QStringList &request) 
     if (command == QLatin1String("grab")) {
         if (!target.widget)
             return fail(socket, QStringLiteral("%1 is not a widget").arg(name));
+        // A text set a moment ago resizes its label only once the pending
+        // layouts have run; the picture shows the window as it will be drawn.
+        for (int pass = 0; pass < 3; ++pass)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         if (!target.widget->grab().save(request.value(2), "PNG"))
             return fail(socket, QStringLiteral("cannot write %1").arg(request.value(2)));
         return reply(socket, {});

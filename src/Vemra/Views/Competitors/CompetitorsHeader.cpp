@@ -3,6 +3,7 @@
 #include "Vemra/Views/Apps/MarketSwitcher.h"
 #include "Vemra/Views/Competitors/CompetitorsTabModel.h"
 
+#include "Vemra/Views/Components/MenuButton.h"
 #include "Vemra/Views/Components/StyledButton.h"
 #include "Vemra/Views/Look/Appearance.h"
 #include "Vemra/Views/Look/MenuText.h"
@@ -153,13 +154,10 @@ CompetitorsHeader::CompetitorsHeader(CompetitorsTabModel &model, Actions actions
     });
     first->addWidget(m_scan, 0, Qt::AlignVCenter);
 
-    m_more = new QToolButton;
+    m_more = new MenuButton;   // the title with its chevron on the text's line
     m_more->setObjectName(QStringLiteral("competitorsHeader.more"));
     m_more->setText(tr("More"));
     m_more->setFont(TypeScale::body());
-    m_more->setAutoRaise(true);
-    m_more->setPopupMode(QToolButton::InstantPopup);
-    m_more->setToolButtonStyle(Qt::ToolButtonTextOnly);
     // The menu is built once; render() only updates it (it may be open).
     m_menu = new QMenu(m_more);
     m_menu->setObjectName(QStringLiteral("competitorsHeader.moreMenu"));
