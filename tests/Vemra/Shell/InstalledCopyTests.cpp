@@ -10,10 +10,9 @@
 #include "VemraMCP/AssistantSetup.h"
 
 #include "support/AutomationClient.h"
+#include "support/RunTask.h"
 
 #include <QDir>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -21,7 +20,6 @@
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace Vemra;
@@ -55,18 +53,6 @@ QString entryValue(const QString &text, const QString &key) {
 QString readAll(const QString &path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
-template <class Done>
-bool waitUntil(Done done, int timeoutMs) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < timeoutMs) {
-        QEventLoop loop;
-        QTimer::singleShot(20, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return done();
 }
 
 TEST(InstalledCopy, InstallsAsADesktopApplicationAndTheInstalledCopyNamesItself) {
@@ -152,7 +138,7 @@ TEST(InstalledCopy, InstallsAsADesktopApplicationAndTheInstalledCopyNamesItself)
     // What logging out sends: an orderly end, as through Quit Vemra, which
     // also writes the window's frame.
     app.terminate();
-    ASSERT_TRUE(waitUntil([&] { return app.state() == QProcess::NotRunning; }, 60'000));
+    ASSERT_TRUE(TestSupport::spinUntil([&] { return app.state() == QProcess::NotRunning; }));
     EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(app.exitCode(), 0) << app.readAllStandardError().toStdString();
     EXPECT_TRUE(QSettings(home + "/.config/velquarisoft/Vemra.conf", QSettings::IniFormat).contains("mainWindow.frame"));
