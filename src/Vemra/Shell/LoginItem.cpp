@@ -174,6 +174,11 @@ QString LoginItem::statusText() {
     return statusText(status());
 }
 
+LoginItemAccess LoginItem::access() {
+    return {[] { return isEnabled(); }, [](bool enabled) { return setEnabled(enabled); },
+            [] { return statusText(); }};
+}
+
 bool LoginItem::setEnabled(bool enabled) {
     if (isRunningForPreviews())
         return false;

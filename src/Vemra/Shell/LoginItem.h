@@ -15,6 +15,8 @@
 //   an entry that cannot be read or is not one            → unknown ("Unknown")
 // In the preview host nothing is read or written and the item reads as off.
 // Failed changes are logged once (category loginItem) and reported as false.
+#include "Vemra/Views/Environment/LoginItemAccess.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -30,6 +32,8 @@ public:
     static QString statusText();
     static Status status();
     static QString statusText(Status status);
+    // This login item as the views take it (VemraEnvironment::loginItem).
+    static LoginItemAccess access();
 
     // $XDG_CONFIG_HOME/autostart/com.velquarisoft.Vemra.desktop.
     static QString entryPath();

@@ -4,7 +4,7 @@
 // over the same services. Its size and place are the scenes' (Scenes.h); when
 // its content widens it (the detail column opening) past its screen's right
 // edge, it moves left to stay on that screen.
-#include "Vemra/Shell/VemraEnvironment.h"
+#include "Vemra/Views/Environment/VemraEnvironment.h"
 
 #include <QMainWindow>
 

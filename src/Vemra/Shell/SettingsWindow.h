@@ -13,11 +13,10 @@
 // Object names: "settings" (the window), "settings.tabs" (the tab bar),
 // "settings.general", "settings.data", "settings.assistants" (the pages that
 // hold what the factory made).
-#include "Vemra/Shell/VemraEnvironment.h"
+#include "Vemra/Views/Environment/VemraEnvironment.h"
+#include "Vemra/Views/Settings/SettingsTab.h"
 
 #include <QWidget>
-
-#include <functional>
 
 class QStackedWidget;
 class QTabBar;
@@ -25,11 +24,6 @@ class QTabBar;
 namespace Vemra {
 
 class AppCommands;
-
-enum class SettingsTab { general, data, assistants };
-
-// Makes the content of one tab over the application's environment.
-using SettingsTabFactory = std::function<QWidget *(SettingsTab tab, const VemraEnvironment &environment)>;
 
 class SettingsWindow : public QWidget {
     Q_OBJECT

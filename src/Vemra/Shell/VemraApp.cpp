@@ -9,6 +9,7 @@
 #include "Vemra/Metrics/HintCacheStore.h"
 #include "Vemra/Metrics/MetricsService.h"
 #include "Vemra/Shell/FeedUpdateBackend.h"
+#include "Vemra/Shell/LoginItem.h"
 #include "Vemra/Shell/URLSession.h"
 #include "Vemra/Store/ModelContainer.h"
 #include "Vemra/Tracking/DailyActivity.h"
@@ -143,6 +144,7 @@ VemraEnvironment VemraApp::environment() {
     environment.analytics = m_analytics.get();
     environment.storeState = m_storeState.get();
     environment.assistants = m_assistants.get();
+    environment.loginItem = LoginItem::access();
     environment.launchTask = [app = QPointer<VemraApp>(this)] {
         if (app)
             app->runLaunchTask();

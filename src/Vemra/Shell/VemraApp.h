@@ -29,12 +29,12 @@
 // clients, every service and the two caches (the services hold plain
 // references to them). Nothing is replaced or released before the process
 // ends. Views never construct services: each scene root receives a
-// VemraEnvironment (VemraEnvironment.h) built by environment().
+// VemraEnvironment (Views/Environment/VemraEnvironment.h) built by environment().
 #include "AppStoreClient/AppStoreClient.h"
 #include "Platform/Clock.h"
 #include "Platform/UserDefaults.h"
 #include "Vemra/Shell/UpdaterService.h"
-#include "Vemra/Shell/VemraEnvironment.h"
+#include "Vemra/Views/Environment/VemraEnvironment.h"
 
 #include <QObject>
 

@@ -1,7 +1,7 @@
 #include "Vemra/Views/Apps/AppViewServices.h"
 
-#include "Vemra/Shell/VemraEnvironment.h"
 #include "Vemra/Store/ModelContainer.h"
+#include "Vemra/Views/Environment/VemraEnvironment.h"
 
 namespace Vemra {
 

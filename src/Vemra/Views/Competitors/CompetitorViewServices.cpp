@@ -1,8 +1,8 @@
 #include "Vemra/Views/Competitors/CompetitorViewServices.h"
 
 #include "Vemra/Discovery/DiscoveryService.h"
-#include "Vemra/Shell/VemraEnvironment.h"
 #include "Vemra/Store/ModelContainer.h"
+#include "Vemra/Views/Environment/VemraEnvironment.h"
 
 #include <QPointer>
 

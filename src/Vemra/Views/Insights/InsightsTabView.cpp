@@ -1,9 +1,9 @@
 #include "Vemra/Views/Insights/InsightsTabView.h"
 
-#include "Vemra/Shell/VemraEnvironment.h"
 #include "Vemra/Store/ModelContainer.h"
 #include "Vemra/Views/Components/EmptyStateView.h"
 #include "Vemra/Views/Components/SegmentedControl.h"
+#include "Vemra/Views/Environment/VemraEnvironment.h"
 #include "Vemra/Views/Insights/AsoBasicsCard.h"
 #include "Vemra/Views/Insights/InsightCard.h"
 #include "Vemra/Views/Insights/InsightsRules.h"

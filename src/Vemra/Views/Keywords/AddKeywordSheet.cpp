@@ -2,6 +2,7 @@
 
 #include "Vemra/Views/Apps/StorefrontPicker.h"
 #include "Vemra/Views/Components/StyledButton.h"
+#include "Vemra/Views/Environment/VemraEnvironment.h"
 #include "Vemra/Views/Keywords/KeywordViewSupport.h"
 #include "Vemra/Views/Look/Appearance.h"
 #include "Vemra/Views/Look/MenuText.h"
@@ -10,7 +11,6 @@
 #include "Vemra/Views/Look/TypeScale.h"
 
 #include "Vemra/Analytics/AnalyticsService.h"
-#include "Vemra/Shell/VemraEnvironment.h"
 #include "Vemra/Store/ModelContainer.h"
 #include "Vemra/Tracking/TrackingRunner.h"
 

@@ -30,11 +30,11 @@
 //   });
 #include "Vemra/Views/Components/PerAppPreferences.h"
 #include "Vemra/Views/Components/SegmentedControl.h"
+#include "Vemra/Views/Environment/VemraEnvironment.h"
 #include "Vemra/Views/Keywords/KeywordFilter.h"
 #include "Vemra/Views/Keywords/KeywordTab.h"
 #include "Vemra/Views/Keywords/OpenSuggestionCount.h"
 
-#include "Vemra/Shell/VemraEnvironment.h"
 #include "Vemra/Store/StoreChanges.h"
 #include "Vemra/Store/TrackedApp.h"
 

@@ -16,8 +16,8 @@
 // time), which later updates that same card with new inputs, and shows
 // nothing there while no factory is set.
 #include "Vemra/Views/Components/Badges.h"
+#include "Vemra/Views/Environment/VemraEnvironment.h"
 
-#include "Vemra/Shell/VemraEnvironment.h"
 #include "Vemra/Store/Keyword.h"
 #include "Vemra/Store/RankSnapshot.h"
 #include "Vemra/Store/StoreChanges.h"

@@ -4,6 +4,7 @@
 #include "Vemra/Views/Components/Badges.h"
 #include "Vemra/Views/Components/FieldChrome.h"
 #include "Vemra/Views/Components/StyledButton.h"
+#include "Vemra/Views/Environment/VemraEnvironment.h"
 #include "Vemra/Views/Keywords/KeywordViewSupport.h"
 #include "Vemra/Views/Look/Appearance.h"
 #include "Vemra/Views/Look/MenuText.h"
@@ -13,7 +14,6 @@
 
 #include "Vemra/Analytics/AnalyticsService.h"
 #include "Vemra/Metrics/HintCacheStore.h"
-#include "Vemra/Shell/VemraEnvironment.h"
 #include "Vemra/Store/ModelContainer.h"
 #include "Vemra/Tracking/TrackingRunner.h"
 

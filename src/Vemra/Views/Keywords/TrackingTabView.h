@@ -23,13 +23,13 @@
 // the user's changes (filterEdited, selectionWritten) and takes the column's
 // values back (setFilter, setSelection).
 #include "Vemra/Views/Components/PerAppPreferences.h"
+#include "Vemra/Views/Environment/VemraEnvironment.h"
 #include "Vemra/Views/Keywords/KeywordFilter.h"
 #include "Vemra/Views/Keywords/KeywordRow.h"
 #include "Vemra/Views/Keywords/KeywordSort.h"
 #include "Vemra/Views/Keywords/OpenSuggestionCount.h"
 #include "Vemra/Views/Apps/TopAppsIndex.h"
 
-#include "Vemra/Shell/VemraEnvironment.h"
 #include "Vemra/Store/StoreChanges.h"
 #include "Vemra/Store/TrackedApp.h"
 

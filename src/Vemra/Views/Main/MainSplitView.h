@@ -21,8 +21,8 @@
 // Object names: "mainSplit", "mainSplit.detailArea", "mainSplit.content",
 // "mainSplit.divider", "mainSplit.detailHost", "mainDetail",
 // "mainDetail.empty".
-#include "Vemra/Shell/VemraEnvironment.h"
 #include "Vemra/Store/RecordTypes.h"
+#include "Vemra/Views/Environment/VemraEnvironment.h"
 
 #include "Platform/Clock.h"
 

@@ -19,9 +19,9 @@
 // Services may be missing in tests (discovery, metrics, analytics, scheduler):
 // the calls that need one are then skipped.
 #include "Vemra/Views/Components/PerAppPreferences.h"
+#include "Vemra/Views/Environment/VemraEnvironment.h"
 #include "Vemra/Views/Keywords/KeywordTab.h"
 
-#include "Vemra/Shell/VemraEnvironment.h"
 #include "Vemra/Store/Keyword.h"
 #include "Vemra/Store/KeywordSuggestion.h"
 #include "Vemra/Store/RecordTypes.h"

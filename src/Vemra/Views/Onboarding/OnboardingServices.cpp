@@ -1,7 +1,7 @@
 #include "Vemra/Views/Onboarding/OnboardingServices.h"
 
-#include "Vemra/Shell/VemraEnvironment.h"
 #include "Vemra/Store/ModelContainer.h"
+#include "Vemra/Views/Environment/VemraEnvironment.h"
 
 namespace Vemra {
 
@@ -13,6 +13,7 @@ OnboardingServices OnboardingServices::from(const VemraEnvironment &environment)
     services.discovery = environment.discovery;
     services.analytics = environment.analytics;
     services.notifications = environment.notifications;
+    services.loginItem = environment.loginItem;
     services.systemTrayAvailable = environment.systemTrayAvailable;
     return services;
 }

@@ -32,7 +32,7 @@ struct OnboardingServices {
     NotificationService *notifications = nullptr;   // null: the alert toggle stays off
     Platform::UserDefaults *defaults = nullptr;     // null: the standard defaults
     std::shared_ptr<Platform::Clock> clock;         // null: the system clock
-    GeneralSettings::LoginItemAccess loginItem = GeneralSettings::LoginItemAccess::system();
+    LoginItemAccess loginItem;                      // empty: reads as off
     // Whether the desktop shows tray icons now; null counts as no tray.
     std::function<bool()> systemTrayAvailable;
 

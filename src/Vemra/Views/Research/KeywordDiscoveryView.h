@@ -34,9 +34,9 @@
 // Hosting (the main window): a window-modal sheet over the window,
 //   auto *sheet = new KeywordDiscoveryView(environment, appID, storefront, {}, window);
 //   sheet->setAttribute(Qt::WA_DeleteOnClose); sheet->open();
-#include "Vemra/Shell/VemraEnvironment.h"
 #include "Vemra/Store/KeywordSuggestion.h"
 #include "Vemra/Store/TrackedApp.h"
+#include "Vemra/Views/Environment/VemraEnvironment.h"
 
 #include "AppStoreClient/Storefront.h"
 

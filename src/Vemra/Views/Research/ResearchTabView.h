@@ -39,11 +39,11 @@
 //   connect(tab, &ResearchTabView::openDetail, &column, &KeywordColumnView::openSuggestionDetail);
 //   connect(tab, &ResearchTabView::showTracked, &column, [&column](QString t, QString c) { column.show(t, c); });
 #include "Vemra/Views/Components/PerAppPreferences.h"
+#include "Vemra/Views/Environment/VemraEnvironment.h"
 #include "Vemra/Views/Keywords/KeywordFilter.h"
 #include "Vemra/Views/Research/ResearchRows.h"
 #include "Vemra/Views/Research/SuggestionSortState.h"
 
-#include "Vemra/Shell/VemraEnvironment.h"
 #include "Vemra/Store/TrackedApp.h"
 
 #include "Platform/Clock.h"

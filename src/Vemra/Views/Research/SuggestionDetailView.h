@@ -20,10 +20,10 @@
 //                            [..] { track that suggestion (DiscoveryService::track, "keywords_added") },
 //                            [..] { environment.metrics->measure({suggestionID}, appID); },
 //                            [..] { close the detail column });
-#include "Vemra/Shell/VemraEnvironment.h"
 #include "Vemra/Store/CompetitorApp.h"
 #include "Vemra/Store/KeywordSuggestion.h"
 #include "Vemra/Store/TermTopApps.h"
+#include "Vemra/Views/Environment/VemraEnvironment.h"
 
 #include "Platform/Clock.h"
 

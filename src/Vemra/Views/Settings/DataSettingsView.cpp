@@ -1,9 +1,9 @@
 #include "Vemra/Views/Settings/DataSettingsView.h"
 
-#include "Vemra/Shell/VemraEnvironment.h"
 #include "Vemra/Store/ModelContainer.h"
 #include "Vemra/Views/Components/FileDialogSavePanel.h"
 #include "Vemra/Views/Components/StyledButton.h"
+#include "Vemra/Views/Environment/VemraEnvironment.h"
 #include "Vemra/Views/Look/TextLabel.h"
 #include "Vemra/Views/Settings/DataSettings.h"
 #include "Vemra/Views/Settings/SettingsForm.h"

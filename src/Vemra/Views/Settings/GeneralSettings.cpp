@@ -1,7 +1,6 @@
 #include "Vemra/Views/Settings/GeneralSettings.h"
 
 #include "Vemra/Analytics/AnalyticsService.h"
-#include "Vemra/Shell/LoginItem.h"
 #include "Vemra/Tracking/NotificationService.h"
 #include "Vemra/Views/Settings/SettingsTexts.h"
 
@@ -23,11 +22,6 @@ QCoro::Task<void> requestPermission(QPointer<NotificationService> notifications)
 }
 
 } // namespace
-
-GeneralSettings::LoginItemAccess GeneralSettings::LoginItemAccess::system() {
-    return {[] { return LoginItem::isEnabled(); }, [](bool enabled) { return LoginItem::setEnabled(enabled); },
-            [] { return LoginItem::statusText(); }};
-}
 
 GeneralSettings::GeneralSettings(NotificationService *notifications, AnalyticsService *analytics,
                                  Platform::UserDefaults &defaults, LoginItemAccess loginItem, QObject *parent)

@@ -6,12 +6,13 @@
 // The three switches live in the user defaults ("autoRefreshEnabled" and
 // "notificationsEnabled", true when absent; "analyticsEnabled", false when
 // absent) and are written at once. Launch at login is the system's state
-// (LoginItem), read when the tab is shown; a change that fails turns the
+// (the environment's login item), read when the tab is shown; a change that fails turns the
 // switch back to the real state. Every change is reported as
 // "settings_changed" with "setting" and "value"; switching statistics off
 // reports nothing. Main thread only.
 #include "Vemra/Analytics/AnalyticsEventName.h"
 #include "Vemra/Tracking/NotificationCenter.h"
+#include "Vemra/Views/Environment/LoginItemAccess.h"
 
 #include "Analytics/AnalyticsEvent.h"
 #include "Platform/UserDefaults.h"
@@ -29,19 +30,14 @@ class NotificationService;
 class GeneralSettings : public QObject {
     Q_OBJECT
 public:
-    // The login item as the tab uses it; system() is LoginItem.
-    struct LoginItemAccess {
-        std::function<bool()> isEnabled;
-        std::function<bool(bool)> setEnabled;   // false when the change failed
-        std::function<QString()> statusText;
-        static LoginItemAccess system();
-    };
+    // The login item as the tab uses it (the shell's is the desktop's).
+    using LoginItemAccess = Vemra::LoginItemAccess;
     // Where the tab's usage events go; by default the analytics service.
     using TrackEvent = std::function<void(AnalyticsEventName, const Analytics::AnalyticsParams &)>;
 
     GeneralSettings(NotificationService *notifications, AnalyticsService *analytics,
                     Platform::UserDefaults &defaults = Platform::UserDefaults::standard(),
-                    LoginItemAccess loginItem = LoginItemAccess::system(), QObject *parent = nullptr);
+                    LoginItemAccess loginItem = {}, QObject *parent = nullptr);
 
     void setTrackEvent(TrackEvent track) { m_track = std::move(track); }
 

@@ -1,6 +1,6 @@
 #include "Vemra/Views/Settings/GeneralSettingsView.h"
 
-#include "Vemra/Shell/LegalLinks.h"
+#include "Vemra/Views/Environment/LegalLinks.h"
 #include "Vemra/Views/Look/Appearance.h"
 #include "Vemra/Views/Look/TextLabel.h"
 #include "Vemra/Views/Look/TypeScale.h"
@@ -37,8 +37,10 @@ TextLabel *link(const QString &text, const QUrl &url, const QString &objectName)
 } // namespace
 
 GeneralSettingsView::GeneralSettingsView(NotificationService *notifications, AnalyticsService *analytics,
-                                         QWidget *parent)
-    : GeneralSettingsView(std::make_unique<GeneralSettings>(notifications, analytics), parent) {}
+                                         LoginItemAccess loginItem, QWidget *parent)
+    : GeneralSettingsView(std::make_unique<GeneralSettings>(notifications, analytics,
+                                                            Platform::UserDefaults::standard(), std::move(loginItem)),
+                          parent) {}
 
 GeneralSettingsView::GeneralSettingsView(std::unique_ptr<GeneralSettings> model, QWidget *parent)
     : QWidget(parent), m_model(std::move(model)) {

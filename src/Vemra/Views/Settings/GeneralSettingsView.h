@@ -7,6 +7,8 @@
 // Object names: "general.launchAtLogin", "general.loginStatus",
 // "general.autoRefresh", "general.notifications", "general.notificationsCaption",
 // "general.analytics", "general.terms", "general.privacy".
+#include "Vemra/Views/Environment/LoginItemAccess.h"
+
 #include <QWidget>
 
 #include <memory>
@@ -22,7 +24,8 @@ class TextLabel;
 class GeneralSettingsView : public QWidget {
     Q_OBJECT
 public:
-    GeneralSettingsView(NotificationService *notifications, AnalyticsService *analytics, QWidget *parent = nullptr);
+    GeneralSettingsView(NotificationService *notifications, AnalyticsService *analytics, LoginItemAccess loginItem,
+                        QWidget *parent = nullptr);
     explicit GeneralSettingsView(std::unique_ptr<GeneralSettings> model, QWidget *parent = nullptr);
     ~GeneralSettingsView() override;
 

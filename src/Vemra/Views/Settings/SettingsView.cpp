@@ -9,7 +9,7 @@ namespace Vemra::SettingsView {
 
 QWidget *makeTab(SettingsTab tab, const VemraEnvironment &environment) {
     switch (tab) {
-    case SettingsTab::general: return new GeneralSettingsView(environment.notifications, environment.analytics);
+    case SettingsTab::general: return new GeneralSettingsView(environment.notifications, environment.analytics, environment.loginItem);
     case SettingsTab::data: return new DataSettingsView(environment);
     case SettingsTab::assistants:
         return new AssistantSettingsView(std::make_unique<AssistantSettings>(

@@ -3,7 +3,8 @@
 // them: the window asks for each tab's content once while it is built.
 //
 //   scenes.setSettingsTabFactory(&SettingsView::makeTab);
-#include "Vemra/Shell/SettingsWindow.h"
+#include "Vemra/Views/Environment/VemraEnvironment.h"
+#include "Vemra/Views/Settings/SettingsTab.h"
 
 namespace Vemra::SettingsView {
 

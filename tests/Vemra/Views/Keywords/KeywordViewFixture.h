@@ -6,9 +6,9 @@
 // events stay buffered, so they can be counted), private user defaults and
 // virtual time.
 #include "Vemra/Views/Components/PerAppPreferences.h"
+#include "Vemra/Views/Environment/VemraEnvironment.h"
 
 #include "Vemra/Analytics/AnalyticsService.h"
-#include "Vemra/Shell/VemraEnvironment.h"
 #include "Vemra/Store/ModelContainer.h"
 #include "Vemra/Store/StoreTestSupport.h"
 #include "Vemra/Tracking/NotificationService.h"

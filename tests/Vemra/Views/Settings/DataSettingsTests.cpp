@@ -1,5 +1,6 @@
 // The Data tab: counts, the export and its event, deleting all data as one
 // unit of work, and the confirmation.
+#include "Vemra/Views/Environment/VemraEnvironment.h"
 #include "Vemra/Views/Settings/DataSettings.h"
 #include "Vemra/Views/Settings/DataSettingsView.h"
 
@@ -7,7 +8,6 @@
 #include "Vemra/Discovery/DiscoveryService.h"
 #include "Vemra/Metrics/HintCacheStore.h"
 #include "Vemra/Metrics/MetricsService.h"
-#include "Vemra/Shell/VemraEnvironment.h"
 #include "Vemra/Tracking/SavePanel.h"
 #include "Vemra/Views/Components/FileDialogSavePanel.h"
 #include "Vemra/Views/Components/StyledButton.h"

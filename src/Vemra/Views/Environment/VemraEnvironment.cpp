@@ -1,4 +1,4 @@
-#include "Vemra/Shell/VemraEnvironment.h"
+#include "Vemra/Views/Environment/VemraEnvironment.h"
 
 #include <QEvent>
 #include <QWidget>

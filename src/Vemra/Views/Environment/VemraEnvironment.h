@@ -8,6 +8,8 @@
 // the settings window): the first time any of them is shown, the launch task
 // runs (the daily scheduler starts, then the analytics session); later
 // showings start nothing more.
+#include "Vemra/Views/Environment/LoginItemAccess.h"
+
 #include "AppStoreClient/AppStoreSearching.h"
 
 #include <functional>
@@ -42,6 +44,9 @@ struct VemraEnvironment {
     StoreState *storeState = nullptr;
     // The assistant server: its status, start() and stop() (AssistantServer.h).
     AssistantServer *assistants = nullptr;
+
+    // Launch at login (the shell's is the desktop's autostart entry).
+    LoginItemAccess loginItem;
 
     // The launch task of the application object.
     std::function<void()> launchTask;
