@@ -1,13 +1,13 @@
 #include "Vemra/Discovery/CompetitorScanner.h"
 
 #include "KeywordDiscovery/TextSupport.h"
+#include "KeywordMetrics/DifficultyEstimator.h"
 #include "Platform/Log.h"
 #include "Platform/Text.h"
 #include "RankingEngine/KeywordNormalizer.h"
 #include "Vemra/Analytics/AnalyticsService.h"
 #include "Vemra/Discovery/KeywordText.h"
 #include "Vemra/Discovery/SuggestionStore.h"
-#include "Vemra/Metrics/DifficultyEstimator.h"
 #include "Vemra/Metrics/KeywordMeasurement.h"
 #include "Vemra/Store/ModelContext.h"
 #include "Vemra/Tracking/RankingCache.h"
@@ -364,7 +364,7 @@ void CompetitorScanner::apply(const std::optional<SearchRanking> &ranking, Persi
     }
 
     KeywordMeasurement measurement(m_context, m_appStore, m_rankingCache, m_clock);
-    const auto breakdown = DifficultyEstimator::breakdown(*ranking, m_clock->now());
+    const auto breakdown = KeywordMetrics::DifficultyEstimator::breakdown(*ranking, m_clock->now());
     measurement.applyDifficulty(breakdown ? std::optional<qint64>(breakdown->score) : std::nullopt, ranking->term,
                                 ranking->storefront.code(), appID);
     measurement.save();

@@ -1,8 +1,8 @@
 #include "Vemra/Metrics/AnalysisRunner.h"
 
+#include "KeywordMetrics/DifficultyEstimator.h"
 #include "KeywordMetrics/PopularityCollector.h"
 #include "Platform/Async.h"
-#include "Vemra/Metrics/DifficultyEstimator.h"
 #include "Vemra/Metrics/KeywordMeasurement.h"
 #include "Vemra/Metrics/MetricsSupport.h"
 #include "Vemra/Store/ModelContext.h"
@@ -102,7 +102,7 @@ std::optional<QString> AnalysisRunner::apply(const Outcome &outcome, PersistentI
                 << QStringLiteral("Suggestion %1 could not be read: %2").arg(job.id).arg(stored.error().localizedDescription());
         if (auto suggestion = stored.valueOr(std::nullopt)) {
             const QDateTime now = m_clock->now();
-            const auto breakdown = DifficultyEstimator::breakdown(ranking, now);
+            const auto breakdown = KeywordMetrics::DifficultyEstimator::breakdown(ranking, now);
             suggestion->position = ranking.position(appAdamID);
             suggestion->positionCheckedAt = now;
             if (breakdown) {

@@ -10,6 +10,7 @@
 #include "Vemra/Store/ModelContext.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 
 namespace Vemra {
 
@@ -24,6 +25,19 @@ namespace {
 constexpr double userJobSeconds = 20.0;
 constexpr qint64 popularityLifetimeSeconds = 604'800;   // 7 days
 constexpr qint64 factsLifetimeSeconds = 2'592'000;      // 30 days
+
+// Runs on its own; whoever queued the jobs does not wait for it.
+QCoro::Task<void> enqueueInTurn(QPointer<MetricsService> metrics, std::vector<MetricsJob> jobs) {
+    for (MetricsJob &job : jobs) {
+        if (!metrics)
+            co_return;
+        try {
+            co_await metrics->enqueue(std::move(job), true);
+        } catch (const std::exception &) {
+            co_return;   // the service went away while we waited
+        }
+    }
+}
 } // namespace
 
 MetricsService::MetricsService(ModelContext &context, std::shared_ptr<AppStoreClient::AppStoreSearching> appStore,
@@ -118,6 +132,14 @@ QCoro::Task<void> MetricsService::enqueue(MetricsJob job, bool inBackground, Can
     if (!m_running)
         startRun();
     co_await waitUntilIdle(token);
+}
+
+void MetricsService::queuePopularity(std::vector<std::pair<PersistentID, QStringList>> termsByApp) {
+    std::vector<MetricsJob> jobs;
+    jobs.reserve(termsByApp.size());
+    for (auto &[appID, terms] : termsByApp)
+        jobs.push_back(MetricsJob::popularity(appID, std::move(terms)));
+    enqueueInTurn(QPointer<MetricsService>(this), std::move(jobs));
 }
 
 QCoro::Task<void> MetricsService::waitUntilIdle(CancellationToken token) {

@@ -14,6 +14,7 @@
 #include "Vemra/Metrics/MetricsJob.h"
 #include "Vemra/Store/StoreResult.h"
 #include "Vemra/Store/TrackedApp.h"
+#include "Vemra/Tracking/MetricsFollowUps.h"
 
 #include <QHash>
 #include <QList>
@@ -37,7 +38,7 @@ StoreResult<QHash<QString, QSet<QString>>> staleTermsByStorefront(const ModelCon
                                                     const std::optional<QSet<QString>> &terms,
                                                     const QDateTime &olderThan);
 
-class MetricsService : public QObject {
+class MetricsService : public QObject, public MetricsFollowUps {
     Q_OBJECT
 
 public:
@@ -57,6 +58,9 @@ public:
     // Queues the job (a job equal to a waiting one is not added again) and waits
     // until the queue has drained. Cancelling `token` only stops this caller's wait.
     QCoro::Task<void> enqueue(MetricsJob job, bool inBackground, Platform::CancellationToken token = {});
+    // A tracking run's follow-ups: one background popularity job per app, each
+    // enqueued once the one before it has drained; stops when the service goes.
+    void queuePopularity(std::vector<std::pair<PersistentID, QStringList>> termsByApp) override;
     // One user analysis of these suggestions (none: nothing happens).
     QCoro::Task<void> measure(QList<PersistentID> suggestionIDs, PersistentID appID,
                               Platform::CancellationToken token = {});

@@ -1,12 +1,11 @@
 #include "Vemra/Tracking/TrackingRunner.h"
 
 #include "AppStoreClient/AppStoreClientError.h"
+#include "KeywordMetrics/DifficultyEstimator.h"
 #include "Platform/Log.h"
 #include "Platform/Text.h"
 #include "RankingEngine/RankRules.h"
 #include "Vemra/Analytics/AnalyticsService.h"
-#include "Vemra/Metrics/DifficultyEstimator.h"
-#include "Vemra/Metrics/MetricsService.h"
 #include "Vemra/Store/PackedResultList.h"
 #include "Vemra/Tracking/NotificationService.h"
 #include "Vemra/Tracking/RankingCache.h"
@@ -15,8 +14,6 @@
 
 #include <QCoreApplication>
 #include <QHash>
-
-#include <QPointer>
 
 #include <algorithm>
 #include <cmath>
@@ -32,19 +29,6 @@ std::optional<QDateTime> storedDate(const QVariant &value) {
     if (value.typeId() == QMetaType::QDateTime && value.toDateTime().isValid())
         return value.toDateTime().toUTC();
     return std::nullopt;
-}
-
-// Runs on its own; the run does not wait for it.
-QCoro::Task<void> enqueueFollowUps(QPointer<MetricsService> metrics, std::vector<MetricsJob> jobs) {
-    for (MetricsJob &job : jobs) {
-        if (!metrics)
-            co_return;
-        try {
-            co_await metrics->enqueue(std::move(job), true);
-        } catch (const std::exception &) {
-            co_return;   // the service went away while we waited
-        }
-    }
 }
 
 } // namespace
@@ -377,7 +361,7 @@ StoreResult<std::vector<RankEvent>> TrackingRunner::record(const AppStoreClient:
                                                            const std::vector<std::optional<RankSnapshot>> &latest,
                                                            StoreWriter &writer) {
     const auto packed = packResultIDs(ranking.appIDs);
-    const auto breakdown = DifficultyEstimator::breakdown(ranking, m_clock->now());
+    const auto breakdown = KeywordMetrics::DifficultyEstimator::breakdown(ranking, m_clock->now());
     QHash<PersistentID, std::optional<TrackedApp>> apps;
     std::vector<RankEvent> created;
 
@@ -513,13 +497,13 @@ void TrackingRunner::queueMetricsFollowUps(const QList<PersistentID> &activeIDs)
     }
     if (termsByApp.empty())
         return;
-    std::vector<MetricsJob> jobs;
+    std::vector<std::pair<PersistentID, QStringList>> requests;
     for (const auto &[appID, terms] : termsByApp) {
         QStringList sorted(terms.begin(), terms.end());
         std::sort(sorted.begin(), sorted.end(), Platform::Text::scalarOrderLess);
-        jobs.push_back(MetricsJob::popularity(appID, sorted));
+        requests.emplace_back(appID, std::move(sorted));
     }
-    enqueueFollowUps(QPointer<MetricsService>(m_metrics), std::move(jobs));
+    m_metrics->queuePopularity(std::move(requests));
 }
 
 QCoro::Task<void> TrackingRunner::startQueuedRun() {

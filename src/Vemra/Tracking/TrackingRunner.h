@@ -29,6 +29,7 @@
 #include "Platform/UserDefaults.h"
 #include "RankingEngine/FetchPlanner.h"
 #include "Vemra/Store/ModelContext.h"
+#include "Vemra/Tracking/MetricsFollowUps.h"
 #include "Vemra/Tracking/TrackingScheduler.h"
 
 #include <QDateTime>
@@ -46,7 +47,6 @@
 namespace Vemra {
 
 class AnalyticsService;
-class MetricsService;
 class NotificationService;
 class RankingCache;
 
@@ -69,10 +69,10 @@ public:
 
     // Optional collaborators, set after construction; each step that needs one is
     // skipped while it is absent.
-    void setMetrics(MetricsService *metrics) { m_metrics = metrics; }
+    void setMetrics(MetricsFollowUps *metrics) { m_metrics = metrics; }
     void setAnalytics(AnalyticsService *analytics) { m_analytics = analytics; }
     void setRankingCache(RankingCache *cache) { m_rankingCache = cache; }
-    MetricsService *metrics() const { return m_metrics; }
+    MetricsFollowUps *metrics() const { return m_metrics; }
     AnalyticsService *analytics() const { return m_analytics; }
     RankingCache *rankingCache() const { return m_rankingCache; }
 
@@ -154,7 +154,7 @@ private:
     NotificationService &m_notifications;
     Platform::UserDefaults &m_defaults;
     std::shared_ptr<Platform::Clock> m_clock;
-    MetricsService *m_metrics = nullptr;
+    MetricsFollowUps *m_metrics = nullptr;
     AnalyticsService *m_analytics = nullptr;
     RankingCache *m_rankingCache = nullptr;
 

@@ -1,10 +1,10 @@
-#include "Vemra/Metrics/DifficultyEstimator.h"
+#include "KeywordMetrics/DifficultyEstimator.h"
 
 #include "KeywordMetrics/KeywordDifficulty.h"
 
 #include <algorithm>
 
-namespace Vemra::DifficultyEstimator {
+namespace KeywordMetrics::DifficultyEstimator {
 
 std::optional<KeywordMetrics::DifficultyBreakdown> breakdown(const AppStoreClient::SearchRanking &ranking,
                                                              const QDateTime &now) {
@@ -16,10 +16,10 @@ std::optional<KeywordMetrics::DifficultyBreakdown> breakdown(const AppStoreClien
         if (it != ranking.apps.cend())
             listings << *it;
     }
-    const auto result = KeywordMetrics::KeywordDifficulty::breakdown(ranking.term, listings, ranking.totalCount, now);
+    const auto result = KeywordDifficulty::breakdown(ranking.term, listings, ranking.totalCount, now);
     if (result.isUnknown())
         return std::nullopt;
     return result;
 }
 
-} // namespace Vemra::DifficultyEstimator
+} // namespace KeywordMetrics::DifficultyEstimator

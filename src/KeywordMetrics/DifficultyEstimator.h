@@ -8,9 +8,9 @@
 
 #include <optional>
 
-namespace Vemra::DifficultyEstimator {
+namespace KeywordMetrics::DifficultyEstimator {
 
 std::optional<KeywordMetrics::DifficultyBreakdown> breakdown(const AppStoreClient::SearchRanking &ranking,
                                                              const QDateTime &now);
 
-} // namespace Vemra::DifficultyEstimator
+} // namespace KeywordMetrics::DifficultyEstimator

@@ -1,4 +1,4 @@
-#include "Vemra/Metrics/DifficultyEstimator.h"
+#include "KeywordMetrics/DifficultyEstimator.h"
 
 #include "AppStoreClient/Storefront.h"
 #include "KeywordMetrics/KeywordDifficulty.h"
@@ -37,7 +37,7 @@ TEST(DifficultyEstimator, UsesTheListingsAmongTheFirstTenIds) {
     const QList<qint64> ids{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
 
     // Three listed among the first ten: a breakdown of exactly those three.
-    const auto three = Vemra::DifficultyEstimator::breakdown(ranking(ids, {2, 5, 9}), now);
+    const auto three = KeywordMetrics::DifficultyEstimator::breakdown(ranking(ids, {2, 5, 9}), now);
     ASSERT_TRUE(three.has_value());
     QList<AppSummary> expectedApps;
     const auto full = ranking(ids, {2, 5, 9});
@@ -47,8 +47,8 @@ TEST(DifficultyEstimator, UsesTheListingsAmongTheFirstTenIds) {
     EXPECT_EQ(three->titleMatchShare, 100);
 
     // Two listed in the first ten: nothing, even with listings further down.
-    EXPECT_EQ(Vemra::DifficultyEstimator::breakdown(ranking(ids, {3, 7, 11, 12}), now), std::nullopt);
-    EXPECT_EQ(Vemra::DifficultyEstimator::breakdown(ranking({}, {1, 2, 3}), now), std::nullopt);
+    EXPECT_EQ(KeywordMetrics::DifficultyEstimator::breakdown(ranking(ids, {3, 7, 11, 12}), now), std::nullopt);
+    EXPECT_EQ(KeywordMetrics::DifficultyEstimator::breakdown(ranking({}, {1, 2, 3}), now), std::nullopt);
 }
 
 TEST(DifficultyEstimator, AScoreOfZeroWithOtherPartsIsAValue) {
@@ -59,7 +59,7 @@ TEST(DifficultyEstimator, AScoreOfZeroWithOtherPartsIsAValue) {
         app.ratingCount.reset();
         app.releaseDate = now;
     }
-    const auto result = Vemra::DifficultyEstimator::breakdown(r, now);
+    const auto result = KeywordMetrics::DifficultyEstimator::breakdown(r, now);
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(*result, (KeywordMetrics::DifficultyBreakdown{0, 0, 0, 2, 0}));
 }
