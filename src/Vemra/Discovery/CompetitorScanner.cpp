@@ -3,6 +3,7 @@
 #include "KeywordDiscovery/TextSupport.h"
 #include "KeywordMetrics/DifficultyEstimator.h"
 #include "Platform/Log.h"
+#include "Platform/Observed.h"
 #include "Platform/Text.h"
 #include "RankingEngine/KeywordNormalizer.h"
 #include "Vemra/Analytics/AnalyticsService.h"
@@ -24,6 +25,7 @@ using AppStoreClient::AppSummary;
 using AppStoreClient::SearchRanking;
 using AppStoreClient::Storefront;
 using Platform::CancellationToken;
+using Platform::setObserved;
 
 namespace {
 
@@ -79,41 +81,24 @@ void CompetitorScanner::readFailed(const StoreError &error) {
 // ---- observed state --------------------------------------------------------------
 
 void CompetitorScanner::setActiveAppID(std::optional<PersistentID> value) {
-    if (m_activeAppID == value)
-        return;
-    m_activeAppID = value;
-    emit activeAppIDChanged();
+    setObserved(this, m_activeAppID, value, &CompetitorScanner::activeAppIDChanged);
 }
 
 void CompetitorScanner::setCompleted(int value, bool always) {
-    if (m_completed == value && !always)
-        return;
-    m_completed = value;
-    emit completedChanged();
+    // `always`: observers hear of the value even when it stays the same.
+    if (!setObserved(this, m_completed, value, &CompetitorScanner::completedChanged) && always)
+        emit completedChanged();
 }
 
-void CompetitorScanner::setTotal(int value) {
-    if (m_total == value)
-        return;
-    m_total = value;
-    emit totalChanged();
-}
+void CompetitorScanner::setTotal(int value) { setObserved(this, m_total, value, &CompetitorScanner::totalChanged); }
 
 void CompetitorScanner::setLastError(std::optional<QString> value) {
-    if (m_lastError == value)
-        return;
-    m_lastError = std::move(value);
-    emit lastErrorChanged();
+    setObserved(this, m_lastError, std::move(value), &CompetitorScanner::lastErrorChanged);
 }
 
 void CompetitorScanner::clearLastError() { setLastError(std::nullopt); }
 
-void CompetitorScanner::setBusy(bool value) {
-    if (m_busy == value)
-        return;
-    m_busy = value;
-    emit busyChanged();
-}
+void CompetitorScanner::setBusy(bool value) { setObserved(this, m_busy, value, &CompetitorScanner::busyChanged); }
 
 std::optional<std::pair<int, int>> CompetitorScanner::progress(PersistentID appID) const {
     if (!isScanning(appID) || m_total <= 0)

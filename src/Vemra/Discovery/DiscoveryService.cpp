@@ -1,6 +1,7 @@
 #include "Vemra/Discovery/DiscoveryService.h"
 
 #include "Platform/Log.h"
+#include "Platform/Observed.h"
 #include "Platform/Text.h"
 #include "RankingEngine/KeywordNormalizer.h"
 #include "Vemra/Analytics/AnalyticsService.h"
@@ -19,6 +20,7 @@ namespace Vemra {
 
 using KeywordDiscovery::DiscoveryStage;
 using Platform::CancellationToken;
+using Platform::setObserved;
 
 namespace {
 
@@ -98,61 +100,37 @@ void DiscoveryService::readFailed(const StoreError &error) {
 // ---- observed state --------------------------------------------------------------
 
 void DiscoveryService::setActiveAppID(std::optional<PersistentID> value) {
-    if (m_activeAppID == value)
-        return;
-    m_activeAppID = value;
-    emit activeAppIDChanged();
+    setObserved(this, m_activeAppID, value, &DiscoveryService::activeAppIDChanged);
 }
 
 void DiscoveryService::setActiveStorefrontCode(std::optional<QString> value) {
-    if (m_activeStorefrontCode == value)
-        return;
-    m_activeStorefrontCode = std::move(value);
-    emit activeStorefrontCodeChanged();
+    setObserved(this, m_activeStorefrontCode, std::move(value), &DiscoveryService::activeStorefrontCodeChanged);
 }
 
 void DiscoveryService::setActiveSeed(std::optional<QString> value) {
-    if (m_activeSeed == value)
-        return;
-    m_activeSeed = std::move(value);
-    emit activeSeedChanged();
+    setObserved(this, m_activeSeed, std::move(value), &DiscoveryService::activeSeedChanged);
 }
 
 void DiscoveryService::setCompletedRequests(int value) {
-    if (m_completedRequests == value)
-        return;
-    m_completedRequests = value;
-    emit completedRequestsChanged();
+    setObserved(this, m_completedRequests, value, &DiscoveryService::completedRequestsChanged);
 }
 
 void DiscoveryService::setTotalRequests(int value) {
-    if (m_totalRequests == value)
-        return;
-    m_totalRequests = value;
-    emit totalRequestsChanged();
+    setObserved(this, m_totalRequests, value, &DiscoveryService::totalRequestsChanged);
 }
 
 void DiscoveryService::setLastError(std::optional<QString> value) {
-    if (m_lastError == value)
-        return;
-    m_lastError = std::move(value);
-    emit lastErrorChanged();
+    setObserved(this, m_lastError, std::move(value), &DiscoveryService::lastErrorChanged);
 }
 
 void DiscoveryService::clearLastError() { setLastError(std::nullopt); }
 
 void DiscoveryService::setStage(const DiscoveryStage &value) {
-    if (m_stage == value)
-        return;
-    m_stage = value;
-    emit stageChanged();
+    setObserved(this, m_stage, value, &DiscoveryService::stageChanged);
 }
 
 void DiscoveryService::setLastProgressAt(const QDateTime &value) {
-    if (m_lastProgressAt == value)
-        return;
-    m_lastProgressAt = value;
-    emit lastProgressAtChanged();
+    setObserved(this, m_lastProgressAt, value, &DiscoveryService::lastProgressAtChanged);
 }
 
 std::optional<std::pair<int, int>> DiscoveryService::progress(PersistentID appID) const {
