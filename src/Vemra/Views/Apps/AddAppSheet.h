@@ -9,7 +9,7 @@
 // Choosing a hit emits `added` (the stored app, and whether this sheet created
 // it) and then closes the sheet. When the app cannot be read or stored the
 // failure goes to the runner's report and the sheet stays open with what the
-// user typed. The rules live in AddAppModel.
+// user typed. The rules live in AddAppModel; the card is an AppSearchResults.
 //
 // Window-modal: the presenter calls open(). 520 wide, 24 pt around, on Base.
 // Object names: "addAppSheet", "addApp.title", "addApp.query",

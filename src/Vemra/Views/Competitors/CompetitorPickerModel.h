@@ -3,9 +3,9 @@
 // (at most five, in the user's order), the debounced App Store search by name
 // in the app's primary storefront, and saving the choice.
 //
-// Searching is an AppSearchModel's (search()): by name only, a pasted link
-// too, at most 12 listings, in the app's primary storefront as read when the
-// search starts; none found gives "Nothing found for ‘<query>’.".
+// Searching is an AppSearchModel's (search()): by name only (a pasted link is
+// searched as text), at most 12 listings, in the app's primary storefront as
+// read when the search starts; none found gives "Nothing found for ‘<query>’.".
 //
 // Saving writes in one unit: the app's competitor rows that are no longer
 // picked are deleted, a row is created for each newly picked listing (with
