@@ -9,7 +9,7 @@
 // Choosing a hit emits `added` (the stored app, and whether this sheet created
 // it) and then closes the sheet. When the app cannot be read or stored the
 // failure goes to the runner's report and the sheet stays open with what the
-// user typed. The rules live in AddAppModel.
+// user typed. The rules live in AddAppModel; the card is an AppSearchResults.
 //
 // Window-modal: the presenter calls open(). 520 wide, 24 pt around, on Base.
 // Object names: "addAppSheet", "addApp.title", "addApp.query",
@@ -18,20 +18,18 @@
 // "addApp.list", "addApp.done".
 #include "Vemra/Views/Apps/AddAppModel.h"
 
+#include "Vemra/Views/Apps/AppSearchResults.h"
+
 #include <QDialog>
 #include <QList>
 
 class QAbstractButton;
 class QLineEdit;
-class QStackedWidget;
-class QVBoxLayout;
 
 namespace Vemra {
 
 class AppResultRow;
 class StorefrontPicker;
-class SymbolImage;
-class TextLabel;
 
 class AddAppSheet : public QDialog {
     Q_OBJECT
@@ -39,7 +37,7 @@ public:
     static constexpr int sheetWidth = 520;
     static constexpr int resultsHeight = 280;
 
-    enum class Shown { searching, message, results };
+    using Shown = AppSearchResults::Shown;
 
     explicit AddAppSheet(AppViewServices services, QWidget *parent = nullptr);
 
@@ -52,7 +50,7 @@ public:
     Shown shown() const;
     QString messageSymbol() const;
     QString messageText() const;
-    QList<AppResultRow *> resultRows() const { return m_rows; }
+    QList<AppResultRow *> resultRows() const;
 
     // The prompt of the empty field.
     static QString prompt();
@@ -62,24 +60,13 @@ signals:
     void added(const Vemra::TrackedApp &app, bool created);
 
 private:
-    void render();
-    void rebuildRows();
     void add(const AppStoreClient::AppSummary &hit);
     void applyColours();
 
     AddAppModel *m_model;
     QLineEdit *m_query;
     StorefrontPicker *m_picker;
-    QStackedWidget *m_states;
-    QWidget *m_searching;
-    QWidget *m_message;
-    SymbolImage *m_messageSymbol;
-    TextLabel *m_messageText;
-    QWidget *m_scroll;
-    QWidget *m_list;
-    QVBoxLayout *m_listLayout;
-    QList<AppResultRow *> m_rows;
-    QList<qint64> m_rowIDs;
+    AppSearchResults *m_results;
     QAbstractButton *m_done;
 };
 

@@ -3,9 +3,6 @@
 #include "Vemra/Store/ModelContext.h"
 #include "Vemra/Tracking/TrackingRunner.h"
 
-#include "AppStoreClient/AppStoreClientError.h"
-#include "Platform/Text.h"
-
 #include <QSet>
 
 namespace Vemra {
@@ -14,7 +11,12 @@ using AppStoreClient::AppSummary;
 using AppStoreClient::Storefront;
 
 CompetitorPickerModel::CompetitorPickerModel(CompetitorViewServices services, PersistentID appID, QObject *parent)
-    : QObject(parent), m_services(std::move(services)), m_appID(appID) {
+    : QObject(parent), m_services(std::move(services)), m_appID(appID),
+      m_search(new AppSearchModel(m_services.appStore, m_services.clock, AppStoreClient::Storefronts::unitedStates(),
+                                  {searchLimit, false,
+                                   [](const AppQuery &query, const Storefront &) { return nothingFound(query.text); }},
+                                  this)) {
+    connect(m_search, &AppSearchModel::stateChanged, this, &CompetitorPickerModel::searchChanged);
     reload();
     if (m_services.context) {
         connect(m_services.context, &ModelContext::didSave, this, [this](RecordTypes types) {
@@ -24,12 +26,6 @@ CompetitorPickerModel::CompetitorPickerModel(CompetitorViewServices services, Pe
             }
         });
     }
-}
-
-CompetitorPickerModel::~CompetitorPickerModel() {
-    *m_alive = false;
-    if (m_search)
-        m_search->cancel();
 }
 
 void CompetitorPickerModel::reload() {
@@ -69,67 +65,8 @@ void CompetitorPickerModel::appear() {
 }
 
 void CompetitorPickerModel::setQuery(const QString &query) {
-    if (query == m_query)
-        return;
-    m_query = query;
-    restart();
-}
-
-void CompetitorPickerModel::restart() {
-    // The running search is superseded: cancelled, and whatever it still
-    // brings back is dropped (its generation is no longer the current one).
-    if (m_search)
-        m_search->cancel();
-    m_search = std::make_unique<Platform::CancellationSource>();
-    const quint64 generation = ++m_generation;
-    if (m_loading)
-        applySearch(m_results, m_error, false);
-    const QString text = m_query.trimmed();
-    if (Platform::Text::graphemeCount(text) < minimumQueryLength) {
-        applySearch({}, std::nullopt, false);
-        return;
-    }
-    const Storefront storefront = m_app ? m_app->primaryStorefront() : AppStoreClient::Storefronts::unitedStates();
-    run(generation, text, storefront, m_search->token());
-}
-
-QCoro::Task<void> CompetitorPickerModel::run(quint64 generation, QString text, Storefront storefront,
-                                             Platform::CancellationToken token) {
-    const auto alive = m_alive;
-    const auto clock = m_services.timeSource();
-    const auto appStore = m_services.appStore;
-    const auto current = [&] { return *alive && generation == m_generation && !token.isCancelled(); };
-    try {
-        co_await clock->sleep(debounceSeconds, token);
-    } catch (const Platform::CancellationError &) {
-        co_return;
-    }
-    if (!current() || !appStore)
-        co_return;
-    applySearch(m_results, std::nullopt, true);
-    try {
-        QList<AppSummary> results = co_await appStore->searchApps(text, storefront, searchLimit, token);
-        if (!current())
-            co_return;   // a late answer of a superseded search
-        std::optional<QString> message;
-        if (results.isEmpty())
-            message = nothingFound(text);
-        applySearch(std::move(results), std::move(message), false);
-    } catch (const Platform::CancellationError &) {
-        // Superseded: the newer query has ended the loading state itself.
-    } catch (const std::exception &error) {
-        if (current())
-            applySearch({}, AppStoreClient::userFacingMessage(error), false);
-    }
-}
-
-void CompetitorPickerModel::applySearch(QList<AppSummary> results, std::optional<QString> error, bool loading) {
-    if (results == m_results && error == m_error && loading == m_loading)
-        return;
-    m_results = std::move(results);
-    m_error = std::move(error);
-    m_loading = loading;
-    emit searchChanged();
+    m_search->setStorefrontOfNextSearch(m_app ? m_app->primaryStorefront() : AppStoreClient::Storefronts::unitedStates());
+    m_search->setQuery(query);
 }
 
 QString CompetitorPickerModel::nothingFound(const QString &query) {

@@ -3,12 +3,9 @@
 // (at most five, in the user's order), the debounced App Store search by name
 // in the app's primary storefront, and saving the choice.
 //
-// Searching: every change of the query starts over. Under 2 characters (after
-// trimming white space) clears the results and the message and asks nothing.
-// Otherwise, after 0.3 s without a change, at most 12 listings are searched;
-// none found gives "Nothing found for ‘<query>’."; a failure gives the App
-// Store's sentence. The answer of a search that a newer query superseded is
-// dropped, never shown; superseding a running search ends the loading state.
+// Searching is an AppSearchModel's (search()): by name only (a pasted link is
+// searched as text), at most 12 listings, in the app's primary storefront as
+// read when the search starts; none found gives "Nothing found for ‘<query>’.".
 //
 // Saving writes in one unit: the app's competitor rows that are no longer
 // picked are deleted, a row is created for each newly picked listing (with
@@ -17,20 +14,18 @@
 // stored and nothing follows: the sheet keeps the picks. Otherwise, when the
 // stored ids differ from those before (order included), a forced discovery
 // is queued for every market of the app.
+#include "Vemra/Views/Apps/AppSearchModel.h"
 #include "Vemra/Views/Competitors/CompetitorViewServices.h"
 
 #include "Vemra/Store/CompetitorApp.h"
 #include "Vemra/Store/TrackedApp.h"
 
 #include "AppStoreClient/AppSummary.h"
-#include "Platform/Cancellation.h"
 
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <qcoro/qcorotask.h>
 
-#include <memory>
 #include <optional>
 
 namespace Vemra {
@@ -39,14 +34,12 @@ class CompetitorPickerModel : public QObject {
     Q_OBJECT
 public:
     static constexpr int maximumCompetitors = 5;
-    static constexpr int minimumQueryLength = 2;
-    static constexpr double debounceSeconds = 0.3;
+    static constexpr double debounceSeconds = AppSearchModel::debounceSeconds;
     static constexpr int searchLimit = 12;
 
     enum class SaveOutcome { failed, saved, appGone };
 
     CompetitorPickerModel(CompetitorViewServices services, PersistentID appID, QObject *parent = nullptr);
-    ~CompetitorPickerModel() override;
 
     PersistentID appID() const { return m_appID; }
     // The app as last read (none when it could not be read or is gone).
@@ -56,11 +49,12 @@ public:
     // order of its competitor ids (what the sheet does each time it appears).
     void appear();
 
-    const QString &query() const { return m_query; }
+    AppSearchModel &search() const { return *m_search; }
+    const QString &query() const { return m_search->query(); }
     void setQuery(const QString &query);
-    const QList<AppStoreClient::AppSummary> &results() const { return m_results; }
-    bool isLoading() const { return m_loading; }
-    const std::optional<QString> &errorMessage() const { return m_error; }
+    const QList<AppStoreClient::AppSummary> &results() const { return m_search->results(); }
+    bool isLoading() const { return m_search->isLoading(); }
+    const std::optional<QString> &errorMessage() const { return m_search->errorMessage(); }
 
     const QList<AppStoreClient::AppSummary> &picked() const { return m_picked; }
     bool isPicked(qint64 adamID) const;
@@ -87,10 +81,6 @@ signals:
     void storedChanged();
 
 private:
-    void restart();
-    QCoro::Task<void> run(quint64 generation, QString text, AppStoreClient::Storefront storefront,
-                          Platform::CancellationToken token);
-    void applySearch(QList<AppStoreClient::AppSummary> results, std::optional<QString> error, bool loading);
     void reload();
 
     CompetitorViewServices m_services;
@@ -98,15 +88,8 @@ private:
     std::optional<TrackedApp> m_app;
     std::vector<CompetitorApp> m_stored;
 
-    QString m_query;
-    QList<AppStoreClient::AppSummary> m_results;
-    bool m_loading = false;
-    std::optional<QString> m_error;
+    AppSearchModel *m_search;
     QList<AppStoreClient::AppSummary> m_picked;
-
-    quint64 m_generation = 0;
-    std::unique_ptr<Platform::CancellationSource> m_search;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace Vemra

@@ -1,6 +1,5 @@
 #include "Vemra/Views/Competitors/CompetitorsSheet.h"
 
-#include "Vemra/Views/Apps/ActivitySpinner.h"
 #include "Vemra/Views/Apps/AppIconView.h"
 #include "Vemra/Views/Apps/ElidedLabel.h"
 
@@ -18,9 +17,7 @@
 
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QScrollArea>
 #include <QShowEvent>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace Vemra {
@@ -81,65 +78,23 @@ CompetitorsSheet::CompetitorsSheet(CompetitorViewServices services, PersistentID
 
     auto *search = new QVBoxLayout;
     search->setSpacing(8);
-    m_query = new QLineEdit;
-    m_query->setObjectName(QStringLiteral("competitorsSheet.query"));
-    m_query->setPlaceholderText(tr("Search the App Store"));
-    m_query->setAccessibleName(tr("Search the App Store"));
-    m_query->setFont(TypeScale::body());
+    m_query = AppSearchResults::searchField(QStringLiteral("competitorsSheet.query"), tr("Search the App Store"));
     auto *field = new FieldChrome(m_query, this);
     field->setFixedWidth(sheetWidth - 48);
     search->addWidget(field);
 
-    m_states = new QStackedWidget;
-    m_states->setFixedSize(sheetWidth - 48 - 16, resultsHeight);
-    auto *loading = new QWidget;
-    loading->setObjectName(QStringLiteral("competitorsSheet.loading"));
-    {
-        auto *layout = new QVBoxLayout(loading);
-        layout->addStretch(1);
-        layout->addWidget(new ActivitySpinner(16), 0, Qt::AlignHCenter);
-        layout->addStretch(1);
-    }
-    m_states->addWidget(loading);
-
-    auto *message = new QWidget;
-    message->setObjectName(QStringLiteral("competitorsSheet.message"));
-    {
-        auto *layout = new QVBoxLayout(message);
-        layout->setContentsMargins(16, 16, 16, 16);
-        layout->setSpacing(8);
-        layout->addStretch(1);
-        m_messageSymbol = new SymbolImage(QStringLiteral("person.2"), 20, SymbolWeight::regular, PaletteRole::Muted);
-        m_messageSymbol->setObjectName(QStringLiteral("competitorsSheet.messageSymbol"));
-        layout->addWidget(m_messageSymbol, 0, Qt::AlignHCenter);
-        m_messageText = new TextLabel(QString(), TypeScale::body(), PaletteRole::Muted);
-        m_messageText->setObjectName(QStringLiteral("competitorsSheet.messageText"));
-        m_messageText->setAlignment(Qt::AlignHCenter);
-        m_messageText->setWordWrap(true);
-        layout->addWidget(m_messageText);
-        layout->addStretch(1);
-    }
-    m_states->addWidget(message);
-
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("competitorsSheet.list"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    scroll->viewport()->setAutoFillBackground(false);
-    m_list = new QWidget;
-    m_listLayout = new QVBoxLayout(m_list);
-    m_listLayout->setContentsMargins(0, 4, 0, 4);
-    m_listLayout->setSpacing(4);
-    m_listLayout->addStretch(1);
-    scroll->setWidget(m_list);
-    m_list->setAutoFillBackground(false);
-    m_states->addWidget(scroll);
-
-    auto *results = new Card(m_states, 8, this);
-    results->setObjectName(QStringLiteral("competitorsSheet.results"));
-    search->addWidget(results);
+    AppSearchResults::Setup setup;
+    setup.names = {QStringLiteral("competitorsSheet.results"), QStringLiteral("competitorsSheet.loading"),
+                   QStringLiteral("competitorsSheet.message"), QStringLiteral("competitorsSheet.messageSymbol"),
+                   QStringLiteral("competitorsSheet.messageText"), QStringLiteral("competitorsSheet.list")};
+    setup.promptSymbol = QStringLiteral("person.2");
+    setup.symbolWeight = SymbolWeight::regular;
+    setup.prompt = prompt();
+    setup.scrollBar = Qt::ScrollBarAlwaysOn;
+    setup.statesSize = QSize(sheetWidth - 48 - 16, resultsHeight);
+    m_results = new AppSearchResults(m_model->search(), std::move(setup),
+                                     [this](const AppSummary &summary) { return resultRow(summary); }, this);
+    search->addWidget(m_results);
     column->addLayout(search);
 
     // Footer: why the last save stored nothing (while it is so), then the buttons.
@@ -172,10 +127,9 @@ CompetitorsSheet::CompetitorsSheet(CompetitorViewServices services, PersistentID
     column->addLayout(footer);
 
     connect(m_query, &QLineEdit::textChanged, m_model, &CompetitorPickerModel::setQuery);
-    connect(m_model, &CompetitorPickerModel::searchChanged, this, &CompetitorsSheet::render);
     connect(m_model, &CompetitorPickerModel::pickedChanged, this, [this] {
         rebuildPicked();
-        rebuildResults();
+        m_results->refreshRows();
     });
     connect(m_model, &CompetitorPickerModel::storedChanged, this, [this] {
         rebuildCategory();
@@ -185,7 +139,6 @@ CompetitorsSheet::CompetitorsSheet(CompetitorViewServices services, PersistentID
     applyColours();
     m_model->appear();
     rebuildCategory();
-    render();
 }
 
 QString CompetitorsSheet::prompt() {
@@ -207,30 +160,15 @@ void CompetitorsSheet::applyColours() {
 }
 
 CompetitorsSheet::Shown CompetitorsSheet::shown() const {
-    if (m_model->isLoading())
-        return Shown::loading;
-    if (m_model->errorMessage() || m_model->results().isEmpty())
-        return Shown::message;
-    return Shown::results;
+    return Shown(int(m_results->shown()));
 }
 
 QString CompetitorsSheet::messageSymbol() const {
-    return m_messageSymbol->name();
+    return m_results->messageSymbol();
 }
 
 QString CompetitorsSheet::messageText() const {
-    return m_messageText->text();
-}
-
-void CompetitorsSheet::render() {
-    const Shown state = shown();
-    if (state == Shown::message) {
-        const bool failed = m_model->errorMessage().has_value();
-        m_messageSymbol->setName(failed ? QStringLiteral("exclamationmark.triangle") : QStringLiteral("person.2"));
-        m_messageText->setText(failed ? *m_model->errorMessage() : prompt());
-    }
-    m_states->setCurrentIndex(int(state));
-    rebuildResults();
+    return m_results->messageText();
 }
 
 QWidget *CompetitorsSheet::appRow(const AppSummary &summary) {
@@ -297,21 +235,17 @@ void CompetitorsSheet::rebuildPicked() {
     }
 }
 
-void CompetitorsSheet::rebuildResults() {
-    clearLayout(m_listLayout);
-    for (const AppSummary &summary : m_model->results()) {
-        QWidget *row = appRow(summary);
-        row->setObjectName(QStringLiteral("resultRow.%1").arg(summary.id));
-        auto *layout = static_cast<QHBoxLayout *>(row->layout());
-        const bool picked = m_model->isPicked(summary.id);
-        auto *add = smallButton(picked ? tr("Added") : tr("Add"), ButtonStyle::secondary, QStringLiteral("add"), row);
-        add->setAccessibleName(QStringLiteral("%1 %2").arg(add->text(), summary.name));
-        add->setEnabled(m_model->canAdd(summary));
-        connect(add, &QAbstractButton::clicked, this, [this, summary] { m_model->add(summary); });
-        layout->addWidget(add, 0, Qt::AlignVCenter);
-        m_listLayout->addWidget(row);
-    }
-    m_listLayout->addStretch(1);
+QWidget *CompetitorsSheet::resultRow(const AppSummary &summary) {
+    QWidget *row = appRow(summary);
+    row->setObjectName(QStringLiteral("resultRow.%1").arg(summary.id));
+    auto *layout = static_cast<QHBoxLayout *>(row->layout());
+    const bool picked = m_model->isPicked(summary.id);
+    auto *add = smallButton(picked ? tr("Added") : tr("Add"), ButtonStyle::secondary, QStringLiteral("add"), row);
+    add->setAccessibleName(QStringLiteral("%1 %2").arg(add->text(), summary.name));
+    add->setEnabled(m_model->canAdd(summary));
+    connect(add, &QAbstractButton::clicked, this, [this, summary] { m_model->add(summary); });
+    layout->addWidget(add, 0, Qt::AlignVCenter);
+    return row;
 }
 
 void CompetitorsSheet::inspect(qint64 adamID) {

@@ -24,6 +24,7 @@
 // "competitorsSheet.save";
 // picked rows "pickedRow.<id>" with "inspect" and "remove", result rows
 // "resultRow.<id>" with "add".
+#include "Vemra/Views/Apps/AppSearchResults.h"
 #include "Vemra/Views/Competitors/CompetitorPickerModel.h"
 
 #include <QDialog>
@@ -32,15 +33,12 @@
 
 class QAbstractButton;
 class QLineEdit;
-class QStackedWidget;
 class QVBoxLayout;
 class QHBoxLayout;
 
 namespace Vemra {
 
 class ElidedLabel;
-class SymbolImage;
-class TextLabel;
 
 class CompetitorsSheet : public QDialog {
     Q_OBJECT
@@ -72,10 +70,9 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void render();
     void rebuildCategory();
     void rebuildPicked();
-    void rebuildResults();
+    QWidget *resultRow(const AppStoreClient::AppSummary &summary);
     void inspect(qint64 adamID);
     void save();
     void applyColours();
@@ -87,11 +84,7 @@ private:
     QWidget *m_picked;
     QVBoxLayout *m_pickedLayout;
     QLineEdit *m_query;
-    QStackedWidget *m_states;
-    SymbolImage *m_messageSymbol;
-    TextLabel *m_messageText;
-    QWidget *m_list;
-    QVBoxLayout *m_listLayout;
+    AppSearchResults *m_results;
     QWidget *m_saveError;
     ElidedLabel *m_saveErrorText;
     QAbstractButton *m_cancel;

@@ -5,42 +5,35 @@
 // the hits (one AppResultRow with "Choose" each), or the hint. Choosing a hit
 // hands its listing to `pick`; the step stores nothing.
 //
-// The search is the add-app sheet's (AddAppModel): debounced 0.3 s on the
-// injectable clock, a superseded search's answer dropped, a pasted App Store
-// link or a numeric id looked up by id, any other text searched by name (15
-// listings) in the flow's market. A search without hits says "Nothing found in
-// <country>." (the country in the user's language).
+// The search is an AppSearchModel with the add-app sheet's rules: debounced
+// 0.3 s on the injectable clock, a superseded search's answer dropped, a pasted
+// App Store link or a numeric id looked up by id, any other text searched by
+// name (15 listings) in the flow's market. A search by name without hits says
+// "Nothing found in <country>." (the country in the user's language); a lookup
+// without one says the add-app sheet's sentence.
 //
 // Object names: "onboarding.appStep", "onboarding.appQuery",
 // "onboarding.appResults" (the card), "onboarding.appSearching",
 // "onboarding.appMessage" (with "onboarding.appMessageSymbol",
 // "onboarding.appMessageText"), "onboarding.appList".
+#include "Vemra/Views/Apps/AppSearchResults.h"
 #include "Vemra/Views/Onboarding/OnboardingServices.h"
-
-#include "AppStoreClient/AppSummary.h"
-#include "AppStoreClient/Storefront.h"
 
 #include <QList>
 #include <QWidget>
 
 #include <functional>
-#include <optional>
 
 class QLineEdit;
-class QStackedWidget;
-class QVBoxLayout;
 
 namespace Vemra {
 
-class AddAppModel;
 class AppResultRow;
-class SymbolImage;
-class TextLabel;
 
 class OnboardingAppStep : public QWidget {
     Q_OBJECT
 public:
-    enum class Shown { searching, message, results };
+    using Shown = AppSearchResults::Shown;
 
     OnboardingAppStep(const OnboardingServices &services, AppStoreClient::Storefront market,
                       std::function<void(const AppStoreClient::AppSummary &)> pick, QWidget *parent = nullptr);
@@ -49,15 +42,12 @@ public:
     void setMarket(const AppStoreClient::Storefront &market);
 
     QLineEdit *queryField() const { return m_query; }
-    AddAppModel &search() const { return *m_search; }
+    AppSearchModel &search() const { return *m_search; }
     Shown shown() const;
     QString messageSymbol() const;
     QString messageText() const;
-    const QList<AppResultRow *> &resultRows() const { return m_rows; }
+    QList<AppResultRow *> resultRows() const;
 
-    // The message shown for the search's state: the add-app sheet's, except
-    // that a search by name without hits reads "Nothing found in <country>.".
-    std::optional<QString> message() const;
     static QString hint();
     static QString nothingFound(const QString &storefrontCode);
 
@@ -65,21 +55,10 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void render();
-    void rebuildRows();
-
-    AddAppModel *m_search;
+    AppSearchModel *m_search;
     std::function<void(const AppStoreClient::AppSummary &)> m_pick;
     QLineEdit *m_query;
-    QStackedWidget *m_states;
-    QWidget *m_searching;
-    QWidget *m_message;
-    SymbolImage *m_messageSymbol;
-    TextLabel *m_messageText;
-    QWidget *m_scroll;
-    QWidget *m_list;
-    QVBoxLayout *m_listLayout;
-    QList<AppResultRow *> m_rows;
+    AppSearchResults *m_results;
 };
 
 } // namespace Vemra

@@ -77,6 +77,25 @@ TEST_F(CompetitorPickerModelTest, NothingFoundAndFailuresReadAsSentences) {
     EXPECT_FALSE(model.isLoading());
 }
 
+// The picker searches by name only: a pasted link or an id is searched as
+// typed, never looked up.
+TEST_F(CompetitorPickerModelTest, APastedLinkOrIdIsSearchedAsText) {
+    TrackedApp app = addApp(1, "Mine", {"us"});
+    CompetitorPickerModel model(services(), app.persistentID);
+    model.appear();
+    const QString typed[] = {"https://apps.apple.com/us/app/streaks/id963034692", "963034692"};
+    for (const QString &text : typed) {
+        model.setQuery(text);
+        settle();
+    }
+    EXPECT_EQ(appStore->callCount(Operation::lookup), 0);
+    const auto calls = appStore->calls(Operation::searchApps);
+    ASSERT_EQ(calls.size(), 2);
+    EXPECT_EQ(calls[0].term, typed[0]);
+    EXPECT_EQ(calls[1].term, typed[1]);
+    EXPECT_EQ(model.errorMessage(), "Nothing found for \u2018963034692\u2019.");
+}
+
 TEST_F(CompetitorPickerModelTest, ASupersededSearchsLateAnswerIsDropped) {
     TrackedApp app = addApp(1, "Mine");
     appStore->setSearchResults("first", {listing(7, "Seven")});
