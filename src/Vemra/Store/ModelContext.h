@@ -284,7 +284,6 @@ signals:
 
 private:
     friend class StoreWriter;
-    template <class R> friend struct RecordAccess;
 
     struct WriterState {
         bool failed = false;
