@@ -342,12 +342,17 @@ void ModelContext::unregisterWriter(quint64 writer) {
     m_writers.erase(writer);
 }
 
-bool ModelContext::startWrite(quint64 writer) {
+ModelContext::WriterState *ModelContext::checkedState(quint64 writer) {
     WriterState *writerState = state(writer);
+    if (writerState && transactionLost())
+        loseTransaction({QStringLiteral("the transaction ended unexpectedly"), SQLITE_ABORT});
+    return writerState;
+}
+
+bool ModelContext::startWrite(quint64 writer) {
+    WriterState *writerState = checkedState(writer);
     if (!writerState)
         return false;
-    if (transactionLost())
-        loseTransaction({QStringLiteral("the transaction ended unexpectedly"), SQLITE_ABORT});
     if (writerState->failed)
         return false;   // the failed unit must be ended by save() or discard() first
     if (!m_inTransaction) {
@@ -439,11 +444,9 @@ void ModelContext::replayAll(std::vector<JournalEntry> entries) {
 }
 
 bool ModelContext::saveWriter(quint64 writer) {
-    WriterState *writerState = state(writer);
+    WriterState *writerState = checkedState(writer);
     if (!writerState)
         return false;
-    if (transactionLost())
-        loseTransaction({QStringLiteral("the transaction ended unexpectedly"), SQLITE_ABORT});
     if (writerState->failed) {
         // This save reports the failed unit and ends it.
         writerState->failed = false;
@@ -827,16 +830,10 @@ StoreResult<std::vector<StoredPosition>> ModelContext::positions(PersistentID ke
                              "WHERE ZKEYWORD = ?1 AND ZFETCHEDAT >= ?2 ORDER BY ZFETCHEDAT, Z_PK");
     if (!s.isValid())
         return failRead(what);
-    std::vector<StoredPosition> result;
     Lease lease{s};
     s.bind(1, keywordID);
     s.bind(2, since ? since->toMSecsSinceEpoch() : std::numeric_limits<qint64>::min());
-    int rc;
-    while ((rc = s.step()) == SQLITE_ROW)
-        result.push_back({s.date(0), s.optionalInt64(1)});
-    if (rc != SQLITE_DONE)
-        return failRead(what);
-    return result;
+    return readPositions(s, what);
 }
 
 StoreResult<std::vector<StoredPosition>> ModelContext::positionsFromBaseline(PersistentID keywordID,
@@ -850,11 +847,15 @@ StoreResult<std::vector<StoredPosition>> ModelContext::positionsFromBaseline(Per
                              "ORDER BY ZFETCHEDAT, Z_PK");
     if (!s.isValid())
         return failRead(what);
-    std::vector<StoredPosition> result;
     Lease lease{s};
     s.bind(1, keywordID);
     s.bind(2, baseline.toMSecsSinceEpoch());
     s.bind(3, std::numeric_limits<qint64>::min());
+    return readPositions(s, what);
+}
+
+StoreResult<std::vector<StoredPosition>> ModelContext::readPositions(Statement &s, const QString &what) const {
+    std::vector<StoredPosition> result;
     int rc;
     while ((rc = s.step()) == SQLITE_ROW)
         result.push_back({s.date(0), s.optionalInt64(1)});
