@@ -1,16 +1,16 @@
 #pragma once
 // Each record type's table, described once: its columns after Z_PK in order,
-// each with the record field it keeps. The column list, the SQL texts, binding
-// a record to a statement and reading a row back are all derived from that one
-// list (ModelContext.cpp). Used only inside the store; the format itself is
-// described in ModelContext.h and created by Schema.cpp.
+// each with the record field it keeps. The table's definition (Schema.cpp), the
+// column list, the SQL texts, binding a record to a statement and reading a row
+// back are all derived from that one list (ModelContext.cpp). Used only inside
+// the store; the format itself is described in ModelContext.h.
 //
 // How a value sits in its column follows from the field's type (Form<T>
 // below): integers, Booleans (0/1), reals and text as they are; dates as
 // milliseconds since 1970 UTC; optional fields NULL when absent; URLs as their
 // full text; lists as JSON array text; the packed result list as a BLOB, NULL
-// for the empty list. The owner's id (owner(...)) is NULL when the record has
-// no owner (0).
+// for the empty list. The owner's id (owner<Parent>(...)) is NULL when the
+// record has no owner (0); deleting the owner deletes the row.
 #include "Vemra/Store/AppListing.h"
 #include "Vemra/Store/CompetitorApp.h"
 #include "Vemra/Store/HintCacheEntry.h"
@@ -27,6 +27,7 @@
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <tuple>
 #include <type_traits>
 
@@ -36,27 +37,39 @@ using SQLite::Statement;
 
 // ---- how a field's value is stored ---------------------------------------------------
 
+// Form<T>: bind(), read() and the column's declaration in the table's definition.
 template <class T> struct Form;
 
-// Bound as it is; read by the statement's accessor for the column form.
-template <class T, auto readColumn> struct Plain {
+inline constexpr char integer[] = "INTEGER";
+inline constexpr char real[] = "REAL";
+inline constexpr char text[] = "TEXT";
+
+template <class T> constexpr bool isOptional = false;
+template <class T> constexpr bool isOptional<std::optional<T>> = true;
+
+// Bound as it is; read by the statement's accessor for the column form. NOT
+// NULL unless optional.
+template <class T, auto readColumn, const char *sqlType> struct Plain {
     static void bind(Statement &s, int index, const T &value) { s.bind(index, value); }
     static T read(const Statement &s, int column) { return (s.*readColumn)(column); }
+    static std::string declaration() { return std::string(sqlType) + (isOptional<T> ? "" : " NOT NULL"); }
 };
-template <> struct Form<qint64> : Plain<qint64, &Statement::int64> {};
-template <> struct Form<bool> : Plain<bool, &Statement::boolean> {};
-template <> struct Form<double> : Plain<double, &Statement::real> {};
-template <> struct Form<QString> : Plain<QString, &Statement::text> {};
-template <> struct Form<QDateTime> : Plain<QDateTime, &Statement::date> {};
-template <> struct Form<std::optional<qint64>> : Plain<std::optional<qint64>, &Statement::optionalInt64> {};
-template <> struct Form<std::optional<double>> : Plain<std::optional<double>, &Statement::optionalReal> {};
-template <> struct Form<std::optional<QString>> : Plain<std::optional<QString>, &Statement::optionalText> {};
-template <> struct Form<std::optional<QDateTime>> : Plain<std::optional<QDateTime>, &Statement::optionalDate> {};
+template <> struct Form<qint64> : Plain<qint64, &Statement::int64, integer> {};
+template <> struct Form<bool> : Plain<bool, &Statement::boolean, integer> {};
+template <> struct Form<double> : Plain<double, &Statement::real, real> {};
+template <> struct Form<QString> : Plain<QString, &Statement::text, text> {};
+template <> struct Form<QDateTime> : Plain<QDateTime, &Statement::date, integer> {};
+template <> struct Form<std::optional<qint64>> : Plain<std::optional<qint64>, &Statement::optionalInt64, integer> {};
+template <> struct Form<std::optional<double>> : Plain<std::optional<double>, &Statement::optionalReal, real> {};
+template <> struct Form<std::optional<QString>> : Plain<std::optional<QString>, &Statement::optionalText, text> {};
+template <>
+struct Form<std::optional<QDateTime>> : Plain<std::optional<QDateTime>, &Statement::optionalDate, integer> {};
 
 // A list as JSON array text.
 template <class T, QString (*toText)(const T &), T (*fromText)(const QString &)> struct JsonList {
     static void bind(Statement &s, int index, const T &value) { s.bind(index, toText(value)); }
     static T read(const Statement &s, int column) { return fromText(s.text(column)); }
+    static std::string declaration() { return "TEXT NOT NULL"; }
 };
 template <> struct Form<QStringList> : JsonList<QStringList, ListColumns::fromStrings, ListColumns::toStrings> {};
 template <> struct Form<QList<qint64>> : JsonList<QList<qint64>, ListColumns::fromIntegers, ListColumns::toIntegers> {};
@@ -73,6 +86,7 @@ template <> struct Form<std::optional<QUrl>> {
     static std::optional<QUrl> read(const Statement &s, int column) {
         return ListColumns::urlFromText(s.optionalText(column));
     }
+    static std::string declaration() { return "TEXT"; }
 };
 
 // The packed result list: the empty list is stored as absent, never as a
@@ -89,30 +103,40 @@ template <> struct Form<std::optional<QByteArray>> {
             return std::nullopt;
         return s.blob(column);
     }
+    static std::string declaration() { return "BLOB"; }
 };
 
-// The owner's persistent id; NULL for none (0).
-struct OwnerForm {
+template <class R> struct Table;
+
+// The persistent id of the owner, a Parent; NULL for none (0).
+template <class Parent> struct OwnerForm {
     static void bind(Statement &s, int index, PersistentID id) { id ? s.bind(index, id) : s.bindNull(index); }
     static PersistentID read(const Statement &s, int column) { return s.int64(column); }
+    static std::string declaration() {
+        return std::string("INTEGER REFERENCES ") + Table<Parent>::name + "(Z_PK) ON DELETE CASCADE";
+    }
 };
+template <class F> constexpr bool isOwnerForm = false;
+template <class Parent> constexpr bool isOwnerForm<OwnerForm<Parent>> = true;
 
 // ---- columns -------------------------------------------------------------------------
 
 // One column: its name and the field of R it keeps, in the form F.
 template <class R, class T, class F> struct Column {
-    static constexpr bool isOwner = std::is_same_v<F, OwnerForm>;
+    static constexpr bool isOwner = isOwnerForm<F>;
     const char *name;
     T R::*field;
     void bind(Statement &s, int index, const R &record) const { F::bind(s, index, record.*field); }
     void read(const Statement &s, int column, R &record) const { record.*field = F::read(s, column); }
+    static std::string declaration() { return F::declaration(); }
 };
 
 template <class R, class T> constexpr Column<R, T, Form<T>> column(const char *name, T R::*field) {
     return {name, field};
 }
-// The column holding the owner's id (see StoreChanges): ZAPP or ZKEYWORD.
-template <class R> constexpr Column<R, PersistentID, OwnerForm> owner(const char *name, PersistentID R::*field) {
+// The column holding the id of the record's owner, a Parent (see StoreChanges).
+template <class Parent, class R>
+constexpr Column<R, PersistentID, OwnerForm<Parent>> owner(const char *name, PersistentID R::*field) {
     return {name, field};
 }
 
@@ -120,8 +144,6 @@ template <class R> constexpr Column<R, PersistentID, OwnerForm> owner(const char
 //
 // Table<R>: the record's type and table, the columns of its unique key (a
 // comma-separated list, or nullptr) and its columns after Z_PK in table order.
-
-template <class R> struct Table;
 
 template <> struct Table<TrackedApp> {
     static constexpr RecordType type = RecordType::TrackedApp;
@@ -159,7 +181,7 @@ template <> struct Table<Keyword> {
         column("ZMETRICSUPDATEDAT", &R::metricsUpdatedAt),
         column("ZDIFFICULTYUPDATEDAT", &R::difficultyUpdatedAt),
         column("ZPOPULARITYUPDATEDAT", &R::popularityUpdatedAt),
-        owner("ZAPP", &R::appID),
+        owner<TrackedApp>("ZAPP", &R::appID),
     };
 };
 
@@ -173,7 +195,7 @@ template <> struct Table<RankSnapshot> {
         column("ZPOSITION", &R::position),
         column("ZTOTALRESULTS", &R::totalResults),
         column("ZRESULTIDS", &R::resultIDs),
-        owner("ZKEYWORD", &R::keywordID),
+        owner<Keyword>("ZKEYWORD", &R::keywordID),
     };
 };
 
@@ -188,7 +210,7 @@ template <> struct Table<RankEvent> {
         column("ZFROMPOSITION", &R::fromPosition),
         column("ZTOPOSITION", &R::toPosition),
         column("ZNOTIFIED", &R::notified),
-        owner("ZKEYWORD", &R::keywordID),
+        owner<Keyword>("ZKEYWORD", &R::keywordID),
     };
 };
 
@@ -215,7 +237,7 @@ template <> struct Table<KeywordSuggestion> {
         column("ZISDISMISSED", &R::isDismissed),
         column("ZISBRANDLIKE", &R::isBrandLike),
         column("ZISSTALE", &R::isStale),
-        owner("ZAPP", &R::appID),
+        owner<TrackedApp>("ZAPP", &R::appID),
     };
 };
 
@@ -244,7 +266,7 @@ template <> struct Table<CompetitorApp> {
         column("ZSELLERURL", &R::sellerURL),
         column("ZSTOREURL", &R::storeURL),
         column("ZLASTFETCHEDAT", &R::lastFetchedAt),
-        owner("ZAPP", &R::appID),
+        owner<TrackedApp>("ZAPP", &R::appID),
     };
 };
 
@@ -286,7 +308,7 @@ template <> struct Table<AppListing> {
         column("ZSUBTITLE", &R::subtitle),
         column("ZKEYWORDFIELD", &R::keywordField),
         column("ZUPDATEDAT", &R::updatedAt),
-        owner("ZAPP", &R::appID),
+        owner<TrackedApp>("ZAPP", &R::appID),
     };
 };
 
@@ -321,6 +343,24 @@ template <class R> PersistentID ownerOf(const R &record) {
     };
     std::apply([&](const auto &...c) { (take(c), ...); }, Table<R>::columns);
     return found;
+}
+
+// The CREATE TABLE statement: Z_PK, then each column with its declaration; a
+// unique key of one column is declared on the column, a longer one after them.
+template <class R> std::string createTable() {
+    using T = Table<R>;
+    const std::string key = T::uniqueKey ? T::uniqueKey : "";
+    const bool keyOfOneColumn = !key.empty() && key.find(',') == std::string::npos;
+    std::string sql = std::string("CREATE TABLE ") + T::name + " (\n  Z_PK INTEGER PRIMARY KEY AUTOINCREMENT";
+    const auto declare = [&](const auto &c) {
+        sql += std::string(",\n  ") + c.name + " " + c.declaration();
+        if (keyOfOneColumn && key == c.name)
+            sql += " UNIQUE";
+    };
+    std::apply([&](const auto &...c) { (declare(c), ...); }, T::columns);
+    if (!key.empty() && !keyOfOneColumn)
+        sql += ",\n  UNIQUE (" + key + ")";
+    return sql + "\n);\n";
 }
 
 // Binds the record's fields to parameters 1..n.
