@@ -40,9 +40,10 @@ using SQLite::Statement;
 // Form<T>: bind(), read() and the column's declaration in the table's definition.
 template <class T> struct Form;
 
-inline constexpr char integer[] = "INTEGER";
-inline constexpr char real[] = "REAL";
-inline constexpr char text[] = "TEXT";
+// Declared column types.
+inline constexpr char integerType[] = "INTEGER";
+inline constexpr char realType[] = "REAL";
+inline constexpr char textType[] = "TEXT";
 
 template <class T> constexpr bool isOptional = false;
 template <class T> constexpr bool isOptional<std::optional<T>> = true;
@@ -54,16 +55,17 @@ template <class T, auto readColumn, const char *sqlType> struct Plain {
     static T read(const Statement &s, int column) { return (s.*readColumn)(column); }
     static std::string declaration() { return std::string(sqlType) + (isOptional<T> ? "" : " NOT NULL"); }
 };
-template <> struct Form<qint64> : Plain<qint64, &Statement::int64, integer> {};
-template <> struct Form<bool> : Plain<bool, &Statement::boolean, integer> {};
-template <> struct Form<double> : Plain<double, &Statement::real, real> {};
-template <> struct Form<QString> : Plain<QString, &Statement::text, text> {};
-template <> struct Form<QDateTime> : Plain<QDateTime, &Statement::date, integer> {};
-template <> struct Form<std::optional<qint64>> : Plain<std::optional<qint64>, &Statement::optionalInt64, integer> {};
-template <> struct Form<std::optional<double>> : Plain<std::optional<double>, &Statement::optionalReal, real> {};
-template <> struct Form<std::optional<QString>> : Plain<std::optional<QString>, &Statement::optionalText, text> {};
+template <> struct Form<qint64> : Plain<qint64, &Statement::int64, integerType> {};
+template <> struct Form<bool> : Plain<bool, &Statement::boolean, integerType> {};
+template <> struct Form<double> : Plain<double, &Statement::real, realType> {};
+template <> struct Form<QString> : Plain<QString, &Statement::text, textType> {};
+template <> struct Form<QDateTime> : Plain<QDateTime, &Statement::date, integerType> {};
 template <>
-struct Form<std::optional<QDateTime>> : Plain<std::optional<QDateTime>, &Statement::optionalDate, integer> {};
+struct Form<std::optional<qint64>> : Plain<std::optional<qint64>, &Statement::optionalInt64, integerType> {};
+template <> struct Form<std::optional<double>> : Plain<std::optional<double>, &Statement::optionalReal, realType> {};
+template <> struct Form<std::optional<QString>> : Plain<std::optional<QString>, &Statement::optionalText, textType> {};
+template <>
+struct Form<std::optional<QDateTime>> : Plain<std::optional<QDateTime>, &Statement::optionalDate, integerType> {};
 
 // A list as JSON array text.
 template <class T, QString (*toText)(const T &), T (*fromText)(const QString &)> struct JsonList {
