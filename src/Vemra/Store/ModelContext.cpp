@@ -1,6 +1,6 @@
 #include "Vemra/Store/ModelContext.h"
 
-#include "Vemra/Store/ListColumns.h"
+#include "Vemra/Store/RecordColumns.h"
 #include "Vemra/Store/SQLite.h"
 #include "Vemra/Store/Schema.h"
 
@@ -15,375 +15,12 @@
 namespace Vemra {
 
 using SQLite::Statement;
-using namespace ListColumns;
-
-// How each record type maps onto its table: the columns after Z_PK in field
-// order, how a value binds to them (parameters 1..n) and how a row reads back
-// (column 0 = Z_PK, then the columns in order). `uniqueKey` names the columns
-// of the record's unique constraint, when it has one.
-template <class R> struct RecordAccess;
-
-template <> struct RecordAccess<TrackedApp> {
-    static constexpr RecordType type = RecordType::TrackedApp;
-    static constexpr const char *table = "ZTRACKEDAPP";
-    static constexpr const char *uniqueKey = "ZADAMID";
-    static constexpr const char *ownerColumn = nullptr;
-    static PersistentID owner(const TrackedApp &) { return 0; }
-    static std::vector<const char *> columns() {
-        return {"ZADAMID", "ZNAME", "ZDEVELOPER", "ZICONURL", "ZBUNDLEID", "ZSUBTITLE", "ZGENRES",
-                "ZADDEDAT", "ZFACTSCHECKEDAT", "ZSTOREFRONTCODE", "ZSTOREFRONTCODES", "ZCOMPETITORIDS"};
-    }
-    static void bind(Statement &s, const TrackedApp &r) {
-        s.bind(1, r.adamID);
-        s.bind(2, r.name);
-        s.bind(3, r.developer);
-        s.bind(4, urlText(r.iconURL));
-        s.bind(5, r.bundleID);
-        s.bind(6, r.subtitle);
-        s.bind(7, fromStrings(r.genres));
-        s.bind(8, r.addedAt);
-        s.bind(9, r.factsCheckedAt);
-        s.bind(10, r.storefrontCode);
-        s.bind(11, fromStrings(r.storefrontCodes));
-        s.bind(12, fromIntegers(r.competitorIDs));
-    }
-    static TrackedApp read(const Statement &s) {
-        TrackedApp r;
-        r.persistentID = s.int64(0);
-        r.adamID = s.int64(1);
-        r.name = s.text(2);
-        r.developer = s.text(3);
-        r.iconURL = urlFromText(s.optionalText(4));
-        r.bundleID = s.optionalText(5);
-        r.subtitle = s.optionalText(6);
-        r.genres = toStrings(s.text(7));
-        r.addedAt = s.date(8);
-        r.factsCheckedAt = s.optionalDate(9);
-        r.storefrontCode = s.text(10);
-        r.storefrontCodes = toStrings(s.text(11));
-        r.competitorIDs = toIntegers(s.text(12));
-        return r;
-    }
-};
-
-template <> struct RecordAccess<Keyword> {
-    static constexpr RecordType type = RecordType::Keyword;
-    static constexpr const char *table = "ZKEYWORD";
-    static constexpr const char *uniqueKey = nullptr;
-    // The owner column (see StoreChanges).
-    static constexpr const char *ownerColumn = "ZAPP";
-    static PersistentID owner(const Keyword &r) { return r.appID; }
-    static std::vector<const char *> columns() {
-        return {"ZTERM", "ZSTOREFRONTCODE", "ZCREATEDAT", "ZISPAUSED", "ZDIFFICULTY", "ZPOPULARITY",
-                "ZMETRICSUPDATEDAT", "ZDIFFICULTYUPDATEDAT", "ZPOPULARITYUPDATEDAT", "ZAPP"};
-    }
-    static void bind(Statement &s, const Keyword &r) {
-        s.bind(1, r.term);
-        s.bind(2, r.storefrontCode);
-        s.bind(3, r.createdAt);
-        s.bind(4, r.isPaused);
-        s.bind(5, r.difficulty);
-        s.bind(6, r.popularity);
-        s.bind(7, r.metricsUpdatedAt);
-        s.bind(8, r.difficultyUpdatedAt);
-        s.bind(9, r.popularityUpdatedAt);
-        r.appID ? s.bind(10, r.appID) : s.bindNull(10);
-    }
-    static Keyword read(const Statement &s) {
-        Keyword r;
-        r.persistentID = s.int64(0);
-        r.term = s.text(1);
-        r.storefrontCode = s.text(2);
-        r.createdAt = s.date(3);
-        r.isPaused = s.boolean(4);
-        r.difficulty = s.optionalInt64(5);
-        r.popularity = s.optionalInt64(6);
-        r.metricsUpdatedAt = s.optionalDate(7);
-        r.difficultyUpdatedAt = s.optionalDate(8);
-        r.popularityUpdatedAt = s.optionalDate(9);
-        r.appID = s.int64(10);
-        return r;
-    }
-};
-
-template <> struct RecordAccess<RankSnapshot> {
-    static constexpr RecordType type = RecordType::RankSnapshot;
-    static constexpr const char *table = "ZRANKSNAPSHOT";
-    static constexpr const char *uniqueKey = nullptr;
-    // The owner column (see StoreChanges).
-    static constexpr const char *ownerColumn = "ZKEYWORD";
-    static PersistentID owner(const RankSnapshot &r) { return r.keywordID; }
-    static std::vector<const char *> columns() {
-        return {"ZFETCHEDAT", "ZPOSITION", "ZTOTALRESULTS", "ZRESULTIDS", "ZKEYWORD"};
-    }
-    static void bind(Statement &s, const RankSnapshot &r) {
-        s.bind(1, r.fetchedAt);
-        s.bind(2, r.position);
-        s.bind(3, r.totalResults);
-        // The empty list is stored as absent, never as a zero-length value.
-        if (r.resultIDs && !r.resultIDs->isEmpty())
-            s.bind(4, *r.resultIDs);
-        else
-            s.bindNull(4);
-        r.keywordID ? s.bind(5, r.keywordID) : s.bindNull(5);
-    }
-    static RankSnapshot read(const Statement &s) {
-        RankSnapshot r;
-        r.persistentID = s.int64(0);
-        r.fetchedAt = s.date(1);
-        r.position = s.optionalInt64(2);
-        r.totalResults = s.int64(3);
-        if (!s.isNull(4))
-            r.resultIDs = s.blob(4);
-        r.keywordID = s.int64(5);
-        return r;
-    }
-};
-
-template <> struct RecordAccess<RankEvent> {
-    static constexpr RecordType type = RecordType::RankEvent;
-    static constexpr const char *table = "ZRANKEVENT";
-    static constexpr const char *uniqueKey = nullptr;
-    // The owner column (see StoreChanges).
-    static constexpr const char *ownerColumn = "ZKEYWORD";
-    static PersistentID owner(const RankEvent &r) { return r.keywordID; }
-    static std::vector<const char *> columns() {
-        return {"ZAT", "ZKINDRAWVALUE", "ZFROMPOSITION", "ZTOPOSITION", "ZNOTIFIED", "ZKEYWORD"};
-    }
-    static void bind(Statement &s, const RankEvent &r) {
-        s.bind(1, r.at);
-        s.bind(2, r.kindRawValue);
-        s.bind(3, r.fromPosition);
-        s.bind(4, r.toPosition);
-        s.bind(5, r.notified);
-        r.keywordID ? s.bind(6, r.keywordID) : s.bindNull(6);
-    }
-    static RankEvent read(const Statement &s) {
-        RankEvent r;
-        r.persistentID = s.int64(0);
-        r.at = s.date(1);
-        r.kindRawValue = s.text(2);
-        r.fromPosition = s.optionalInt64(3);
-        r.toPosition = s.optionalInt64(4);
-        r.notified = s.boolean(5);
-        r.keywordID = s.int64(6);
-        return r;
-    }
-};
-
-template <> struct RecordAccess<KeywordSuggestion> {
-    static constexpr RecordType type = RecordType::KeywordSuggestion;
-    static constexpr const char *table = "ZKEYWORDSUGGESTION";
-    static constexpr const char *uniqueKey = nullptr;
-    // The owner column (see StoreChanges).
-    static constexpr const char *ownerColumn = "ZAPP";
-    static PersistentID owner(const KeywordSuggestion &r) { return r.appID; }
-    static std::vector<const char *> columns() {
-        return {"ZTERM",           "ZSTOREFRONTCODE",   "ZSOURCESRAW",       "ZAUTOCOMPLETERANK",
-                "ZSCORE",          "ZDISCOVEREDAT",     "ZDIFFICULTY",       "ZPOPULARITY",
-                "ZMETRICSUPDATEDAT", "ZDIFFICULTYUPDATEDAT", "ZPOPULARITYUPDATEDAT", "ZDIFFICULTYPARTS",
-                "ZPOSITION",       "ZPOSITIONCHECKEDAT", "ZISDISMISSED",     "ZISBRANDLIKE",
-                "ZISSTALE",        "ZAPP"};
-    }
-    static void bind(Statement &s, const KeywordSuggestion &r) {
-        s.bind(1, r.term);
-        s.bind(2, r.storefrontCode);
-        s.bind(3, fromStrings(r.sourcesRaw));
-        s.bind(4, r.autocompleteRank);
-        s.bind(5, r.score);
-        s.bind(6, r.discoveredAt);
-        s.bind(7, r.difficulty);
-        s.bind(8, r.popularity);
-        s.bind(9, r.metricsUpdatedAt);
-        s.bind(10, r.difficultyUpdatedAt);
-        s.bind(11, r.popularityUpdatedAt);
-        s.bind(12, fromIntegers(r.difficultyParts));
-        s.bind(13, r.position);
-        s.bind(14, r.positionCheckedAt);
-        s.bind(15, r.isDismissed);
-        s.bind(16, r.isBrandLike);
-        s.bind(17, r.isStale);
-        r.appID ? s.bind(18, r.appID) : s.bindNull(18);
-    }
-    static KeywordSuggestion read(const Statement &s) {
-        KeywordSuggestion r;
-        r.persistentID = s.int64(0);
-        r.term = s.text(1);
-        r.storefrontCode = s.text(2);
-        r.sourcesRaw = toStrings(s.text(3));
-        r.autocompleteRank = s.optionalInt64(4);
-        r.score = s.real(5);
-        r.discoveredAt = s.date(6);
-        r.difficulty = s.optionalInt64(7);
-        r.popularity = s.optionalInt64(8);
-        r.metricsUpdatedAt = s.optionalDate(9);
-        r.difficultyUpdatedAt = s.optionalDate(10);
-        r.popularityUpdatedAt = s.optionalDate(11);
-        r.difficultyParts = toIntegers(s.text(12));
-        r.position = s.optionalInt64(13);
-        r.positionCheckedAt = s.optionalDate(14);
-        r.isDismissed = s.boolean(15);
-        r.isBrandLike = s.boolean(16);
-        r.isStale = s.boolean(17);
-        r.appID = s.int64(18);
-        return r;
-    }
-};
-
-template <> struct RecordAccess<CompetitorApp> {
-    static constexpr RecordType type = RecordType::CompetitorApp;
-    static constexpr const char *table = "ZCOMPETITORAPP";
-    static constexpr const char *uniqueKey = nullptr;
-    // The owner column (see StoreChanges).
-    static constexpr const char *ownerColumn = "ZAPP";
-    static PersistentID owner(const CompetitorApp &r) { return r.appID; }
-    static std::vector<const char *> columns() {
-        return {"ZADAMID",       "ZNAME",         "ZDEVELOPER",      "ZSUBTITLE",
-                "ZICONURL",      "ZADDEDAT",      "ZDESCRIPTIONTEXT", "ZVERSION",
-                "ZRELEASENOTES", "ZCURRENTVERSIONRELEASEDATE", "ZSCREENSHOTURLS", "ZAVERAGERATING",
-                "ZRATINGCOUNT",  "ZGENRES",       "ZFORMATTEDPRICE", "ZMINIMUMOSVERSION",
-                "ZSELLERURL",    "ZSTOREURL",     "ZLASTFETCHEDAT",  "ZAPP"};
-    }
-    static void bind(Statement &s, const CompetitorApp &r) {
-        s.bind(1, r.adamID);
-        s.bind(2, r.name);
-        s.bind(3, r.developer);
-        s.bind(4, r.subtitle);
-        s.bind(5, urlText(r.iconURL));
-        s.bind(6, r.addedAt);
-        s.bind(7, r.descriptionText);
-        s.bind(8, r.version);
-        s.bind(9, r.releaseNotes);
-        s.bind(10, r.currentVersionReleaseDate);
-        s.bind(11, fromURLs(r.screenshotURLs));
-        s.bind(12, r.averageRating);
-        s.bind(13, r.ratingCount);
-        s.bind(14, fromStrings(r.genres));
-        s.bind(15, r.formattedPrice);
-        s.bind(16, r.minimumOSVersion);
-        s.bind(17, urlText(r.sellerURL));
-        s.bind(18, urlText(r.storeURL));
-        s.bind(19, r.lastFetchedAt);
-        r.appID ? s.bind(20, r.appID) : s.bindNull(20);
-    }
-    static CompetitorApp read(const Statement &s) {
-        CompetitorApp r;
-        r.persistentID = s.int64(0);
-        r.adamID = s.int64(1);
-        r.name = s.text(2);
-        r.developer = s.text(3);
-        r.subtitle = s.optionalText(4);
-        r.iconURL = urlFromText(s.optionalText(5));
-        r.addedAt = s.date(6);
-        r.descriptionText = s.optionalText(7);
-        r.version = s.optionalText(8);
-        r.releaseNotes = s.optionalText(9);
-        r.currentVersionReleaseDate = s.optionalDate(10);
-        r.screenshotURLs = toURLs(s.text(11));
-        r.averageRating = s.optionalReal(12);
-        r.ratingCount = s.optionalInt64(13);
-        r.genres = toStrings(s.text(14));
-        r.formattedPrice = s.optionalText(15);
-        r.minimumOSVersion = s.optionalText(16);
-        r.sellerURL = urlFromText(s.optionalText(17));
-        r.storeURL = urlFromText(s.optionalText(18));
-        r.lastFetchedAt = s.optionalDate(19);
-        r.appID = s.int64(20);
-        return r;
-    }
-};
-
-template <> struct RecordAccess<TermTopApps> {
-    static constexpr RecordType type = RecordType::TermTopApps;
-    static constexpr const char *table = "ZTERMTOPAPPS";
-    static constexpr const char *uniqueKey = "ZTERM, ZSTOREFRONTCODE";
-    static constexpr const char *ownerColumn = nullptr;
-    static PersistentID owner(const TermTopApps &) { return 0; }
-    static std::vector<const char *> columns() {
-        return {"ZTERM", "ZSTOREFRONTCODE", "ZFETCHEDAT", "ZENTRIES", "ZRESULTIDS"};
-    }
-    static void bind(Statement &s, const TermTopApps &r) {
-        s.bind(1, r.term);
-        s.bind(2, r.storefrontCode);
-        s.bind(3, r.fetchedAt);
-        s.bind(4, fromEntries(r.entries));
-        if (r.resultIDs && !r.resultIDs->isEmpty())
-            s.bind(5, *r.resultIDs);
-        else
-            s.bindNull(5);
-    }
-    static TermTopApps read(const Statement &s) {
-        TermTopApps r;
-        r.persistentID = s.int64(0);
-        r.term = s.text(1);
-        r.storefrontCode = s.text(2);
-        r.fetchedAt = s.date(3);
-        r.entries = toEntries(s.text(4));
-        if (!s.isNull(5))
-            r.resultIDs = s.blob(5);
-        return r;
-    }
-};
-
-template <> struct RecordAccess<HintCacheEntry> {
-    static constexpr RecordType type = RecordType::HintCacheEntry;
-    static constexpr const char *table = "ZHINTCACHEENTRY";
-    static constexpr const char *uniqueKey = "ZPREFIX, ZSTOREFRONTCODE";
-    static constexpr const char *ownerColumn = nullptr;
-    static PersistentID owner(const HintCacheEntry &) { return 0; }
-    static std::vector<const char *> columns() { return {"ZPREFIX", "ZSTOREFRONTCODE", "ZHINTS", "ZFETCHEDAT"}; }
-    static void bind(Statement &s, const HintCacheEntry &r) {
-        s.bind(1, r.prefix);
-        s.bind(2, r.storefrontCode);
-        s.bind(3, fromStrings(r.hints));
-        s.bind(4, r.fetchedAt);
-    }
-    static HintCacheEntry read(const Statement &s) {
-        HintCacheEntry r;
-        r.persistentID = s.int64(0);
-        r.prefix = s.text(1);
-        r.storefrontCode = s.text(2);
-        r.hints = toStrings(s.text(3));
-        r.fetchedAt = s.date(4);
-        return r;
-    }
-};
-
-template <> struct RecordAccess<AppListing> {
-    static constexpr RecordType type = RecordType::AppListing;
-    static constexpr const char *table = "ZAPPLISTING";
-    static constexpr const char *uniqueKey = nullptr;
-    // The owner column (see StoreChanges).
-    static constexpr const char *ownerColumn = "ZAPP";
-    static PersistentID owner(const AppListing &r) { return r.appID; }
-    static std::vector<const char *> columns() {
-        return {"ZSTOREFRONTCODE", "ZNAME", "ZSUBTITLE", "ZKEYWORDFIELD", "ZUPDATEDAT", "ZAPP"};
-    }
-    static void bind(Statement &s, const AppListing &r) {
-        s.bind(1, r.storefrontCode);
-        s.bind(2, r.name);
-        s.bind(3, r.subtitle);
-        s.bind(4, r.keywordField);
-        s.bind(5, r.updatedAt);
-        r.appID ? s.bind(6, r.appID) : s.bindNull(6);
-    }
-    static AppListing read(const Statement &s) {
-        AppListing r;
-        r.persistentID = s.int64(0);
-        r.storefrontCode = s.text(1);
-        r.name = s.text(2);
-        r.subtitle = s.text(3);
-        r.keywordField = s.text(4);
-        r.updatedAt = s.date(5);
-        r.appID = s.int64(6);
-        return r;
-    }
-};
+using RecordColumns::Table;
 
 namespace {
 
-// The SQL texts of one record type, built once from its column list (names
-// only; values always travel as parameters).
+// The SQL texts of one record type, built once from its column list in
+// RecordColumns.h (names only; values always travel as parameters).
 template <class R> struct SQLTexts {
     std::string select;    // "SELECT Z_PK, c1, ... FROM T"
     std::string insert;    // INSERT ... [ON CONFLICT (key) DO UPDATE ...] RETURNING Z_PK
@@ -393,9 +30,8 @@ template <class R> struct SQLTexts {
     std::string count;
 
     SQLTexts() {
-        using A = RecordAccess<R>;
-        const auto columns = A::columns();
-        const std::string table = A::table;
+        constexpr auto columns = RecordColumns::columnNames<R>();
+        const std::string table = Table<R>::name;
         const std::string idParam = std::string("?").append(std::to_string(columns.size() + 1));
         std::string names, params, sets, excluded;
         for (size_t i = 0; i < columns.size(); ++i) {
@@ -408,8 +44,8 @@ template <class R> struct SQLTexts {
         }
         select = "SELECT Z_PK, " + names + " FROM " + table;
         insert = "INSERT INTO " + table + " (" + names + ") VALUES (" + params + ")";
-        if (A::uniqueKey)
-            insert += std::string(" ON CONFLICT (") + A::uniqueKey + ") DO UPDATE SET " + excluded;
+        if (Table<R>::uniqueKey)
+            insert += std::string(" ON CONFLICT (") + Table<R>::uniqueKey + ") DO UPDATE SET " + excluded;
         insert += " RETURNING Z_PK";
         replace = "INSERT INTO " + table + " (Z_PK, " + names + ") VALUES (" + idParam + ", " + params +
                   ") ON CONFLICT (Z_PK) DO UPDATE SET " + excluded;
@@ -706,12 +342,17 @@ void ModelContext::unregisterWriter(quint64 writer) {
     m_writers.erase(writer);
 }
 
-bool ModelContext::startWrite(quint64 writer) {
+ModelContext::WriterState *ModelContext::checkedState(quint64 writer) {
     WriterState *writerState = state(writer);
+    if (writerState && transactionLost())
+        loseTransaction({QStringLiteral("the transaction ended unexpectedly"), SQLITE_ABORT});
+    return writerState;
+}
+
+bool ModelContext::startWrite(quint64 writer) {
+    WriterState *writerState = checkedState(writer);
     if (!writerState)
         return false;
-    if (transactionLost())
-        loseTransaction({QStringLiteral("the transaction ended unexpectedly"), SQLITE_ABORT});
     if (writerState->failed)
         return false;   // the failed unit must be ended by save() or discard() first
     if (!m_inTransaction) {
@@ -803,11 +444,9 @@ void ModelContext::replayAll(std::vector<JournalEntry> entries) {
 }
 
 bool ModelContext::saveWriter(quint64 writer) {
-    WriterState *writerState = state(writer);
+    WriterState *writerState = checkedState(writer);
     if (!writerState)
         return false;
-    if (transactionLost())
-        loseTransaction({QStringLiteral("the transaction ended unexpectedly"), SQLITE_ABORT});
     if (writerState->failed) {
         // This save reports the failed unit and ends it.
         writerState->failed = false;
@@ -914,16 +553,16 @@ void ModelContext::discardWriter(quint64 writer) {
 // ---- ModelContext: writes -----------------------------------------------------------
 
 template <class R> bool ModelContext::insertRecord(quint64 writer, R &record) {
-    using A = RecordAccess<R>;
+    using T = Table<R>;
     if (!startWrite(writer))
         return false;
-    const QString what = QStringLiteral("Could not insert a %1").arg(recordTypeName(A::type));
+    const QString what = QStringLiteral("Could not insert a %1").arg(recordTypeName(T::type));
     Statement &s = statement(sql<R>().insert);
     bool ok = false;
     {
         Lease lease{s};
         if (s.isValid()) {
-            A::bind(s, record);
+            RecordColumns::bind(s, record);
             ok = s.step() == SQLITE_ROW;
             if (ok)
                 record.persistentID = s.int64(0);
@@ -931,22 +570,22 @@ template <class R> bool ModelContext::insertRecord(quint64 writer, R &record) {
         if (!ok)
             return finishWrite(writer, false, what, {}, {});
     }
-    noteIssuedID(A::table, record.persistentID);
+    noteIssuedID(T::name, record.persistentID);
     StoreChanges changes;
-    changes.add(A::type, record.persistentID, A::owner(record));
+    changes.add(T::type, record.persistentID, RecordColumns::ownerOf(record));
     return finishWrite(writer, true, what, changes, [this, stored = record]() {
         Statement &replace = statement(sql<R>().replace);
         Lease lease{replace};
         if (!replace.isValid())
             return false;
-        A::bind(replace, stored);
-        replace.bind(int(A::columns().size()) + 1, stored.persistentID);
+        RecordColumns::bind(replace, stored);
+        replace.bind(RecordColumns::columnCount<R> + 1, stored.persistentID);
         return replace.step() == SQLITE_DONE;
     });
 }
 
 template <class R> bool ModelContext::updateRecord(quint64 writer, const R &record) {
-    using A = RecordAccess<R>;
+    using T = Table<R>;
     if (!startWrite(writer))
         return false;
     enum class Ran { updated, failed, missing };
@@ -955,17 +594,17 @@ template <class R> bool ModelContext::updateRecord(quint64 writer, const R &reco
         Lease lease{s};
         if (!s.isValid())
             return Ran::failed;
-        A::bind(s, row);
-        s.bind(int(A::columns().size()) + 1, row.persistentID);
+        RecordColumns::bind(s, row);
+        s.bind(RecordColumns::columnCount<R> + 1, row.persistentID);
         if (s.step() != SQLITE_DONE)
             return Ran::failed;
         return m_db->changes() == 1 ? Ran::updated : Ran::missing;
     };
-    const QString what = QStringLiteral("Could not update a %1").arg(recordTypeName(A::type));
+    const QString what = QStringLiteral("Could not update a %1").arg(recordTypeName(T::type));
     switch (run(record)) {
     case Ran::updated: {
         StoreChanges changes;
-        changes.add(A::type, record.persistentID, A::owner(record));
+        changes.add(T::type, record.persistentID, RecordColumns::ownerOf(record));
         return finishWrite(writer, true, what, changes, [run, stored = record]() { return run(stored) == Ran::updated; });
     }
     case Ran::missing: {
@@ -981,10 +620,10 @@ template <class R> bool ModelContext::updateRecord(quint64 writer, const R &reco
 }
 
 template <class R> bool ModelContext::removeRecord(quint64 writer, PersistentID id) {
-    using A = RecordAccess<R>;
+    using T = Table<R>;
     if (!startWrite(writer))
         return false;
-    const QString what = QStringLiteral("Could not delete a %1").arg(recordTypeName(A::type));
+    const QString what = QStringLiteral("Could not delete a %1").arg(recordTypeName(T::type));
     auto run = [this, id]() {
         Statement &s = statement(sql<R>().remove);
         Lease lease{s};
@@ -995,8 +634,9 @@ template <class R> bool ModelContext::removeRecord(quint64 writer, PersistentID 
     };
     // The owner is read first: the row is gone afterwards.
     PersistentID owner = 0;
-    if constexpr (A::ownerColumn != nullptr) {
-        Statement &s = statement(std::string("SELECT ") + A::ownerColumn + " FROM " + A::table + " WHERE Z_PK = ?1");
+    constexpr const char *ownerColumn = RecordColumns::ownerColumn<R>();
+    if constexpr (ownerColumn != nullptr) {
+        Statement &s = statement(std::string("SELECT ") + ownerColumn + " FROM " + T::name + " WHERE Z_PK = ?1");
         Lease lease{s};
         if (s.isValid()) {
             s.bind(1, id);
@@ -1008,8 +648,8 @@ template <class R> bool ModelContext::removeRecord(quint64 writer, PersistentID 
         return finishWrite(writer, false, what, {}, {});
     StoreChanges changes;
     if (m_db->changes() > 0) {
-        changes.add(A::type, id, owner);
-        cascade(changes, A::type, id);
+        changes.add(T::type, id, owner);
+        cascade(changes, T::type, id);
     }
     return finishWrite(writer, true, what, changes, run);
 }
@@ -1065,7 +705,7 @@ StoreResult<int> ModelContext::changeWhere(quint64 writer, const char *text, con
 template <class R>
 StoreResult<std::vector<R>> ModelContext::select(const char *whereAndOrder,
                                                  const std::function<void(Statement &)> &bind) const {
-    using A = RecordAccess<R>;
+    using T = Table<R>;
     // One cache slot per (record type, literal); the SQL text is built only once.
     // Equal literals of different record types may share an address, so the key
     // also names the type (the address of a per-type static).
@@ -1079,7 +719,7 @@ StoreResult<std::vector<R>> ModelContext::select(const char *whereAndOrder,
             slot = m_statements.emplace(text, nullptr).first;
         cached = m_selects.emplace(key, &*slot).first;
     }
-    const QString what = QStringLiteral("Could not read %1 records").arg(recordTypeName(A::type));
+    const QString what = QStringLiteral("Could not read %1 records").arg(recordTypeName(T::type));
     Statement &s = prepared(*cached->second);
     if (!s.isValid())
         return failRead(what);
@@ -1089,7 +729,7 @@ StoreResult<std::vector<R>> ModelContext::select(const char *whereAndOrder,
         bind(s);
     int rc;
     while ((rc = s.step()) == SQLITE_ROW)
-        rows.push_back(A::read(s));
+        rows.push_back(RecordColumns::read<R>(s));
     if (rc != SQLITE_DONE)
         return failRead(what);
     return rows;
@@ -1114,7 +754,7 @@ template <class R> StoreResult<std::vector<R>> ModelContext::fetchAll() const {
 }
 
 template <class R> StoreResult<qint64> ModelContext::count() const {
-    const QString what = QStringLiteral("Could not count %1 records").arg(recordTypeName(RecordAccess<R>::type));
+    const QString what = QStringLiteral("Could not count %1 records").arg(recordTypeName(Table<R>::type));
     Statement &s = statement(sql<R>().count);
     if (!s.isValid())
         return failRead(what);
@@ -1125,10 +765,11 @@ template <class R> StoreResult<qint64> ModelContext::count() const {
 }
 
 template <class R> StoreResult<qint64> ModelContext::countOwned(PersistentID owner) const {
-    using A = RecordAccess<R>;
-    static_assert(A::ownerColumn != nullptr, "a record type with an owner");
-    const QString what = QStringLiteral("Could not count %1 records").arg(recordTypeName(A::type));
-    Statement &s = statement(std::string("SELECT COUNT(*) FROM ") + A::table + " WHERE " + A::ownerColumn + " = ?1");
+    using T = Table<R>;
+    constexpr const char *ownerColumn = RecordColumns::ownerColumn<R>();
+    static_assert(ownerColumn != nullptr, "a record type with an owner");
+    const QString what = QStringLiteral("Could not count %1 records").arg(recordTypeName(T::type));
+    Statement &s = statement(std::string("SELECT COUNT(*) FROM ") + T::name + " WHERE " + ownerColumn + " = ?1");
     if (!s.isValid())
         return failRead(what);
     Lease lease{s};
@@ -1189,16 +830,10 @@ StoreResult<std::vector<StoredPosition>> ModelContext::positions(PersistentID ke
                              "WHERE ZKEYWORD = ?1 AND ZFETCHEDAT >= ?2 ORDER BY ZFETCHEDAT, Z_PK");
     if (!s.isValid())
         return failRead(what);
-    std::vector<StoredPosition> result;
     Lease lease{s};
     s.bind(1, keywordID);
     s.bind(2, since ? since->toMSecsSinceEpoch() : std::numeric_limits<qint64>::min());
-    int rc;
-    while ((rc = s.step()) == SQLITE_ROW)
-        result.push_back({s.date(0), s.optionalInt64(1)});
-    if (rc != SQLITE_DONE)
-        return failRead(what);
-    return result;
+    return readPositions(s, what);
 }
 
 StoreResult<std::vector<StoredPosition>> ModelContext::positionsFromBaseline(PersistentID keywordID,
@@ -1212,11 +847,15 @@ StoreResult<std::vector<StoredPosition>> ModelContext::positionsFromBaseline(Per
                              "ORDER BY ZFETCHEDAT, Z_PK");
     if (!s.isValid())
         return failRead(what);
-    std::vector<StoredPosition> result;
     Lease lease{s};
     s.bind(1, keywordID);
     s.bind(2, baseline.toMSecsSinceEpoch());
     s.bind(3, std::numeric_limits<qint64>::min());
+    return readPositions(s, what);
+}
+
+StoreResult<std::vector<StoredPosition>> ModelContext::readPositions(Statement &s, const QString &what) const {
+    std::vector<StoredPosition> result;
     int rc;
     while ((rc = s.step()) == SQLITE_ROW)
         result.push_back({s.date(0), s.optionalInt64(1)});

@@ -284,7 +284,6 @@ signals:
 
 private:
     friend class StoreWriter;
-    template <class R> friend struct RecordAccess;
 
     struct WriterState {
         bool failed = false;
@@ -306,6 +305,8 @@ private:
     void resetStatements() const;
     StoreError databaseError(const QString &what) const;
     StoreError failRead(const QString &what) const;
+    // The (time, position) rows of a bound statement that selects those two columns.
+    StoreResult<std::vector<StoredPosition>> readPositions(SQLite::Statement &s, const QString &what) const;
 
     // The writer side (ids of StoreWriter).
     void unregisterWriter(quint64 writer);
@@ -318,6 +319,9 @@ private:
     void discardWriter(quint64 writer);
     WriterState *state(quint64 writer);
     const WriterState *state(quint64 writer) const;
+    // The writer's state once a transaction that SQLite abandoned by itself has
+    // been noticed (its writers failed); null for a writer that is gone.
+    WriterState *checkedState(quint64 writer);
     void noteIssuedID(const char *table, PersistentID id);
 
     // Transaction control.

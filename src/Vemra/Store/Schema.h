@@ -1,6 +1,7 @@
 #pragma once
-// The versioned schema of the store and its (empty) migration plan. The DDL
-// lives in Schema.cpp; the format is described in ModelContext.h.
+// The versioned schema of the store and its (empty) migration plan. The tables
+// follow from the record descriptions in RecordColumns.h, the indexes live in
+// Schema.cpp; the format is described in ModelContext.h.
 #include "Vemra/Store/RecordTypes.h"
 
 #include <QList>
