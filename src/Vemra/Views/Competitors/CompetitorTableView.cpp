@@ -52,7 +52,7 @@ PaletteRole ownColor(const CompetitorRow &row) {
 }
 
 bool showsMarket(qreal width) {
-    return width <= 0 || width >= narrowWidth;
+    return DataTableView::isWide(width, narrowWidth);
 }
 
 bool showsActions(bool hovering, bool hoverVisuals, const CompetitorRow &row) {
@@ -489,15 +489,8 @@ void CompetitorTableView::setSortOrder(const CompetitorSortOrder &order) {
     }
 }
 
-void CompetitorTableView::measure(qreal width) {
-    if (width == m_width)
-        return;
-    m_width = width;
-    setColumnHidden(market, !showsMarket(m_width));
-}
-
 void CompetitorTableView::widthChanged(int width) {
-    measure(width);
+    setColumnHidden(market, !showsMarket(width));
 }
 
 qreal CompetitorTableView::actionOpacity(int row) const {

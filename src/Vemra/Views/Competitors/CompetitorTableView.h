@@ -134,7 +134,6 @@ public:
     // The column the header shows as sorted.
     void setSortOrder(const CompetitorSortOrder &order);
 
-    qreal measuredWidth() const { return m_width; }
     bool isMarketShown() const { return !isColumnHidden(CompetitorTable::market); }
 
     // How far the actions of a row (the hovered row, or the one it left) have faded in (0...1).
@@ -160,10 +159,8 @@ protected:
 private:
     friend class CompetitorTermDelegate;
     void applyColours();
-    void measure(qreal width);
 
     CompetitorTableModel *m_model;
-    qreal m_width = 0;
     qreal m_hoverOpacity = 0;
     int m_fadingRow = -1;
     qreal m_fadingOpacity = 0;

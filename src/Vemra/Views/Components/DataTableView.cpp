@@ -118,7 +118,8 @@ void DataTableView::hoveredRowChanged(int) {
 
 void DataTableView::resizeEvent(QResizeEvent *event) {
     QTableView::resizeEvent(event);
-    widthChanged(event->size().width());
+    m_width = event->size().width();
+    widthChanged(m_width);
 }
 
 void DataTableView::keyPressEvent(QKeyEvent *event) {

@@ -3,8 +3,9 @@
 // a table of whole-row single selection that the owner drives (it hands the
 // rows in, sorted, and hears of selections and header clicks).
 //
-// - The width: each resize tells widthChanged() the table's width, by which
-//   a table leaves columns out.
+// - The width: each resize measures the table's width and tells
+//   widthChanged(), by which a table leaves columns out; a width never
+//   measured (0) counts as wide (isWide).
 // - Return or Enter opens the selection (openSelected()), a double click a
 //   row (openRow()).
 // - The hovered row: with trackHover(column), the row whose cell in that
@@ -31,6 +32,10 @@ public:
     QStringList visibleColumnTitles() const;
     // The row under the pointer (-1: none); see trackHover.
     int hoveredRow() const { return m_hoveredRow; }
+    // The width last measured (0 before the first measurement).
+    int measuredWidth() const { return m_width; }
+    // Whether a table `width` wide has `threshold`; an unmeasured one has every width.
+    static bool isWide(qreal width, qreal threshold) { return width <= 0 || width >= threshold; }
 
 protected:
     void setUpRows(QHeaderView *header, int rowHeight);
@@ -60,6 +65,7 @@ protected:
     void leaveEvent(QEvent *event) override;
 
 private:
+    int m_width = 0;
     std::optional<int> m_hoverColumn;
     int m_hoveredRow = -1;
 };

@@ -552,8 +552,7 @@ void KeywordTableView::headerClicked(int section) {
     emit sortOrderWritten(m_sortOrder);
 }
 
-void KeywordTableView::widthChanged(int width) {
-    m_width = width;
+void KeywordTableView::widthChanged(int) {
     for (int c = 0; c < KeywordTableModel::columnTotal; ++c)
         if (KeywordTableModel::isCompactHidden(Column(c)))
             setColumnHidden(c, isCompact());

@@ -133,9 +133,8 @@ public:
     void setSortOrder(const KeywordSortOrder &order);
     const KeywordSortOrder &sortOrder() const { return m_sortOrder; }
 
-    // The width last measured (0 before the first measurement) and the layout it gives.
-    int measuredWidth() const { return m_width; }
-    bool isCompact() const { return m_width > 0 && m_width < 900; }
+    // The layout the width last measured (measuredWidth()) gives.
+    bool isCompact() const { return !isWide(measuredWidth(), 900); }
 
     static constexpr int spinnerFrameMs = 40;
     static constexpr double pulsePeriod = 2.5;
@@ -189,7 +188,6 @@ private:
     KeywordTableDelegate *m_delegate;
     PersistentID m_selected = 0;
     KeywordSortOrder m_sortOrder;
-    int m_width = 0;
     bool m_syncing = false;
     bool framesNeeded(bool pulses) const;
 

@@ -462,7 +462,6 @@ void SuggestionTableView::mousePressEvent(QMouseEvent *event) {
 }
 
 void SuggestionTableView::widthChanged(int width) {
-    m_width = width;
     setColumnHidden(Column::market, !showsMarketAndRivals(width));
     setColumnHidden(Column::rivals, !showsMarketAndRivals(width));
     setColumnHidden(Column::source, !showsSource(width));

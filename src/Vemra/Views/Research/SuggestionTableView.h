@@ -101,9 +101,8 @@ public:
     // The help of the hover button under a viewport point; empty elsewhere.
     QString hoverButtonHelp(const QPoint &pos) const;
 
-    int measuredWidth() const { return m_width; }
-    static bool showsMarketAndRivals(int width) { return width <= 0 || width >= 900; }
-    static bool showsSource(int width) { return width <= 0 || width >= 1150; }
+    static bool showsMarketAndRivals(int width) { return isWide(width, 900); }
+    static bool showsSource(int width) { return isWide(width, 1150); }
 
     // The menu for these rows (display order); null when none of them is shown.
     QMenu *contextMenuFor(const QList<PersistentID> &ids);
@@ -134,7 +133,6 @@ private:
     SuggestionTableModel *m_model;
     PersistentID m_selected = 0;
     SuggestionSortOrder m_sortOrder;
-    int m_width = 0;
     bool m_syncing = false;
     bool m_showsHoverVisuals = true;
 };
