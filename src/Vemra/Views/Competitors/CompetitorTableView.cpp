@@ -52,7 +52,7 @@ PaletteRole ownColor(const CompetitorRow &row) {
 }
 
 bool showsMarket(qreal width) {
-    return width <= 0 || width >= narrowWidth;
+    return DataTableView::isWide(width, narrowWidth);
 }
 
 bool showsActions(bool hovering, bool hoverVisuals, const CompetitorRow &row) {
@@ -399,7 +399,7 @@ bool CompetitorTermDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *vie
 
 // --- CompetitorTableView --------------------------------------------------------
 
-CompetitorTableView::CompetitorTableView(QWidget *parent) : QTableView(parent), m_model(new CompetitorTableModel(this)) {
+CompetitorTableView::CompetitorTableView(QWidget *parent) : DataTableView(parent), m_model(new CompetitorTableModel(this)) {
     setObjectName(QStringLiteral("competitorTable"));
     setModel(m_model);
     setItemDelegate(new CompetitorTermDelegate(this));
@@ -408,7 +408,7 @@ CompetitorTableView::CompetitorTableView(QWidget *parent) : QTableView(parent), 
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSortingEnabled(true);
     setShowGrid(false);
-    setMouseTracking(true);
+    trackHover(keyword);
     setFrameShape(QFrame::NoFrame);
     setWordWrap(false);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -433,12 +433,7 @@ CompetitorTableView::CompetitorTableView(QWidget *parent) : QTableView(parent), 
         if (!m_applyingSelection)
             emit selectionWritten(selectedID());
     });
-    connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint &point) {
-        if (QMenu *menu = makeContextMenu(point)) {
-            menu->setAttribute(Qt::WA_DeleteOnClose);
-            menu->popup(viewport()->mapToGlobal(point));
-        }
-    });
+    popUpMenus([this](const QPoint &point) { return makeContextMenu(point); });
     connect(&AppIconCache::shared(), &AppIconCache::iconLoaded, viewport(), [this] { viewport()->update(); });
     connect(&Appearance::shared(), &Appearance::schemeChanged, this, &CompetitorTableView::applyColours);
     applyColours();
@@ -456,7 +451,7 @@ void CompetitorTableView::applyColours() {
 
 void CompetitorTableView::setRows(QList<CompetitorRow> rows) {
     const auto selected = selectedID();
-    setHoverRow(-1);
+    setHoveredRow(-1);
     m_applyingSelection = true;
     m_model->setRows(std::move(rows));
     m_applyingSelection = false;
@@ -488,44 +483,33 @@ void CompetitorTableView::setSortOrder(const CompetitorSortOrder &order) {
     const CompetitorSortKey first = order.first();
     for (int column = 0; column < CompetitorTable::columnCount; ++column) {
         if (sortColumn(Column(column)) == first.column) {
-            const QSignalBlocker blocker(horizontalHeader());
-            horizontalHeader()->setSortIndicator(column, first.ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+            showSortColumn(column, first.ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
             break;
         }
     }
 }
 
-void CompetitorTableView::measure(qreal width) {
-    if (width == m_width)
-        return;
-    m_width = width;
-    setColumnHidden(market, !showsMarket(m_width));
-}
-
-void CompetitorTableView::resizeEvent(QResizeEvent *event) {
-    QTableView::resizeEvent(event);
-    measure(width());
+void CompetitorTableView::widthChanged(int width) {
+    setColumnHidden(market, !showsMarket(width));
 }
 
 qreal CompetitorTableView::actionOpacity(int row) const {
     if (row < 0)
         return 0;
-    if (row == m_hoverRow)
+    if (row == hoveredRow())
         return m_hoverOpacity;
     if (row == m_fadingRow)
         return m_fadingOpacity;
     return 0;
 }
 
-void CompetitorTableView::setHoverRow(int row) {
-    if (row == m_hoverRow)
-        return;
-    const CompetitorRow *hovered = m_model->row(row);
+void CompetitorTableView::hoveredRowChanged(int previous) {
+    const CompetitorRow *hovered = m_model->row(hoveredRow());
     const bool shows = hovered && showsActions(true, HoverVisuals::isShown(this), *hovered);
     // The row left fades out from where it was; the row entered fades in.
     if (m_fadeAnimation)
         m_fadeAnimation->stop();
-    m_fadingRow = m_hoverRow;
+    m_fadingRow = previous;
     m_fadingOpacity = m_hoverOpacity;
     if (m_fadingRow >= 0 && m_fadingOpacity > 0) {
         m_fadeAnimation = animate(this, m_fadingOpacity, 0, Motion::easeOut(250), [this](qreal value) {
@@ -535,7 +519,6 @@ void CompetitorTableView::setHoverRow(int row) {
     }
     if (m_hoverAnimation)
         m_hoverAnimation->stop();
-    m_hoverRow = row;
     m_hoverOpacity = 0;
     if (shows) {
         m_hoverAnimation = animate(this, 0, 1, Motion::easeOut(250), [this](qreal value) {
@@ -546,21 +529,10 @@ void CompetitorTableView::setHoverRow(int row) {
     viewport()->update();
 }
 
-void CompetitorTableView::mouseMoveEvent(QMouseEvent *event) {
-    const QModelIndex index = indexAt(event->position().toPoint());
-    setHoverRow(index.isValid() && index.column() == keyword ? index.row() : -1);
-    QTableView::mouseMoveEvent(event);
-}
-
-void CompetitorTableView::leaveEvent(QEvent *event) {
-    setHoverRow(-1);
-    QTableView::leaveEvent(event);
-}
-
 bool CompetitorTableView::viewportEvent(QEvent *event) {
     if (event->type() == QEvent::Leave)
-        setHoverRow(-1);
-    return QTableView::viewportEvent(event);
+        setHoveredRow(-1);
+    return DataTableView::viewportEvent(event);
 }
 
 std::optional<QList<CompetitorRow>> CompetitorTableView::contextRows(const QPoint &viewportPoint) const {

@@ -24,13 +24,13 @@
 #include "Vemra/Views/Competitors/CompetitorRow.h"
 #include "Vemra/Views/Competitors/CompetitorsTabRules.h"
 
+#include "Vemra/Views/Components/DataTableView.h"
 #include "Vemra/Views/Look/Palette.h"
 
 #include <QAbstractTableModel>
 #include <QPointer>
 #include <QSet>
 #include <QStyledItemDelegate>
-#include <QTableView>
 
 #include <functional>
 #include <optional>
@@ -122,7 +122,7 @@ private:
     CompetitorTableView *m_table;
 };
 
-class CompetitorTableView : public QTableView {
+class CompetitorTableView : public DataTableView {
     Q_OBJECT
 public:
     explicit CompetitorTableView(QWidget *parent = nullptr);
@@ -134,11 +134,9 @@ public:
     // The column the header shows as sorted.
     void setSortOrder(const CompetitorSortOrder &order);
 
-    qreal measuredWidth() const { return m_width; }
     bool isMarketShown() const { return !isColumnHidden(CompetitorTable::market); }
 
-    // The row under the pointer and how far its actions have faded in (0...1).
-    int hoveredRow() const { return m_hoverRow; }
+    // How far the actions of a row (the hovered row, or the one it left) have faded in (0...1).
     qreal actionOpacity(int row) const;
     // The rows the context menu at a viewport point acts on; none (and no
     // menu) over empty space.
@@ -154,20 +152,15 @@ signals:
     void sortOrderWritten(const Vemra::CompetitorSortOrder &order);
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void leaveEvent(QEvent *event) override;
+    void widthChanged(int width) override;
+    void hoveredRowChanged(int previous) override;
     bool viewportEvent(QEvent *event) override;
 
 private:
     friend class CompetitorTermDelegate;
-    void setHoverRow(int row);
     void applyColours();
-    void measure(qreal width);
 
     CompetitorTableModel *m_model;
-    qreal m_width = 0;
-    int m_hoverRow = -1;
     qreal m_hoverOpacity = 0;
     int m_fadingRow = -1;
     qreal m_fadingOpacity = 0;

@@ -152,17 +152,24 @@ std::optional<KeywordSortField> keywordSortField(const KeywordRowComparator &com
     return std::nullopt;
 }
 
+KeywordRowComparator SortFields<KeywordSortField>::comparator(KeywordSortField field, bool ascending) {
+    return Vemra::comparator(field, ascending ? SortOrder::forward : SortOrder::reverse);
+}
+
+std::optional<KeywordSortField> SortFields<KeywordSortField>::field(const KeywordRowComparator &comparator) {
+    return keywordSortField(comparator);
+}
+
+bool SortFields<KeywordSortField>::isAscending(const KeywordRowComparator &comparator) {
+    return comparator.order == SortOrder::forward;
+}
+
 KeywordSortState keywordSortState(const KeywordSortOrder &comparators) {
-    if (comparators.isEmpty())
-        return {};
-    const auto field = keywordSortField(comparators.first());
-    if (!field)
-        return {};
-    return {*field, comparators.first().order == SortOrder::forward};
+    return KeywordSortState::fromSortOrder(comparators);
 }
 
 KeywordSortOrder keywordSortOrder(const KeywordSortState &state) {
-    return {comparator(state.field, state.isAscending ? SortOrder::forward : SortOrder::reverse)};
+    return state.sortOrder();
 }
 
 QList<KeywordRow> sortedKeywordRows(QList<KeywordRow> rows, const KeywordSortOrder &comparators) {

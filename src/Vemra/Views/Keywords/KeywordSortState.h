@@ -1,9 +1,9 @@
 #pragma once
-// The tracking table's sort: a field and a direction. Stored per app as the
-// JSON object {"field": <raw value>, "isAscending": <Boolean>}; both keys are
-// required when decoding. Default: rank, ascending. (The comparators come with
-// the tracking table.)
-#include <QByteArray>
+// The tracking table's sort: a field and a direction (SortState), stored per
+// app. Default: rank, ascending. (The comparators come with the tracking
+// table.)
+#include "Vemra/Views/Components/SortState.h"
+
 #include <QString>
 
 #include <array>
@@ -19,16 +19,21 @@ inline constexpr std::array<KeywordSortField, 8> allKeywordSortFields = {
     KeywordSortField::difficulty, KeywordSortField::opportunity};
 
 QString rawValue(KeywordSortField field);
-std::optional<KeywordSortField> keywordSortField(const QString &raw);
 
-struct KeywordSortState {
-    KeywordSortField field = KeywordSortField::rank;
-    bool isAscending = true;
+struct KeywordRowComparator;
 
-    QByteArray toJsonData() const;
-    // Throws StoredValueError for a missing key, a wrong type or an unknown field.
-    static KeywordSortState fromJsonData(const QByteArray &data);
-    bool operator==(const KeywordSortState &) const = default;
+template <>
+struct SortFields<KeywordSortField> {
+    static constexpr auto all = allKeywordSortFields;
+    static constexpr auto defaultField = KeywordSortField::rank;
+    static constexpr bool defaultAscending = true;
+    // The tracking table's comparators (KeywordSort.h).
+    using Comparator = KeywordRowComparator;
+    static Comparator comparator(KeywordSortField field, bool ascending);
+    static std::optional<KeywordSortField> field(const Comparator &comparator);
+    static bool isAscending(const Comparator &comparator);
 };
+
+using KeywordSortState = SortState<KeywordSortField>;
 
 } // namespace Vemra

@@ -4,6 +4,7 @@
 #include "Vemra/Views/Apps/TopAppsStack.h"
 #include "Vemra/Views/Components/Badges.h"
 #include "Vemra/Views/Components/ComponentPicture.h"
+#include "Vemra/Views/Components/TableCells.h"
 #include "Vemra/Views/Components/TableHeader.h"
 #include "Vemra/Views/Keywords/KeywordActions.h"
 #include "Vemra/Views/Keywords/KeywordViewSupport.h"
@@ -61,21 +62,9 @@ int fixedWidth(Column column) {
     return 60;
 }
 
-PaletteRole metricTint(Column column) {
-    switch (column) {
-    case Column::popularity: return PaletteRole::Brass;
-    case Column::difficulty: return PaletteRole::Warning;
-    default: return PaletteRole::Success;
-    }
-}
-
-std::optional<qint64> metric(const KeywordRow &row, Column column) {
-    switch (column) {
-    case Column::popularity: return row.popularity;
-    case Column::difficulty: return row.difficulty;
-    case Column::opportunity: return row.opportunity;
-    default: return std::nullopt;
-    }
+// Pop., Diff. and Opp. are the metrics in their order.
+TableCells::Metric metricOf(Column column) {
+    return TableCells::Metric(column - Column::popularity);
 }
 
 std::optional<int> clampedMetric(std::optional<qint64> value) {
@@ -137,7 +126,7 @@ protected:
 // --- KeywordTableModel ------------------------------------------------------
 
 KeywordTableModel::KeywordTableModel(std::shared_ptr<Platform::Clock> clock, QObject *parent)
-    : QAbstractTableModel(parent), m_clock(std::move(clock)) {}
+    : RowTableModel(columnTotal, parent), m_clock(std::move(clock)) {}
 
 QString KeywordTableModel::title(Column column) {
     switch (column) {
@@ -172,22 +161,12 @@ std::optional<KeywordSortField> KeywordTableModel::sortField(Column column) {
 }
 
 std::optional<KeywordTableModel::Column> KeywordTableModel::column(KeywordSortField field) {
-    for (int c = 0; c < columnTotal; ++c)
-        if (sortField(Column(c)) == field)
-            return Column(c);
-    return std::nullopt;
+    return firstColumn<Column>(columnTotal, field, &KeywordTableModel::sortField);
 }
 
 bool KeywordTableModel::isCompactHidden(Column column) {
     return column == Column::country || column == Column::popularity || column == Column::difficulty ||
            column == Column::opportunity;
-}
-
-std::optional<int> KeywordTableModel::indexOf(PersistentID id) const {
-    for (qsizetype i = 0; i < m_rows.size(); ++i)
-        if (m_rows[i].id == id)
-            return int(i);
-    return std::nullopt;
 }
 
 void KeywordTableModel::setRows(QList<KeywordRow> rows, std::optional<QSet<PersistentID>> changed) {
@@ -299,14 +278,6 @@ void KeywordTableModel::setRefreshing(bool refreshing) {
         emit dataChanged(index(0, Column::rank), index(int(m_rows.size()) - 1, Column::rank));
 }
 
-int KeywordTableModel::rowCount(const QModelIndex &parent) const {
-    return parent.isValid() ? 0 : int(m_rows.size());
-}
-
-int KeywordTableModel::columnCount(const QModelIndex &parent) const {
-    return parent.isValid() ? 0 : columnTotal;
-}
-
 QVariant KeywordTableModel::data(const QModelIndex &index, int role) const {
     if (!index.isValid() || index.row() >= m_rows.size())
         return {};
@@ -336,7 +307,7 @@ QVariant KeywordTableModel::data(const QModelIndex &index, int role) const {
         case Column::popularity:
         case Column::difficulty:
         case Column::opportunity: {
-            const auto value = metric(row, column);
+            const auto value = TableCells::value(row, metricOf(column));
             if (accessible)
                 return value ? tr("%1 of 100").arg(*value) : tr("Not estimated yet");
             return value ? QString::number(*value) : QStringLiteral("—");
@@ -382,8 +353,7 @@ void KeywordTableDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     if (!model)
         return;
     // The row's background (selection in the tint).
-    if (option.state & QStyle::State_Selected)
-        painter->fillRect(option.rect, Palette::color(PaletteRole::AccentSoft));
+    TableCells::paintSelection(*painter, option);
 
     const KeywordRow &row = model->row(index.row());
     const auto *view = qobject_cast<const QTableView *>(option.widget);
@@ -405,28 +375,18 @@ void KeywordTableDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
         if (exposed && !exposed->intersects(content))
             break;
 
-        const int badgeWidth = row.isPaused ? PillBadge(KeywordTableView::tr("paused"), PillBadge::Tone::neutral).sizeHint().width() + 8 : 0;
-        painter->setFont(TypeScale::body());
-        painter->setPen(Palette::color(row.isPaused ? PaletteRole::Muted : PaletteRole::Ink));
-        const QFontMetrics metrics(TypeScale::body());
-        const QString term = metrics.elidedText(row.term, Qt::ElideRight, std::max(0, content.width() - badgeWidth));
-        const QRect termRect(content.left(), content.top(), metrics.horizontalAdvance(term), content.height());
-        painter->drawText(termRect, Qt::AlignLeft | Qt::AlignVCenter, term);
-        if (row.isPaused)
-            paintComponent(painter, QStringLiteral("paused"),
-                           QRect(termRect.right() + 9, content.top(), badgeWidth, content.height()), Qt::AlignLeft,
-                           [] { return std::make_unique<PillBadge>(KeywordTableView::tr("paused"), PillBadge::Tone::neutral); });
+        TableCells::paintTerm(*painter, content, row.term, row.isPaused ? PaletteRole::Muted : PaletteRole::Ink,
+                              row.isPaused ? KeywordTableView::tr("paused") : QString(),
+                              QStringLiteral("keywordTable.paused"), 8);
         break;
     }
     case Column::topApps:
         TopAppsStack::paint(*painter, QRectF(cell.adjusted(6, 0, -2, 0)), row.topApps, topAppIconSize);
         break;
-    case Column::country: {
-        paintComponent(painter, QStringLiteral("market.") + row.storefrontCode, cell, Qt::AlignHCenter, [&row] {
-            return std::make_unique<StorefrontLabel>(row.flag, row.storefrontCode, row.storefrontName);
-        });
+    case Column::country:
+        TableCells::paintMarket(*painter, QStringLiteral("keywordTable.market.") + row.storefrontCode, cell, row.flag,
+                                row.storefrontCode, row.storefrontName);
         break;
-    }
     case Column::rank: {
         if (model->showsSpinner(index.row())) {
             paintSpinner(*painter, spinnerRect(cell), spinnerAngle);
@@ -456,12 +416,9 @@ void KeywordTableDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     case Column::popularity:
     case Column::difficulty:
     case Column::opportunity: {
-        const auto column = Column(index.column());
-        const auto value = clampedMetric(metric(row, column));
-        const QString key = QStringLiteral("metric.%1.%2").arg(int(column)).arg(value ? QString::number(*value) : QString());
-        paintComponent(painter, key, cell, Qt::AlignHCenter, [value, column] {
-            return std::make_unique<MetricBar>(value, metricTint(column), metricBarWidth, false);
-        });
+        const TableCells::Metric metric = metricOf(Column(index.column()));
+        TableCells::paintMetric(*painter, QStringLiteral("keywordTable."), cell, metric,
+                                clampedMetric(TableCells::value(row, metric)), metricBarWidth, false);
         break;
     }
     }
@@ -484,7 +441,7 @@ QRectF KeywordTableDelegate::spinnerRect(const QRect &rankCell) {
 
 KeywordTableView::KeywordTableView(ModelContext &context, TrackingRunner &runner, PersistentID appID,
                                    std::shared_ptr<Platform::Clock> clock, QWidget *parent)
-    : QTableView(parent), m_context(context), m_runner(runner), m_appID(appID) {
+    : DataTableView(parent), m_context(context), m_runner(runner), m_appID(appID) {
     setObjectName(QStringLiteral("keywordTable"));
     m_model = new KeywordTableModel(std::move(clock), this);
     m_delegate = new KeywordTableDelegate(this);
@@ -496,45 +453,12 @@ KeywordTableView::KeywordTableView(ModelContext &context, TrackingRunner &runner
     connect(&Appearance::shared(), &Appearance::reduceMotionChanged, this, &KeywordTableView::updateTicking);
     setModel(m_model);
     setItemDelegate(m_delegate);
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setShowGrid(false);
-    setWordWrap(false);
-    setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setContextMenuPolicy(Qt::CustomContextMenu);
-    setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(tr("Keywords"));
-    setHorizontalHeader(new KeywordTableHeader(this));
-    verticalHeader()->hide();
-    verticalHeader()->setDefaultSectionSize(tableRowHeight);
-    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-
-    QHeaderView *header = horizontalHeader();
-    header->setSortIndicatorShown(true);
-    header->setMinimumSectionSize(40);
-    header->setSectionResizeMode(QHeaderView::Fixed);
-    static_cast<KeywordTableHeader *>(header)->resized = [this] { fitColumns(); };
+    auto *header = new KeywordTableHeader(this);
+    setUpRows(header, tableRowHeight);
+    header->resized = [this] { fitColumns(); };
     fitColumns();
-
-    const auto applyColours = [this] {
-        QPalette palette = this->palette();
-        palette.setColor(QPalette::Base, Palette::color(PaletteRole::Base));
-        palette.setColor(QPalette::Window, Palette::color(PaletteRole::Base));
-        palette.setColor(QPalette::Button, Palette::color(PaletteRole::Base));
-        palette.setColor(QPalette::Highlight, Palette::color(PaletteRole::AccentSoft));
-        palette.setColor(QPalette::HighlightedText, Palette::color(PaletteRole::Ink));
-        palette.setColor(QPalette::Text, Palette::color(PaletteRole::Ink));
-        palette.setColor(QPalette::WindowText, Palette::color(PaletteRole::Ink));
-        palette.setColor(QPalette::ButtonText, Palette::color(PaletteRole::Muted));
-        setPalette(palette);
-        horizontalHeader()->setPalette(palette);
-        viewport()->update();
-    };
-    applyColours();
-    connect(&Appearance::shared(), &Appearance::schemeChanged, this, applyColours);
+    followColours([](QPalette &palette) { palette.setColor(QPalette::ButtonText, Palette::color(PaletteRole::Muted)); });
 
     connect(header, &QHeaderView::sectionClicked, this, &KeywordTableView::headerClicked);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
@@ -546,10 +470,6 @@ KeywordTableView::KeywordTableView(ModelContext &context, TrackingRunner &runner
             return;
         m_selected = id;
         emit selectionWritten(id);
-    });
-    connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
-        if (index.isValid())
-            openFirst({m_model->row(index.row()).id});
     });
     connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint &position) {
         const QModelIndex index = indexAt(position);
@@ -574,14 +494,6 @@ KeywordTableView::KeywordTableView(ModelContext &context, TrackingRunner &runner
     showHeaderIndicator();
 }
 
-QStringList KeywordTableView::visibleColumnTitles() const {
-    QStringList titles;
-    for (int c = 0; c < KeywordTableModel::columnTotal; ++c)
-        if (!isColumnHidden(c))
-            titles << KeywordTableModel::title(Column(c));
-    return titles;
-}
-
 void KeywordTableView::setRows(QList<KeywordRow> rows, std::optional<QSet<PersistentID>> changed) {
     const int scroll = verticalScrollBar()->value();
     // The view moves its current row off a removed one (selecting the next in
@@ -604,13 +516,7 @@ void KeywordTableView::setSelectedKeyword(PersistentID id) {
 
 void KeywordTableView::syncSelection() {
     m_syncing = true;
-    const auto row = m_selected ? m_model->indexOf(m_selected) : std::nullopt;
-    if (row) {
-        const QModelIndex index = m_model->index(*row, 0);
-        selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    } else {
-        selectionModel()->clearSelection();
-    }
+    showSelectedRow(m_selected ? m_model->indexOf(m_selected) : std::nullopt);
     m_syncing = false;
 }
 
@@ -620,17 +526,12 @@ void KeywordTableView::setSortOrder(const KeywordSortOrder &order) {
 }
 
 void KeywordTableView::showHeaderIndicator() {
-    QHeaderView *header = horizontalHeader();
-    const QSignalBlocker blocker(header);
     std::optional<Column> column;
     if (!m_sortOrder.isEmpty())
         if (const auto field = keywordSortField(m_sortOrder.first()))
             column = KeywordTableModel::column(*field);
-    if (column)
-        header->setSortIndicator(*column, m_sortOrder.first().order == SortOrder::forward ? Qt::AscendingOrder
-                                                                                           : Qt::DescendingOrder);
-    else
-        header->setSortIndicator(-1, Qt::AscendingOrder);
+    showSortColumn(column, column && m_sortOrder.first().order == SortOrder::reverse ? Qt::DescendingOrder
+                                                                                     : Qt::AscendingOrder);
 }
 
 void KeywordTableView::headerClicked(int section) {
@@ -651,13 +552,7 @@ void KeywordTableView::headerClicked(int section) {
     emit sortOrderWritten(m_sortOrder);
 }
 
-void KeywordTableView::resizeEvent(QResizeEvent *event) {
-    QTableView::resizeEvent(event);
-    applyWidth(event->size().width());
-}
-
-void KeywordTableView::applyWidth(int width) {
-    m_width = width;
+void KeywordTableView::widthChanged(int) {
     for (int c = 0; c < KeywordTableModel::columnTotal; ++c)
         if (KeywordTableModel::isCompactHidden(Column(c)))
             setColumnHidden(c, isCompact());
@@ -682,12 +577,15 @@ void KeywordTableView::fitColumns() {
         header->resizeSection(Column::keyword, keyword);
 }
 
-void KeywordTableView::keyPressEvent(QKeyEvent *event) {
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_selected) {
-        openFirst({m_selected});
-        return;
-    }
-    QTableView::keyPressEvent(event);
+bool KeywordTableView::openSelected() {
+    if (!m_selected)
+        return false;
+    openFirst({m_selected});
+    return true;
+}
+
+void KeywordTableView::openRow(int row) {
+    openFirst({m_model->row(row).id});
 }
 
 void KeywordTableView::openFirst(const QList<PersistentID> &ids) {
@@ -820,12 +718,12 @@ void KeywordTableView::animationFrame() {
 void KeywordTableView::paintEvent(QPaintEvent *event) {
     const QRegion exposed = event->region();
     m_delegate->exposed = &exposed;
-    QTableView::paintEvent(event);
+    DataTableView::paintEvent(event);
     m_delegate->exposed = nullptr;
 }
 
 void KeywordTableView::showEvent(QShowEvent *event) {
-    QTableView::showEvent(event);
+    DataTableView::showEvent(event);
     // The window's minimised state stops the frames too.
     if (window() != m_watchedWindow) {
         if (m_watchedWindow)
@@ -837,14 +735,14 @@ void KeywordTableView::showEvent(QShowEvent *event) {
 }
 
 void KeywordTableView::hideEvent(QHideEvent *event) {
-    QTableView::hideEvent(event);
+    DataTableView::hideEvent(event);
     updateTicking();
 }
 
 bool KeywordTableView::eventFilter(QObject *watched, QEvent *event) {
     if (watched == m_watchedWindow && event->type() == QEvent::WindowStateChange)
         QTimer::singleShot(0, this, &KeywordTableView::updateTicking);
-    return QTableView::eventFilter(watched, event);
+    return DataTableView::eventFilter(watched, event);
 }
 
 } // namespace Vemra

@@ -25,17 +25,17 @@
 // moves); while a spinner shows, frames come every spinnerFrameMs. A frame repaints just the bells'
 // and spinners' squares of the rows in view; the phase comes from the table's
 // clock, not from frame counts.
+#include "Vemra/Views/Components/DataTableView.h"
+#include "Vemra/Views/Components/RowTableModel.h"
 #include "Vemra/Views/Keywords/KeywordRow.h"
 #include "Vemra/Views/Keywords/KeywordSort.h"
 
 #include "Platform/Clock.h"
 
-#include <QAbstractTableModel>
 #include <QHash>
 #include <QPointer>
 #include <QSet>
 #include <QStyledItemDelegate>
-#include <QTableView>
 
 #include <functional>
 #include <memory>
@@ -49,7 +49,7 @@ namespace Vemra {
 class ModelContext;
 class TrackingRunner;
 
-class KeywordTableModel : public QAbstractTableModel {
+class KeywordTableModel : public RowTableModel<KeywordRow> {
     Q_OBJECT
 public:
     enum Column { keyword, topApps, country, rank, daily, weekly, trend, popularity, difficulty, opportunity };
@@ -62,9 +62,6 @@ public:
     // keywords), and only rows with new values announce a change: those named
     // in `changed`, or without it those that differ.
     void setRows(QList<KeywordRow> rows, std::optional<QSet<PersistentID>> changed = std::nullopt);
-    const QList<KeywordRow> &rows() const { return m_rows; }
-    const KeywordRow &row(int index) const { return m_rows.at(index); }
-    std::optional<int> indexOf(PersistentID id) const;
 
     // Whether a tracking run is under way (rows without a check show the spinner).
     void setRefreshing(bool refreshing);
@@ -85,8 +82,6 @@ public:
 
     std::shared_ptr<Platform::Clock> clock() const { return m_clock; }
 
-    int rowCount(const QModelIndex &parent = {}) const override;
-    int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
@@ -98,7 +93,6 @@ private:
     void roll(PersistentID id, const QString &previous);
 
     std::shared_ptr<Platform::Clock> m_clock;
-    QList<KeywordRow> m_rows;
     bool m_refreshing = false;
     QHash<PersistentID, RankRoll> m_rolls;
 };
@@ -122,7 +116,7 @@ public:
     const QRegion *exposed = nullptr;
 };
 
-class KeywordTableView : public QTableView {
+class KeywordTableView : public DataTableView {
     Q_OBJECT
 public:
     KeywordTableView(ModelContext &context, TrackingRunner &runner, PersistentID appID,
@@ -139,11 +133,8 @@ public:
     void setSortOrder(const KeywordSortOrder &order);
     const KeywordSortOrder &sortOrder() const { return m_sortOrder; }
 
-    // The width last measured (0 before the first measurement) and the layout it gives.
-    int measuredWidth() const { return m_width; }
-    bool isCompact() const { return m_width > 0 && m_width < 900; }
-    // The titles of the columns shown, left to right.
-    QStringList visibleColumnTitles() const;
+    // The layout the width last measured (measuredWidth()) gives.
+    bool isCompact() const { return !isWide(measuredWidth(), 900); }
 
     static constexpr int spinnerFrameMs = 40;
     static constexpr double pulsePeriod = 2.5;
@@ -174,15 +165,15 @@ signals:
     void openDetail(const Vemra::KeywordRow &row);
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
+    void widthChanged(int width) override;
+    bool openSelected() override;
+    void openRow(int row) override;
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void applyWidth(int width);
     void fitColumns();
     void headerClicked(int section);
     void showHeaderIndicator();
@@ -197,7 +188,6 @@ private:
     KeywordTableDelegate *m_delegate;
     PersistentID m_selected = 0;
     KeywordSortOrder m_sortOrder;
-    int m_width = 0;
     bool m_syncing = false;
     bool framesNeeded(bool pulses) const;
 

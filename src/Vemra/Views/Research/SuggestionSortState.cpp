@@ -1,7 +1,5 @@
 #include "Vemra/Views/Research/SuggestionSortState.h"
 
-#include "Vemra/Views/Components/StoredJson.h"
-
 namespace Vemra {
 
 QString rawValue(SuggestionSortField field) {
@@ -16,10 +14,6 @@ QString rawValue(SuggestionSortField field) {
     case SuggestionSortField::score: return QStringLiteral("score");
     }
     return {};
-}
-
-std::optional<SuggestionSortField> suggestionSortField(const QString &raw) {
-    return StoredJson::caseNamed(allSuggestionSortFields, [](SuggestionSortField f) { return rawValue(f); }, raw);
 }
 
 namespace {
@@ -50,31 +44,6 @@ std::optional<SuggestionSortField> suggestionSortField(const SuggestionComparato
             return field;
     }
     return std::nullopt;
-}
-
-SuggestionSortState SuggestionSortState::fromSortOrder(const SuggestionSortOrder &sortOrder) {
-    if (sortOrder.isEmpty())
-        return {};
-    const auto field = suggestionSortField(sortOrder.first());
-    if (!field)
-        return {};
-    return {*field, sortOrder.first().order == Qt::AscendingOrder};
-}
-
-SuggestionSortOrder SuggestionSortState::sortOrder() const {
-    return {comparator(field, isAscending ? Qt::AscendingOrder : Qt::DescendingOrder)};
-}
-
-QByteArray SuggestionSortState::toJsonData() const {
-    return StoredJson::writeSort(rawValue(field), isAscending);
-}
-
-SuggestionSortState SuggestionSortState::fromJsonData(const QByteArray &data) {
-    const auto [raw, ascending] = StoredJson::readSort(data);
-    const auto field = suggestionSortField(raw);
-    if (!field)
-        throw StoredValueError::malformed(QStringLiteral("\"%1\" is no sort field.").arg(raw));
-    return {*field, ascending};
 }
 
 } // namespace Vemra

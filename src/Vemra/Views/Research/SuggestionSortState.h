@@ -1,10 +1,7 @@
 #pragma once
-// The research table's sort: a field and a direction, and the comparators the
-// table's sort order is made of.
-//
-// Stored per app as the JSON object {"field": <raw value>, "isAscending":
-// <Boolean>}; both keys are required when decoding. Default: opportunity,
-// descending (highest opportunity first).
+// The research table's sort: a field and a direction (SortState), stored per
+// app, and the comparators the table's sort order is made of. Default:
+// opportunity, descending (highest opportunity first).
 //
 // A comparator names the row property it compares (SuggestionSortKey) and a
 // direction; like a key path, the key alone identifies it. Each sort field
@@ -21,7 +18,8 @@
 //   score        scoreOrder        floating point
 //
 // sourceOrder (the Source column) belongs to no field.
-#include <QByteArray>
+#include "Vemra/Views/Components/SortState.h"
+
 #include <QList>
 #include <QString>
 #include <qnamespace.h>
@@ -39,7 +37,6 @@ inline constexpr std::array<SuggestionSortField, 8> allSuggestionSortFields = {
     SuggestionSortField::rivals,      SuggestionSortField::score};
 
 QString rawValue(SuggestionSortField field);
-std::optional<SuggestionSortField> suggestionSortField(const QString &raw);
 
 // The properties of SuggestionRow that comparators may sort on.
 enum class SuggestionSortKey {
@@ -70,21 +67,21 @@ SuggestionComparator comparator(SuggestionSortField field, Qt::SortOrder order);
 // The field whose comparator has the same key; the direction takes no part.
 std::optional<SuggestionSortField> suggestionSortField(const SuggestionComparator &comparator);
 
-struct SuggestionSortState {
-    SuggestionSortField field = SuggestionSortField::opportunity;
-    bool isAscending = false;
-
-    // From the table's sort order: the default state for an empty order or a
-    // first comparator without a field; else that comparator's field, ascending
-    // exactly when it sorts forward.
-    static SuggestionSortState fromSortOrder(const SuggestionSortOrder &sortOrder);
-    // The one-comparator sort order the table opens with.
-    SuggestionSortOrder sortOrder() const;
-
-    QByteArray toJsonData() const;
-    // Throws StoredValueError for a missing key, a wrong type or an unknown field.
-    static SuggestionSortState fromJsonData(const QByteArray &data);
-    bool operator==(const SuggestionSortState &) const = default;
+template <>
+struct SortFields<SuggestionSortField> {
+    static constexpr auto all = allSuggestionSortFields;
+    static constexpr auto defaultField = SuggestionSortField::opportunity;
+    static constexpr bool defaultAscending = false;
+    using Comparator = SuggestionComparator;
+    static Comparator comparator(SuggestionSortField field, bool ascending) {
+        return Vemra::comparator(field, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    }
+    static std::optional<SuggestionSortField> field(const Comparator &comparator) {
+        return suggestionSortField(comparator);
+    }
+    static bool isAscending(const Comparator &comparator) { return comparator.order == Qt::AscendingOrder; }
 };
+
+using SuggestionSortState = SortState<SuggestionSortField>;
 
 } // namespace Vemra

@@ -4,6 +4,7 @@
 #include "Vemra/Views/Apps/TopAppsStack.h"
 #include "Vemra/Views/Components/Badges.h"
 #include "Vemra/Views/Components/ComponentPicture.h"
+#include "Vemra/Views/Components/TableCells.h"
 #include "Vemra/Views/Components/TableHeader.h"
 #include "Vemra/Views/Look/Appearance.h"
 #include "Vemra/Views/Look/Palette.h"
@@ -30,21 +31,9 @@ using Column = SuggestionTableModel::Column;
 constexpr int tableRowHeight = 34;
 constexpr int metricBarWidth = 32;
 
-PaletteRole metricTint(Column column) {
-    switch (column) {
-    case Column::popularity: return PaletteRole::Brass;
-    case Column::difficulty: return PaletteRole::Warning;
-    default: return PaletteRole::Success;
-    }
-}
-
-std::optional<qint64> metric(const SuggestionRow &row, Column column) {
-    switch (column) {
-    case Column::popularity: return row.popularity;
-    case Column::difficulty: return row.difficulty;
-    case Column::opportunity: return row.opportunity;
-    default: return std::nullopt;
-    }
+// Pop., Diff. and Opp. are the metrics in their order.
+TableCells::Metric metricOf(Column column) {
+    return TableCells::Metric(column - Column::popularity);
 }
 
 std::optional<int> clamped(std::optional<qint64> value) {
@@ -128,8 +117,7 @@ public:
         const auto *model = qobject_cast<const SuggestionTableModel *>(index.model());
         if (!model)
             return;
-        if (option.state & QStyle::State_Selected)
-            painter->fillRect(option.rect, Palette::color(PaletteRole::AccentSoft));
+        TableCells::paintSelection(*painter, option);
         const SuggestionRow &row = model->row(index.row());
         const QRect cell = option.rect;
         painter->save();
@@ -137,22 +125,9 @@ public:
         const auto column = Column(index.column());
         switch (column) {
         case Column::keyword: {
-            QRect content = cell.adjusted(8, 4, -(SuggestionTableView::hoverGroupWidth() + 4), -4);
-            const int badgeWidth =
-                row.isBrandLike ? PillBadge(brandText(), PillBadge::Tone::neutral).sizeHint().width() + 4 : 0;
-            const QFontMetrics metrics(TypeScale::body());
-            const QString term =
-                metrics.elidedText(row.term, Qt::ElideRight, std::max(0, content.width() - badgeWidth));
-            const QRect termRect(content.left(), content.top(), metrics.horizontalAdvance(term), content.height());
-            painter->setFont(TypeScale::body());
-            painter->setPen(Palette::color(PaletteRole::Ink));
-            painter->drawText(termRect, Qt::AlignLeft | Qt::AlignVCenter, term);
-            if (row.isBrandLike)
-                ComponentPicture::paint(*painter, QStringLiteral("research.brand"),
-                                        QRect(termRect.right() + 5, content.top(), badgeWidth, content.height()),
-                                        Qt::AlignLeft, [] {
-                                            return std::make_unique<PillBadge>(brandText(), PillBadge::Tone::neutral);
-                                        });
+            const QRect content = cell.adjusted(8, 4, -(SuggestionTableView::hoverGroupWidth() + 4), -4);
+            TableCells::paintTerm(*painter, content, row.term, PaletteRole::Ink,
+                                  row.isBrandLike ? brandText() : QString(), QStringLiteral("research.brand"), 4);
             if (m_view->showsHoverButtons(index.row()))
                 paintHoverButtons(*painter, cell);
             break;
@@ -166,24 +141,16 @@ public:
             break;
         }
         case Column::market:
-            ComponentPicture::paint(*painter, QStringLiteral("market.") + row.storefrontCode, cell, Qt::AlignHCenter,
-                                    [&row] {
-                                        return std::make_unique<StorefrontLabel>(row.flag, row.storefrontCode,
-                                                                                 row.storefrontName);
-                                    });
+            TableCells::paintMarket(*painter, QStringLiteral("market.") + row.storefrontCode, cell, row.flag,
+                                    row.storefrontCode, row.storefrontName);
             break;
         case Column::popularity:
         case Column::difficulty:
         case Column::opportunity: {
-            const auto value = clamped(metric(row, column));
+            const auto value = clamped(TableCells::value(row, metricOf(column)));
             const bool loading = !value && model->isMeasuring(row.id);
-            const QString key = QStringLiteral("research.metric.%1.%2.%3")
-                                    .arg(int(column))
-                                    .arg(value ? QString::number(*value) : QString())
-                                    .arg(loading);
-            ComponentPicture::paint(*painter, key, cell, Qt::AlignHCenter, [value, column, loading] {
-                return std::make_unique<MetricBar>(value, metricTint(column), metricBarWidth, loading);
-            });
+            TableCells::paintMetric(*painter, QStringLiteral("research."), cell, metricOf(column), value, metricBarWidth,
+                                    loading);
             break;
         }
         case Column::rank:
@@ -217,7 +184,7 @@ private:
 
 // --- SuggestionTableModel ----------------------------------------------------
 
-SuggestionTableModel::SuggestionTableModel(QObject *parent) : QAbstractTableModel(parent) {}
+SuggestionTableModel::SuggestionTableModel(QObject *parent) : RowTableModel(columnTotal, parent) {}
 
 QString SuggestionTableModel::title(Column column) {
     switch (column) {
@@ -265,10 +232,7 @@ std::optional<SuggestionSortKey> SuggestionTableModel::sortKey(Column column) {
 }
 
 std::optional<SuggestionTableModel::Column> SuggestionTableModel::column(SuggestionSortKey key) {
-    for (int c = 0; c < columnTotal; ++c)
-        if (sortKey(Column(c)) == key)
-            return Column(c);
-    return std::nullopt;   // scoreOrder has no column
+    return firstColumn<Column>(columnTotal, key, &SuggestionTableModel::sortKey);   // none for scoreOrder
 }
 
 void SuggestionTableModel::setRows(QList<SuggestionRow> rows) {
@@ -287,27 +251,12 @@ void SuggestionTableModel::setRows(QList<SuggestionRow> rows) {
     endResetModel();
 }
 
-std::optional<int> SuggestionTableModel::indexOf(PersistentID id) const {
-    for (int i = 0; i < m_rows.size(); ++i)
-        if (m_rows[i].id == id)
-            return i;
-    return std::nullopt;
-}
-
 void SuggestionTableModel::setMeasuringIDs(QSet<PersistentID> ids) {
     if (ids == m_measuring)
         return;
     m_measuring = std::move(ids);
     if (!m_rows.isEmpty())
         emit dataChanged(index(0, Column::popularity), index(int(m_rows.size()) - 1, Column::opportunity));
-}
-
-int SuggestionTableModel::rowCount(const QModelIndex &parent) const {
-    return parent.isValid() ? 0 : int(m_rows.size());
-}
-
-int SuggestionTableModel::columnCount(const QModelIndex &parent) const {
-    return parent.isValid() ? 0 : columnTotal;
 }
 
 QVariant SuggestionTableModel::data(const QModelIndex &index, int role) const {
@@ -323,7 +272,7 @@ QVariant SuggestionTableModel::data(const QModelIndex &index, int role) const {
         case Column::popularity:
         case Column::difficulty:
         case Column::opportunity: {
-            const auto value = metric(row, column);
+            const auto value = TableCells::value(row, metricOf(column));
             if (value)
                 return QString::number(*value);
             return isMeasuring(row.id) ? QString() : QStringLiteral("\u2014");
@@ -365,52 +314,21 @@ QVariant SuggestionTableModel::headerData(int section, Qt::Orientation orientati
 // --- SuggestionTableView -----------------------------------------------------
 
 SuggestionTableView::SuggestionTableView(Actions actions, QWidget *parent)
-    : QTableView(parent), m_actions(std::move(actions)), m_model(new SuggestionTableModel(this)) {
+    : DataTableView(parent), m_actions(std::move(actions)), m_model(new SuggestionTableModel(this)) {
     setObjectName(QStringLiteral("suggestionTable"));
     setModel(m_model);
     setItemDelegate(new SuggestionTableDelegate(this));
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setShowGrid(false);
-    setWordWrap(false);
-    setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setContextMenuPolicy(Qt::CustomContextMenu);
-    setFocusPolicy(Qt::StrongFocus);
-    setMouseTracking(true);
+    trackHover(Column::keyword);
     setAccessibleName(tr("Suggestions"));
-    setHorizontalHeader(new TableHeader(this));
-    verticalHeader()->hide();
-    verticalHeader()->setDefaultSectionSize(tableRowHeight);
-    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-
-    QHeaderView *header = horizontalHeader();
-    header->setSectionsClickable(true);
-    header->setSortIndicatorShown(true);
+    auto *header = new TableHeader(this);
+    setUpRows(header, tableRowHeight);
     header->setDefaultAlignment(Qt::AlignCenter);   // the keyword's title leads, like its cells
-    header->setMinimumSectionSize(40);
-    header->setSectionResizeMode(QHeaderView::Fixed);
     header->setSectionResizeMode(Column::keyword, QHeaderView::Stretch);
     for (int c = 1; c < SuggestionTableModel::columnTotal; ++c)
         header->resizeSection(c, SuggestionTableModel::fixedWidth(Column(c)));
     setMinimumWidth(240 + 60 + 70 * 3 + 78);
 
-    const auto applyColours = [this] {
-        QPalette palette = this->palette();
-        for (auto role : {QPalette::Base, QPalette::Window, QPalette::Button})
-            palette.setColor(role, Palette::color(PaletteRole::Base));
-        palette.setColor(QPalette::Highlight, Palette::color(PaletteRole::AccentSoft));
-        palette.setColor(QPalette::HighlightedText, Palette::color(PaletteRole::Ink));
-        palette.setColor(QPalette::Text, Palette::color(PaletteRole::Ink));
-        palette.setColor(QPalette::WindowText, Palette::color(PaletteRole::Ink));
-        setPalette(palette);
-        horizontalHeader()->setPalette(palette);
-        viewport()->update();
-    };
-    applyColours();
-    connect(&Appearance::shared(), &Appearance::schemeChanged, this, applyColours);
+    followColours();
     connect(&AppIconCache::shared(), &AppIconCache::iconLoaded, viewport(), qOverload<>(&QWidget::update));
 
     connect(header, &QHeaderView::sectionClicked, this, &SuggestionTableView::headerClicked);
@@ -423,16 +341,9 @@ SuggestionTableView::SuggestionTableView(Actions actions, QWidget *parent)
         m_selected = id;
         emit selectionWritten(id);
     });
-    connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
-        if (index.isValid())
-            openFirst({m_model->row(index.row()).id});
-    });
-    connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+    popUpMenus([this](const QPoint &pos) {
         const QModelIndex index = indexAt(pos);
-        if (QMenu *menu = contextMenuFor(pickedIDs(index.isValid() ? index.row() : -1))) {
-            menu->setAttribute(Qt::WA_DeleteOnClose);
-            menu->popup(viewport()->mapToGlobal(pos));
-        }
+        return contextMenuFor(pickedIDs(index.isValid() ? index.row() : -1));
     });
     showHeaderIndicator();
 }
@@ -441,8 +352,8 @@ void SuggestionTableView::setRows(QList<SuggestionRow> rows) {
     m_syncing = true;
     m_model->setRows(std::move(rows));
     m_syncing = false;
-    if (m_hoveredRow >= m_model->rowCount())
-        m_hoveredRow = -1;
+    if (hoveredRow() >= m_model->rowCount())
+        setHoveredRow(-1);
     syncSelection();
 }
 
@@ -454,13 +365,9 @@ void SuggestionTableView::setSelectedSuggestion(PersistentID id) {
 void SuggestionTableView::syncSelection() {
     m_syncing = true;
     const auto row = m_selected ? m_model->indexOf(m_selected) : std::nullopt;
-    if (row) {
-        const QModelIndex index = m_model->index(*row, 0);
-        selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    } else {
-        selectionModel()->clearSelection();
+    showSelectedRow(row);
+    if (!row)
         selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
-    }
     m_syncing = false;
 }
 
@@ -470,13 +377,8 @@ void SuggestionTableView::setSortOrder(const SuggestionSortOrder &order) {
 }
 
 void SuggestionTableView::showHeaderIndicator() {
-    QHeaderView *header = horizontalHeader();
     const auto column = m_sortOrder.isEmpty() ? std::nullopt : SuggestionTableModel::column(m_sortOrder.first().key);
-    if (!column) {
-        header->setSortIndicator(-1, Qt::AscendingOrder);
-        return;
-    }
-    header->setSortIndicator(*column, m_sortOrder.first().order);
+    showSortColumn(column, column ? m_sortOrder.first().order : Qt::AscendingOrder);
 }
 
 void SuggestionTableView::headerClicked(int section) {
@@ -513,11 +415,12 @@ QRect SuggestionTableView::dismissButtonRect(int row) const {
 }
 
 QString SuggestionTableView::hoverButtonHelp(const QPoint &pos) const {
-    if (!showsHoverButtons(m_hoveredRow))
+    const int row = hoveredRow();
+    if (!showsHoverButtons(row))
         return {};
-    if (trackButtonRect(m_hoveredRow).contains(pos))
+    if (trackButtonRect(row).contains(pos))
         return tr("Track this keyword");
-    if (dismissButtonRect(m_hoveredRow).contains(pos))
+    if (dismissButtonRect(row).contains(pos))
         return tr("Never suggest this again");
     return {};
 }
@@ -531,25 +434,7 @@ bool SuggestionTableView::viewportEvent(QEvent *event) {
             return true;
         }
     }
-    return QTableView::viewportEvent(event);
-}
-
-void SuggestionTableView::setHoveredRow(int row) {
-    if (row == m_hoveredRow)
-        return;
-    m_hoveredRow = row;
-    viewport()->update();
-}
-
-void SuggestionTableView::mouseMoveEvent(QMouseEvent *event) {
-    const QModelIndex index = indexAt(event->position().toPoint());
-    setHoveredRow(index.isValid() && index.column() == Column::keyword ? index.row() : -1);
-    QTableView::mouseMoveEvent(event);
-}
-
-void SuggestionTableView::leaveEvent(QEvent *event) {
-    setHoveredRow(-1);
-    QTableView::leaveEvent(event);
+    return DataTableView::viewportEvent(event);
 }
 
 void SuggestionTableView::mousePressEvent(QMouseEvent *event) {
@@ -573,27 +458,13 @@ void SuggestionTableView::mousePressEvent(QMouseEvent *event) {
             }
         }
     }
-    QTableView::mousePressEvent(event);
+    DataTableView::mousePressEvent(event);
 }
 
-void SuggestionTableView::resizeEvent(QResizeEvent *event) {
-    QTableView::resizeEvent(event);
-    applyWidth(width());
-}
-
-void SuggestionTableView::applyWidth(int width) {
-    m_width = width;
+void SuggestionTableView::widthChanged(int width) {
     setColumnHidden(Column::market, !showsMarketAndRivals(width));
     setColumnHidden(Column::rivals, !showsMarketAndRivals(width));
     setColumnHidden(Column::source, !showsSource(width));
-}
-
-QStringList SuggestionTableView::visibleColumnTitles() const {
-    QStringList titles;
-    for (int c = 0; c < SuggestionTableModel::columnTotal; ++c)
-        if (!isColumnHidden(c))
-            titles << SuggestionTableModel::title(Column(c));
-    return titles;
 }
 
 QList<PersistentID> SuggestionTableView::pickedIDs(int row) const {
@@ -642,13 +513,15 @@ void SuggestionTableView::openFirst(const QList<PersistentID> &ids) {
         m_actions.openDetail(picked.first());
 }
 
-void SuggestionTableView::keyPressEvent(QKeyEvent *event) {
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_selected) {
-        openFirst({m_selected});
-        event->accept();
-        return;
-    }
-    QTableView::keyPressEvent(event);
+bool SuggestionTableView::openSelected() {
+    if (!m_selected)
+        return false;
+    openFirst({m_selected});
+    return true;
+}
+
+void SuggestionTableView::openRow(int row) {
+    openFirst({m_model->row(row).id});
 }
 
 } // namespace Vemra

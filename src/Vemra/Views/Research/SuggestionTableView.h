@@ -21,13 +21,13 @@
 // the click was on it: "Track", "Analyze", "Find similar" (one row only), a
 // divider, "Dismiss"; nothing on empty space. A double click (or Return)
 // opens the row's detail. The table calls the tab's actions and keeps no data.
+#include "Vemra/Views/Components/DataTableView.h"
+#include "Vemra/Views/Components/RowTableModel.h"
 #include "Vemra/Views/Research/SuggestionRow.h"
 #include "Vemra/Views/Research/SuggestionSortState.h"
 
-#include <QAbstractTableModel>
 #include <QSet>
 #include <QStyledItemDelegate>
-#include <QTableView>
 
 #include <functional>
 #include <optional>
@@ -36,7 +36,7 @@ class QMenu;
 
 namespace Vemra {
 
-class SuggestionTableModel : public QAbstractTableModel {
+class SuggestionTableModel : public RowTableModel<SuggestionRow> {
     Q_OBJECT
 public:
     enum Column { keyword, topApps, market, popularity, difficulty, opportunity, rank, rivals, source };
@@ -46,9 +46,6 @@ public:
 
     // Replaces the rows; the same ids in the same order change in place.
     void setRows(QList<SuggestionRow> rows);
-    const QList<SuggestionRow> &rows() const { return m_rows; }
-    const SuggestionRow &row(int index) const { return m_rows.at(index); }
-    std::optional<int> indexOf(PersistentID id) const;
 
     void setMeasuringIDs(QSet<PersistentID> ids);
     bool isMeasuring(PersistentID id) const { return m_measuring.contains(id); }
@@ -59,17 +56,14 @@ public:
     static std::optional<SuggestionSortKey> sortKey(Column column);
     static std::optional<Column> column(SuggestionSortKey key);
 
-    int rowCount(const QModelIndex &parent = {}) const override;
-    int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
-    QList<SuggestionRow> m_rows;
     QSet<PersistentID> m_measuring;
 };
 
-class SuggestionTableView : public QTableView {
+class SuggestionTableView : public DataTableView {
     Q_OBJECT
 public:
     struct Actions {
@@ -96,9 +90,8 @@ public:
     // False suppresses the hover buttons of the keyword cells.
     void setShowsHoverVisuals(bool shows);
     bool showsHoverVisuals() const { return m_showsHoverVisuals; }
-    // The row whose keyword cell the pointer is over (-1: none) and whether its buttons show.
-    int hoveredRow() const { return m_hoveredRow; }
-    bool showsHoverButtons(int row) const { return m_showsHoverVisuals && row >= 0 && row == m_hoveredRow; }
+    // Whether the buttons of a row show: the pointer is over its keyword cell (hoveredRow()).
+    bool showsHoverButtons(int row) const { return m_showsHoverVisuals && row >= 0 && row == hoveredRow(); }
     // The room the hover group keeps at the trailing edge of a keyword cell:
     // 86, or what the two buttons and their 8-pt trailing margin need.
     static int hoverGroupWidth();
@@ -108,10 +101,8 @@ public:
     // The help of the hover button under a viewport point; empty elsewhere.
     QString hoverButtonHelp(const QPoint &pos) const;
 
-    int measuredWidth() const { return m_width; }
-    static bool showsMarketAndRivals(int width) { return width <= 0 || width >= 900; }
-    static bool showsSource(int width) { return width <= 0 || width >= 1150; }
-    QStringList visibleColumnTitles() const;
+    static bool showsMarketAndRivals(int width) { return isWide(width, 900); }
+    static bool showsSource(int width) { return isWide(width, 1150); }
 
     // The menu for these rows (display order); null when none of them is shown.
     QMenu *contextMenuFor(const QList<PersistentID> &ids);
@@ -127,28 +118,23 @@ signals:
     void sortOrderWritten(const Vemra::SuggestionSortOrder &order);
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
+    void widthChanged(int width) override;
+    bool openSelected() override;
+    void openRow(int row) override;
     void mousePressEvent(QMouseEvent *event) override;
-    void leaveEvent(QEvent *event) override;
     bool viewportEvent(QEvent *event) override;
 
 private:
-    void applyWidth(int width);
     void showHeaderIndicator();
     void syncSelection();
-    void setHoveredRow(int row);
     QList<SuggestionRow> rowsFor(const QList<PersistentID> &ids) const;
 
     Actions m_actions;
     SuggestionTableModel *m_model;
     PersistentID m_selected = 0;
     SuggestionSortOrder m_sortOrder;
-    int m_width = 0;
     bool m_syncing = false;
     bool m_showsHoverVisuals = true;
-    int m_hoveredRow = -1;
 };
 
 } // namespace Vemra
