@@ -18,6 +18,7 @@
 #include "Vemra/Tracking/RankingCache.h"
 #include "Vemra/Tracking/TrackingRunner.h"
 #include "Vemra/Tracking/TrackingScheduler.h"
+#include "Vemra/Views/Components/StoreChangeBatch.h"
 #include "Vemra/Views/Look/Look.h"
 
 #include <QPointer>
@@ -100,6 +101,11 @@ VemraApp::VemraApp(Surroundings surroundings, QObject *parent)
     m_metrics->setRankingCache(m_rankingCache.get());      // 9
     m_competitorScanner->setRankingCache(m_rankingCache.get());   // 10
     m_metrics->setHintCache(m_hintCache);                  // 11
+    // While a run saves dozens of times a second, the views refresh at most five
+    // times a second rather than once per save.
+    QObject::connect(m_runner.get(), &TrackingRunner::isRefreshingChanged, m_runner.get(), [runner = m_runner.get()] {
+        StoreChangeBatch::setPacing(runner->isRefreshing() ? StoreChangeBatch::busyPacingMs : 0);
+    });
 
     // 9. The application object holds the container, the tracking client and the services (above).
 
@@ -127,7 +133,9 @@ VemraApp::VemraApp(Surroundings surroundings, QObject *parent)
         m_assistants->start();
 }
 
-VemraApp::~VemraApp() = default;
+VemraApp::~VemraApp() {
+    StoreChangeBatch::setPacing(0);   // a run cut short leaves no pacing behind
+}
 
 bool VemraApp::isStoreTemporary() const { return m_storeState->isTemporary(); }
 

@@ -254,17 +254,24 @@ void AppSidebarRow::fitSecondLine() {
     // The flags get what is left: all of them, or as many whole flags as fit
     // followed by "…" (the whole list in their tooltip), or none.
     const int left = room - taken - gap;
+    // Measuring a flag decodes its colour glyph each time: the widths are kept
+    // until the flags or their font change, not measured anew on every save.
     const QString all = m_flags->text();
+    const QString fontKey = m_flags->font().key();
+    if (m_flagWidths.text != all || m_flagWidths.fontKey != fontKey) {
+        m_flagWidths = {all, fontKey, whole(m_flags, all), {}};
+        const QStringList flags = all.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        for (qsizetype n = 1; n < flags.size(); ++n)
+            m_flagWidths.leading.append(
+                whole(m_flags, flags.mid(0, n).join(QLatin1Char(' ')) + QStringLiteral(" \u2026")));
+    }
     int shown = 0;
-    if (whole(m_flags, all) <= left) {
+    if (m_flagWidths.all <= left) {
         shown = left;   // all the room left: the label's own eliding measures emoji a little wider
     } else {
-        const QStringList flags = all.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        for (qsizetype n = flags.size() - 1; n >= 1 && !shown; --n) {
-            const int width = whole(m_flags, flags.mid(0, n).join(QLatin1Char(' ')) + QStringLiteral(" \u2026"));
-            if (width <= left)
-                shown = width;
-        }
+        for (qsizetype n = m_flagWidths.leading.size(); n >= 1 && !shown; --n)
+            if (m_flagWidths.leading[n - 1] <= left)
+                shown = m_flagWidths.leading[n - 1];
     }
     // A cap, not a minimum: the row's own minimum width stays what it was, and
     // whatever the count needs is taken from the flags before the count.

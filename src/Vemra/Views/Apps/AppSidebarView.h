@@ -130,6 +130,13 @@ private:
 
     AppSidebarRowData m_data;
     bool m_selected = false;
+    // The measured widths of the flags: all of them, and the first n followed by "…" (n ≥ 1).
+    struct FlagWidths {
+        QString text;
+        QString fontKey;
+        int all = 0;
+        QList<int> leading;
+    } m_flagWidths;
     AppIconView *m_icon;
     ElidedLabel *m_name;
     RankDelta *m_delta;

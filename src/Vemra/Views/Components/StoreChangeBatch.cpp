@@ -2,11 +2,50 @@
 
 #include "Vemra/Store/ModelContext.h"
 
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+
 namespace Vemra {
+
+namespace {
+
+int pacingMs = 0;
+
+// Tells every batch that the pacing changed (a batch waiting for the old interval goes now).
+class PacingSignal : public QObject {
+    Q_OBJECT
+public:
+    static PacingSignal &shared() {
+        static PacingSignal signal;
+        return signal;
+    }
+signals:
+    void changed();
+};
+
+} // namespace
+
+void StoreChangeBatch::setPacing(int intervalMs) {
+    intervalMs = std::max(0, intervalMs);
+    if (intervalMs == pacingMs)
+        return;
+    const bool lowered = intervalMs < pacingMs;
+    pacingMs = intervalMs;
+    if (lowered)
+        emit PacingSignal::shared().changed();
+}
+
+int StoreChangeBatch::pacing() { return pacingMs; }
 
 StoreChangeBatch::StoreChangeBatch(ModelContext &context, RecordTypes watched, QObject *parent)
     : QObject(parent), m_watched(watched) {
     connect(&context, &ModelContext::didSaveChanges, this, &StoreChangeBatch::gather);
+    connect(&PacingSignal::shared(), &PacingSignal::changed, this, [this] {
+        if (m_scheduled)
+            QMetaObject::invokeMethod(this, &StoreChangeBatch::flush, Qt::QueuedConnection);
+    });
 }
 
 void StoreChangeBatch::gather(const StoreChanges &changes) {
@@ -16,15 +55,22 @@ void StoreChangeBatch::gather(const StoreChanges &changes) {
     if (m_scheduled)
         return;
     m_scheduled = true;
-    QMetaObject::invokeMethod(this, &StoreChangeBatch::flush, Qt::QueuedConnection);
+    const qint64 wait = pacingMs > 0 && m_sinceFlush.isValid() ? pacingMs - m_sinceFlush.elapsed() : 0;
+    if (wait > 0)
+        QTimer::singleShot(std::chrono::milliseconds(wait), this, &StoreChangeBatch::flush);
+    else
+        QMetaObject::invokeMethod(this, &StoreChangeBatch::flush, Qt::QueuedConnection);
 }
 
 void StoreChangeBatch::flush() {
     if (!m_scheduled)
         return;
     m_scheduled = false;
+    m_sinceFlush.start();
     const StoreChanges changes = std::exchange(m_pending, StoreChanges());
     emit changed(changes);
 }
 
 } // namespace Vemra
+
+#include "StoreChangeBatch.moc"

@@ -257,6 +257,40 @@ void KeywordTableModel::setRows(QList<KeywordRow> rows, std::optional<QSet<Persi
     }
 }
 
+void KeywordTableModel::updateRows(const QList<KeywordRow> &rows) {
+    for (const KeywordRow &row : rows) {
+        const auto at = indexOf(row.id);
+        if (!at)
+            continue;
+        if (m_rows[*at].positionLabel != row.positionLabel)
+            roll(row.id, m_rows[*at].positionLabel);
+        m_rows[*at] = row;
+        emit dataChanged(index(*at, 0), index(*at, columnTotal - 1));
+    }
+}
+
+void KeywordTableModel::reorderRows(const QList<PersistentID> &order, const QList<KeywordRow> &updated) {
+    QHash<PersistentID, int> place;
+    place.reserve(order.size());
+    for (qsizetype i = 0; i < order.size(); ++i)
+        place.insert(order[i], int(i));
+    Q_ASSERT(place.size() == m_rows.size());
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList persistent = persistentIndexList();
+    QModelIndexList moved;
+    moved.reserve(persistent.size());
+    for (const QModelIndex &index : persistent)
+        moved.append(createIndex(place.value(m_rows[index.row()].id), index.column()));
+    QList<KeywordRow> rows(m_rows.size());
+    for (KeywordRow &row : m_rows)
+        rows[place.value(row.id)] = std::move(row);
+    m_rows = std::move(rows);
+    changePersistentIndexList(persistent, moved);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    // The new values are announced where their rows now stand.
+    updateRows(updated);
+}
+
 void KeywordTableModel::roll(PersistentID id, const QString &previous) {
     m_rolls.insert(id, {previous, 0.0});
     animate(this, 0.0, 1.0, standardMotion(), [this, id](qreal t) {
@@ -266,7 +300,7 @@ void KeywordTableModel::roll(PersistentID id, const QString &previous) {
         found->progress = std::clamp(t, 0.0, 1.0);
         if (t >= 1.0)
             m_rolls.erase(found);
-        emit repaintNeeded();
+        emit repaintNeeded(id);
     });
 }
 
@@ -479,13 +513,16 @@ KeywordTableView::KeywordTableView(ModelContext &context, TrackingRunner &runner
         if (menu)
             menu->exec(viewport()->mapToGlobal(position));
     });
-    // A rolling rank label redraws the rank column only.
-    connect(m_model, &KeywordTableModel::repaintNeeded, this, [this] {
-        viewport()->update(
-            QRect(columnViewportPosition(Column::rank), 0, columnWidth(Column::rank), viewport()->height()));
+    // A rolling rank label redraws its own cell only.
+    connect(m_model, &KeywordTableModel::repaintNeeded, this, [this](PersistentID id) {
+        if (const auto at = m_model->indexOf(id))
+            viewport()->update(visualRect(m_model->index(*at, Column::rank)));
     });
-    // The top apps' icons are drawn as they arrive.
-    connect(&AppIconCache::shared(), &AppIconCache::iconLoaded, viewport(), qOverload<>(&QWidget::update));
+    // The top apps' icons are drawn as they arrive, in their column.
+    connect(&AppIconCache::shared(), &AppIconCache::iconLoaded, this, [this] {
+        viewport()->update(
+            QRect(columnViewportPosition(Column::topApps), 0, columnWidth(Column::topApps), viewport()->height()));
+    });
     connect(&m_runner, &TrackingRunner::isRefreshingChanged, this, [this] {
         m_model->setRefreshing(m_runner.isRefreshing());
         updateTicking();
@@ -506,6 +543,20 @@ void KeywordTableView::setRows(QList<KeywordRow> rows, std::optional<QSet<Persis
     const QModelIndexList selected = selectionModel()->selectedRows();
     if ((selected.isEmpty() ? 0 : m_model->row(selected.first().row()).id) != m_selected)
         syncSelection();
+    updateTicking();
+}
+
+void KeywordTableView::updateRows(const QList<KeywordRow> &rows) {
+    m_model->updateRows(rows);
+    updateTicking();
+}
+
+void KeywordTableView::reorderRows(const QList<PersistentID> &order, const QList<KeywordRow> &updated) {
+    const int scroll = verticalScrollBar()->value();
+    m_syncing = true;
+    m_model->reorderRows(order, updated);
+    m_syncing = false;
+    verticalScrollBar()->setValue(scroll);
     updateTicking();
 }
 

@@ -62,6 +62,13 @@ public:
     // keywords), and only rows with new values announce a change: those named
     // in `changed`, or without it those that differ.
     void setRows(QList<KeywordRow> rows, std::optional<QSet<PersistentID>> changed = std::nullopt);
+    // New values for rows already shown, where none comes, goes or moves: each
+    // takes its new values and announces a change (a rank label that differs rolls).
+    // A row not shown is passed over.
+    void updateRows(const QList<KeywordRow> &rows);
+    // The same rows in a new order (`order`: every shown id once) in one layout
+    // change, as in setRows; then `updated` take their new values.
+    void reorderRows(const QList<PersistentID> &order, const QList<KeywordRow> &updated);
 
     // Whether a tracking run is under way (rows without a check show the spinner).
     void setRefreshing(bool refreshing);
@@ -86,8 +93,8 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 signals:
-    // Something drawn changed without a data change (a rolling label moved).
-    void repaintNeeded();
+    // A rolling rank label moved: its cell is drawn anew (no data change).
+    void repaintNeeded(Vemra::PersistentID id);
 
 private:
     void roll(PersistentID id, const QString &previous);
@@ -122,8 +129,10 @@ public:
     KeywordTableView(ModelContext &context, TrackingRunner &runner, PersistentID appID,
                      std::shared_ptr<Platform::Clock> clock = Platform::Clock::system(), QWidget *parent = nullptr);
 
-    // See KeywordTableModel::setRows.
+    // See KeywordTableModel::setRows and updateRows.
     void setRows(QList<KeywordRow> rows, std::optional<QSet<PersistentID>> changed = std::nullopt);
+    void updateRows(const QList<KeywordRow> &rows);
+    void reorderRows(const QList<PersistentID> &order, const QList<KeywordRow> &updated);
     KeywordTableModel *tableModel() const { return m_model; }
 
     // The owner's selection (no signal); 0 selects nothing.

@@ -393,28 +393,57 @@ void TrackingTabView::place(const QSet<PersistentID> &ids) {
     }
 }
 
-void TrackingTabView::show(std::optional<QSet<PersistentID>> changed) {
-    m_rows.all.clear();
-    m_rows.all.reserve(m_creation.size());
-    for (PersistentID id : std::as_const(m_creation))
-        m_rows.all.append(m_entries.constFind(id)->row);
-    m_rows.shown.clear();
-    m_rows.shown.reserve(m_shown.size());
-    for (PersistentID id : std::as_const(m_shown))
-        m_rows.shown.append(m_entries.constFind(id)->row);
+const TrackingTabView::Rows &TrackingTabView::rows() const {
+    if (!m_rowsCurrent) {
+        m_rows.all.clear();
+        m_rows.all.reserve(m_creation.size());
+        for (PersistentID id : std::as_const(m_creation))
+            m_rows.all.append(m_entries.constFind(id)->row);
+        m_rows.shown.clear();
+        m_rows.shown.reserve(m_shown.size());
+        for (PersistentID id : std::as_const(m_shown))
+            m_rows.shown.append(m_entries.constFind(id)->row);
+        m_rowsCurrent = true;
+    }
+    return m_rows;
+}
 
+void TrackingTabView::show(std::optional<QSet<PersistentID>> changed) {
+    m_rowsCurrent = false;
     showHint();
-    const bool hasKeywords = !m_rows.all.isEmpty();
+    const bool hasKeywords = !m_creation.isEmpty();
     m_empty->setVisible(!hasKeywords);
     m_tracked->setVisible(hasKeywords);
     if (m_app)
         m_switcher->setMarkets(m_app->markets());
     m_switcher->setSelection(m_filter.marketCode);
     m_filterBar->setFilter(m_filter);
-    m_filterBar->setCounts(int(m_rows.shown.size()), int(m_rows.all.size()));
-    m_noMatch->setVisible(hasKeywords && m_rows.shown.isEmpty());
-    m_table->setVisible(hasKeywords && !m_rows.shown.isEmpty());
-    m_table->setRows(m_rows.shown, std::move(changed));
+    m_filterBar->setCounts(int(m_shown.size()), int(m_creation.size()));
+    m_noMatch->setVisible(hasKeywords && m_shown.isEmpty());
+    m_table->setVisible(hasKeywords && !m_shown.isEmpty());
+    if (changed && m_shown.size() == m_tableOrder.size()) {
+        // The same rows (a tracking run's usual save), perhaps in a new order:
+        // only the changed ones are handed over, not a copy of every row.
+        const bool sameOrder = m_shown == m_tableOrder;
+        const bool sameRows =
+            sameOrder || QSet<PersistentID>(m_shown.cbegin(), m_shown.cend()) ==
+                             QSet<PersistentID>(m_tableOrder.cbegin(), m_tableOrder.cend());
+        if (sameRows) {
+            QList<KeywordRow> updated;
+            for (PersistentID id : std::as_const(*changed))
+                if (const auto entry = m_entries.constFind(id); entry != m_entries.constEnd() && entry->matches)
+                    updated.append(entry->row);
+            if (sameOrder) {
+                m_table->updateRows(updated);
+            } else {
+                m_tableOrder = m_shown;
+                m_table->reorderRows(m_tableOrder, updated);
+            }
+            return;
+        }
+    }
+    m_tableOrder = m_shown;
+    m_table->setRows(rows().shown, std::move(changed));
 }
 
 void TrackingTabView::setFilter(const KeywordFilter &filter) {

@@ -81,7 +81,8 @@ public:
     const KeywordFilter &filter() const { return m_filter; }
     PersistentID selection() const { return m_selection; }
     const KeywordSortOrder &sortOrder() const { return m_sortOrder; }
-    const Rows &rows() const { return m_rows; }
+    // Built when asked for: the table is handed only the rows that changed.
+    const Rows &rows() const;
     int waitingSuggestions() const { return m_waiting; }
 
     // The parts (null where the state leaves them out).
@@ -153,7 +154,9 @@ private:
     PerAppPreferences m_preferences;
     std::shared_ptr<Platform::Clock> m_clock;
     std::optional<TrackedApp> m_app;
-    Rows m_rows;
+    mutable Rows m_rows;
+    mutable bool m_rowsCurrent = false;
+    QList<PersistentID> m_tableOrder;   // the ids the table shows, in its order
     int m_waiting = 0;
 
     QHash<PersistentID, Entry> m_entries;
