@@ -13,6 +13,7 @@
 // next run of the same day (building it takes half a minute).
 // VEMRA_BENCH_ASSISTANT_ANSWER=<file> writes the first answer line there, to
 // compare the answers of two builds byte for byte on the same kept store.
+#include "Platform/Allocator.h"
 #include "Vemra/Assistant/AssistantServer.h"
 #include "Vemra/Store/ModelContainer.h"
 #include "Vemra/Store/PackedResultList.h"
@@ -336,6 +337,7 @@ BENCHMARK(BM_SixteenMiBLineStall)->Iterations(5)->UseManualTime()->Unit(benchmar
 } // namespace
 
 int main(int argc, char **argv) {
+    Platform::tuneAllocator();   // as the application's main does
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -33,6 +33,7 @@
 // latency_median_ms ≤ 16. The machine's other load shows in every figure:
 // read the medians of several repetitions (--benchmark_repetitions, 3 by
 // default) and compare them with the headless run of the same session.
+#include "Platform/Allocator.h"
 #include "Vemra/Shell/Scenes.h"
 #include "Vemra/Shell/MainWindow.h"
 #include "Vemra/Shell/VemraApp.h"
@@ -467,6 +468,7 @@ BENCHMARK(BM_Refresh)
 } // namespace
 
 int main(int argc, char **argv) {
+    Platform::tuneAllocator();   // as the application's main does
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);

@@ -1,3 +1,4 @@
+#include "Platform/Allocator.h"
 #include "Vemra/Shell/Application.h"
 #include "VemraMCP/AssistantSetup.h"
 #include "VemraMCP/MCPBridge.h"
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 int main(int argc, char *argv[]) {
+    Platform::tuneAllocator();
     // "--mcp" anywhere after the program path: the assistant bridge, decided
     // before any application object, store or window exists. It needs no display.
     if (VemraMCP::AssistantSetup::selectsBridge(argc, argv)) {
