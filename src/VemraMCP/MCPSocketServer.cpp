@@ -316,7 +316,16 @@ QCoro::Task<void> MCPSocketServer::serveLine(std::weak_ptr<Connection> weak, QBy
         co_return;
     if (auto connection = weak.lock()) {
         connection->readingLine = false;
-        readNextLine(connection);
+        // The next line is read from the event loop, once this one's dispatch
+        // has ended or waits: a short line read at once must not take its
+        // answer's place ahead of this one's.
+        QMetaObject::invokeMethod(
+            this,
+            [this, weak] {
+                if (auto next = weak.lock())
+                    readNextLine(next);
+            },
+            Qt::QueuedConnection);
     }
 
     std::optional<JSONValue> answer;
