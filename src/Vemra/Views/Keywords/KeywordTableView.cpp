@@ -217,27 +217,8 @@ void KeywordTableModel::setRows(QList<KeywordRow> rows, std::optional<QSet<Persi
     bool reordered = false;
     for (qsizetype i = 0; i < order.size() && !reordered; ++i)
         reordered = order[i] != m_rows[i].id;
-    if (reordered) {
-        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-        QHash<PersistentID, int> current;
-        for (qsizetype i = 0; i < m_rows.size(); ++i)
-            current.insert(m_rows[i].id, int(i));
-        QHash<PersistentID, int> place;
-        for (qsizetype i = 0; i < order.size(); ++i)
-            place.insert(order[i], int(i));
-        const QModelIndexList persistent = persistentIndexList();
-        QModelIndexList moved;
-        moved.reserve(persistent.size());
-        for (const QModelIndex &index : persistent)
-            moved.append(createIndex(place.value(m_rows[index.row()].id), index.column()));
-        QList<KeywordRow> sorted;
-        sorted.reserve(order.size());
-        for (PersistentID id : std::as_const(order))
-            sorted.append(std::move(m_rows[current.value(id)]));
-        m_rows = std::move(sorted);
-        changePersistentIndexList(persistent, moved);
-        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
-    }
+    if (reordered)
+        permute(order);
 
     // New rows come in at their places.
     for (qsizetype i = 0; i < rows.size(); ++i) {
@@ -270,6 +251,12 @@ void KeywordTableModel::updateRows(const QList<KeywordRow> &rows) {
 }
 
 void KeywordTableModel::reorderRows(const QList<PersistentID> &order, const QList<KeywordRow> &updated) {
+    permute(order);
+    // The new values are announced where their rows now stand.
+    updateRows(updated);
+}
+
+void KeywordTableModel::permute(const QList<PersistentID> &order) {
     QHash<PersistentID, int> place;
     place.reserve(order.size());
     for (qsizetype i = 0; i < order.size(); ++i)
@@ -287,8 +274,6 @@ void KeywordTableModel::reorderRows(const QList<PersistentID> &order, const QLis
     m_rows = std::move(rows);
     changePersistentIndexList(persistent, moved);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
-    // The new values are announced where their rows now stand.
-    updateRows(updated);
 }
 
 void KeywordTableModel::roll(PersistentID id, const QString &previous) {

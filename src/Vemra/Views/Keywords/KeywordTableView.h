@@ -98,6 +98,9 @@ signals:
 
 private:
     void roll(PersistentID id, const QString &previous);
+    // The rows (every one of `order` once) take that order in one layout change:
+    // persistent indexes, so selection and current row, follow their keywords.
+    void permute(const QList<PersistentID> &order);
 
     std::shared_ptr<Platform::Clock> m_clock;
     bool m_refreshing = false;
