@@ -562,13 +562,14 @@ TEST_F(ScenesTest, WithoutATrayClosingTheMainWindowQuitsAndATrayThatGoesBringsTh
 
 TEST_F(ScenesTest, TerminationSignalsQuitLikeQuitVemraAndAPendingListingEditIsSaved) {
     const TrackedApp tracked = ShellTests::Seed{app->container().mainContext()}.app(100, "Tally", clock->now());
-    TerminationSignals termination;
-    ASSERT_TRUE(termination.isInstalled());
-    scenes->quitOnTerminationSignals(termination);
     scenes->openMainWindow();
 
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(signal);
+        // One quit per process: each round is a process's first signal.
+        TerminationSignals termination;
+        ASSERT_TRUE(termination.isInstalled());
+        scenes->quitOnTerminationSignals(termination);
         // An edit inside the listing's save delay: only the orderly quit writes it.
         InsightsTabModel insights(app->container().mainContext(), &app->runner(), nullptr, tracked.persistentID,
                                   std::nullopt, defaults, clock);
@@ -597,6 +598,26 @@ TEST_F(ScenesTest, TerminationSignalsQuitLikeQuitVemraAndAPendingListingEditIsSa
         ASSERT_EQ(stored->size(), 1u);
         EXPECT_EQ(stored->front().name, name);
     }
+}
+
+// Once a quit is under way (asked for by a signal, or by "Quit Vemra"), a
+// further signal ends the process at once, by that signal, whatever the main
+// thread is doing: here the event loop never runs again.
+TEST_F(ScenesTest, ASignalWhileAQuitIsUnderWayEndsTheProcessAtOnce) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto quitThenSignal = [this](bool byQuitVemra, int signal) {
+        TerminationSignals termination;
+        scenes->quitOnTerminationSignals(termination);
+        if (byQuitVemra)
+            scenes->commands().quit()->trigger();
+        else
+            ::raise(SIGTERM);
+        ::raise(signal);
+        std::_Exit(0);   // still here: the signal only asked for another quit
+    };
+    EXPECT_EXIT(quitThenSignal(false, SIGTERM), ::testing::KilledBySignal(SIGTERM), "");
+    EXPECT_EXIT(quitThenSignal(false, SIGHUP), ::testing::KilledBySignal(SIGHUP), "");
+    EXPECT_EXIT(quitThenSignal(true, SIGINT), ::testing::KilledBySignal(SIGINT), "");
 }
 
 TEST_F(ScenesTest, TheMainWindowReopensWithItsFrameFittedToTheScreensThereAreNow) {
