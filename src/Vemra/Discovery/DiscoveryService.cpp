@@ -316,10 +316,14 @@ void DiscoveryService::resetActive() {
 bool DiscoveryService::save(StoreWriter &writer) {
     if (writer.save())
         return true;
-    qCCritical(Platform::Log::discovery()).noquote()
-        << QStringLiteral("Suggestions could not be saved: %1").arg(writer.error().localizedDescription());
-    setLastError(DiscoveryRun::saveFailedText());
+    saveFailed(writer.error());
     return false;
+}
+
+void DiscoveryService::saveFailed(const StoreError &error) {
+    qCCritical(Platform::Log::discovery()).noquote()
+        << QStringLiteral("Suggestions could not be saved: %1").arg(error.localizedDescription());
+    setLastError(DiscoveryRun::saveFailedText());
 }
 
 std::optional<KeywordSuggestion> DiscoveryService::addTerm(const QString &term, const TrackedApp &app,
@@ -359,25 +363,20 @@ std::optional<KeywordSuggestion> DiscoveryService::recordTerm(const QString &ter
     return std::move(*suggestion);
 }
 
-std::vector<Keyword> DiscoveryService::track(const std::vector<KeywordSuggestion> &suggestions, const TrackedApp &app) {
-    if (suggestions.empty())
-        return {};
-    const auto row = m_context.fetch<TrackedApp>(app.persistentID);
-    if (!row.ok()) {
-        readFailed(row.error());
-        return {};
+TrackOutcome DiscoveryService::track(const std::vector<KeywordSuggestion> &suggestions, const TrackedApp &app,
+                                    KeywordsAddedSource source) {
+    std::vector<TermInMarket> terms;
+    terms.reserve(suggestions.size());
+    for (const KeywordSuggestion &suggestion : suggestions)
+        terms.push_back({suggestion.term, suggestion.storefrontCode});
+    TrackOutcome outcome =
+        KeywordTracker(m_context, m_firstCheck, m_analytics, m_clock).track(app.persistentID, terms, source);
+    if (outcome.failure == TrackOutcome::Failure::read) {
+        readFailed(outcome.error);
+    } else if (outcome.failure == TrackOutcome::Failure::save) {
+        saveFailed(outcome.error);
     }
-    if (!*row)
-        return {};
-    StoreWriter writer = m_context.writer();
-    auto created = SuggestionStore::promote(suggestions, **row, m_context, writer, m_clock->now());
-    if (!created.ok() && !writer.failed()) {
-        readFailed(created.error());
-        return {};
-    }
-    if (!save(writer))
-        return {};
-    return std::move(*created);
+    return outcome;
 }
 
 void DiscoveryService::dismiss(const KeywordSuggestion &suggestion) {

@@ -220,25 +220,50 @@ StoreResult<KeywordSuggestion> upsertSearchedTerm(const QString &term, const Tra
     return row;
 }
 
-StoreResult<std::vector<Keyword>> promote(const std::vector<KeywordSuggestion> &suggestions, const TrackedApp &app,
-                                          const ModelContext &context, StoreWriter &writer, const QDateTime &now) {
-    std::vector<Keyword> created;
-    for (const KeywordSuggestion &suggestion : suggestions) {
-        // Read anew for each: keywords created earlier in this call count.
-        const auto tracked = app.trackedTerms(context, suggestion.storefrontCode);
+StoreResult<Promotion> promote(const std::vector<TermInMarket> &terms, const TrackedApp &app,
+                               const ModelContext &context, StoreWriter &writer, const QDateTime &now) {
+    struct Market {
+        QSet<QString> tracked;
+        std::vector<KeywordSuggestion> open;
+    };
+    // Read first: a failed read writes nothing.
+    QHash<QString, Market> markets;
+    for (const TermInMarket &asked : terms) {
+        const QString code = Platform::Text::lowercasedFull(asked.storefrontCode);
+        if (markets.contains(code))
+            continue;
+        auto tracked = app.trackedTerms(context, code);
         if (!tracked.ok())
             return tracked.error();
-        if (!tracked->contains(suggestion.term)) {
-            Keyword keyword(suggestion.term, suggestion.storefrontCode, now, false);
-            keyword.appID = app.persistentID;
-            if (!writer.insert(keyword))
-                return writer.error();
-            created.push_back(std::move(keyword));
-        }
-        if (!writer.remove(suggestion))
-            return writer.error();
+        auto rows = context.suggestions(app.persistentID, code);
+        if (!rows.ok())
+            return rows.error();
+        Market market{std::move(*tracked), {}};
+        for (KeywordSuggestion &row : *rows)
+            if (!row.isDismissed)
+                market.open.push_back(std::move(row));
+        markets.insert(code, std::move(market));
     }
-    return created;
+
+    Promotion result;
+    for (const TermInMarket &asked : terms) {
+        const QString code = Platform::Text::lowercasedFull(asked.storefrontCode);
+        Market &market = markets[code];
+        for (const KeywordSuggestion &row : market.open)
+            if (termKey(row.term) == termKey(asked.term) && !writer.remove(row))
+                return writer.error();
+        if (market.tracked.contains(asked.term)) {
+            result.alreadyTracked.push_back({asked.term, code});
+            continue;
+        }
+        Keyword keyword(asked.term, code, now, false);
+        keyword.appID = app.persistentID;
+        if (!writer.insert(keyword))
+            return writer.error();
+        market.tracked.insert(asked.term);
+        result.created.push_back(std::move(keyword));
+    }
+    return result;
 }
 
 } // namespace Vemra::SuggestionStore

@@ -1,7 +1,8 @@
 #pragma once
 // The one writer of keyword suggestions: discovered candidates become stored
 // KeywordSuggestion rows of one app and one storefront, a term the user
-// searched for is recorded, and suggestions are promoted to tracked keywords.
+// searched for is recorded, and terms are promoted to tracked keywords (their
+// open suggestions go).
 //
 // Three promises the research views rely on:
 //  - merge and sync never add or refresh a suggestion for a term the app
@@ -24,6 +25,7 @@
 #include "Vemra/Store/ModelContext.h"
 #include "Vemra/Store/StoreResult.h"
 #include "Vemra/Store/TrackedApp.h"
+#include "Vemra/Tracking/TermInMarket.h"
 
 #include <QDateTime>
 #include <QList>
@@ -71,11 +73,20 @@ StoreResult<KeywordSuggestion> upsertSearchedTerm(const QString &term, const Tra
                                                   const QString &storefrontCode, const ModelContext &context,
                                                   StoreWriter &writer, const QDateTime &now);
 
-// Each suggestion becomes a tracked keyword of the app in the suggestion's own
-// storefront (created at `now`, not paused) and is deleted; one whose term is
-// already tracked there (exact text, counting keywords created earlier in the
-// call) is only deleted. Gives the new keywords in creation order.
-StoreResult<std::vector<Keyword>> promote(const std::vector<KeywordSuggestion> &suggestions, const TrackedApp &app,
-                                          const ModelContext &context, StoreWriter &writer, const QDateTime &now);
+// What promote did, in the order asked.
+struct Promotion {
+    std::vector<Keyword> created;
+    std::vector<TermInMarket> alreadyTracked;
+};
+
+// Each term becomes a tracked keyword of the app in its storefront (created at
+// `now`, not paused) unless the app tracks it there already (exact text,
+// counting keywords created earlier in the call). Either way the app's open
+// (not dismissed) suggestions of exactly that term in that storefront are
+// deleted: a tracked term is not also an open suggestion. A dismissed one
+// stays dismissed. Terms are taken as given (normalised, each pair once); every
+// read comes before the first write. KeywordTracker is the one caller.
+StoreResult<Promotion> promote(const std::vector<TermInMarket> &terms, const TrackedApp &app,
+                               const ModelContext &context, StoreWriter &writer, const QDateTime &now);
 
 } // namespace Vemra::SuggestionStore

@@ -359,11 +359,11 @@ TEST_F(ServiceTest, SearchedTermsAreStoredOncePerMarketWithTheirEvent) {
 }
 
 TEST_F(ServiceTest, TrackingPromotesSuggestionsAndNothingForAnEmptyList) {
-    EXPECT_TRUE(service->track({}, app).empty());
+    EXPECT_TRUE(service->track({}, app, KeywordsAddedSource::discovery).created.empty());
     const auto yoga = addSuggestion("yoga");
     const auto pilates = addSuggestion("pilates");
     addKeyword(app, "pilates");
-    const auto created = service->track({yoga, pilates}, app);
+    const auto created = service->track({yoga, pilates}, app, KeywordsAddedSource::discovery).created;
     ASSERT_EQ(created.size(), 1u);
     EXPECT_EQ(created[0].term, "yoga");
     EXPECT_NE(created[0].persistentID, 0);
@@ -379,7 +379,7 @@ TEST_F(ServiceTest, AFailedSaveIsReportedAndNothingIsHandedBackAsStored) {
         EXPECT_FALSE(service->addTerm("budget", app, "us"));
         EXPECT_EQ(lastError(), "The suggestions could not be saved.");
         service->clearLastError();
-        EXPECT_TRUE(service->track({yoga}, app).empty());
+        EXPECT_TRUE(service->track({yoga}, app, KeywordsAddedSource::discovery).created.empty());
         EXPECT_EQ(lastError(), "The suggestions could not be saved.");
     }
     EXPECT_EQ(terms(), QStringList{"yoga"});
@@ -482,7 +482,8 @@ TEST_F(ServiceTest, AFailedReadIsReportedAndNeverTakenForNothingToDo) {
     };
     const Case cases[] = {
         {"addTerm", nullptr, [&] { EXPECT_FALSE(service->addTerm("budget", app, "us")); }},
-        {"track", nullptr, [&] { EXPECT_TRUE(service->track({yoga}, app).empty()); }},
+        {"track", nullptr,
+         [&] { EXPECT_TRUE(service->track({yoga}, app, KeywordsAddedSource::discovery).created.empty()); }},
         {"dismiss", nullptr, [&] { service->dismiss(yoga); }},
         {"needsDiscovery", nullptr, [&] { EXPECT_TRUE(service->needsDiscovery(app, "us")); }},
         {"app discovery", nullptr, [&] { run(enqueue(appRequest("us"))); }},

@@ -259,14 +259,18 @@ TEST_F(SuggestionStoreTest, PromotionTracksEachTermOnceAndRemovesTheSuggestions)
     addKeyword(app, "pilates", "us");
 
     auto writer = context().writer();
-    const auto created = SuggestionStore::promote({a, b, c, d}, app, context(), writer, clock->now());
-    ASSERT_TRUE(created.ok() && writer.save());
-    ASSERT_EQ(created->size(), 2u);
-    EXPECT_EQ((*created)[0].term, "yoga");
-    EXPECT_EQ((*created)[0].storefrontCode, "us");
-    EXPECT_EQ((*created)[0].createdAt, clock->now());
-    EXPECT_FALSE((*created)[0].isPaused);
-    EXPECT_EQ((*created)[1].storefrontCode, "de");
+    std::vector<TermInMarket> asked;
+    for (const KeywordSuggestion &row : {a, b, c, d})
+        asked.push_back({row.term, row.storefrontCode});
+    const auto promoted = SuggestionStore::promote(asked, app, context(), writer, clock->now());
+    ASSERT_TRUE(promoted.ok() && writer.save());
+    const std::vector<Keyword> &created = promoted->created;
+    ASSERT_EQ(created.size(), 2u);
+    EXPECT_EQ(created[0].term, "yoga");
+    EXPECT_EQ(created[0].storefrontCode, "us");
+    EXPECT_EQ(created[0].createdAt, clock->now());
+    EXPECT_FALSE(created[0].isPaused);
+    EXPECT_EQ(created[1].storefrontCode, "de");
     EXPECT_TRUE(suggestions("us").empty());
     EXPECT_TRUE(suggestions("de").empty());
     EXPECT_EQ(StoreTest::read(context().keywords(app.persistentID)).size(), 3u);

@@ -10,8 +10,8 @@
 #include "Vemra/Views/Look/TextLabel.h"
 #include "Vemra/Views/Look/TypeScale.h"
 
-#include "Vemra/Analytics/AnalyticsService.h"
 #include "Vemra/Store/ModelContainer.h"
+#include "Vemra/Tracking/KeywordTracker.h"
 #include "Vemra/Tracking/TrackingRunner.h"
 
 #include "Platform/Log.h"
@@ -431,27 +431,14 @@ void AddKeywordSheet::add() {
     const QStringList terms = m_entries;
     if (terms.isEmpty() || !m_app)
         return;
-    auto writer = m_context.writer();
-    std::vector<Keyword> created;
-    for (const QString &term : terms) {
-        Keyword keyword(term, m_storefront.code(), m_clock->now(), false);
-        keyword.appID = m_app->persistentID;
-        if (!writer.insert(keyword))
-            break;
-        created.push_back(keyword);
-    }
-    if (!writer.save()) {
-        m_runner.report(writer.error());
+    const TrackOutcome outcome = KeywordTracker(m_context, m_runner, m_analytics, m_clock)
+                                     .track(m_app->persistentID, terms, QStringList{m_storefront.code()},
+                                            KeywordsAddedSource::manual);
+    if (!outcome.stored()) {
+        m_runner.report(outcome.error);
         return;   // the sheet stays open with what the user typed
     }
-    if (m_analytics)
-        m_analytics->track(AnalyticsEventName::keywordsAdded, {{QStringLiteral("count"), qint64(created.size())},
-                                                               {QStringLiteral("source"), QStringLiteral("manual")}});
-    QList<PersistentID> ids;
-    for (const Keyword &keyword : created)
-        ids.append(keyword.persistentID);
-    emit keywordsAdded(ids);
-    m_runner.refresh(ids, false);
+    emit keywordsAdded(outcome.createdIDs());
     accept();
 }
 

@@ -279,19 +279,10 @@ void MainViewModel::trackSuggestion(PersistentID suggestionID) {
     const auto app = selectedApp();
     if (!app)
         return;
-    std::vector<Keyword> created;
     auto suggestion = m_environment.container->mainContext().fetch<KeywordSuggestion>(suggestionID);
     if (suggestion.ok() && *suggestion && m_environment.discovery)
-        created = m_environment.discovery->track({**suggestion}, *app);
+        m_environment.discovery->track({**suggestion}, *app, KeywordsAddedSource::discovery);
     setSelectedSuggestionID(std::nullopt);
-    if (created.empty())
-        return;
-    if (m_environment.analytics)
-        m_environment.analytics->track(AnalyticsEventName::keywordsAdded,
-                                       {{QStringLiteral("count"), qint64(created.size())},
-                                        {QStringLiteral("source"), QStringLiteral("discovery")}});
-    // Not awaited: the first ranks of the new keywords are fetched at once.
-    m_environment.runner->refresh(created);
 }
 
 void MainViewModel::analyzeSuggestion(PersistentID suggestionID) {

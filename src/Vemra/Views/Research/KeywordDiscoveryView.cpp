@@ -485,25 +485,17 @@ void KeywordDiscoveryView::track() {
         for (const KeywordSuggestion &suggestion : m_candidates.all)
             if (m_selected.contains(suggestion.term) && !m_trackedTerms.contains(suggestion.term))
                 picked.push_back(suggestion);
-        const std::vector<Keyword> created =
-            picked.empty() ? std::vector<Keyword>() : m_environment.discovery->track(picked, *m_app);
-        if (!picked.empty() && created.empty()) {
-            // Each picked term was untracked as of the last save (the list follows every save),
-            // so none created means nothing was stored: the save failed (the service reports
-            // it). The sheet stays with the picks.
+        const TrackOutcome outcome = picked.empty() ? TrackOutcome()
+                                                    : m_environment.discovery->track(picked, *m_app,
+                                                                                     KeywordsAddedSource::discovery);
+        if (!outcome.stored()) {
+            // Nothing was stored (the service reports it). The sheet stays with the picks.
             m_saveErrorText->setText(tr("The keywords could not be saved."));
             m_saveError->show();
             return;
         }
-        if (!created.empty()) {
-            if (m_environment.analytics)
-                m_environment.analytics->track(AnalyticsEventName::keywordsAdded,
-                                               {{QStringLiteral("count"), qint64(created.size())},
-                                                {QStringLiteral("source"), QStringLiteral("discovery")}});
-            if (m_onTracked)
-                m_onTracked();
-            m_environment.runner->refresh(created);
-        }
+        if (!outcome.created.empty() && m_onTracked)
+            m_onTracked();
     }
     accept();
 }

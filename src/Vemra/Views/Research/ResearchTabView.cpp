@@ -420,14 +420,7 @@ void ResearchTabView::track(const std::vector<SuggestionRow> &rows) {
     const auto records = ResearchRows::suggestionsFor(rows, currentSuggestions());
     if (records.empty())
         return;
-    const std::vector<Keyword> created = m_discovery.track(records, *m_app);
-    if (created.empty())
-        return;
-    if (m_environment.analytics)
-        m_environment.analytics->track(AnalyticsEventName::keywordsAdded,
-                                       {{QStringLiteral("count"), qint64(created.size())},
-                                        {QStringLiteral("source"), QStringLiteral("discovery")}});
-    m_environment.runner->refresh(created);
+    m_discovery.track(records, *m_app, KeywordsAddedSource::discovery);
 }
 
 void ResearchTabView::dismiss(const SuggestionRow &row) {
