@@ -6,6 +6,8 @@
 #include "Vemra/Views/Look/Symbols.h"
 #include "Vemra/Views/Look/TypeScale.h"
 
+#include "Platform/Text.h"
+
 #include <QAbstractAnimation>
 #include <QPainter>
 #include <QPainterPath>
@@ -312,7 +314,10 @@ PaletteRole RankDelta::color(std::optional<qint64> delta) {
 QString RankDelta::accessibleLabel(std::optional<qint64> delta) {
     if (!delta || *delta == 0)
         return tr("Unchanged");
-    return *delta > 0 ? tr("Up %1 places").arg(numberText(delta)) : tr("Down %1 places").arg(numberText(delta));
+    // The noun follows the magnitude: one place either way is the singular.
+    const QString places =
+        numberText(delta) + u' ' + Platform::Text::plural(*delta == -1 ? 1 : *delta, tr("place"), tr("places"));
+    return *delta > 0 ? tr("Up %1").arg(places) : tr("Down %1").arg(places);
 }
 
 QSize RankDelta::sizeHint() const {

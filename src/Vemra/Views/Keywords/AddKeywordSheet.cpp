@@ -343,7 +343,7 @@ void AddKeywordSheet::recount() {
             m_runner.report(terms.error());
     }
     m_entries = newEntries(text(), tracked);
-    m_add->setText(tr("Add %1 keywords").arg(m_entries.size()));
+    m_add->setText(Platform::Text::plural(m_entries.size(), tr("Add %1 keyword"), tr("Add %1 keywords")).arg(m_entries.size()));
     m_add->setEnabled(!m_entries.isEmpty());
     m_add->updateGeometry();
 }

@@ -350,6 +350,34 @@ TEST_F(AppSidebarTest, RemovingAnAppDeletesWhatItOwnsAndMovesTheSelection) {
     EXPECT_TRUE(view->emptyState()->isVisible());
 }
 
+TEST_F(AppSidebarTest, CountsReadAsEnglish) {
+    const TrackedApp none = addApp(1, "None", hoursAgo(30));
+    const TrackedApp one = addApp(2, "One", hoursAgo(20));
+    addKeyword(one, "camera");
+    const TrackedApp two = addApp(3, "Two", hoursAgo(10));
+    addKeyword(two, "camera");
+    addKeyword(two, "film", "de");
+    auto view = sidebar();
+    showWindow(*view, {240, 400});
+    ASSERT_EQ(view->rows().size(), 3);
+    const char *expected[] = {"0 keywords", "1 keyword", "2 keywords"};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(view->rows()[i]->findChild<QLabel *>("appSidebar.row.keywords")->text(), expected[i]);
+    EXPECT_EQ(view->findChild<QLabel *>("appSidebar.count")->text(), "3 apps");
+
+    const std::pair<PersistentID, const char *> confirmations[] = {
+        {none.persistentID, "\u2018None\u2019, its 0 keywords and their history are deleted."},
+        {one.persistentID, "\u2018One\u2019, its 1 keyword and its history are deleted."},
+        {two.persistentID, "\u2018Two\u2019, its 2 keywords and their history are deleted."},
+    };
+    for (const auto &[appID, text] : confirmations) {
+        triggerMenu(*view, appID, "appSidebar.remove");
+        ASSERT_NE(view->confirmation(), nullptr);
+        EXPECT_EQ(view->confirmation()->informativeText(), QString::fromUtf8(text));
+        view->confirmation()->reject();
+    }
+}
+
 TEST_F(AppSidebarTest, AFailedRemovalKeepsTheAppItsPreferencesAndTheSelection) {
     const TrackedApp app = addApp(1, "First", hoursAgo(30));
     addApp(2, "Second", hoursAgo(20));

@@ -105,7 +105,7 @@ TEST_F(AddKeywordSheetTest, TheCountryPickedInTheSheetReceivesTheKeywords) {
     QTest::keyClick(country, Qt::Key_Down);   // Germany
     sheet.editor()->setFocus();
     QTest::keyClicks(sheet.editor(), "collage, photo editor");
-    EXPECT_EQ(sheet.addButton()->text(), "Add 1 keywords");   // collage is tracked in Germany already
+    EXPECT_EQ(sheet.addButton()->text(), "Add 1 keyword");   // collage is tracked in Germany already
     sheet.addButton()->click();
     EXPECT_EQ(sheet.result(), QDialog::Accepted);
     EXPECT_EQ(keywordsOf(), (QStringList{"us:photo editor", "de:collage", "de:photo editor"}));
@@ -156,6 +156,16 @@ TEST_F(AddKeywordSheetTest, EscapeCancelsWithoutAChange) {
     QTest::keyClick(&sheet, Qt::Key_Escape);
     EXPECT_EQ(sheet.result(), QDialog::Rejected);
     EXPECT_EQ(keywordsOf().size(), 2);
+}
+
+TEST_F(AddKeywordSheetTest, TheButtonSaysKeywordForOne) {
+    Sheet sheet(environment, app.persistentID, clock);
+    const std::pair<const char *, const char *> cases[] = {
+        {"", "Add 0 keywords"}, {"habit", "Add 1 keyword"}, {"habit\ntracker", "Add 2 keywords"}};
+    for (const auto &[text, title] : cases) {
+        sheet.setText(text);
+        EXPECT_EQ(sheet.addButton()->text(), title) << text;
+    }
 }
 
 TEST_F(SheetSuggestionTest, SuggestionsFollowTheLineBeingTyped) {

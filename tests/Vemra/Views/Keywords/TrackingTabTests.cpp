@@ -106,7 +106,7 @@ TEST_F(TrackingTabTest, AnAppWithoutKeywordsShowsTheEmptyStateWhateverTheFilter)
     EXPECT_FALSE(tab->table()->isVisible());
     EXPECT_FALSE(tab->noMatchView()->isVisible());
     ASSERT_TRUE(tab->researchHint()->isVisible());
-    EXPECT_EQ(tab->researchHint()->text(), "1 suggestions in Research →");
+    EXPECT_EQ(tab->researchHint()->text(), "1 suggestion in Research →");
     QSignalSpy research(tab.get(), &TrackingTabView::showResearch);
     tab->researchHint()->click();
     EXPECT_EQ(research.count(), 1);
