@@ -3,6 +3,7 @@
 #include "Vemra/Views/Apps/StorefrontText.h"
 #include "Vemra/Views/Look/Appearance.h"
 #include "Vemra/Views/Look/Motion.h"
+#include "Vemra/Views/Look/PlainText.h"
 #include "Vemra/Views/Look/Symbols.h"
 #include "Vemra/Views/Look/TypeScale.h"
 
@@ -108,7 +109,7 @@ void PillBadge::updateElidedToolTip() {
     // A cut text shows whole as the tooltip; a help text of the caller's stays otherwise.
     const bool elided = shownText() != m_text;
     if (elided)
-        setToolTip(m_text);
+        setToolTip(PlainText::toolTip(m_text));
     else if (m_elidedToolTip)
         setToolTip(QString());
     m_elidedToolTip = elided;

@@ -7,6 +7,7 @@
 #include "Vemra/Views/Look/Appearance.h"
 #include "Vemra/Views/Look/MenuText.h"
 #include "Vemra/Views/Look/Motion.h"
+#include "Vemra/Views/Look/PlainText.h"
 #include "Vemra/Views/Look/TextLabel.h"
 #include "Vemra/Views/Look/TypeScale.h"
 
@@ -76,7 +77,7 @@ public:
         setText(MenuText::escaped(suggestion));   // an "&" in a hint is no shortcut
         setFont(TypeScale::callout());
         setFocusPolicy(Qt::TabFocus);
-        setToolTip(AddKeywordSheet::tr("Add ‘%1’ to the list").arg(suggestion));
+        setToolTip(PlainText::toolTip(AddKeywordSheet::tr("Add ‘%1’ to the list").arg(suggestion)));
         setAccessibleName(suggestion);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
