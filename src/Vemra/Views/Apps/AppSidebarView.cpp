@@ -9,6 +9,7 @@
 #include "Vemra/Tracking/ExportService.h"
 #include "Vemra/Tracking/TrackingRunner.h"
 #include "Vemra/Views/Components/Badges.h"
+#include "Vemra/Views/Components/ConfirmationBox.h"
 #include "Vemra/Views/Components/PerAppPreferences.h"
 #include "Vemra/Views/Components/StoreChangeBatch.h"
 #include "Vemra/Views/Components/StyledButton.h"
@@ -695,6 +696,7 @@ void AppSidebarView::confirmRemoval(PersistentID appID) {
         if (clicked == removeButton)
             remove(appID);
     });
+    ConfirmationBox::makeReadable(box);
     m_confirmation = box;
     box->open();
 }

@@ -1,6 +1,7 @@
 #include "Vemra/Views/Keywords/TrackingTabView.h"
 
 #include "Vemra/Views/Apps/MarketSwitcher.h"
+#include "Vemra/Views/Components/ConfirmationBox.h"
 #include "Vemra/Views/Components/EmptyStateView.h"
 #include "Vemra/Views/Components/StoreChangeBatch.h"
 #include "Vemra/Views/Components/StyledButton.h"
@@ -520,6 +521,7 @@ void TrackingTabView::requestDelete() {
     box->setEscapeButton(cancel);
     connect(remove, &QAbstractButton::clicked, this, &TrackingTabView::deleteSelected);
     connect(box, &QDialog::finished, this, [this] { m_confirmation.clear(); });
+    ConfirmationBox::makeReadable(box);
     m_confirmation = box;
     box->open();
 }

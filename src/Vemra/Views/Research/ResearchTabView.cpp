@@ -1,5 +1,6 @@
 #include "Vemra/Views/Research/ResearchTabView.h"
 
+#include "Vemra/Views/Components/ConfirmationBox.h"
 #include "Vemra/Views/Components/StyledButton.h"
 #include "Vemra/Views/Keywords/KeywordFilterBar.h"
 #include "Vemra/Views/Keywords/KeywordViewSupport.h"
@@ -388,6 +389,7 @@ void ResearchTabView::analyzeShown() {
     box->setDefaultButton(analyzeButton);
     box->setEscapeButton(cancel);
     connect(analyzeButton, &QAbstractButton::clicked, this, [this, shown] { analyze(shown); });
+    ConfirmationBox::makeReadable(box);
     m_confirmation = box;
     box->open();
 }

@@ -378,6 +378,34 @@ TEST_F(AppSidebarTest, CountsReadAsEnglish) {
     }
 }
 
+// An app's name is shown as it is written, in a box wide enough to read.
+TEST_F(AppSidebarTest, TheRemoveConfirmationShowsTheNameAsWrittenInAReadableBox) {
+    const QString name = QStringLiteral("<b>Bold</b> & <img src=x>");
+    const TrackedApp app = addApp(1, name, hoursAgo(30));
+    addKeyword(app, "camera");
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        Appearance::shared().setSchemeOverride(scheme);
+        auto view = sidebar();
+        showWindow(*view, {240, 400});
+        triggerMenu(*view, app.persistentID, "appSidebar.remove");
+        QMessageBox *box = view->confirmation();
+        ASSERT_NE(box, nullptr);
+        ASSERT_TRUE(TestSupport::spinUntil([&] { return box->isVisible(); }));
+        const auto *informative = box->findChild<QLabel *>("qt_msgbox_informativelabel");
+        ASSERT_NE(informative, nullptr);
+        EXPECT_EQ(informative->textFormat(), Qt::PlainText);
+        EXPECT_EQ(box->findChild<QLabel *>("qt_msgbox_label")->textFormat(), Qt::PlainText);
+        EXPECT_TRUE(informative->text().contains(name));
+        EXPECT_GE(box->width(), 400);
+        EXPECT_LE(box->width(), 480);
+        EXPECT_LE(informative->height(), 3 * informative->fontMetrics().lineSpacing());
+        box->setPalette(Appearance::widgetPalette(scheme));   // as the application's palette would be
+        ViewTest::saveScreenshot(*box, QStringLiteral("sidebar-remove-confirmation-") +
+                                           (scheme == ColorScheme::light ? "light" : "dark"));
+        box->reject();
+    }
+}
+
 TEST_F(AppSidebarTest, AFailedRemovalKeepsTheAppItsPreferencesAndTheSelection) {
     const TrackedApp app = addApp(1, "First", hoursAgo(30));
     addApp(2, "Second", hoursAgo(20));

@@ -140,6 +140,25 @@ TEST_F(TrackingTabTest, NoMatchShowsTheCountsAndResetKeepsTheMarket) {
     EXPECT_TRUE(tab->table()->isVisible());
 }
 
+TEST_F(TrackingTabTest, CountsReadAsEnglishAndTheDeleteQuestionShowsTheTermAsWritten) {
+    const TrackedApp app = addApp(11, "Lumen");
+    const QString term = QStringLiteral("<b>bold</b> & <img src=x>");
+    const Keyword keyword = addKeyword(app, term);
+    addSuggestion(app, "photo editor");
+    addSuggestion(app, "collage maker");
+    auto tab = makeTab(app, {}, keyword.persistentID);
+    showWindow(*tab, {1000, 500});
+    EXPECT_EQ(tab->filterBar()->countLabel()->text(), "1 keyword");
+    EXPECT_EQ(tab->researchHint()->text(), "2 suggestions in Research →");
+
+    tab->table()->setFocus();
+    QTest::keyClick(tab->table(), Qt::Key_Delete);
+    ASSERT_TRUE(tab->deleteConfirmation());
+    EXPECT_EQ(tab->deleteConfirmation()->text(), "Delete ‘" + term + "’?");
+    EXPECT_EQ(tab->deleteConfirmation()->textFormat(), Qt::PlainText);
+    tab->deleteConfirmation()->findChild<QPushButton *>("cancelDelete")->click();
+}
+
 TEST_F(TrackingTabTest, SpaceAndDeleteActOnTheTableOnly) {
     const TrackedApp app = addApp(11, "Lumen");
     const Keyword photo = addKeyword(app, "photo editor");

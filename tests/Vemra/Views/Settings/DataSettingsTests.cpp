@@ -16,9 +16,11 @@
 
 #include "../Insights/InsightsWorld.h"
 #include "../ViewTestSupport.h"
+#include "support/RunTask.h"
 
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -332,6 +334,29 @@ TEST_F(DataSettingsTest, DeleteLooksDestructiveAndTheExportAsksOverTheSettingsWi
     EXPECT_EQ(modality, Qt::WindowModal);
     EXPECT_TRUE(QFile::exists(world.folder.filePath("rankings.csv")));
     EXPECT_FALSE(QFile::exists(world.folder.filePath("rankings")));
+}
+
+TEST_F(DataSettingsTest, TheDeleteQuestionIsWideEnoughToRead) {
+    seedEverything();
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        Appearance::shared().setSchemeOverride(scheme);
+        DataSettingsView view(makeSettings(), std::make_shared<ScriptedPanel>(journal));
+        showWindow(view, {460, 640});
+        QTest::mouseClick(view.deleteButton(), Qt::LeftButton);
+        QMessageBox *box = view.confirmation();
+        ASSERT_NE(box, nullptr);
+        ASSERT_TRUE(TestSupport::spinUntil([&] { return box->isVisible(); }));
+        const auto *informative = box->findChild<QLabel *>("qt_msgbox_informativelabel");
+        ASSERT_NE(informative, nullptr);
+        // About 400 to 460 wide, its text in a few lines rather than a narrow column.
+        EXPECT_GE(box->width(), 400);
+        EXPECT_LE(box->width(), 480);
+        EXPECT_LE(informative->height(), 3 * informative->fontMetrics().lineSpacing());
+        box->setPalette(Appearance::widgetPalette(scheme));   // as the application's palette would be
+        ViewTest::saveScreenshot(*box, QStringLiteral("settings-data-confirmation-") +
+                                           (scheme == ColorScheme::light ? "light" : "dark"));
+        box->reject();
+    }
 }
 
 // With a refresh, a discovery, a scan or a measurement waiting for the App
