@@ -178,9 +178,16 @@ QString AddKeywordSheet::appendedSuggestion(const QString &text, const QString &
 
 QStringList AddKeywordSheet::suggestionsShown(const QStringList &answer, const QString &line) {
     QStringList shown;
-    for (const QString &suggestion : answer)
-        if (suggestion != line)
-            shown.append(suggestion);
+    QSet<QString> terms;
+    for (const QString &suggestion : answer) {
+        if (suggestion == line)
+            continue;
+        const QString term = RankingEngine::KeywordNormalizer::normalize(suggestion);
+        if (terms.contains(term))
+            continue;
+        terms.insert(term);
+        shown.append(suggestion);
+    }
     return shown;
 }
 

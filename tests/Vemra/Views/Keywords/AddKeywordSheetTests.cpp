@@ -8,7 +8,9 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QTest>
+#include <QTextDocumentFragment>
 
 using namespace Vemra;
 using KeywordViewTests::KeywordViewFixture;
@@ -166,6 +168,26 @@ TEST_F(AddKeywordSheetTest, TheButtonSaysKeywordForOne) {
         sheet.setText(text);
         EXPECT_EQ(sheet.addButton()->text(), title) << text;
     }
+}
+
+// The App Store's hints may name a term twice, also in other letter case or
+// spacing: each term is offered once, in its first spelling.
+TEST_F(SheetSuggestionTest, ATermTheHintsRepeatIsOfferedOnce) {
+    EXPECT_EQ(Sheet::suggestionsShown({"habit tracker", "habitica", "habit tracker", "Habit  Tracker", "hab"}, "hab"),
+              (QStringList{"habit tracker", "habitica"}));
+
+    scripted->setHints("hab", "us", {"habit tracker", "habit tracker", "<b>habit</b> & <img src=x>", "Habit Tracker"});
+    Sheet sheet(environment, app.persistentID, clock);
+    sheet.setText("hab");
+    wait();
+    EXPECT_EQ(sheet.suggestions(), (QStringList{"habit tracker", "<b>habit</b> & <img src=x>"}));
+    EXPECT_EQ(sheet.findChildren<QAbstractButton *>(QRegularExpression("^suggestion\\.")).size(), 2);
+    // A hint that looks like markup shows as it is written.
+    auto *chip = sheet.findChild<QAbstractButton *>("suggestion.1");
+    ASSERT_TRUE(chip);
+    const QString tip = chip->toolTip();
+    EXPECT_EQ(Qt::mightBeRichText(tip) ? QTextDocumentFragment::fromHtml(tip).toPlainText() : tip,
+              QStringLiteral("Add \u2018<b>habit</b> & <img src=x>\u2019 to the list"));
 }
 
 TEST_F(SheetSuggestionTest, SuggestionsFollowTheLineBeingTyped) {
