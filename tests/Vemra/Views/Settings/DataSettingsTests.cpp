@@ -19,8 +19,10 @@
 #include "support/RunTask.h"
 
 #include <QFile>
+#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -357,6 +359,50 @@ TEST_F(DataSettingsTest, TheDeleteQuestionIsWideEnoughToRead) {
                                            (scheme == ColorScheme::light ? "light" : "dark"));
         box->reject();
     }
+}
+
+// The panel opens in the folder of the last file saved, else in the home
+// folder: never in the working directory of the process.
+TEST_F(DataSettingsTest, TheSavePanelOpensInTheLastFolderUsedElseTheHomeFolder) {
+    QTemporaryDir workingDirectory;
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(workingDirectory.path()));
+    QWidget window;
+    showWindow(window, {200, 100});
+    const SavePanelRequest request{"vemra-rankings.csv", "Export rankings", "Export", "text/csv"};
+    // Runs a panel and answers it; the folder it opened in.
+    const auto openedIn = [&](FileDialogSavePanel &panel, const std::optional<QString> &saveAs) {
+        QString folder;
+        QTimer::singleShot(0, &window, [&] {
+            auto *dialog = window.findChild<QFileDialog *>();
+            ASSERT_NE(dialog, nullptr);
+            folder = dialog->directory().absolutePath();
+            if (saveAs) {
+                dialog->selectFile(*saveAs);
+                QMetaObject::invokeMethod(dialog, "accept");
+            } else {
+                dialog->reject();
+            }
+        });
+        const auto chosen = panel.run(request);
+        EXPECT_EQ(chosen, saveAs);
+        return folder;
+    };
+
+    FileDialogSavePanel panel(&window);
+    const QString exports = world.folder.filePath("exports");
+    ASSERT_TRUE(QDir().mkpath(exports));
+    const QString home = QDir(QDir::homePath()).absolutePath();
+    EXPECT_EQ(openedIn(panel, std::nullopt), home);
+    EXPECT_EQ(openedIn(panel, exports + "/first.csv"), home);
+    EXPECT_EQ(openedIn(panel, std::nullopt), exports);
+    // Another panel of the process (the sidebar's, the settings') follows the same folder.
+    FileDialogSavePanel other(&window);
+    EXPECT_EQ(openedIn(other, std::nullopt), exports);
+    // A folder that went away gives way to the home folder.
+    ASSERT_TRUE(QDir(exports).removeRecursively());
+    EXPECT_EQ(openedIn(other, std::nullopt), home);
+    QDir::setCurrent(previous);
 }
 
 // With a refresh, a discovery, a scan or a measurement waiting for the App
