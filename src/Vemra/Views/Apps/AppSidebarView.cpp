@@ -9,6 +9,7 @@
 #include "Vemra/Tracking/ExportService.h"
 #include "Vemra/Tracking/TrackingRunner.h"
 #include "Vemra/Views/Components/Badges.h"
+#include "Vemra/Views/Components/ConfirmationBox.h"
 #include "Vemra/Views/Components/PerAppPreferences.h"
 #include "Vemra/Views/Components/StoreChangeBatch.h"
 #include "Vemra/Views/Components/StyledButton.h"
@@ -16,6 +17,7 @@
 #include "Vemra/Views/Look/SymbolImage.h"
 #include "Vemra/Views/Look/TextLabel.h"
 #include "Vemra/Views/Look/TypeScale.h"
+#include "Platform/Text.h"
 
 #include <QContextMenuEvent>
 #include <QGridLayout>
@@ -231,7 +233,7 @@ void AppSidebarRow::render() {
     m_name->setAccessibleName(m_data.name);
     m_delta->setDelta(m_data.dailyChangeTotal);
     m_delta->setVisible(m_data.dailyChangeTotal != 0);
-    m_keywords->setText(tr("%1 keywords").arg(m_data.keywordCount));
+    m_keywords->setText(Platform::Text::counted(m_data.keywordCount, tr("keyword"), tr("keywords")));
     m_topTen->setText(tr("\u00b7 %1 in Top 10").arg(m_data.topTenCount));
     m_topTen->setVisible(m_data.topTenCount > 0);
     m_flags->setText(m_data.flags);
@@ -430,7 +432,7 @@ QMessageBox *AppSidebarView::confirmation() const { return m_confirmation.data()
 
 QString AppSidebarView::countText() const {
     const qsizetype count = m_data.size();
-    return count == 1 ? tr("1 app") : tr("%1 apps").arg(count);
+    return Platform::Text::counted(count, tr("app"), tr("apps"));
 }
 
 void AppSidebarView::setSelection(std::optional<PersistentID> appID) {
@@ -680,7 +682,9 @@ void AppSidebarView::confirmRemoval(PersistentID appID) {
     box->setIcon(QMessageBox::Warning);
     box->setWindowTitle(tr("Remove this app?"));
     box->setText(tr("Remove this app?"));
-    box->setInformativeText(tr("\u2018%1\u2019, its %2 keywords and their history are deleted.")
+    box->setInformativeText(Platform::Text::plural(qint64(keywords->size()),
+                                                   tr("\u2018%1\u2019, its %2 keyword and its history are deleted."),
+                                                   tr("\u2018%1\u2019, its %2 keywords and their history are deleted."))
                                 .arg(app->name, QString::number(qint64(keywords->size()))));
     QPushButton *removeButton = box->addButton(tr("Remove"), QMessageBox::DestructiveRole);
     removeButton->setObjectName(QStringLiteral("appSidebar.confirm.remove"));
@@ -692,6 +696,7 @@ void AppSidebarView::confirmRemoval(PersistentID appID) {
         if (clicked == removeButton)
             remove(appID);
     });
+    ConfirmationBox::makeReadable(box);
     m_confirmation = box;
     box->open();
 }

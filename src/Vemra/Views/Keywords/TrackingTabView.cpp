@@ -1,6 +1,7 @@
 #include "Vemra/Views/Keywords/TrackingTabView.h"
 
 #include "Vemra/Views/Apps/MarketSwitcher.h"
+#include "Vemra/Views/Components/ConfirmationBox.h"
 #include "Vemra/Views/Components/EmptyStateView.h"
 #include "Vemra/Views/Components/StoreChangeBatch.h"
 #include "Vemra/Views/Components/StyledButton.h"
@@ -15,6 +16,7 @@
 
 #include "Vemra/Store/ModelContainer.h"
 #include "Vemra/Tracking/TrackingRunner.h"
+#include "Platform/Text.h"
 
 #include <QHBoxLayout>
 #include <QMessageBox>
@@ -142,8 +144,8 @@ TrackingTabView::TrackingTabView(const VemraEnvironment &environment, Persistent
     });
     switcherLayout->addWidget(m_switcher);
     controls->addWidget(switcherPlace);
-    m_filterBar = new KeywordFilterBar(m_filter, 0, 0, KeywordFilterBar::Mode::tracking, tr("keywords"),
-                                       searchFocusToken);
+    m_filterBar = new KeywordFilterBar(m_filter, 0, 0, KeywordFilterBar::Mode::tracking,
+                                       {tr("keyword"), tr("keywords")}, searchFocusToken);
     connect(m_filterBar, &KeywordFilterBar::filterEdited, this, &TrackingTabView::writeFilter);
     controls->addWidget(m_filterBar, 1);
     tracked->addLayout(controls);
@@ -288,7 +290,8 @@ void TrackingTabView::apply(const StoreChanges &changes) {
 }
 
 void TrackingTabView::showHint() {
-    m_researchHint->setText(tr("%1 suggestions in Research →").arg(m_waiting));
+    m_researchHint->setText(
+        tr("%1 in Research →").arg(Platform::Text::counted(m_waiting, tr("suggestion"), tr("suggestions"))));
     m_researchHint->updateGeometry();
     m_hintRow->setVisible(m_waiting >= 1);
 }
@@ -518,6 +521,7 @@ void TrackingTabView::requestDelete() {
     box->setEscapeButton(cancel);
     connect(remove, &QAbstractButton::clicked, this, &TrackingTabView::deleteSelected);
     connect(box, &QDialog::finished, this, [this] { m_confirmation.clear(); });
+    ConfirmationBox::makeReadable(box);
     m_confirmation = box;
     box->open();
 }

@@ -106,7 +106,7 @@ TEST_F(TrackingTabTest, AnAppWithoutKeywordsShowsTheEmptyStateWhateverTheFilter)
     EXPECT_FALSE(tab->table()->isVisible());
     EXPECT_FALSE(tab->noMatchView()->isVisible());
     ASSERT_TRUE(tab->researchHint()->isVisible());
-    EXPECT_EQ(tab->researchHint()->text(), "1 suggestions in Research →");
+    EXPECT_EQ(tab->researchHint()->text(), "1 suggestion in Research →");
     QSignalSpy research(tab.get(), &TrackingTabView::showResearch);
     tab->researchHint()->click();
     EXPECT_EQ(research.count(), 1);
@@ -138,6 +138,25 @@ TEST_F(TrackingTabTest, NoMatchShowsTheCountsAndResetKeepsTheMarket) {
     EXPECT_EQ(shownTerms(*tab), (QStringList{"collage maker", "picture frame"}));
     EXPECT_EQ(tab->filterBar()->countLabel()->text(), "2 of 3 keywords");
     EXPECT_TRUE(tab->table()->isVisible());
+}
+
+TEST_F(TrackingTabTest, CountsReadAsEnglishAndTheDeleteQuestionShowsTheTermAsWritten) {
+    const TrackedApp app = addApp(11, "Lumen");
+    const QString term = QStringLiteral("<b>bold</b> & <img src=x>");
+    const Keyword keyword = addKeyword(app, term);
+    addSuggestion(app, "photo editor");
+    addSuggestion(app, "collage maker");
+    auto tab = makeTab(app, {}, keyword.persistentID);
+    showWindow(*tab, {1000, 500});
+    EXPECT_EQ(tab->filterBar()->countLabel()->text(), "1 keyword");
+    EXPECT_EQ(tab->researchHint()->text(), "2 suggestions in Research →");
+
+    tab->table()->setFocus();
+    QTest::keyClick(tab->table(), Qt::Key_Delete);
+    ASSERT_TRUE(tab->deleteConfirmation());
+    EXPECT_EQ(tab->deleteConfirmation()->text(), "Delete ‘" + term + "’?");
+    EXPECT_EQ(tab->deleteConfirmation()->textFormat(), Qt::PlainText);
+    tab->deleteConfirmation()->findChild<QPushButton *>("cancelDelete")->click();
 }
 
 TEST_F(TrackingTabTest, SpaceAndDeleteActOnTheTableOnly) {
