@@ -11,6 +11,9 @@
 
 #include <QSignalSpy>
 
+#include <stdexcept>
+#include <utility>
+
 using namespace Vemra;
 using KeywordDiscovery::DiscoveryStage;
 using Operation = TestSupport::FakeAppStoreSearching::Operation;
@@ -500,4 +503,38 @@ TEST_F(ServiceTest, AFailedReadIsReportedAndNeverTakenForNothingToDo) {
     EXPECT_EQ(terms(), QStringList{"yoga"});
     EXPECT_FALSE(suggestion("yoga")->isDismissed);
     EXPECT_TRUE(logs.texts("discovery").first().startsWith("Suggestions could not be read: "));
+}
+
+// Whatever escapes a request (here an observer of its progress that throws),
+// the service does not stay busy with it: it is idle again and the next
+// request runs.
+TEST_F(ServiceTest, ARequestThatThrowsLeavesTheServiceIdleForTheNext) {
+    TestSupport::LogCapture logs;
+    for (const bool seedSearch : {false, true}) {
+        SCOPED_TRACE(seedSearch ? "seed search" : "app discovery");
+        bool armed = true;
+        const auto connection = QObject::connect(service.get(), &DiscoveryService::stageChanged, [&armed] {
+            if (std::exchange(armed, false))
+                throw std::runtime_error("observer failed");
+        });
+        const DiscoveryRequest request =
+            seedSearch ? DiscoveryRequest{app.persistentID, "us", true, QString("budget")} : appRequest();
+        FakeAppStoreSearching &client = seedSearch ? *interactive : *store;
+        const Operation first = seedSearch ? Operation::hints : Operation::lookup;
+        const int before = client.callCount(first);
+
+        run(enqueue(request));
+        EXPECT_FALSE(armed);
+        EXPECT_FALSE(service->activeAppID());
+        EXPECT_FALSE(service->activeStorefrontCode());
+        EXPECT_FALSE(service->activeSeed());
+        EXPECT_EQ(service->progress(app.persistentID), std::nullopt);
+        EXPECT_EQ(client.callCount(first), before);   // it threw before asking anything
+
+        run(enqueue(request));
+        EXPECT_GT(client.callCount(first), before);
+        EXPECT_FALSE(service->activeAppID());
+        QObject::disconnect(connection);
+    }
+    EXPECT_TRUE(logs.texts("discovery").contains("Discovery request failed: observer failed"));
 }
