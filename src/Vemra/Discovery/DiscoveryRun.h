@@ -4,8 +4,11 @@
 // discovery pipeline (KeywordDiscovery::DiscoveryPipeline); this class fills
 // the pipeline's hooks from the store:
 //  - app discovery: the app's competitors as stored; each interim snapshot of
-//    the discoverer synced without retiring; the final list synced with
-//    retiring; the expansion merged;
+//    the discoverer and its final list synced without retiring; the
+//    expansion merged; then, with the whole list known, one retiring pass over
+//    what neither the final list nor the expansion holds. Rows thus only come
+//    and change while the run goes on, and a run that is cancelled, fails or
+//    is cut short retires nothing;
 //  - seed search: the expansion merged as "search"; the seed's stored top-app
 //    list (however old) or the search page fetched and stored; the phrases of
 //    the top apps' names merged; the seed paired with the app's own words and
@@ -19,11 +22,11 @@
 // "nothing new").
 //
 // An app discovery marks its storefront unfinished (UnfinishedDiscoveries,
-// when given) before its first interim snapshot is stored, and clears the mark
-// once its final list is stored: a discovery that ends early leaves the mark.
-// Interim snapshots that arrive after the final list of their request (or
-// belong to an earlier request) are dropped, so they never bring back rows the
-// final sync retired or overwrite its scores.
+// when given) once it has stored its first rows, and clears the mark once it
+// has retired: a discovery that ends early leaves the mark. Interim snapshots
+// that arrive after the final list of their request (or belong to an earlier
+// request) are dropped, so they never overwrite the final list's scores or
+// bring back rows it no longer holds.
 //
 // Main thread only; the run must outlive its requests, and serves one request
 // at a time.

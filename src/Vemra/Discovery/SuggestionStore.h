@@ -64,6 +64,14 @@ StoreResult<int> sync(const QList<KeywordDiscovery::KeywordCandidate> &candidate
                        const QString &storefrontCode, bool retireMissing, const ModelContext &context,
                        StoreWriter &writer, const QDateTime &now);
 
+// The retiring of a discovery whose candidates arrived in several lists (each
+// already synced or merged): the storefront's rows that none of the lists
+// matches, by exact term or else canonical form as sync matches them, are
+// retired as sync does with `retireMissing`. Gives the rows deleted or newly
+// flagged stale.
+StoreResult<int> retire(const std::vector<QList<KeywordDiscovery::KeywordCandidate>> &found, const TrackedApp &app,
+                        const QString &storefrontCode, const ModelContext &context, StoreWriter &writer);
+
 // The app's first suggestion of the normalised term in the storefront, no
 // longer dismissed or stale and with the source "search"; or a new one (score
 // 0, no rank, not brand-like). The term is not tested against tracked keywords.

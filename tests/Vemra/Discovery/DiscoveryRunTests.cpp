@@ -99,6 +99,8 @@ TEST_F(RunTest, InterimSnapshotsAfterTheFinalListAreDropped) {
     hooks.interim({candidate("early", 2), candidate("kept", 2)});
     EXPECT_EQ(terms(), (QStringList{"early", "kept"}));
     hooks.discovered({candidate("kept", 7)});
+    EXPECT_EQ(terms(), (QStringList{"early", "kept"}));   // nothing retires before the whole list is known
+    hooks.completed({candidate("kept", 7)}, {});
     EXPECT_EQ(terms(), QStringList{"kept"});
 
     // A snapshot that arrives late neither brings back the retired row nor lowers the score.
@@ -123,6 +125,7 @@ TEST_F(RunTest, NothingIsWrittenForAnAppDeletedMeanwhile) {
     hooks.interim({candidate("one")});
     hooks.discovered({candidate("one")});
     EXPECT_EQ(hooks.expanded({candidate("two")}), 0);
+    hooks.completed({candidate("one")}, {candidate("two")});
     EXPECT_EQ(seedHooks.expanded({candidate("two")}), 0);
     EXPECT_EQ(seedHooks.storedTopAppTitles("budget"), std::nullopt);
     EXPECT_EQ(seedHooks.mine({"Budget One", "Budget Two"}), 0);

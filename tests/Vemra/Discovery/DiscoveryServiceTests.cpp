@@ -538,3 +538,117 @@ TEST_F(ServiceTest, ARequestThatThrowsLeavesTheServiceIdleForTheNext) {
     }
     EXPECT_TRUE(logs.texts("discovery").contains("Discovery request failed: observer failed"));
 }
+
+// The rows a discovery meets, and a tracking client whose expansion queries for
+// the letter a offer "<seed> app" and whose query "expense z" answers only when
+// its caller gives up (when `hangs`).
+class RetiringTest : public ServiceTest {
+protected:
+    struct Fate {
+        QString term;
+        bool kept;
+        bool stale;
+    };
+
+    void addRows() {
+        for (int i = 0; i < 40; ++i)
+            addSuggestion(QString("old idea %1").arg(i));
+        measure(addSuggestion("old measured"));
+        auto dismissed = addSuggestion("old dismissed");
+        dismissed.isDismissed = true;
+        update(dismissed);
+        addSuggestion("expense app");             // only the expansion finds it
+        measure(addSuggestion("finance app"));    // the same, measured
+        addSuggestion("old typed", "us", {"search"});
+        addSuggestion("old tracked");
+        addKeyword(app, "old tracked");
+        addSuggestion("savings");                 // the discoverer finds it
+    }
+    void measure(KeywordSuggestion row) {
+        row.difficulty = 40;
+        update(row);
+    }
+    std::shared_ptr<OneHangingQuery> client(bool hangs) {
+        auto client = std::make_shared<OneHangingQuery>(clock, hangs ? "expense z" : "");
+        client->setListing(100, lumoListing());
+        client->setHintsHandler([](const QString &query, const AppStoreClient::Storefront &) {
+            return query.endsWith(" a") ? QStringList{query + "pp"} : QStringList{};
+        });
+        return client;
+    }
+    // The fewest rows of the storefront seen at any progress report of a running request.
+    void watchRows(DiscoveryService &discovery) {
+        fewest = int(suggestions().size());
+        QObject::connect(&discovery, &DiscoveryService::completedRequestsChanged, [this, &discovery] {
+            if (discovery.activeAppID())
+                fewest = std::min(fewest, int(suggestions().size()));
+        });
+    }
+    int fewest = 0;
+};
+
+// A discovery cancelled while it expands has not seen its whole list: it
+// retires nothing, the rows never drop below what was there, and the
+// storefront still needs a discovery.
+TEST_F(RetiringTest, ADiscoveryCancelledDuringItsExpansionRetiresNothing) {
+    addRows();
+    const QStringList before = terms();
+    auto slow = client(true);
+    DiscoveryService discovery(context(), slow, interactive, clock);
+    watchRows(discovery);
+    auto running = discovery.queue().enqueue(appRequest());
+    ASSERT_TRUE(TestSupport::spinUntil([&] {
+        return discovery.stage().kind == DiscoveryStage::Kind::expanding &&
+               discovery.completedRequests() == discovery.totalRequests() - 1;   // all but "expense z"
+    }));
+    EXPECT_EQ(discovery.stage(), DiscoveryStage::expanding("lumo"));
+    EXPECT_GE(fewest, int(before.size()));
+    discovery.cancel(app.persistentID);
+    run(std::move(running));
+
+    EXPECT_FALSE(discovery.activeAppID());
+    EXPECT_GE(fewest, int(before.size()));
+    const QStringList after = terms();
+    for (const QString &term : before) {
+        SCOPED_TRACE(term.toStdString());
+        ASSERT_TRUE(after.contains(term));
+        EXPECT_FALSE(suggestion(term)->isStale);
+    }
+    EXPECT_TRUE(discovery.needsDiscovery(app, "us"));
+}
+
+// Once the whole list is known (the discoverer's and the expansion's), the
+// rows neither holds are retired, exactly as if the discoverer's list had
+// retired them before the expansion merged its own; until then no row goes.
+TEST_F(RetiringTest, ACompletedDiscoveryRetiresWhatItsWholeListLacks) {
+    addRows();
+    const int before = int(suggestions().size());
+    DiscoveryService discovery(context(), client(false), interactive, clock);
+    watchRows(discovery);
+    run(discovery.queue().enqueue(appRequest()));
+    EXPECT_GE(fewest, before);
+    EXPECT_EQ(discovery.lastError(), std::nullopt);
+    EXPECT_FALSE(discovery.needsDiscovery(app, "us"));
+
+    const Fate expected[] = {
+        {"old idea 0", false, false},   // unmeasured, found by neither
+        {"old idea 39", false, false},
+        {"old tracked", false, false},  // tracked meanwhile
+        {"old measured", true, true},   // measured, found by neither
+        {"old typed", true, true},      // the user's own term
+        {"old dismissed", true, false}, // dismissed rows are left alone
+        {"expense app", true, false},   // the expansion found it
+        {"finance app", true, false},
+        {"savings", true, false},       // the discoverer found it
+        {"lumo app", true, false},      // new from the expansion
+    };
+    for (const Fate &fate : expected) {
+        SCOPED_TRACE(fate.term.toStdString());
+        const auto row = suggestion(fate.term);
+        ASSERT_EQ(row.has_value(), fate.kept);
+        if (row) {
+            EXPECT_EQ(row->isStale, fate.stale);
+        }
+    }
+    EXPECT_TRUE(suggestion("old dismissed")->isDismissed);
+}
