@@ -1,6 +1,7 @@
 #include "Vemra/Discovery/DiscoveryRun.h"
 
 #include "Platform/Log.h"
+#include "Platform/Text.h"
 #include "Vemra/Discovery/KeywordText.h"
 #include "Vemra/Discovery/SuggestionStore.h"
 #include "Vemra/Tracking/TopAppsWriter.h"
@@ -188,8 +189,18 @@ KeywordDiscovery::SeedSearchHooks DiscoveryRun::seedHooks(const QString &seed, P
 KeywordDiscovery::SeedSearchHooks DiscoveryRun::makeSeedHooks(const QString &seed, PersistentID appID,
                                                               std::shared_ptr<RequestState> state) {
     KeywordDiscovery::SeedSearchHooks hooks;
-    hooks.expanded = [this, appID, state](const QList<KeywordCandidate> &candidates) {
-        return mergeCandidates(appID, *state, candidates, QString::fromLatin1(SuggestionStore::searchSource));
+    // The searched term itself is the user's and is marked so (merged first, so
+    // that an offered variant of it lands on the searched row); the rest is
+    // what autocomplete offers around it, merged like any discovered term.
+    hooks.expanded = [this, appID, state, seed](const QList<KeywordCandidate> &candidates) {
+        QList<KeywordCandidate> searched;
+        QList<KeywordCandidate> offered;
+        for (const KeywordCandidate &candidate : candidates)
+            (Platform::Text::canonicallyEqual(candidate.term, seed) ? searched : offered).append(candidate);
+        int created = 0;
+        if (!searched.isEmpty())
+            created += mergeCandidates(appID, *state, searched, QString::fromLatin1(SuggestionStore::searchSource));
+        return created + mergeCandidates(appID, *state, offered, std::nullopt);
     };
     hooks.storedTopAppTitles = [this, appID, state](const QString &term) -> std::optional<QStringList> {
         if (!liveApp(appID, *state))

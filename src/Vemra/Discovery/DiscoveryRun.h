@@ -9,10 +9,11 @@
 //    what neither the final list nor the expansion holds. Rows thus only come
 //    and change while the run goes on, and a run that is cancelled, fails or
 //    is cut short retires nothing;
-//  - seed search: the expansion merged as "search"; the seed's stored top-app
-//    list (however old) or the search page fetched and stored; the phrases of
-//    the top apps' names merged; the seed paired with the app's own words and
-//    merged as "combination".
+//  - seed search: the searched term itself merged as "search" (the user's);
+//    the rest of the expansion merged like any discovered term; the seed's
+//    stored top-app list (however old) or the search page fetched and stored;
+//    the phrases of the top apps' names merged; the seed paired with the app's
+//    own words and merged as "combination".
 //
 // Every hook fetches the app again by its id (the pipeline waited for the App
 // Store before calling it) and writes nothing when the app is gone. Each hook

@@ -158,7 +158,7 @@ TEST_F(ServiceTest, ASeedIsNormalisedAndSearchedOnTheInteractiveClient) {
     EXPECT_EQ(interactive->calls(Operation::hints)[0].term, "photo editor");
     const auto found = suggestion("photo editor free");
     ASSERT_TRUE(found);
-    EXPECT_EQ(found->sourcesRaw, (QStringList{"autocomplete", "search"}));
+    EXPECT_EQ(found->sourcesRaw, QStringList{"autocomplete"});
     EXPECT_EQ(service->stage(), DiscoveryStage::combining());   // kept after the request
     EXPECT_FALSE(service->activeAppID());
 
@@ -467,7 +467,7 @@ TEST_F(ServiceTest, ASeedSearchCutOffByItsBoundKeepsTheAnswersThatArrived) {
         QStringList kept = terms();
         kept.sort();
         ASSERT_EQ(kept, (QStringList{"budget app", "budget tracker"}));
-        EXPECT_EQ(suggestion("budget app")->sourcesRaw, (QStringList{"autocomplete", "search"}));
+        EXPECT_EQ(suggestion("budget app")->sourcesRaw, QStringList{"autocomplete"});
         for (const KeywordSuggestion &row : suggestions())
             ASSERT_TRUE(StoreTest::removeSaved(context(), row));
     }
@@ -505,6 +505,47 @@ TEST_F(ServiceTest, AFailedReadIsReportedAndNeverTakenForNothingToDo) {
     EXPECT_TRUE(logs.texts("discovery").first().startsWith("Suggestions could not be read: "));
 }
 
+// What a seed search's expansion brings is the App Store's offer, not the
+// user's: the next app discovery that no longer finds it retires it like any
+// discovered row. The searched term itself stays (stale), and nothing stale is
+// sent to be measured.
+TEST_F(ServiceTest, ASeedSearchsExpansionRetiresWithTheNextDiscoveryWhileTheSearchedTermStays) {
+    // Every query answers: "yoga" offers itself, "yoga a" … "yoga z" one term each.
+    interactive->setHintsHandler([](const QString &query, const AppStoreClient::Storefront &) {
+        return QStringList{query == "yoga" ? query : query + "ir"};
+    });
+    run(service->expand("yoga", app, "us"));
+    ASSERT_EQ(suggestions().size(), 27u);
+    EXPECT_EQ(suggestion("yoga")->sourcesRaw, (QStringList{"autocomplete", "search"}));
+    EXPECT_EQ(suggestion("yoga air")->sourcesRaw, QStringList{"autocomplete"});
+
+    Platform::VirtualClock::drainEvents();
+    run(metrics.enqueue(MetricsJob::facts(app.persistentID), true));   // waits out the search's follow-up
+    metrics.jobs.clear();
+    run(enqueue(appRequest()));
+    Platform::VirtualClock::drainEvents();
+    run(metrics.enqueue(MetricsJob::facts(app.persistentID), true));
+
+    QStringList expansionLeft;
+    for (const KeywordSuggestion &row : suggestions())
+        if (row.term.startsWith("yoga "))
+            expansionLeft << row.term;
+    EXPECT_EQ(expansionLeft, QStringList{});
+    const auto searched = suggestion("yoga");
+    ASSERT_TRUE(searched);
+    EXPECT_TRUE(searched->isStale);
+
+    int measured = 0;
+    for (const MetricsJob &job : metrics.jobs)
+        for (const PersistentID id : job.suggestionIDs) {
+            const auto row = StoreTest::read(context().fetch<KeywordSuggestion>(id));
+            ASSERT_TRUE(row);
+            EXPECT_FALSE(row->isStale) << row->term.toStdString();
+            ++measured;
+        }
+    EXPECT_GE(measured, 1);
+}
+
 // Whatever escapes a request (here an observer of its progress that throws),
 // the service does not stay busy with it: it is idle again and the next
 // request runs.
@@ -538,7 +579,6 @@ TEST_F(ServiceTest, ARequestThatThrowsLeavesTheServiceIdleForTheNext) {
     }
     EXPECT_TRUE(logs.texts("discovery").contains("Discovery request failed: observer failed"));
 }
-
 // The rows a discovery meets, and a tracking client whose expansion queries for
 // the letter a offer "<seed> app" and whose query "expense z" answers only when
 // its caller gives up (when `hangs`).

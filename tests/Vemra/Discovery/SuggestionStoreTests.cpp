@@ -182,6 +182,8 @@ TEST_F(SuggestionStoreTest, RetiringNeverDeletesWhatTheUserPutThere) {
     const Row rows[] = {
         {"typed term", {"search"}, true},
         {"sent to research", {"competitorTitle", "research"}, true},
+        // A typed term autocomplete offers too; older stores also hold offers
+        // around a searched term so, and nothing tells the two apart.
         {"searched and found", {"autocomplete", "search"}, true},
         {"only discovered", {"competitorTitle"}, false},
         {"tracked since", {"research"}, false},
