@@ -455,7 +455,7 @@ void AppSidebarView::reload() {
     const ModelContext &context = *m_services.context;
     auto apps = context.fetchAll<TrackedApp>();
     if (!apps.ok()) {
-        m_services.runner->report(apps.error());
+        readFailed(apps.error());
         return;
     }
     std::stable_sort(apps->begin(), apps->end(),
@@ -465,25 +465,31 @@ void AppSidebarView::reload() {
     for (const TrackedApp &app : *apps) {
         auto keywords = app.keywords(context);
         if (!keywords.ok()) {
-            m_services.runner->report(keywords.error());
+            readFailed(keywords.error());
             return;
         }
         for (const Keyword &keyword : *keywords) {
             auto figure = AppSidebarRow::figure(keyword, context, now);
             if (!figure.ok()) {
-                m_services.runner->report(figure.error());
+                readFailed(figure.error());
                 return;
             }
             figures.insert(keyword.persistentID, {app.persistentID, std::move(figure).value()});
         }
     }
+    m_stale = false;
     m_figures = std::move(figures);
     m_apps = std::move(apps).value();
     show(m_apps);
 }
 
+void AppSidebarView::readFailed(const StoreError &error) {
+    m_stale = true;
+    m_services.runner->report(error);
+}
+
 void AppSidebarView::apply(const StoreChanges &changes) {
-    if (changes.touches(RecordType::TrackedApp) || !changes.isNamed(RecordType::Keyword) ||
+    if (m_stale || changes.touches(RecordType::TrackedApp) || !changes.isNamed(RecordType::Keyword) ||
         !changes.isNamed(RecordType::RankSnapshot)) {
         reload();
         return;
@@ -497,25 +503,33 @@ void AppSidebarView::apply(const StoreChanges &changes) {
     for (auto it = m_figures.cbegin(); it != m_figures.cend(); ++it)
         if (it->figure.nextChange.isValid() && it->figure.nextChange <= now)
             dirty.insert(it.key());
+    // Every figure is read before any changes (none: the keyword is not shown).
+    std::vector<std::pair<PersistentID, std::optional<Figure>>> read;
     for (PersistentID id : std::as_const(dirty)) {
         const auto keyword = context.fetch<Keyword>(id);
         if (!keyword.ok()) {
-            m_services.runner->report(keyword.error());
+            readFailed(keyword.error());
             return;
         }
         const bool shown = *keyword && std::any_of(m_apps.begin(), m_apps.end(), [&](const TrackedApp &app) {
             return app.persistentID == (*keyword)->appID;
         });
         if (!shown) {
-            m_figures.remove(id);
+            read.emplace_back(id, std::nullopt);
             continue;
         }
         auto figure = AppSidebarRow::figure(**keyword, context, now);
         if (!figure.ok()) {
-            m_services.runner->report(figure.error());
+            readFailed(figure.error());
             return;
         }
-        m_figures.insert(id, {(*keyword)->appID, std::move(figure).value()});
+        read.emplace_back(id, Figure{(*keyword)->appID, std::move(figure).value()});
+    }
+    for (auto &[id, figure] : read) {
+        if (figure)
+            m_figures.insert(id, std::move(*figure));
+        else
+            m_figures.remove(id);
     }
     show(m_apps);
 }

@@ -3,6 +3,7 @@
 #include "Vemra/Views/Apps/MarketSwitcher.h"
 #include "Vemra/Views/Components/EmptyStateView.h"
 #include "Vemra/Views/Components/SegmentedControl.h"
+#include "Vemra/Views/Components/StoreChangeBatch.h"
 #include "Vemra/Views/Components/StyledButton.h"
 #include "Vemra/Views/Keywords/KeywordFilterBar.h"
 #include "Vemra/Views/Keywords/KeywordQuickAddBar.h"
@@ -207,6 +208,46 @@ TEST_F(TrackingTabTest, SpaceAndDeleteActOnTheTableOnly) {
     ASSERT_EQ(selection.count(), 1);
     EXPECT_EQ(selection.at(0).at(0).toLongLong(), 0);
     EXPECT_EQ(shownTerms(*tab), QStringList{"collage maker"});
+}
+
+// While a run's saves are paced, the user's pause shows at the next turn, and
+// the run's save that was waiting shows with it.
+TEST_F(TrackingTabTest, DuringARunTheUsersPauseShowsAtTheNextTurn) {
+    const TrackedApp app = addApp(11, "Lumen");
+    const Keyword photo = addKeyword(app, "photo editor");
+    const Keyword collage = addKeyword(app, "collage maker");
+    auto tab = makeTab(app, {}, photo.persistentID);
+    const auto runSaves = [&](qint64 position, int secondsAgo) {
+        RankSnapshot check(clock->now().addSecs(-secondsAgo), position, 480, std::nullopt);
+        check.keywordID = collage.persistentID;
+        auto writer = context().writer();
+        writer.setPaced(true);   // as the run's jobs save
+        ASSERT_TRUE(writer.insert(check));
+        ASSERT_TRUE(writer.save());
+    };
+    const auto row = [&](const Keyword &keyword) {
+        for (const KeywordRow &row : tab->table()->tableModel()->rows())
+            if (row.id == keyword.persistentID)
+                return row;
+        ADD_FAILURE() << keyword.term.toStdString();
+        return KeywordRow();
+    };
+    struct Unpaced {
+        ~Unpaced() { StoreChangeBatch::setPacing(0); }
+    } unpaced;
+    StoreChangeBatch::setPacing(60'000);   // far longer than the test
+
+    runSaves(9, 120);
+    applySaves();   // the first after a quiet spell goes at once
+    EXPECT_EQ(row(collage).positionLabel, "#9");
+    runSaves(4, 60);
+    applySaves();
+    EXPECT_EQ(row(collage).positionLabel, "#9");   // the run's next save waits
+
+    tab->toggleSelectedPause();
+    applySaves();
+    EXPECT_TRUE(row(photo).isPaused);
+    EXPECT_EQ(row(collage).positionLabel, "#4");
 }
 
 TEST_F(TrackingTabTest, WithoutASelectionSpaceAndDeleteDoNothing) {
