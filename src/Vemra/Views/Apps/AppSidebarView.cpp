@@ -74,16 +74,6 @@ protected:
 
 // ---- AppSidebarRow -----------------------------------------------------------------
 
-std::optional<qint64> AppSidebarRow::dailyChange(const QList<RankObservation> &observations, const QDateTime &now) {
-    const RankObservation *newest = latest(observations);
-    if (!newest)
-        return std::nullopt;
-    const auto base = RankingEngine::RankHistory::baseline(observations, now.addSecs(-daySeconds));
-    if (!base || !(base->date < newest->date) || !base->position || !newest->position)
-        return std::nullopt;
-    return *base->position - *newest->position;
-}
-
 StoreResult<AppSidebarRow::KeywordFigure> AppSidebarRow::figure(const Keyword &keyword, const ModelContext &context,
                                                                 const QDateTime &now) {
     const QDateTime since = now.addSecs(-windowSeconds);
@@ -103,7 +93,7 @@ StoreResult<AppSidebarRow::KeywordFigure> AppSidebarRow::figure(const Keyword &k
                 return all.error();
             read = observations(*all);
         }
-        figure.dailyChange = dailyChange(read, now);
+        figure.dailyChange = RankingEngine::RankHistory::changeSince(read, cutoff);
     } else {
         // Nothing in the last days: no change, and the latest check is older.
         const auto snapshot = context.latestSnapshot(keyword.persistentID);

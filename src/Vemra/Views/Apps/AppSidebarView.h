@@ -87,11 +87,6 @@ public:
     void setSelected(bool selected);
     QAbstractButton *optionsButton() const { return m_options; }
 
-    // Places gained over the last 86,400 s by one keyword: its latest check
-    // against the latest check at or before now − 86,400 s; nothing unless that
-    // one is strictly older and both found the app.
-    static std::optional<qint64> dailyChange(const QList<RankingEngine::RankObservation> &observations,
-                                             const QDateTime &now);
     // The sum of the present daily changes of the app's keywords (every market,
     // paused ones included); 0 when none has one.
     static StoreResult<qint64> dailyChangeTotal(const TrackedApp &app, const ModelContext &context,
