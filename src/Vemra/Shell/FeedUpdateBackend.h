@@ -51,7 +51,6 @@ public:
 
 private:
     void finish(QNetworkReply *reply);
-    void setChecking(bool checking);
 
     QUrl m_feed;
     bool m_feedUsable = false;
