@@ -73,7 +73,6 @@ public:
     };
     explicit BenchmarkCard(QWidget *parent = nullptr);
     void set(const Input &input);
-    QAbstractButton *addGapsButton() const;
 
     std::function<void()> addGaps;
 
