@@ -88,7 +88,6 @@ public:
     bool isAddingKeywords() const { return m_isAddingKeywords; }
     bool isShowingDiscovery() const { return m_isShowingDiscovery; }
     bool isEditingMarkets() const { return m_isEditingMarkets; }
-    bool opensDiscoveryAfterAdd() const { return m_opensDiscoveryAfterAdd; }
     void setAddingApp(bool on);
     // The three app sheets only open while an app is selected: without one the
     // request is ignored (an empty modal sheet would trap the user).
