@@ -375,12 +375,6 @@ std::vector<CheckSummary> AssistantTools::checkSummaries(const std::vector<Keywo
     return need(context().checkSummaries(ids, changeMoments(clock->now())));
 }
 
-JSONValue AssistantTools::keywordJSON(const Keyword &keyword) const {
-    VemraMCP::JSONWriter out(keywordBytes);
-    writeKeyword(out, keyword, checkSummaries({keyword}).front());
-    return JSONValue::written(out.take());
-}
-
 std::vector<JSONValue> AssistantTools::keywordsJSON(const std::vector<Keyword> &keywords) const {
     const std::vector<CheckSummary> summaries = checkSummaries(keywords);
     std::vector<JSONValue> objects;
