@@ -137,17 +137,6 @@ StoreResult<AppSidebarRowData> AppSidebarRow::read(const TrackedApp &app, const 
     return data;
 }
 
-StoreResult<qint64> AppSidebarRow::dailyChangeTotal(const TrackedApp &app, const ModelContext &context,
-                                                    const QDateTime &now) {
-    return read(app, context, now).map([](AppSidebarRowData data) { return data.dailyChangeTotal; });
-}
-
-StoreResult<qint64> AppSidebarRow::topTenCount(const TrackedApp &app, const ModelContext &context) {
-    return read(app, context, QDateTime::currentDateTimeUtc()).map([](AppSidebarRowData data) {
-        return data.topTenCount;
-    });
-}
-
 AppSidebarRow::AppSidebarRow(const AppSidebarRowData &data, QWidget *parent) : QWidget(parent), m_data(data) {
     setObjectName(QStringLiteral("appSidebar.row"));
     setFocusPolicy(Qt::StrongFocus);

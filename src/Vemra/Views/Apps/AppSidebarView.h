@@ -69,7 +69,9 @@ struct AppSidebarRowData {
     QString name;
     std::optional<QUrl> iconURL;
     qint64 keywordCount = 0;
-    qint64 topTenCount = 0;
+    qint64 topTenCount = 0;        // keywords whose latest check found the app at 10 or better
+    // The sum of the present daily changes of the app's keywords (every market,
+    // paused ones included); 0 when none has one.
     qint64 dailyChangeTotal = 0;
     QString flags;   // one per market, joined by a blank
 
@@ -87,12 +89,6 @@ public:
     void setSelected(bool selected);
     QAbstractButton *optionsButton() const { return m_options; }
 
-    // The sum of the present daily changes of the app's keywords (every market,
-    // paused ones included); 0 when none has one.
-    static StoreResult<qint64> dailyChangeTotal(const TrackedApp &app, const ModelContext &context,
-                                                const QDateTime &now);
-    // Keywords whose latest check found the app at 10 or better.
-    static StoreResult<qint64> topTenCount(const TrackedApp &app, const ModelContext &context);
     // Everything a row shows.
     static StoreResult<AppSidebarRowData> read(const TrackedApp &app, const ModelContext &context,
                                                const QDateTime &now);

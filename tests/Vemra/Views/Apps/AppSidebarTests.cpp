@@ -106,7 +106,7 @@ TEST_F(AppSidebarTest, RowFiguresSumEveryKeywordOfEveryMarket) {
     const Keyword b = addKeyword(even, "c d");
     addSnapshot(b, hoursAgo(26), 14);
     addSnapshot(b, hoursAgo(1), 17);
-    EXPECT_EQ(StoreTest::read(AppSidebarRow::dailyChangeTotal(even, context(), clock->now())), 0);
+    EXPECT_EQ(StoreTest::read(AppSidebarRow::read(even, context(), clock->now())).dailyChangeTotal, 0);
     auto view = sidebar();
     showWindow(*view, {240, 400});
     ASSERT_EQ(view->rows().size(), 2);
