@@ -481,7 +481,6 @@ TEST_F(StoreContext, LatestSnapshotAndHistory) {
     TrackedApp app = addApp();
     Keyword keyword = addKeyword(app, "photo");
     EXPECT_FALSE(read(keyword.latestSnapshot(context())));
-    EXPECT_FALSE(read(keyword.latestPosition(context())));
     EXPECT_TRUE(read(context().positions(keyword.persistentID)).empty());
 
     addSnapshot(keyword, at(0, 11), 7);
@@ -502,7 +501,7 @@ TEST_F(StoreContext, LatestSnapshotAndHistory) {
     RankSnapshot tieA = addSnapshot(keyword, at(0, 12), std::nullopt);
     addSnapshot(keyword, at(0, 12), 1);
     EXPECT_EQ(read(keyword.latestSnapshot(context()))->persistentID, tieA.persistentID);
-    EXPECT_EQ(read(keyword.latestPosition(context())), std::nullopt);
+    EXPECT_EQ(read(keyword.latestSnapshot(context()))->position, std::nullopt);
     const auto ties = read(context().positions(keyword.persistentID, at(0, 12)));
     ASSERT_EQ(ties.size(), 2u);
     EXPECT_EQ(ties[0].position, std::nullopt);
