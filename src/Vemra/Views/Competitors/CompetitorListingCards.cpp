@@ -692,7 +692,6 @@ ErrorCard::ErrorCard(QWidget *parent) : Card(nullptr, 16, parent) {
         if (retry)
             retry();
     });
-    m_retry = retryButton;
     stack->addWidget(retryButton, 0, Qt::AlignHCenter);
     setContent(content);
 }

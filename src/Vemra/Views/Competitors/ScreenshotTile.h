@@ -38,7 +38,6 @@ public:
     ~ScreenshotTile() override;
 
     const QUrl &url() const { return m_url; }
-    Phase phase() const { return m_phase; }
     const QImage &image() const { return m_image; }
 
     QSize sizeHint() const override;
