@@ -12,6 +12,7 @@
 // the application is quit with Ctrl+Q after its first paint.
 #include "Vemra/Store/ModelContainer.h"
 #include "Vemra/Store/PackedResultList.h"
+#include "Vemra/Tracking/TrackingSettingsKeys.h"
 
 #include "support/AutomationClient.h"
 #include "support/FakeDesktop.h"
@@ -79,7 +80,7 @@ Home &home(int days) {
     QDir().mkpath(h.dataHome() + "/com.velquarisoft.Vemra");
     // No catch-up refresh at launch: the benchmark measures the start, not a run.
     QSettings settings(h.dir.path() + "/.config/velquarisoft/Vemra.conf", QSettings::IniFormat);
-    settings.setValue("autoRefreshEnabled", false);
+    settings.setValue(TrackingSettingsKeys::autoRefreshEnabled, false);
     settings.sync();
 
     StoreError error;

@@ -43,6 +43,7 @@
 #include "Vemra/Tracking/NotificationCenter.h"
 #include "Vemra/Tracking/TrackingRunner.h"
 #include "Vemra/Tracking/DailyActivity.h"
+#include "Vemra/Tracking/TrackingSettingsKeys.h"
 #include "Vemra/Views/Main/MainView.h"
 #include "Vemra/Views/Main/MainViewModel.h"
 
@@ -296,8 +297,8 @@ struct World {
         appStore.startAndWait();
 
         defaults = std::make_unique<Platform::UserDefaults>(home.filePath("defaults.ini"));
-        defaults->setValue(QStringLiteral("autoRefreshEnabled"), false);
-        defaults->setValue(QStringLiteral("notificationsEnabled"), false);
+        defaults->setValue(TrackingSettingsKeys::autoRefreshEnabled, false);
+        defaults->setValue(TrackingSettingsKeys::notificationsEnabled, false);
         defaults->setValue(QStringLiteral("analyticsPromptShown"), true);
         defaults->setValue(QStringLiteral("onboardingCompleted"), true);
         VemraApp::Surroundings surroundings;

@@ -18,6 +18,7 @@
 #include "Vemra/Tracking/RankingCache.h"
 #include "Vemra/Tracking/TrackingRunner.h"
 #include "Vemra/Tracking/TrackingScheduler.h"
+#include "Vemra/Tracking/TrackingSettingsKeys.h"
 #include "Vemra/Views/Components/StoreChangeBatch.h"
 #include "Vemra/Views/Look/Look.h"
 
@@ -39,7 +40,7 @@ VemraApp::VemraApp(Surroundings surroundings, QObject *parent)
     installLook();
 
     // 3. Default settings, in the registration domain only: a stored value wins.
-    m_defaults.registerDefaults(Platform::UserDefaults::applicationDefaults());
+    m_defaults.registerDefaults(TrackingSettingsKeys::registeredDefaults());
 
     // 4. The store: on disk, else in memory for the whole run (a failure of
     // both stops the process inside makeAppContainer). Its folder is the

@@ -25,6 +25,7 @@
 #include "Vemra/Tracking/RankingCache.h"
 #include "Vemra/Tracking/TrackingRunner.h"
 #include "Vemra/Tracking/TrackingScheduler.h"
+#include "Vemra/Tracking/TrackingSettingsKeys.h"
 #include "Vemra/Views/Components/StyledButton.h"
 #include "Vemra/Views/Look/Appearance.h"
 #include "Vemra/Views/Look/Palette.h"
@@ -280,17 +281,17 @@ TEST_F(Assembly, StartsAssistantAccessWhenTheUserSwitchedItOn) {
 
 TEST_F(Assembly, RegistersTheTwoDefaultsWithoutWritingThemAndKeepsStoredValues) {
     auto app = assemble();
-    EXPECT_TRUE(defaults.boolValue("autoRefreshEnabled"));
-    EXPECT_TRUE(defaults.boolValue("notificationsEnabled"));
-    EXPECT_FALSE(defaults.contains("autoRefreshEnabled"));
-    EXPECT_FALSE(defaults.contains("notificationsEnabled"));
+    EXPECT_TRUE(defaults.boolValue(TrackingSettingsKeys::autoRefreshEnabled));
+    EXPECT_TRUE(defaults.boolValue(TrackingSettingsKeys::notificationsEnabled));
+    EXPECT_FALSE(defaults.contains(TrackingSettingsKeys::autoRefreshEnabled));
+    EXPECT_FALSE(defaults.contains(TrackingSettingsKeys::notificationsEnabled));
     app.reset();
 
-    defaults.setValue("autoRefreshEnabled", false);
-    defaults.setValue("notificationsEnabled", false);
+    defaults.setValue(TrackingSettingsKeys::autoRefreshEnabled, false);
+    defaults.setValue(TrackingSettingsKeys::notificationsEnabled, false);
     app = assemble();
-    EXPECT_FALSE(defaults.boolValue("autoRefreshEnabled"));
-    EXPECT_FALSE(defaults.boolValue("notificationsEnabled"));
+    EXPECT_FALSE(defaults.boolValue(TrackingSettingsKeys::autoRefreshEnabled));
+    EXPECT_FALSE(defaults.boolValue(TrackingSettingsKeys::notificationsEnabled));
 }
 
 TEST_F(Assembly, PurgesAutocompleteAnswersOlderThanSevenDaysBeforeAnythingReadsThem) {

@@ -7,6 +7,7 @@
 #include "Vemra/Shell/AppIcon.h"
 #include "Vemra/Shell/Application.h"
 #include "Vemra/Shell/LoginItem.h"
+#include "Vemra/Tracking/TrackingSettingsKeys.h"
 #include "VemraMCP/AssistantSetup.h"
 
 #include "support/AutomationClient.h"
@@ -97,7 +98,7 @@ TEST(InstalledCopy, InstallsAsADesktopApplicationAndTheInstalledCopyNamesItself)
     {
         QSettings settings(home + "/.config/velquarisoft/Vemra.conf", QSettings::IniFormat);
         settings.setValue("onboardingCompleted", true);
-        settings.setValue("autoRefreshEnabled", false);
+        settings.setValue(TrackingSettingsKeys::autoRefreshEnabled, false);
     }
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char *name : {"LC_ALL", "LANGUAGE", "QT_QPA_PLATFORMTHEME", "XDG_CURRENT_DESKTOP", "SESSION_MANAGER",

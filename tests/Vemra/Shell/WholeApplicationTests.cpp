@@ -12,6 +12,7 @@
 // step ends the test, whose application ends with it.
 #include "Vemra/Shell/SingleInstance.h"
 #include "Vemra/Store/ModelContainer.h"
+#include "Vemra/Tracking/TrackingSettingsKeys.h"
 
 #include "ShellTestSupport.h"
 #include "support/AutomationClient.h"
@@ -295,7 +296,7 @@ TEST_F(WholeApplication, RefreshFromThePanelTracksPostsAlertsAndKeepsTheHistory)
         }
         ASSERT_TRUE(writer.save());
     }
-    setting("autoRefreshEnabled", false);   // no catch-up run at launch: the panel's Refresh does it
+    setting(TrackingSettingsKeys::autoRefreshEnabled, false);   // no catch-up run at launch: the panel's Refresh does it
     appStore.setHandler(FakeAppStore::Endpoint::searchPage, [](const TestSupport::RecordedRequest &request) {
         const qint64 position = request.queryValue("term") == "photo editor" ? 8 : 45;
         return TestSupport::HttpResponse::ok(FakeAppStore::searchPage(ShellTests::resultList(photoLab, position)));
@@ -405,7 +406,7 @@ TEST_F(WholeApplication, AnUnopenableStoreRunsOnATemporaryStoreAndStaysUntouched
 }
 
 TEST_F(WholeApplication, ANewUserAddsAnAppTracksKeywordsAndSeesTheirRanks) {
-    setting("autoRefreshEnabled", false);
+    setting(TrackingSettingsKeys::autoRefreshEnabled, false);
     appStore.setBody(FakeAppStore::Endpoint::appSearch, FakeAppStore::resultsAnswer({{photoLab, "Photo Lab"}}));
     appStore.setBody(FakeAppStore::Endpoint::lookup, FakeAppStore::resultsAnswer({{photoLab, "Photo Lab"}}));
     qint64 editorPosition = 8;

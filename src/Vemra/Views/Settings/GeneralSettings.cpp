@@ -2,6 +2,7 @@
 
 #include "Vemra/Analytics/AnalyticsService.h"
 #include "Vemra/Tracking/NotificationService.h"
+#include "Vemra/Tracking/TrackingSettingsKeys.h"
 #include "Vemra/Views/Settings/SettingsTexts.h"
 
 #include <QPointer>
@@ -10,8 +11,6 @@ namespace Vemra {
 
 namespace {
 
-const QString autoRefreshKey = QStringLiteral("autoRefreshEnabled");
-const QString notificationsKey = QStringLiteral("notificationsEnabled");
 const QString analyticsKey = QStringLiteral("analyticsEnabled");
 
 // The permission request after notifications were switched on; not awaited
@@ -36,9 +35,13 @@ GeneralSettings::GeneralSettings(NotificationService *notifications, AnalyticsSe
         connect(m_notifications, &NotificationService::authorizationStatusChanged, this, &GeneralSettings::changed);
 }
 
-bool GeneralSettings::autoRefreshEnabled() const { return m_defaults.boolValue(autoRefreshKey, true); }
+bool GeneralSettings::autoRefreshEnabled() const {
+    return m_defaults.boolValue(TrackingSettingsKeys::autoRefreshEnabled, true);
+}
 
-bool GeneralSettings::notificationsEnabled() const { return m_defaults.boolValue(notificationsKey, true); }
+bool GeneralSettings::notificationsEnabled() const {
+    return m_defaults.boolValue(TrackingSettingsKeys::notificationsEnabled, true);
+}
 
 bool GeneralSettings::analyticsEnabled() const { return m_defaults.storedBool(analyticsKey).value_or(false); }
 
@@ -84,7 +87,7 @@ void GeneralSettings::setLaunchAtLogin(bool enabled) {
 void GeneralSettings::setAutoRefreshEnabled(bool enabled) {
     if (enabled == autoRefreshEnabled())
         return;
-    m_defaults.setValue(autoRefreshKey, enabled);
+    m_defaults.setValue(TrackingSettingsKeys::autoRefreshEnabled, enabled);
     emit changed();
     settingChanged(QStringLiteral("auto_refresh"), enabled);
 }
@@ -92,7 +95,7 @@ void GeneralSettings::setAutoRefreshEnabled(bool enabled) {
 void GeneralSettings::setNotificationsEnabled(bool enabled) {
     if (enabled == notificationsEnabled())
         return;
-    m_defaults.setValue(notificationsKey, enabled);
+    m_defaults.setValue(TrackingSettingsKeys::notificationsEnabled, enabled);
     emit changed();
     settingChanged(QStringLiteral("notifications"), enabled);
     if (enabled)

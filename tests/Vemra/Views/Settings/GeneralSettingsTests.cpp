@@ -7,6 +7,7 @@
 
 #include "Vemra/Analytics/AnalyticsService.h"
 #include "Vemra/Tracking/NotificationService.h"
+#include "Vemra/Tracking/TrackingSettingsKeys.h"
 #include "Vemra/Views/Look/TextLabel.h"
 
 #include "../ViewTestSupport.h"
@@ -138,9 +139,9 @@ TEST_F(GeneralSettingsTest, AFailedLoginItemChangeTurnsTheSwitchBackAndReportsTh
 TEST_F(GeneralSettingsTest, EveryChangeIsStoredAndCounted) {
     auto settings = makeSettings();
     settings->setAutoRefreshEnabled(false);
-    EXPECT_EQ(defaults.storedBool("autoRefreshEnabled"), false);
+    EXPECT_EQ(defaults.storedBool(TrackingSettingsKeys::autoRefreshEnabled), false);
     settings->setNotificationsEnabled(false);
-    EXPECT_EQ(defaults.storedBool("notificationsEnabled"), false);
+    EXPECT_EQ(defaults.storedBool(TrackingSettingsKeys::notificationsEnabled), false);
     EXPECT_EQ(journal, (Journal{"settings_changed setting=auto_refresh value=false",
                                 "settings_changed setting=notifications value=false"}));
 
@@ -185,7 +186,7 @@ TEST_F(GeneralSettingsTest, TheTabShowsTheStateAndItsSwitchesChangeIt) {
     refresh->setFocus(Qt::TabFocusReason);
     QTest::keyClick(refresh, Qt::Key_Space);
     EXPECT_FALSE(refresh->isChecked());
-    EXPECT_EQ(defaults.storedBool("autoRefreshEnabled"), false);
+    EXPECT_EQ(defaults.storedBool(TrackingSettingsKeys::autoRefreshEnabled), false);
     EXPECT_EQ(child<TextLabel>(view, "general.terms")->accessibleName(), "Terms of Service");
     EXPECT_TRUE(child<TextLabel>(view, "general.privacy")->text().contains("/privacy"));
 
