@@ -34,6 +34,7 @@
 // read the medians of several repetitions (--benchmark_repetitions, 3 by
 // default) and compare them with the headless run of the same session.
 #include "Platform/Allocator.h"
+#include "Vemra/Analytics/AnalyticsSettingsKeys.h"
 #include "Vemra/Shell/Scenes.h"
 #include "Vemra/Shell/MainWindow.h"
 #include "Vemra/Shell/VemraApp.h"
@@ -299,7 +300,7 @@ struct World {
         defaults = std::make_unique<Platform::UserDefaults>(home.filePath("defaults.ini"));
         defaults->setValue(TrackingSettingsKeys::autoRefreshEnabled, false);
         defaults->setValue(TrackingSettingsKeys::notificationsEnabled, false);
-        defaults->setValue(QStringLiteral("analyticsPromptShown"), true);
+        defaults->setValue(AnalyticsSettingsKeys::promptShown, true);
         defaults->setValue(QStringLiteral("onboardingCompleted"), true);
         VemraApp::Surroundings surroundings;
         surroundings.defaults = defaults.get();

@@ -3,6 +3,7 @@
 #include "Vemra/Views/Components/StoreChangeBatch.h"
 
 #include "Vemra/Analytics/AnalyticsService.h"
+#include "Vemra/Analytics/AnalyticsSettingsKeys.h"
 #include "Vemra/Discovery/DiscoveryService.h"
 #include "Vemra/Metrics/MetricsService.h"
 #include "Vemra/Store/ModelContainer.h"
@@ -321,7 +322,7 @@ void MainViewModel::setShowsOnboarding(bool on) {
         return;
     m_showsOnboarding = on;
     if (!on)
-        m_showsAnalyticsPrompt = !m_defaults.value(analyticsPromptShownKey).toBool();
+        m_showsAnalyticsPrompt = !m_defaults.value(AnalyticsSettingsKeys::promptShown).toBool();
     emit changed();
 }
 
@@ -380,7 +381,7 @@ void MainViewModel::appear() {
     }
     applyInitialTab();
     m_showsOnboarding = shouldShowOnboarding();
-    m_showsAnalyticsPrompt = m_defaults.value(analyticsPromptShownKey).toBool() ? false : !m_showsOnboarding;
+    m_showsAnalyticsPrompt = m_defaults.value(AnalyticsSettingsKeys::promptShown).toBool() ? false : !m_showsOnboarding;
     emit changed();
 }
 

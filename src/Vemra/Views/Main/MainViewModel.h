@@ -42,7 +42,6 @@ class MainViewModel : public QObject {
     Q_OBJECT
 public:
     static inline const QString onboardingCompletedKey = QStringLiteral("onboardingCompleted");
-    static inline const QString analyticsPromptShownKey = QStringLiteral("analyticsPromptShown");
 
     // `defaults`: the user defaults of onboarding, the question and the per-app
     // preferences (the standard ones in the application).

@@ -1,6 +1,7 @@
 #include "Vemra/Views/Settings/GeneralSettings.h"
 
 #include "Vemra/Analytics/AnalyticsService.h"
+#include "Vemra/Analytics/AnalyticsSettingsKeys.h"
 #include "Vemra/Tracking/NotificationService.h"
 #include "Vemra/Tracking/TrackingSettingsKeys.h"
 #include "Vemra/Views/Settings/SettingsTexts.h"
@@ -10,8 +11,6 @@
 namespace Vemra {
 
 namespace {
-
-const QString analyticsKey = QStringLiteral("analyticsEnabled");
 
 // The permission request after notifications were switched on; not awaited
 // by the switch and not cancelled with the tab.
@@ -43,7 +42,9 @@ bool GeneralSettings::notificationsEnabled() const {
     return m_defaults.boolValue(TrackingSettingsKeys::notificationsEnabled, true);
 }
 
-bool GeneralSettings::analyticsEnabled() const { return m_defaults.storedBool(analyticsKey).value_or(false); }
+bool GeneralSettings::analyticsEnabled() const {
+    return m_defaults.storedBool(AnalyticsSettingsKeys::enabled).value_or(false);
+}
 
 QString GeneralSettings::loginItemStatusText() const {
     return m_loginItem.statusText ? m_loginItem.statusText() : QString();
@@ -105,7 +106,7 @@ void GeneralSettings::setNotificationsEnabled(bool enabled) {
 void GeneralSettings::setAnalyticsEnabled(bool enabled) {
     if (enabled == analyticsEnabled())
         return;
-    m_defaults.setValue(analyticsKey, enabled);
+    m_defaults.setValue(AnalyticsSettingsKeys::enabled, enabled);
     emit changed();
     if (!enabled)
         return;

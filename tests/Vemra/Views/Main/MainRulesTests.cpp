@@ -2,6 +2,7 @@
 // tabs and the detail column, the sheets' flags, the banners.
 #include "MainViewFixture.h"
 
+#include "Vemra/Analytics/AnalyticsSettingsKeys.h"
 #include "Vemra/Views/Apps/AppSidebarView.h"
 #include "Vemra/Views/Components/AnalyticsPromptBanner.h"
 #include "Vemra/Views/Components/Banners.h"
@@ -53,7 +54,7 @@ TEST_F(MainRules, OnboardingShowsOnlyOnAFirstRunAndApprovesAppsAddedWithoutIt) {
 
 TEST_F(MainRules, TheQuestionWaitsForOnboardingAndNeverComesBackOnceAnswered) {
     defaults.remove(QStringLiteral("onboardingCompleted"));
-    defaults.setValue(QStringLiteral("analyticsPromptShown"), false);
+    defaults.setValue(AnalyticsSettingsKeys::promptShown, false);
     QPointer<QDialog> onboarding;
     std::function<void(std::optional<PersistentID>)> finish;
     MainView::setOnboardingFactory([&](const VemraEnvironment &, auto onFinished, QWidget *parent) {
@@ -84,8 +85,8 @@ TEST_F(MainRules, TheQuestionWaitsForOnboardingAndNeverComesBackOnceAnswered) {
     pass(300);
     EXPECT_EQ(view->banners()->promptBanner(), nullptr);
     EXPECT_FALSE(view->banners()->isVisible());
-    EXPECT_TRUE(defaults.value(QStringLiteral("analyticsPromptShown")).toBool());
-    EXPECT_FALSE(defaults.value(QStringLiteral("analyticsEnabled")).toBool());
+    EXPECT_TRUE(defaults.value(AnalyticsSettingsKeys::promptShown).toBool());
+    EXPECT_FALSE(defaults.value(AnalyticsSettingsKeys::enabled).toBool());
 
     // A new window decides anew: no onboarding, no question.
     onboarding = nullptr;
@@ -96,14 +97,14 @@ TEST_F(MainRules, TheQuestionWaitsForOnboardingAndNeverComesBackOnceAnswered) {
 
 TEST_F(MainRules, WithoutAnOnboardingSheetTheQuestionShowsAtOnce) {
     defaults.remove(QStringLiteral("onboardingCompleted"));
-    defaults.setValue(QStringLiteral("analyticsPromptShown"), false);
+    defaults.setValue(AnalyticsSettingsKeys::promptShown, false);
     makeView();
     EXPECT_FALSE(model().showsOnboarding());
     EXPECT_TRUE(model().showsAnalyticsPrompt());
     view->banners()->promptBanner()->shareButton()->click();
     pass(300);
-    EXPECT_TRUE(defaults.value(QStringLiteral("analyticsPromptShown")).toBool());
-    EXPECT_TRUE(defaults.value(QStringLiteral("analyticsEnabled")).toBool());
+    EXPECT_TRUE(defaults.value(AnalyticsSettingsKeys::promptShown).toBool());
+    EXPECT_TRUE(defaults.value(AnalyticsSettingsKeys::enabled).toBool());
 }
 
 TEST_F(MainRules, BannersStackWarningFirstAndTakeNoHeightWithoutOne) {
@@ -115,7 +116,7 @@ TEST_F(MainRules, BannersStackWarningFirstAndTakeNoHeightWithoutOne) {
         SCOPED_TRACE(testing::Message() << c.temporary << c.prompt);
         StoreState state(c.temporary);
         environment.storeState = &state;
-        defaults.setValue(QStringLiteral("analyticsPromptShown"), !c.prompt);
+        defaults.setValue(AnalyticsSettingsKeys::promptShown, !c.prompt);
         makeView();
         MainBanners *banners = view->banners();
         EXPECT_EQ(banners->isVisible(), c.temporary || c.prompt);

@@ -6,6 +6,7 @@
 #include "Vemra/Views/Main/MainSplitView.h"
 #include "Vemra/Views/Main/MainView.h"
 
+#include "Vemra/Analytics/AnalyticsSettingsKeys.h"
 #include "Vemra/Store/ModelContainer.h"
 
 #include "../Keywords/KeywordViewFixture.h"
@@ -22,7 +23,7 @@ protected:
     void SetUp() override {
         KeywordViewFixture::SetUp();
         environment.storeState = &storeState;
-        defaults.setValue(QStringLiteral("analyticsPromptShown"), true);
+        defaults.setValue(Vemra::AnalyticsSettingsKeys::promptShown, true);
         defaults.setValue(QStringLiteral("onboardingCompleted"), true);
     }
     void TearDown() override {

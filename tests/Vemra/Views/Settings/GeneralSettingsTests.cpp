@@ -6,6 +6,7 @@
 #include "Vemra/Views/Settings/SettingsTexts.h"
 
 #include "Vemra/Analytics/AnalyticsService.h"
+#include "Vemra/Analytics/AnalyticsSettingsKeys.h"
 #include "Vemra/Tracking/NotificationService.h"
 #include "Vemra/Tracking/TrackingSettingsKeys.h"
 #include "Vemra/Views/Look/TextLabel.h"
@@ -155,12 +156,12 @@ TEST_F(GeneralSettingsTest, EveryChangeIsStoredAndCounted) {
     // Statistics on: stored, analytics started, one event; off: stored, nothing sent.
     journal.clear();
     settings->setAnalyticsEnabled(true);
-    EXPECT_EQ(defaults.storedBool("analyticsEnabled"), true);
+    EXPECT_EQ(defaults.storedBool(AnalyticsSettingsKeys::enabled), true);
     EXPECT_TRUE(analytics.didStart());
     EXPECT_EQ(journal, (Journal{"settings_changed setting=analytics value=true"}));
     journal.clear();
     settings->setAnalyticsEnabled(false);
-    EXPECT_EQ(defaults.storedBool("analyticsEnabled"), false);
+    EXPECT_EQ(defaults.storedBool(AnalyticsSettingsKeys::enabled), false);
     EXPECT_TRUE(journal.isEmpty());
 }
 
