@@ -21,6 +21,7 @@
 #include "Vemra/Tracking/TrackingSettingsKeys.h"
 #include "Vemra/Views/Components/StoreChangeBatch.h"
 #include "Vemra/Views/Look/Look.h"
+#include "VemraMCP/AssistantSettingsKeys.h"
 
 #include <QPointer>
 
@@ -134,7 +135,7 @@ VemraApp::VemraApp(Surroundings surroundings, QObject *parent)
     // 13. The assistant server: without tools its status is unavailable.
     m_assistants = std::make_unique<AssistantServer>(std::move(tools));
     // 14. Assistant access as the user left it.
-    if (m_defaults.boolValue(QString::fromLatin1(AssistantServer::enabledKey)))
+    if (m_defaults.boolValue(VemraMCP::AssistantSettingsKeys::enabled))
         m_assistants->start();
 }
 

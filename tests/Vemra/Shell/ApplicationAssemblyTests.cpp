@@ -30,6 +30,7 @@
 #include "Vemra/Views/Look/Appearance.h"
 #include "Vemra/Views/Look/Palette.h"
 #include "Vemra/Views/Insights/InsightsTabModel.h"
+#include "VemraMCP/AssistantSettingsKeys.h"
 
 #include "Platform/AppPaths.h"
 
@@ -272,7 +273,7 @@ TEST_F(Assembly, StartsAssistantAccessWhenTheUserSwitchedItOn) {
     EXPECT_FALSE(QFile::exists(socket));
     app.reset();
 
-    defaults.setValue("assistants.enabled", true);
+    defaults.setValue(VemraMCP::AssistantSettingsKeys::enabled, true);
     app = assemble();
     EXPECT_EQ(app->assistants().status(), AssistantServer::Status::running);
     EXPECT_TRUE(QFile::exists(socket));
@@ -323,7 +324,7 @@ TEST_F(Assembly, AnUnopenableStoreLeavesItsFileAloneAndRunsOnATemporaryStore) {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(notOurs);
     }
-    defaults.setValue("assistants.enabled", true);
+    defaults.setValue(VemraMCP::AssistantSettingsKeys::enabled, true);
     auto app = assemble();
     EXPECT_TRUE(app->isStoreTemporary());
     EXPECT_TRUE(app->environment().storeState->isTemporary());

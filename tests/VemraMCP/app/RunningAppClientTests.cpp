@@ -5,6 +5,7 @@
 // the client and reads its verdict; the calls and their checks are in the script.
 #include "Vemra/Store/ModelContainer.h"
 #include "Vemra/Tracking/TrackingSettingsKeys.h"
+#include "VemraMCP/AssistantSettingsKeys.h"
 #include "VemraMCP/UnixSocket.h"
 
 #include "support/FakeAppStore.h"
@@ -157,7 +158,7 @@ protected:
 
     void settings() {
         QSettings file(home.path() + "/.config/velquarisoft/Vemra.conf", QSettings::IniFormat);
-        file.setValue("assistants.enabled", true);
+        file.setValue(VemraMCP::AssistantSettingsKeys::enabled, true);
         file.setValue(TrackingSettingsKeys::autoRefreshEnabled, false);   // no catch-up run: the tools start every check
     }
 
