@@ -45,6 +45,7 @@
 #include "Vemra/Tracking/TrackingRunner.h"
 #include "Vemra/Tracking/DailyActivity.h"
 #include "Vemra/Tracking/TrackingSettingsKeys.h"
+#include "Vemra/Views/Environment/ViewSettingsKeys.h"
 #include "Vemra/Views/Main/MainView.h"
 #include "Vemra/Views/Main/MainViewModel.h"
 
@@ -301,7 +302,7 @@ struct World {
         defaults->setValue(TrackingSettingsKeys::autoRefreshEnabled, false);
         defaults->setValue(TrackingSettingsKeys::notificationsEnabled, false);
         defaults->setValue(AnalyticsSettingsKeys::promptShown, true);
-        defaults->setValue(QStringLiteral("onboardingCompleted"), true);
+        defaults->setValue(ViewSettingsKeys::onboardingCompleted, true);
         VemraApp::Surroundings surroundings;
         surroundings.defaults = defaults.get();
         surroundings.clock = clock;

@@ -8,6 +8,7 @@
 #include "Vemra/Shell/Application.h"
 #include "Vemra/Shell/LoginItem.h"
 #include "Vemra/Tracking/TrackingSettingsKeys.h"
+#include "Vemra/Views/Environment/ViewSettingsKeys.h"
 #include "VemraMCP/AssistantSetup.h"
 
 #include "support/AutomationClient.h"
@@ -97,7 +98,7 @@ TEST(InstalledCopy, InstallsAsADesktopApplicationAndTheInstalledCopyNamesItself)
     QFile::setPermissions(home + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     {
         QSettings settings(home + "/.config/velquarisoft/Vemra.conf", QSettings::IniFormat);
-        settings.setValue("onboardingCompleted", true);
+        settings.setValue(ViewSettingsKeys::onboardingCompleted, true);
         settings.setValue(TrackingSettingsKeys::autoRefreshEnabled, false);
     }
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

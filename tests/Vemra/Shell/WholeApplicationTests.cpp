@@ -13,6 +13,7 @@
 #include "Vemra/Shell/SingleInstance.h"
 #include "Vemra/Store/ModelContainer.h"
 #include "Vemra/Tracking/TrackingSettingsKeys.h"
+#include "Vemra/Views/Environment/ViewSettingsKeys.h"
 
 #include "ShellTestSupport.h"
 #include "support/AutomationClient.h"
@@ -86,7 +87,7 @@ protected:
         QDir().mkpath(runtimeFolder());
         QFile::setPermissions(runtimeFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         // The first-run sheet is window-modal; tests that meet it say so.
-        setting("onboardingCompleted", true);
+        setting(ViewSettingsKeys::onboardingCompleted, true);
     }
 
     void TearDown() override {
@@ -419,7 +420,7 @@ TEST_F(WholeApplication, ANewUserAddsAnAppTracksKeywordsAndSeesTheirRanks) {
     });
 
     // First launch: the first-run sheet, which this user skips; no app yet.
-    setting("onboardingCompleted", false);
+    setting(ViewSettingsKeys::onboardingCompleted, false);
     ASSERT_NO_FATAL_FAILURE(launch());
     ASSERT_TRUE(ui.waitFor("onboardingView", "visible"));
     ASSERT_TRUE(ui.click("onboarding.skip"));

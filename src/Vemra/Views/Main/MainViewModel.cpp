@@ -1,6 +1,7 @@
 #include "Vemra/Views/Main/MainViewModel.h"
 
 #include "Vemra/Views/Components/StoreChangeBatch.h"
+#include "Vemra/Views/Environment/ViewSettingsKeys.h"
 
 #include "Vemra/Analytics/AnalyticsService.h"
 #include "Vemra/Analytics/AnalyticsSettingsKeys.h"
@@ -308,12 +309,12 @@ void MainViewModel::analyzeSuggestion(PersistentID suggestionID) {
 // --- onboarding and the analytics question ---------------------------------------
 
 bool MainViewModel::shouldShowOnboarding() {
-    if (m_defaults.value(onboardingCompletedKey).toBool())
+    if (m_defaults.value(ViewSettingsKeys::onboardingCompleted).toBool())
         return false;
     if (m_apps.empty())
         return true;
     // Apps exist although onboarding never finished (added by an assistant, say).
-    m_defaults.setValue(onboardingCompletedKey, true);
+    m_defaults.setValue(ViewSettingsKeys::onboardingCompleted, true);
     return false;
 }
 

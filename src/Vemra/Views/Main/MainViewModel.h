@@ -41,8 +41,6 @@ namespace Vemra {
 class MainViewModel : public QObject {
     Q_OBJECT
 public:
-    static inline const QString onboardingCompletedKey = QStringLiteral("onboardingCompleted");
-
     // `defaults`: the user defaults of onboarding, the question and the per-app
     // preferences (the standard ones in the application).
     MainViewModel(const VemraEnvironment &environment, Platform::UserDefaults &defaults, QObject *parent = nullptr);

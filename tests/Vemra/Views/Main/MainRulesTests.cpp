@@ -7,6 +7,7 @@
 #include "Vemra/Views/Components/AnalyticsPromptBanner.h"
 #include "Vemra/Views/Components/Banners.h"
 #include "Vemra/Views/Components/EmptyStateView.h"
+#include "Vemra/Views/Environment/ViewSettingsKeys.h"
 #include "Vemra/Views/Keywords/KeywordColumnView.h"
 #include "Vemra/Views/Look/TextLabel.h"
 #include "Vemra/Views/Main/MainBanners.h"
@@ -38,22 +39,22 @@ TEST_F(MainRules, OnboardingShowsOnlyOnAFirstRunAndApprovesAppsAddedWithoutIt) {
     for (const Case &c : {Case{false, std::nullopt, true, false}, Case{true, false, false, true},
                           Case{false, true, false, true}, Case{true, std::nullopt, false, true}}) {
         SCOPED_TRACE(testing::Message() << c.hasApp << " " << c.completed.value_or(-1));
-        defaults.remove(QStringLiteral("onboardingCompleted"));
+        defaults.remove(ViewSettingsKeys::onboardingCompleted);
         if (c.completed)
-            defaults.setValue(QStringLiteral("onboardingCompleted"), *c.completed);
+            defaults.setValue(ViewSettingsKeys::onboardingCompleted, *c.completed);
         std::optional<TrackedApp> app;
         if (c.hasApp)
             app = addApp(100, "Photo Lab");
         MainViewModel rules(environment, defaults);
         EXPECT_EQ(rules.shouldShowOnboarding(), c.shows);
-        EXPECT_EQ(defaults.value(QStringLiteral("onboardingCompleted")).toBool(), c.storedAfter);
+        EXPECT_EQ(defaults.value(ViewSettingsKeys::onboardingCompleted).toBool(), c.storedAfter);
         if (app)
             removeApp(*app);
     }
 }
 
 TEST_F(MainRules, TheQuestionWaitsForOnboardingAndNeverComesBackOnceAnswered) {
-    defaults.remove(QStringLiteral("onboardingCompleted"));
+    defaults.remove(ViewSettingsKeys::onboardingCompleted);
     defaults.setValue(AnalyticsSettingsKeys::promptShown, false);
     QPointer<QDialog> onboarding;
     std::function<void(std::optional<PersistentID>)> finish;
@@ -96,7 +97,7 @@ TEST_F(MainRules, TheQuestionWaitsForOnboardingAndNeverComesBackOnceAnswered) {
 }
 
 TEST_F(MainRules, WithoutAnOnboardingSheetTheQuestionShowsAtOnce) {
-    defaults.remove(QStringLiteral("onboardingCompleted"));
+    defaults.remove(ViewSettingsKeys::onboardingCompleted);
     defaults.setValue(AnalyticsSettingsKeys::promptShown, false);
     makeView();
     EXPECT_FALSE(model().showsOnboarding());

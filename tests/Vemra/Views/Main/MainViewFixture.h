@@ -8,6 +8,7 @@
 
 #include "Vemra/Analytics/AnalyticsSettingsKeys.h"
 #include "Vemra/Store/ModelContainer.h"
+#include "Vemra/Views/Environment/ViewSettingsKeys.h"
 
 #include "../Keywords/KeywordViewFixture.h"
 
@@ -24,7 +25,7 @@ protected:
         KeywordViewFixture::SetUp();
         environment.storeState = &storeState;
         defaults.setValue(Vemra::AnalyticsSettingsKeys::promptShown, true);
-        defaults.setValue(QStringLiteral("onboardingCompleted"), true);
+        defaults.setValue(Vemra::ViewSettingsKeys::onboardingCompleted, true);
     }
     void TearDown() override {
         view.reset();
