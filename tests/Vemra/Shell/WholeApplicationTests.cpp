@@ -567,10 +567,10 @@ protected:
 TEST_P(QuitWhateverIsOpen, EndsTheProcessAndLosesNoEdit) {
     const QuitCase given = GetParam();
     const bool firstRun = given.open == Open::onboarding;
-    setting("autoRefreshEnabled", false);
+    setting(TrackingSettingsKeys::autoRefreshEnabled, false);
     PersistentID appID = 0;
     if (firstRun) {
-        setting("onboardingCompleted", false);
+        setting(ViewSettingsKeys::onboardingCompleted, false);
     } else {
         const QDateTime now = QDateTime::currentDateTimeUtc();
         auto store = openStore();
