@@ -7,6 +7,7 @@
 #include "Vemra/Shell/AppIcon.h"
 #include "Vemra/Shell/Application.h"
 #include "Vemra/Shell/LoginItem.h"
+#include "Vemra/Shell/Scenes.h"
 #include "Vemra/Tracking/TrackingSettingsKeys.h"
 #include "Vemra/Views/Environment/ViewSettingsKeys.h"
 #include "VemraMCP/AssistantSetup.h"
@@ -143,7 +144,8 @@ TEST(InstalledCopy, InstallsAsADesktopApplicationAndTheInstalledCopyNamesItself)
     ASSERT_TRUE(TestSupport::spinUntil([&] { return app.state() == QProcess::NotRunning; }));
     EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(app.exitCode(), 0) << app.readAllStandardError().toStdString();
-    EXPECT_TRUE(QSettings(home + "/.config/velquarisoft/Vemra.conf", QSettings::IniFormat).contains("mainWindow.frame"));
+    EXPECT_TRUE(QSettings(home + "/.config/velquarisoft/Vemra.conf", QSettings::IniFormat)
+                    .contains(QString::fromLatin1(Scenes::frameKey)));
 }
 
 } // namespace

@@ -1,4 +1,6 @@
 #include "Vemra/Analytics/AnalyticsSettingsKeys.h"
+#include "Vemra/Discovery/UnfinishedDiscoveries.h"
+#include "Vemra/Shell/Scenes.h"
 #include "Vemra/Tracking/TrackingSettingsKeys.h"
 #include "Vemra/Views/Environment/ViewSettingsKeys.h"
 #include "VemraMCP/AssistantSettingsKeys.h"
@@ -24,6 +26,8 @@ TEST(SettingsKeys, StoredNamesStayTheSame) {
         {VemraMCP::AssistantSettingsKeys::enabled, "assistants.enabled"},
         {ViewSettingsKeys::onboardingCompleted, "onboardingCompleted"},
         {ViewSettingsKeys::lastAddedMarketCode, "lastAddedMarketCode"},
+        {QLatin1StringView(Scenes::frameKey), "mainWindow.frame"},
+        {QLatin1StringView(UnfinishedDiscoveries::key), "discoveriesUnfinished"},
     };
     for (const auto &[key, name] : keys)
         EXPECT_EQ(QString(key).toStdString(), name);
