@@ -38,6 +38,7 @@ public:
     ~ScreenshotTile() override;
 
     const QUrl &url() const { return m_url; }
+    Phase phase() const { return m_phase; }
     const QImage &image() const { return m_image; }
 
     QSize sizeHint() const override;

@@ -87,6 +87,7 @@ public:
     const KeywordSortOrder &sortOrder() const { return m_sortOrder; }
     // Built when asked for: the table is handed only the rows that changed.
     const Rows &rows() const;
+    int waitingSuggestions() const { return m_waiting; }
 
     // The parts (null where the state leaves them out).
     KeywordQuickAddBar *quickAddBar() const { return m_quickAdd; }
