@@ -171,7 +171,7 @@ TrackingTabView::TrackingTabView(const VemraEnvironment &environment, Persistent
         m_preferences.save(keywordSortState(order), PerAppPreferences::key(PerAppPreferences::keywordSortPrefix,
                                                                            m_app ? m_app->adamID : 0));
         placeAll();
-        show(std::nullopt);
+        showRows(std::nullopt);
     });
     connect(m_table, &KeywordTableView::selectionWritten, this, [this](PersistentID id) {
         m_selection = id;
@@ -230,7 +230,7 @@ void TrackingTabView::reloadAll() {
         m_waiting = m_openSuggestions.reload(m_context, *m_app).valueOr(0);
     }
     placeAll();
-    show(std::nullopt);
+    showRows(std::nullopt);
 }
 
 void TrackingTabView::apply(const StoreChanges &changes) {
@@ -284,7 +284,7 @@ void TrackingTabView::apply(const StoreChanges &changes) {
         return;
     }
     place(dirty);
-    show(dirty);
+    showRows(dirty);
 }
 
 void TrackingTabView::showHint() {
@@ -408,7 +408,7 @@ const TrackingTabView::Rows &TrackingTabView::rows() const {
     return m_rows;
 }
 
-void TrackingTabView::show(std::optional<QSet<PersistentID>> changed) {
+void TrackingTabView::showRows(std::optional<QSet<PersistentID>> changed) {
     m_rowsCurrent = false;
     showHint();
     const bool hasKeywords = !m_creation.isEmpty();
@@ -458,7 +458,7 @@ void TrackingTabView::setFilter(const KeywordFilter &filter) {
     if (!expired.isEmpty())
         readRows(expired, m_clock->now());
     placeAll();
-    show(expired);
+    showRows(expired);
 }
 
 void TrackingTabView::writeFilter(const KeywordFilter &filter) {
