@@ -35,6 +35,7 @@
 // default) and compare them with the headless run of the same session.
 #include "Platform/Allocator.h"
 #include "Vemra/Shell/Scenes.h"
+#include "Vemra/Shell/TrayAvailability.h"
 #include "Vemra/Shell/MainWindow.h"
 #include "Vemra/Shell/VemraApp.h"
 #include "Vemra/Discovery/DiscoveryService.h"
@@ -309,7 +310,9 @@ struct World {
         app = std::make_unique<VemraApp>(std::move(surroundings));
         fill();
         MainView::installAreaViews();
-        scenes = std::make_unique<Scenes>(*app);
+        // A desktop with a tray, as most users': closing the window after a
+        // scene leaves the application running (without a tray it would quit).
+        scenes = std::make_unique<Scenes>(*app, std::make_unique<TrayAvailability>([] { return true; }));
     }
 
     ~World() {
