@@ -18,6 +18,8 @@
 #include "support/AutomationClient.h"
 #include "support/FakeDesktop.h"
 
+#include "SmokeRun.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -39,7 +41,7 @@ using namespace Vemra;
 
 namespace {
 
-constexpr int keywordCount = 1000;
+const int keywordCount = BenchSupport::sized(1000, 10);
 constexpr int idsPerList = 200;
 constexpr int listDays = 90;
 
@@ -200,7 +202,7 @@ BENCHMARK(BM_ColdStartToFirstPaint)
     ->Arg(0)
     ->Arg(365)
     ->Iterations(1)
-    ->Repetitions(9)
+    ->Repetitions(BenchSupport::sized(9, 1))
     ->ReportAggregatesOnly(true)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

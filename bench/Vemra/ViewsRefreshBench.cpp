@@ -49,6 +49,8 @@
 
 #include "support/FakeAppStore.h"
 
+#include "SmokeRun.h"
+
 #include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -75,7 +77,7 @@ using namespace Vemra;
 
 namespace {
 
-constexpr int termCount = 500;
+const int termCount = BenchSupport::sized(500, 5);
 constexpr int historyDays = 30;
 constexpr int suggestionCount = 400;
 constexpr qint64 ownAdamID = 4242;
@@ -464,7 +466,7 @@ BENCHMARK(BM_Refresh)
     ->Arg(int(Scene::tracking))
     ->Arg(int(Scene::insights))
     ->Iterations(1)
-    ->Repetitions(3)
+    ->Repetitions(BenchSupport::sized(3, 1))
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
 
