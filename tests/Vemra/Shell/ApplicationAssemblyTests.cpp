@@ -193,6 +193,21 @@ TEST_F(Assembly, BuildsOneOfEachServiceAndHandsThemTheirSharedCollaborators) {
     EXPECT_EQ(backend->starts, 1);
 }
 
+// Terms tracked through discovery and the competitor scan get their first
+// check from the application's runner, as those of every other road do (a
+// check of no keyword: a run of the runner that asks the App Store nothing).
+TEST_F(Assembly, TermsTrackedByDiscoveryAndTheCompetitorScanAreCheckedByTheRunner) {
+    auto app = assemble();
+    const KeywordTracker::FirstCheck checks[] = {app->discovery().firstCheck(),
+                                                 app->competitorScanner().firstCheck()};
+    for (const KeywordTracker::FirstCheck &check : checks) {
+        ASSERT_TRUE(check);
+        QSignalSpy runs(&app->runner(), &TrackingRunner::isRefreshingChanged);
+        TestSupport::runVirtual(*clock, check({}));
+        EXPECT_EQ(runs.count(), 2);   // started and ended
+    }
+}
+
 TEST_F(Assembly, TheApplicationsFontsAndPaletteAreInEffectAfterTheAssembly) {
     auto app = assemble();
     // Fraunces is no font of the machine: only the registration brings it.
