@@ -36,6 +36,7 @@
 #include "Platform/Allocator.h"
 #include "Vemra/Analytics/AnalyticsSettingsKeys.h"
 #include "Vemra/Shell/Scenes.h"
+#include "Vemra/Shell/TrayAvailability.h"
 #include "Vemra/Shell/MainWindow.h"
 #include "Vemra/Shell/VemraApp.h"
 #include "Vemra/Discovery/DiscoveryService.h"
@@ -50,6 +51,8 @@
 #include "Vemra/Views/Main/MainViewModel.h"
 
 #include "support/FakeAppStore.h"
+
+#include "SmokeRun.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -77,7 +80,7 @@ using namespace Vemra;
 
 namespace {
 
-constexpr int termCount = 500;
+const int termCount = BenchSupport::sized(500, 5);
 constexpr int historyDays = 30;
 constexpr int suggestionCount = 400;
 constexpr qint64 ownAdamID = 4242;
@@ -312,7 +315,9 @@ struct World {
         app = std::make_unique<VemraApp>(std::move(surroundings));
         fill();
         MainView::installAreaViews();
-        scenes = std::make_unique<Scenes>(*app);
+        // A desktop with a tray, as most users': closing the window after a
+        // scene leaves the application running (without a tray it would quit).
+        scenes = std::make_unique<Scenes>(*app, std::make_unique<TrayAvailability>([] { return true; }));
     }
 
     ~World() {
@@ -464,7 +469,7 @@ BENCHMARK(BM_Refresh)
     ->Arg(int(Scene::tracking))
     ->Arg(int(Scene::insights))
     ->Iterations(1)
-    ->Repetitions(3)
+    ->Repetitions(BenchSupport::sized(3, 1))
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
 

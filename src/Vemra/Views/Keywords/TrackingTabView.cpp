@@ -173,7 +173,7 @@ TrackingTabView::TrackingTabView(const VemraEnvironment &environment, Persistent
         m_preferences.save(keywordSortState(order), PerAppPreferences::key(PerAppPreferences::keywordSortPrefix,
                                                                            m_app ? m_app->adamID : 0));
         placeAll();
-        show(std::nullopt);
+        showRows(std::nullopt);
     });
     connect(m_table, &KeywordTableView::selectionWritten, this, [this](PersistentID id) {
         m_selection = id;
@@ -254,7 +254,7 @@ void TrackingTabView::reloadAll() {
         takeRows(std::move(reads), m_clock->now());
     }
     placeAll();
-    show(std::nullopt);
+    showRows(std::nullopt);
 }
 
 void TrackingTabView::readFailed(const StoreError &error) {
@@ -332,7 +332,7 @@ void TrackingTabView::apply(const StoreChanges &changes) {
     }
     takeRows(std::move(*reads), now);
     place(dirty);
-    show(dirty);
+    showRows(dirty);
 }
 
 void TrackingTabView::showHint() {
@@ -481,7 +481,7 @@ const TrackingTabView::Rows &TrackingTabView::rows() const {
     return m_rows;
 }
 
-void TrackingTabView::show(std::optional<QSet<PersistentID>> changed) {
+void TrackingTabView::showRows(std::optional<QSet<PersistentID>> changed) {
     m_rowsCurrent = false;
     showHint();
     const bool hasKeywords = !m_creation.isEmpty();
@@ -536,7 +536,7 @@ void TrackingTabView::setFilter(const KeywordFilter &filter) {
             expired.clear();   // they stay as they were until the next save reads everything
     }
     placeAll();
-    show(expired);
+    showRows(expired);
 }
 
 void TrackingTabView::writeFilter(const KeywordFilter &filter) {
