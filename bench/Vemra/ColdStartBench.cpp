@@ -14,6 +14,7 @@
 // the main window then does not reach it).
 #include "Vemra/Store/ModelContainer.h"
 #include "Vemra/Store/PackedResultList.h"
+#include "Vemra/Tracking/TrackingSettingsKeys.h"
 
 #include "support/AutomationClient.h"
 #include "support/FakeDesktop.h"
@@ -83,7 +84,7 @@ Home &home(int days) {
     QDir().mkpath(h.dataHome() + "/com.velquarisoft.Vemra");
     // No catch-up refresh at launch: the benchmark measures the start, not a run.
     QSettings settings(h.dir.path() + "/.config/velquarisoft/Vemra.conf", QSettings::IniFormat);
-    settings.setValue("autoRefreshEnabled", false);
+    settings.setValue(TrackingSettingsKeys::autoRefreshEnabled, false);
     settings.sync();
 
     StoreError error;

@@ -34,6 +34,7 @@
 // read the medians of several repetitions (--benchmark_repetitions, 3 by
 // default) and compare them with the headless run of the same session.
 #include "Platform/Allocator.h"
+#include "Vemra/Analytics/AnalyticsSettingsKeys.h"
 #include "Vemra/Shell/Scenes.h"
 #include "Vemra/Shell/TrayAvailability.h"
 #include "Vemra/Shell/MainWindow.h"
@@ -44,6 +45,8 @@
 #include "Vemra/Tracking/NotificationCenter.h"
 #include "Vemra/Tracking/TrackingRunner.h"
 #include "Vemra/Tracking/DailyActivity.h"
+#include "Vemra/Tracking/TrackingSettingsKeys.h"
+#include "Vemra/Views/Environment/ViewSettingsKeys.h"
 #include "Vemra/Views/Main/MainView.h"
 #include "Vemra/Views/Main/MainViewModel.h"
 
@@ -299,10 +302,10 @@ struct World {
         appStore.startAndWait();
 
         defaults = std::make_unique<Platform::UserDefaults>(home.filePath("defaults.ini"));
-        defaults->setValue(QStringLiteral("autoRefreshEnabled"), false);
-        defaults->setValue(QStringLiteral("notificationsEnabled"), false);
-        defaults->setValue(QStringLiteral("analyticsPromptShown"), true);
-        defaults->setValue(QStringLiteral("onboardingCompleted"), true);
+        defaults->setValue(TrackingSettingsKeys::autoRefreshEnabled, false);
+        defaults->setValue(TrackingSettingsKeys::notificationsEnabled, false);
+        defaults->setValue(AnalyticsSettingsKeys::promptShown, true);
+        defaults->setValue(ViewSettingsKeys::onboardingCompleted, true);
         VemraApp::Surroundings surroundings;
         surroundings.defaults = defaults.get();
         surroundings.clock = clock;

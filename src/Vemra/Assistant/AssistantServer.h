@@ -4,7 +4,7 @@
 // while access is on, and an observable status for the Assistants settings tab.
 //
 //   AssistantServer assistants(tools);        // std::nullopt on a temporary store
-//   if (defaults.boolValue(AssistantServer::enabledKey)) assistants.start();
+//   if (defaults.boolValue(VemraMCP::AssistantSettingsKeys::enabled)) assistants.start();
 //   connect(&assistants, &AssistantServer::statusChanged, …);
 //
 // The settings tab turns access on and off by storing "assistants.enabled" and
@@ -41,9 +41,6 @@ class AssistantServer : public QObject {
 public:
     enum class Status { off, running, servedElsewhere, failed, unavailable };
     Q_ENUM(Status)
-
-    // The user default that says whether assistant access is on (absent: off).
-    static constexpr const char *enabledKey = "assistants.enabled";
 
     // With tools: `off`, the dispatcher built. Without: `unavailable`.
     explicit AssistantServer(std::optional<AssistantTools> tools, QObject *parent = nullptr);

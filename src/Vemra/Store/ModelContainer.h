@@ -55,9 +55,6 @@ public:
     bool isInMemory() const { return m_path.isEmpty(); }
     QString storePath() const { return m_path; }   // empty for the in-memory store
 
-    // The store file's path: <Application Support>/com.velquarisoft.Vemra/Vemra.store.
-    static QString defaultStorePath();
-
 private:
     ModelContainer(std::unique_ptr<ModelContext> context, QString path);
 

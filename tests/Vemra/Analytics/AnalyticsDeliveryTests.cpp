@@ -1,4 +1,5 @@
 #include "Vemra/Analytics/AnalyticsService.h"
+#include "Vemra/Analytics/AnalyticsSettingsKeys.h"
 
 #include "support/FakeHttpServer.h"
 #include "support/LogCapture.h"
@@ -71,7 +72,7 @@ TEST_F(AnalyticsServiceDelivery, OptingInSendsOpenAndSettingTogetherTenSecondsLa
     EXPECT_EQ(request.path, "/mp/collect");
     EXPECT_EQ(request.queryNames(), (QStringList{"measurement_id", "api_secret"}));
     const QJsonObject body = QJsonDocument::fromJson(request.body).object();
-    EXPECT_EQ(body["client_id"].toString(), defaults.value("analyticsClientID").toString());
+    EXPECT_EQ(body["client_id"].toString(), defaults.value(Vemra::AnalyticsSettingsKeys::clientID).toString());
     EXPECT_EQ(body["user_properties"]["platform"]["value"], "linux");
     const QJsonObject setting = body["events"][1]["params"].toObject();
     EXPECT_EQ(setting["setting"], "analytics");
@@ -138,7 +139,7 @@ TEST_F(AnalyticsServiceDelivery, EventsTrackedBeforeOptingOutNeverLeave) {
 
 TEST_F(AnalyticsServiceDelivery, QuittingFlushesAtOnce) {
     auto service = makeService(credentials());
-    defaults.setValue("analyticsEnabled", true);
+    defaults.setValue(Vemra::AnalyticsSettingsKeys::enabled, true);
     service->start();
     service->track(AnalyticsEventName::alertDelivered, {{"kind", "enteredTop10"}});
     service->flushForTermination();

@@ -157,7 +157,6 @@ public:
     // A new URL replaces the running fetch (while the view is shown).
     void setURL(const std::optional<QUrl> &url);
     std::optional<qint64> adamID() const { return m_adamID; }
-    void setAdamID(std::optional<qint64> adamID);
     qreal iconSize() const { return m_size; }
     // A 1-pt outline of this colour inside the rounded edge (the top-apps stack).
     void setBorder(std::optional<PaletteRole> border);

@@ -220,10 +220,6 @@ BenchmarkCard::BenchmarkCard(QWidget *parent) : Card(nullptr, 16, parent) {
     setObjectName(QStringLiteral("listing.benchmark"));
 }
 
-QAbstractButton *BenchmarkCard::addGapsButton() const {
-    return findChild<QAbstractButton *>(QStringLiteral("listing.addGaps"));
-}
-
 void BenchmarkCard::set(const Input &input) {
     if (m_input == input)
         return;
@@ -696,7 +692,6 @@ ErrorCard::ErrorCard(QWidget *parent) : Card(nullptr, 16, parent) {
         if (retry)
             retry();
     });
-    m_retry = retryButton;
     stack->addWidget(retryButton, 0, Qt::AlignHCenter);
     setContent(content);
 }

@@ -308,10 +308,6 @@ QString CompetitorsHeader::statusText() const {
     return m_status->isHidden() ? QString() : m_status->text();
 }
 
-bool CompetitorsHeader::showsProgress() const {
-    return !m_progressLine->isHidden();
-}
-
 void CompetitorsHeader::showExplanation() {
     if (!m_explanation)
         m_explanation = new ExplanationPopover(this);

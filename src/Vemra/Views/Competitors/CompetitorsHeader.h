@@ -83,10 +83,8 @@ public:
     QToolButton *moreButton() const { return m_more; }
     QMenu *moreMenu() const { return m_menu; }
     CompetitorSwitcher *competitorSwitcher() const { return m_switcher; }
-    QAbstractButton *inspectButton() const { return m_inspect; }
     MarketSwitcher *marketSwitcher() const { return m_markets; }
     QString statusText() const;
-    bool showsProgress() const;
     QAbstractButton *cancelButton() const { return m_cancel; }
     // The explanation popover; null until it was first opened.
     QWidget *explanation() const { return m_explanation; }

@@ -58,8 +58,6 @@ public:
     QAbstractButton *cancelButton() const { return m_cancel; }
 
     Shown shown() const;
-    // Why the last "Save competitors" stored nothing; empty when it did not fail.
-    QString saveErrorText() const;
     QString messageSymbol() const;
     QString messageText() const;
 

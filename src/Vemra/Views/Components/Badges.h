@@ -86,8 +86,6 @@ public:
     std::optional<int> value() const { return m_value; }
     void setValue(std::optional<int> value);
     bool isLoading() const { return m_loading; }
-    void setLoading(bool loading);
-    void setTint(PaletteRole tint);
 
     // What the number area shows: the digits, "—", or (empty) the spinner.
     QString numberText() const;

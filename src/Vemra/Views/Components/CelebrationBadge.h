@@ -45,7 +45,6 @@ public:
                               QWidget *parent = nullptr);
     ~CelebrationBadge() override;
 
-    bool animates() const { return m_animates; }
     qreal ringProgress() const { return m_ringProgress; }
     qreal checkProgress() const { return m_checkProgress; }
     qreal scale() const { return m_scale; }

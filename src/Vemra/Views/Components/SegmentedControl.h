@@ -61,7 +61,6 @@ public:
     // The button of each segment, in order.
     QList<SegmentButton *> segmentButtons() const { return m_buttons; }
 
-    bool isPointerFocus() const { return m_pointerFocus; }
     bool isFocusRingVisible() const { return hasFocus() && !m_pointerFocus; }
     // The widget that draws the focus ring around the control (none while the
     // control has no parent); it lies on the nearest ancestor with room for it.
@@ -109,7 +108,6 @@ public:
 
     bool isSelected() const { return m_selected; }
     void setSelected(bool selected);
-    bool isHovering() const { return m_hovering; }
     // The title's colour now (Ink when selected or hovered with hover visuals, else Muted).
     QColor titleColor() const;
     // The badge as drawn ("1,234"), empty when there is none.

@@ -50,11 +50,6 @@ qreal StyledButton::pressedFillOpacity(ButtonStyle style) {
     return style == ButtonStyle::primary ? 0.85 : 0.7;
 }
 
-void StyledButton::setButtonStyle(ButtonStyle style) {
-    m_style = style;
-    update();
-}
-
 void StyledButton::animateFill(qreal to) {
     if (m_fillAnimation)
         m_fillAnimation->stop();

@@ -30,7 +30,6 @@ public:
     StyledButton(const QString &text, ButtonStyle style, QWidget *parent = nullptr);
 
     ButtonStyle buttonStyle() const { return m_style; }
-    void setButtonStyle(ButtonStyle style);
 
     // The fill's opacity now (1 at rest, 0.85 or 0.7 pressed, in between while easing).
     qreal fillOpacity() const { return m_fillOpacity; }

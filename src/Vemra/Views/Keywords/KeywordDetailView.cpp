@@ -18,6 +18,7 @@
 
 #include "AppStoreClient/Storefront.h"
 #include "RankingEngine/RankFormatter.h"
+#include "RankingEngine/RankObservation.h"
 
 #include <QAbstractAnimation>
 #include <QHBoxLayout>
@@ -313,7 +314,7 @@ void KeywordDetailView::showPosition() {
     const std::optional<qint64> position = m_latest ? m_latest->position : std::nullopt;
     static_cast<PositionLabel *>(m_position)
         ->setText(RankingEngine::RankFormatter::label(position, 250, m_latest.has_value()));
-    m_dailyChange = rankChange(m_observations, 86'400, now);
+    m_dailyChange = RankingEngine::RankHistory::changeSince(m_observations, now.addSecs(-86'400));
     m_delta->setDelta(m_dailyChange);
     showUpdated();
 }

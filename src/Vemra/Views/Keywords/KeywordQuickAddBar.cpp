@@ -102,7 +102,6 @@ public:
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setAccessibleName(hint);
     }
-    bool isHighlighted() const { return m_highlighted; }
     QSize sizeHint() const override { return {fieldWidth, 22}; }
 
 protected:

@@ -47,8 +47,6 @@ void MainDetailColumn::setSuggestionDetailFactory(SuggestionDetailFactory factor
     suggestionDetailFactory() = std::move(factory);
 }
 
-bool MainDetailColumn::hasSuggestionDetailFactory() { return bool(suggestionDetailFactory()); }
-
 MainDetailColumn::MainDetailColumn(const VemraEnvironment &environment, SuggestionAction track,
                                    SuggestionAction analyze, std::function<void()> close,
                                    std::shared_ptr<Platform::Clock> clock, QWidget *parent)

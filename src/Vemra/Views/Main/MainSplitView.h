@@ -48,7 +48,6 @@ public:
                                 std::function<void()> track, std::function<void()> analyze,
                                 std::function<void()> close)>;
     static void setSuggestionDetailFactory(SuggestionDetailFactory factory);
-    static bool hasSuggestionDetailFactory();
 
     MainDetailColumn(const VemraEnvironment &environment, SuggestionAction track, SuggestionAction analyze,
                      std::function<void()> close, std::shared_ptr<Platform::Clock> clock,

@@ -69,7 +69,6 @@ public:
                          std::function<void()> analyze, std::function<void()> close = {},
                          std::shared_ptr<Platform::Clock> clock = Platform::Clock::system(), QWidget *parent = nullptr);
 
-    PersistentID suggestionID() const { return m_suggestionID; }
     QAbstractButton *trackButton() const { return m_track; }
     QAbstractButton *analyzeButton() const { return m_analyze; }
     QAbstractButton *closeButton() const { return m_close; }

@@ -89,7 +89,6 @@ public:
 
     // False suppresses the hover buttons of the keyword cells.
     void setShowsHoverVisuals(bool shows);
-    bool showsHoverVisuals() const { return m_showsHoverVisuals; }
     // Whether the buttons of a row show: the pointer is over its keyword cell (hoveredRow()).
     bool showsHoverButtons(int row) const { return m_showsHoverVisuals && row >= 0 && row == hoveredRow(); }
     // The room the hover group keeps at the trailing edge of a keyword cell:

@@ -9,6 +9,7 @@
 #include "Vemra/Views/Environment/VemraEnvironment.h"
 
 #include "Vemra/Analytics/AnalyticsService.h"
+#include "Vemra/Analytics/AnalyticsSettingsKeys.h"
 #include "Vemra/Store/ModelContainer.h"
 #include "Vemra/Store/StoreTestSupport.h"
 #include "Vemra/Tracking/NotificationService.h"
@@ -55,7 +56,7 @@ protected:
                 Platform::sharedNetworkSession(), 0, 0, 4, clock,
                 AppStoreClient::AppStoreHosts{fake.searchHost(), fake.lookupHost()});
         runner = std::make_unique<Vemra::TrackingRunner>(context(), *appStore, notifications, defaults, clock);
-        defaults.setValue(QStringLiteral("analyticsEnabled"), true);
+        defaults.setValue(Vemra::AnalyticsSettingsKeys::enabled, true);
         analytics = std::make_unique<Vemra::AnalyticsService>(std::nullopt, defaults, analyticsClock);
         environment.container = container.get();
         environment.appStore = appStore;

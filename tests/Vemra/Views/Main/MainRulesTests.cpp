@@ -2,10 +2,12 @@
 // tabs and the detail column, the sheets' flags, the banners.
 #include "MainViewFixture.h"
 
+#include "Vemra/Analytics/AnalyticsSettingsKeys.h"
 #include "Vemra/Views/Apps/AppSidebarView.h"
 #include "Vemra/Views/Components/AnalyticsPromptBanner.h"
 #include "Vemra/Views/Components/Banners.h"
 #include "Vemra/Views/Components/EmptyStateView.h"
+#include "Vemra/Views/Environment/ViewSettingsKeys.h"
 #include "Vemra/Views/Keywords/KeywordColumnView.h"
 #include "Vemra/Views/Look/TextLabel.h"
 #include "Vemra/Views/Main/MainBanners.h"
@@ -37,23 +39,23 @@ TEST_F(MainRules, OnboardingShowsOnlyOnAFirstRunAndApprovesAppsAddedWithoutIt) {
     for (const Case &c : {Case{false, std::nullopt, true, false}, Case{true, false, false, true},
                           Case{false, true, false, true}, Case{true, std::nullopt, false, true}}) {
         SCOPED_TRACE(testing::Message() << c.hasApp << " " << c.completed.value_or(-1));
-        defaults.remove(QStringLiteral("onboardingCompleted"));
+        defaults.remove(ViewSettingsKeys::onboardingCompleted);
         if (c.completed)
-            defaults.setValue(QStringLiteral("onboardingCompleted"), *c.completed);
+            defaults.setValue(ViewSettingsKeys::onboardingCompleted, *c.completed);
         std::optional<TrackedApp> app;
         if (c.hasApp)
             app = addApp(100, "Photo Lab");
         MainViewModel rules(environment, defaults);
         EXPECT_EQ(rules.shouldShowOnboarding(), c.shows);
-        EXPECT_EQ(defaults.value(QStringLiteral("onboardingCompleted")).toBool(), c.storedAfter);
+        EXPECT_EQ(defaults.value(ViewSettingsKeys::onboardingCompleted).toBool(), c.storedAfter);
         if (app)
             removeApp(*app);
     }
 }
 
 TEST_F(MainRules, TheQuestionWaitsForOnboardingAndNeverComesBackOnceAnswered) {
-    defaults.remove(QStringLiteral("onboardingCompleted"));
-    defaults.setValue(QStringLiteral("analyticsPromptShown"), false);
+    defaults.remove(ViewSettingsKeys::onboardingCompleted);
+    defaults.setValue(AnalyticsSettingsKeys::promptShown, false);
     QPointer<QDialog> onboarding;
     std::function<void(std::optional<PersistentID>)> finish;
     MainView::setOnboardingFactory([&](const VemraEnvironment &, auto onFinished, QWidget *parent) {
@@ -84,8 +86,8 @@ TEST_F(MainRules, TheQuestionWaitsForOnboardingAndNeverComesBackOnceAnswered) {
     pass(300);
     EXPECT_EQ(view->banners()->promptBanner(), nullptr);
     EXPECT_FALSE(view->banners()->isVisible());
-    EXPECT_TRUE(defaults.value(QStringLiteral("analyticsPromptShown")).toBool());
-    EXPECT_FALSE(defaults.value(QStringLiteral("analyticsEnabled")).toBool());
+    EXPECT_TRUE(defaults.value(AnalyticsSettingsKeys::promptShown).toBool());
+    EXPECT_FALSE(defaults.value(AnalyticsSettingsKeys::enabled).toBool());
 
     // A new window decides anew: no onboarding, no question.
     onboarding = nullptr;
@@ -95,15 +97,15 @@ TEST_F(MainRules, TheQuestionWaitsForOnboardingAndNeverComesBackOnceAnswered) {
 }
 
 TEST_F(MainRules, WithoutAnOnboardingSheetTheQuestionShowsAtOnce) {
-    defaults.remove(QStringLiteral("onboardingCompleted"));
-    defaults.setValue(QStringLiteral("analyticsPromptShown"), false);
+    defaults.remove(ViewSettingsKeys::onboardingCompleted);
+    defaults.setValue(AnalyticsSettingsKeys::promptShown, false);
     makeView();
     EXPECT_FALSE(model().showsOnboarding());
     EXPECT_TRUE(model().showsAnalyticsPrompt());
     view->banners()->promptBanner()->shareButton()->click();
     pass(300);
-    EXPECT_TRUE(defaults.value(QStringLiteral("analyticsPromptShown")).toBool());
-    EXPECT_TRUE(defaults.value(QStringLiteral("analyticsEnabled")).toBool());
+    EXPECT_TRUE(defaults.value(AnalyticsSettingsKeys::promptShown).toBool());
+    EXPECT_TRUE(defaults.value(AnalyticsSettingsKeys::enabled).toBool());
 }
 
 TEST_F(MainRules, BannersStackWarningFirstAndTakeNoHeightWithoutOne) {
@@ -115,7 +117,7 @@ TEST_F(MainRules, BannersStackWarningFirstAndTakeNoHeightWithoutOne) {
         SCOPED_TRACE(testing::Message() << c.temporary << c.prompt);
         StoreState state(c.temporary);
         environment.storeState = &state;
-        defaults.setValue(QStringLiteral("analyticsPromptShown"), !c.prompt);
+        defaults.setValue(AnalyticsSettingsKeys::promptShown, !c.prompt);
         makeView();
         MainBanners *banners = view->banners();
         EXPECT_EQ(banners->isVisible(), c.temporary || c.prompt);

@@ -3,6 +3,7 @@
 // open, and the temporary-store warning with the question.
 #include "MainViewFixture.h"
 
+#include "Vemra/Analytics/AnalyticsSettingsKeys.h"
 #include "Vemra/Discovery/DiscoveryService.h"
 #include "Vemra/Metrics/MetricsService.h"
 #include "Vemra/Views/Keywords/KeywordColumnView.h"
@@ -104,7 +105,7 @@ TEST_F(MainScreenshots, TemporaryStoreWithTheQuestion) {
     seed();
     StoreState temporary(true);
     environment.storeState = &temporary;
-    defaults.setValue(QStringLiteral("analyticsPromptShown"), false);
+    defaults.setValue(AnalyticsSettingsKeys::promptShown, false);
     shoot("temporary-store", [this] { model().setTab(KeywordTab::tracking); });
     environment.storeState = &storeState;
 }

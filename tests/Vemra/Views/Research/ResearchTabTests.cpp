@@ -181,14 +181,15 @@ TEST_F(ResearchTabTest, KeepsTheSortPerApp) {
     auto tab = makeTab(app);
     tab->table()->headerClicked(SuggestionTableModel::difficulty);
     EXPECT_EQ(shown(*tab), (QStringList{"beta", "alpha"}));
-    const auto stored = preferences.load<SuggestionSortState>("suggestionSort.7");
+    const QString sortKey = PerAppPreferences::key(PerAppPreferences::suggestionSortPrefix, 7);
+    const auto stored = preferences.load<SuggestionSortState>(sortKey);
     ASSERT_TRUE(stored);
     EXPECT_EQ(*stored, (SuggestionSortState{SuggestionSortField::difficulty, true}));
     EXPECT_EQ(ResearchTabView::storedSortOrder(preferences, 7),
               (SuggestionSortOrder{comparator(SuggestionSortField::difficulty, Qt::AscendingOrder)}));
     // The Source column sorts, and stores the default state.
     tab->table()->headerClicked(SuggestionTableModel::source);
-    EXPECT_EQ(*preferences.load<SuggestionSortState>("suggestionSort.7"), SuggestionSortState());
+    EXPECT_EQ(*preferences.load<SuggestionSortState>(sortKey), SuggestionSortState());
 }
 
 TEST_F(ResearchTabTest, AnalyzesShownRowsAtOnceUpToTwentyAndAsksAboveThat) {
