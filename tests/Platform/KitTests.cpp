@@ -65,7 +65,7 @@ TEST(Clock, CancellationEndsVirtualAndRealSleepsPromptly) {
     QElapsedTimer real;
     real.start();
     auto systemSleep = sleepReportsCancellation(*Clock::system(), 60, realSource.token());
-    TestSupport::spinFor(20);
+    TestSupport::drainEvents();
     realSource.cancel();
     EXPECT_TRUE(runTask(std::move(systemSleep), 2000));
     EXPECT_LT(real.elapsed(), 1000);
@@ -104,10 +104,10 @@ TEST(AsyncEvent, WaitersResumeOnNotifyAndCancelledWaiterLeaves) {
     auto a = waiter({}), b = waiter(source.token());
     EXPECT_EQ(event.waiterCount(), 2);
     source.cancel();
-    TestSupport::spinFor(5);
+    TestSupport::spinUntil([&] { return cancelled; });
     EXPECT_TRUE(cancelled);
     event.notifyAll();
-    TestSupport::spinFor(5);
+    TestSupport::spinUntil([&] { return resumed > 0; });
     EXPECT_EQ(resumed, 1);
 }
 
@@ -138,7 +138,7 @@ TEST(FanOut, CancellationStopsNewStartsAndErrorsPropagate) {
         co_await clock.sleep(10, token);
     };
     auto group = forEachBounded(8, 2, source.token(), body);
-    TestSupport::spinFor(5);
+    TestSupport::spinUntil([&] { return started >= 2; });
     source.cancel();
     EXPECT_THROW(runTask(std::move(group), 2000), CancellationError);
     EXPECT_EQ(started, 2);
@@ -203,7 +203,7 @@ TEST(SerialQueue, JobEnqueuedAfterCancelStillRuns) {
     };
     queue.enqueue(job("running"));
     queue.enqueue(job("waiting"));
-    TestSupport::spinFor(5);
+    TestSupport::spinUntil([&] { return clock.sleeperCount() == 1; });   // "running" sleeps, "waiting" waits
     queue.cancelAll();
     queue.enqueue(job("late"));
     runVirtual(clock, queue.waitUntilDrained());
