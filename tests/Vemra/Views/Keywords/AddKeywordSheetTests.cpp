@@ -40,7 +40,7 @@ protected:
     SheetSuggestionTest() : AddKeywordSheetTest(true) {}
     void wait(double seconds = 0.35) {
         clock->advance(seconds);
-        TestSupport::spinFor(5);
+        TestSupport::drainEvents();
     }
 };
 
@@ -214,7 +214,7 @@ TEST_F(SheetSuggestionTest, ASupersededOrFailedRequestChangesNothing) {
     EXPECT_TRUE(sheet.isLoadingSuggestions());
     sheet.setText("f");   // the line changes: the held request is cancelled
     scripted->releaseHeld();
-    TestSupport::spinFor(10);
+    TestSupport::drainEvents();
     EXPECT_TRUE(sheet.suggestions().isEmpty());
     EXPECT_FALSE(sheet.isLoadingSuggestions());
 

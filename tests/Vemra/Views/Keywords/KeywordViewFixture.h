@@ -107,14 +107,8 @@ protected:
 
     // Runs the loop (and virtual time) until no tracking run is under way.
     void settle() {
-        QElapsedTimer timer;
-        timer.start();
-        TestSupport::spinFor(5);
-        while (runner && runner->isRefreshing() && timer.elapsed() < 10'000) {
-            TestSupport::spinFor(10);
-            if (clock->sleeperCount() > 0)
-                clock->advanceToNextDeadline();
-        }
+        TestSupport::drainEvents();
+        TestSupport::spinUntil([&] { return !runner || !runner->isRefreshing(); }, clock.get());
     }
     // The (term, storefront code) of every search the fake App Store answered.
     QStringList searches() const {

@@ -125,7 +125,7 @@ TEST_F(SuggestionDetailTest, ActionsRunTheHostsAndAnalyzeWaitsForAnyMeasurement)
     metrics->hold = true;
     metrics->measure({}, other.persistentID);
     metrics->enqueue(MetricsJob::popularity(other.persistentID), false);
-    TestSupport::spinFor(5);
+    TestSupport::spinUntil([&] { return metrics->isRunning() && !detail->analyzeButton()->isEnabled(); });
     ASSERT_TRUE(metrics->isRunning());
     EXPECT_FALSE(detail->analyzeButton()->isEnabled());
     EXPECT_TRUE(detail->trackButton()->isEnabled());
