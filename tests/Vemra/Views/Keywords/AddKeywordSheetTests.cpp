@@ -233,5 +233,9 @@ TEST_F(SheetSuggestionTest, Screenshot) {
         sheet->setText("habit tracker\nphoto editor\nmood journal, gratitude\nsleep");
         wait();
         return sheet;
+    }, [](QWidget &widget) {
+        auto &sheet = static_cast<Sheet &>(widget);
+        EXPECT_FALSE(sheet.suggestions().isEmpty());
+        EXPECT_TRUE(sheet.addButton()->isEnabled());
     });
 }
