@@ -12,9 +12,11 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <algorithm>
+#include <exception>
 
 namespace Vemra {
 
@@ -227,9 +229,27 @@ QCoro::Task<void> DiscoveryService::perform(DiscoveryRequest request, Cancellati
     if (!request.seed && !request.force && !needsDiscovery(app, request.storefrontCode))
         co_return;
 
+    // However the request ends, the service is idle after it: also when an
+    // exception escapes it (the queue logs that one and goes on).
+    std::exception_ptr escaped;
+    try {
+        co_await runRequest(request, app, *storefront, token);
+    } catch (...) {
+        escaped = std::current_exception();
+    }
+    if (!*alive)
+        co_return;
+    resetActive();
+    if (escaped)
+        std::rethrow_exception(escaped);
+}
+
+QCoro::Task<void> DiscoveryService::runRequest(DiscoveryRequest request, TrackedApp app,
+                                               AppStoreClient::Storefront storefront, CancellationToken token) {
+    auto alive = m_alive;
     const PersistentID appID = app.persistentID;
     setActiveAppID(appID);
-    setActiveStorefrontCode(storefront->code());
+    setActiveStorefrontCode(storefront.code());
     setActiveSeed(request.seed);
     setCompletedRequests(0);
     setTotalRequests(0);
@@ -243,19 +263,18 @@ QCoro::Task<void> DiscoveryService::perform(DiscoveryRequest request, Cancellati
     };
     if (request.seed) {
         const DiscoveryRun::Outcome outcome =
-            co_await seedSearchWithin(*request.seed, appID, *storefront, std::move(onProgress), token);
+            co_await seedSearchWithin(*request.seed, appID, storefront, std::move(onProgress), token);
         if (!*alive)
             co_return;
-        finish(outcome, *storefront, appID, QStringLiteral("search"), token);
+        finish(outcome, storefront, appID, QStringLiteral("search"), token);
     } else {
         const std::shared_ptr<DiscoveryRun> run = m_run;
         const DiscoveryRun::Outcome outcome =
-            co_await run->runApp(appID, *storefront, expansionBudget, std::move(onProgress), token);
+            co_await run->runApp(appID, storefront, expansionBudget, std::move(onProgress), token);
         if (!*alive)
             co_return;
-        finish(outcome, *storefront, appID, QStringLiteral("app"), token);
+        finish(outcome, storefront, appID, QStringLiteral("app"), token);
     }
-    resetActive();
 }
 
 QCoro::Task<DiscoveryRun::Outcome> DiscoveryService::seedSearchWithin(QString seed, PersistentID appID,
@@ -264,11 +283,11 @@ QCoro::Task<DiscoveryRun::Outcome> DiscoveryService::seedSearchWithin(QString se
                                                                       CancellationToken token) {
     auto race = std::make_shared<SeedRace>();
     raceTimer(m_clock, seedSearchSeconds, race);
+    const auto stopTimer = qScopeGuard([race] { race->timerStop.cancel(); });
     const std::shared_ptr<DiscoveryRun> run = m_interactiveRun;
     const CancellationToken cutOff = race->cutOff.token();
     DiscoveryRun::Outcome outcome =
         co_await run->runSeed(std::move(seed), appID, storefront, std::move(onProgress), token, cutOff);
-    race->timerStop.cancel();
     if (race->timedOut)
         outcome = DiscoveryRun::Outcome{0, 0, 0, 0, slowAppStoreText()};
     co_return outcome;

@@ -179,6 +179,9 @@ private:
     std::optional<KeywordSuggestion> recordTerm(const QString &term, const TrackedApp &app,
                                                 const QString &storefrontCode, bool sendEvent);
     QCoro::Task<void> perform(DiscoveryRequest request, Platform::CancellationToken token);
+    // A request that passed perform's checks, from setting the active state to finish().
+    QCoro::Task<void> runRequest(DiscoveryRequest request, TrackedApp app, AppStoreClient::Storefront storefront,
+                                 Platform::CancellationToken token);
     QCoro::Task<DiscoveryRun::Outcome> seedSearchWithin(QString seed, PersistentID appID,
                                                         AppStoreClient::Storefront storefront,
                                                         DiscoveryRun::ProgressReport onProgress,

@@ -37,12 +37,16 @@
 namespace Vemra::SuggestionStore {
 
 // Source names beyond the candidate sources.
-inline constexpr const char *searchSource = "search";            // a term searched for, and its expansion
+inline constexpr const char *searchSource = "search";            // a term the user (or an assistant) searched for
 inline constexpr const char *combinationSource = "combination";   // a term of a seed search's combination step
 inline constexpr const char *researchSource = "research";         // a competitor's term the user sent to research
 
-// Whether the user put the row there (searched or typed the term, or sent it
+// Whether the user put the row there (typed or searched the term, or sent it
 // to research): such a row is never deleted by retiring, only flagged stale.
+// What autocomplete offers around a searched term is not the user's: it
+// carries neither name. (Stores written before that was so hold such offers
+// with "search" as well; nothing tells them apart from a typed term that
+// autocomplete also offered, so they are kept like typed terms.)
 bool isUserEntered(const KeywordSuggestion &suggestion);
 
 // Upsert that keeps the stronger of old and new: a matched row (exact term,
@@ -65,6 +69,14 @@ StoreResult<int> merge(const QList<KeywordDiscovery::KeywordCandidate> &candidat
 StoreResult<int> sync(const QList<KeywordDiscovery::KeywordCandidate> &candidates, const TrackedApp &app,
                        const QString &storefrontCode, bool retireMissing, const ModelContext &context,
                        StoreWriter &writer, const QDateTime &now);
+
+// The retiring of a discovery whose candidates arrived in several lists (each
+// already synced or merged): the storefront's rows that none of the lists
+// matches, by exact term or else canonical form as sync matches them, are
+// retired as sync does with `retireMissing`. Gives the rows deleted or newly
+// flagged stale.
+StoreResult<int> retire(const std::vector<QList<KeywordDiscovery::KeywordCandidate>> &found, const TrackedApp &app,
+                        const QString &storefrontCode, const ModelContext &context, StoreWriter &writer);
 
 // The app's first suggestion of the normalised term in the storefront, no
 // longer dismissed or stale and with the source "search"; or a new one (score

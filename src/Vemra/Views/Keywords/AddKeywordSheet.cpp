@@ -7,6 +7,7 @@
 #include "Vemra/Views/Look/Appearance.h"
 #include "Vemra/Views/Look/MenuText.h"
 #include "Vemra/Views/Look/Motion.h"
+#include "Vemra/Views/Look/PlainText.h"
 #include "Vemra/Views/Look/TextLabel.h"
 #include "Vemra/Views/Look/TypeScale.h"
 
@@ -76,7 +77,7 @@ public:
         setText(MenuText::escaped(suggestion));   // an "&" in a hint is no shortcut
         setFont(TypeScale::callout());
         setFocusPolicy(Qt::TabFocus);
-        setToolTip(AddKeywordSheet::tr("Add ‘%1’ to the list").arg(suggestion));
+        setToolTip(PlainText::toolTip(AddKeywordSheet::tr("Add ‘%1’ to the list").arg(suggestion)));
         setAccessibleName(suggestion);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
@@ -177,9 +178,16 @@ QString AddKeywordSheet::appendedSuggestion(const QString &text, const QString &
 
 QStringList AddKeywordSheet::suggestionsShown(const QStringList &answer, const QString &line) {
     QStringList shown;
-    for (const QString &suggestion : answer)
-        if (suggestion != line)
-            shown.append(suggestion);
+    QSet<QString> terms;
+    for (const QString &suggestion : answer) {
+        if (suggestion == line)
+            continue;
+        const QString term = RankingEngine::KeywordNormalizer::normalize(suggestion);
+        if (terms.contains(term))
+            continue;
+        terms.insert(term);
+        shown.append(suggestion);
+    }
     return shown;
 }
 
@@ -343,7 +351,7 @@ void AddKeywordSheet::recount() {
             m_runner.report(terms.error());
     }
     m_entries = newEntries(text(), tracked);
-    m_add->setText(tr("Add %1 keywords").arg(m_entries.size()));
+    m_add->setText(Platform::Text::plural(m_entries.size(), tr("Add %1 keyword"), tr("Add %1 keywords")).arg(m_entries.size()));
     m_add->setEnabled(!m_entries.isEmpty());
     m_add->updateGeometry();
 }

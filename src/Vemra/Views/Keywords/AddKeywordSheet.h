@@ -52,7 +52,8 @@ public:
     static QStringList newEntries(const QString &text, const QSet<QString> &tracked);
     // The text with the suggestion appended as a line of its own, ending in a line feed.
     static QString appendedSuggestion(const QString &text, const QString &suggestion);
-    // The answer without the entries exactly equal to the line.
+    // The answer without the entries exactly equal to the line, each term once
+    // (the first spelling of a normalised term; the App Store may repeat one).
     static QStringList suggestionsShown(const QStringList &answer, const QString &line);
 
     AddKeywordSheet(const VemraEnvironment &environment, PersistentID appID,
