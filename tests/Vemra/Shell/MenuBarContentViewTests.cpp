@@ -192,7 +192,7 @@ TEST_F(TrayPanel, RefreshRunsEveryKeywordAndTheStatusFollowsTheRun) {
 
     appStore.hold();
     QTest::mouseClick(view->refreshButton(), Qt::LeftButton);
-    TestSupport::spinFor(20);
+    TestSupport::spinUntil([&] { return runner.isRefreshing() && label("trayPanel.status") == "Refreshing 0 of 1"; });
     EXPECT_TRUE(runner.isRefreshing());
     EXPECT_EQ(label("trayPanel.status"), "Refreshing 0 of 1");
     EXPECT_FALSE(view->refreshButton()->isEnabled());

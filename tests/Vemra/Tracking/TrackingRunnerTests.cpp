@@ -93,7 +93,7 @@ TEST_F(TrackingFixture, RefreshDuringARunIsQueuedAndFollows) {
     appStore.hold();
 
     auto running = runner->refresh({first.persistentID}, false);
-    TestSupport::spinFor(20);
+    TestSupport::spinUntil([&] { return appStore.heldCount() > 0; });
     ASSERT_TRUE(runner->isRefreshing());
     ASSERT_EQ(appStore.heldCount(), 1);
 

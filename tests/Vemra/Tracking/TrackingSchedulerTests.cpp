@@ -57,7 +57,7 @@ struct SchedulerFixture : ::testing::Test {
     TrackingScheduler scheduler{runner, std::make_unique<FakeActivity>(&scheduled, &block), wake, clock, defaults};
     LogCapture log;
 
-    void settle() { TestSupport::spinFor(20); }
+    void settle() { TestSupport::drainEvents(); }
     QDateTime secondsAgo(double s) const { return clock->now().addMSecs(qint64(-s * 1000)); }
 };
 

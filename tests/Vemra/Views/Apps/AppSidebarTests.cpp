@@ -483,9 +483,23 @@ TEST_F(AppSidebarTest, Screenshots) {
             view->setSelection(halide.persistentID);
             return view;
         },
-        {}, {272, 452});
+        [&](QWidget &widget) {
+            auto &view = static_cast<AppSidebarView &>(widget);
+            EXPECT_EQ(view.rows().size(), 3);
+            EXPECT_EQ(view.selection(), halide.persistentID);
+            EXPECT_FALSE(view.emptyState()->isVisibleTo(&view));
+        },
+        // In a column this narrow a long name and then the flags give way.
+        {272, 452}, {"Darkroom: Photo & Video Editor", "🇺🇸 🇩🇪 🇬🇧"});
 }
 
 TEST_F(AppSidebarTest, ScreenshotsWithoutApps) {
-    AppsViewTest::screenshots("sidebar-empty", [&] { return new AppSidebarView(services(), panel); }, {}, {272, 352});
+    AppsViewTest::screenshots(
+        "sidebar-empty", [&] { return new AppSidebarView(services(), panel); },
+        [](QWidget &widget) {
+            auto &view = static_cast<AppSidebarView &>(widget);
+            EXPECT_TRUE(view.rows().isEmpty());
+            EXPECT_TRUE(view.emptyState()->isVisibleTo(&view));
+        },
+        {272, 352});
 }

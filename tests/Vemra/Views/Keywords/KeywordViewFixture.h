@@ -26,6 +26,7 @@
 #include "../ViewTestSupport.h"
 
 #include <QApplication>
+#include <functional>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
@@ -108,14 +109,8 @@ protected:
 
     // Runs the loop (and virtual time) until no tracking run is under way.
     void settle() {
-        QElapsedTimer timer;
-        timer.start();
-        TestSupport::spinFor(5);
-        while (runner && runner->isRefreshing() && timer.elapsed() < 10'000) {
-            TestSupport::spinFor(10);
-            if (clock->sleeperCount() > 0)
-                clock->advanceToNextDeadline();
-        }
+        TestSupport::drainEvents();
+        TestSupport::spinUntil([&] { return !runner || !runner->isRefreshing(); }, clock.get());
     }
     // The (term, storefront code) of every search the fake App Store answered.
     QStringList searches() const {
@@ -128,16 +123,21 @@ protected:
     }
     int bufferedEvents() const { return analytics->bufferedCount(); }
 
-    // Builds the widget in light and in dark, shows it at `size` and saves
-    // keywords-<name>-<light|dark>.png; `check` runs on each.
+    // Builds the widget in light and in dark, shows it at `size`, checks that
+    // it shows whole (ViewTest::laidOutWhole; only texts in `mayCut` may be
+    // cut) and what `check` asks, and saves keywords-<name>-<light|dark>.png.
     template <class Make>
-    void screenshots(const QString &name, QSize size, Make make) {
+    void screenshots(const QString &name, QSize size, Make make, const std::function<void(QWidget &)> &check = {},
+                     const QStringList &mayCut = {}) {
         for (auto scheme : {Vemra::ColorScheme::light, Vemra::ColorScheme::dark}) {
             Vemra::Appearance::shared().setSchemeOverride(scheme);
             QApplication::setPalette(Vemra::Appearance::widgetPalette(scheme));
             std::unique_ptr<QWidget> widget = make();
             showWindow(*widget, size);
             animations->advance(600);
+            EXPECT_TRUE(ViewTest::laidOutWhole(*widget, mayCut)) << name.toStdString();
+            if (check)
+                check(*widget);
             ViewTest::saveScreenshot(
                 *widget, QStringLiteral("keywords-%1-%2").arg(name, scheme == Vemra::ColorScheme::light ? "light" : "dark"));
         }

@@ -465,8 +465,14 @@ TEST_F(TrackingTabTest, TheMarketSwitcherChoosesTheFilterMarket) {
 
 TEST_F(TrackingTabTest, Screenshots) {
     const TrackedApp thirty = seedThirty();
-    screenshots("tracking-tab", {1040, 1080}, [&] { return makeTab(thirty); });
-    screenshots("tracking-tab-compact", {860, 560}, [&] { return makeTab(thirty); });
+    const auto showsRows = [](QWidget &widget) {
+        auto &tab = static_cast<TrackingTabView &>(widget);
+        EXPECT_FALSE(tab.rows().shown.isEmpty());
+        EXPECT_TRUE(tab.table()->isVisibleTo(&tab));
+        EXPECT_FALSE(tab.emptyState() && tab.emptyState()->isVisibleTo(&tab));
+    };
+    screenshots("tracking-tab", {1040, 1080}, [&] { return makeTab(thirty); }, showsRows);
+    screenshots("tracking-tab-compact", {860, 560}, [&] { return makeTab(thirty); }, showsRows);
     screenshots("tracking-filter-open", {1040, 560}, [&] {
         auto tab = makeTab(thirty);
         KeywordFilter filter;
@@ -476,13 +482,22 @@ TEST_F(TrackingTabTest, Screenshots) {
         tab->setFilter(filter);
         tab->filterBar()->setExpanded(true);
         return tab;
-    });
+    }, showsRows);
     const TrackedApp empty = addApp(31, "Empty App");
     addSuggestion(empty, "photo editor");
-    screenshots("tracking-empty", {1040, 560}, [&] { return makeTab(empty); });
+    screenshots("tracking-empty", {1040, 560}, [&] { return makeTab(empty); }, [](QWidget &widget) {
+        auto &tab = static_cast<TrackingTabView &>(widget);
+        ASSERT_NE(tab.emptyState(), nullptr);
+        EXPECT_TRUE(tab.emptyState()->isVisibleTo(&tab));
+    });
     screenshots("tracking-no-match", {1040, 420}, [&] {
         KeywordFilter filter;
         filter.text = "nothing like this";
         return makeTab(thirty, filter);
+    }, [](QWidget &widget) {
+        auto &tab = static_cast<TrackingTabView &>(widget);
+        EXPECT_TRUE(tab.rows().shown.isEmpty());
+        EXPECT_FALSE(tab.rows().all.isEmpty());
+        EXPECT_TRUE(tab.noMatchView()->isVisibleTo(&tab));
     });
 }

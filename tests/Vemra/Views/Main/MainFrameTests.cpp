@@ -204,7 +204,7 @@ TEST_F(MainFrame, RefreshChecksEveryKeywordOnceAndShowsTheRunsProgress) {
 
     scripted->hold();
     QTest::keyClick(view.get(), Qt::Key_R, Qt::ControlModifier);
-    TestSupport::spinFor(20);
+    TestSupport::spinUntil([&] { return runner->isRefreshing() && refresh->text() == "0 / 12"; });
     ASSERT_TRUE(runner->isRefreshing());
     EXPECT_EQ(runner->total(), 12);
     EXPECT_EQ(refresh->text(), "0 / 12");

@@ -7,6 +7,7 @@
 #include "Vemra/Discovery/DiscoveryService.h"
 #include "Vemra/Metrics/MetricsService.h"
 #include "Vemra/Views/Keywords/KeywordColumnView.h"
+#include "Vemra/Views/Main/MainBanners.h"
 #include "Vemra/Views/Main/MainSplitView.h"
 
 using namespace Vemra;
@@ -64,13 +65,19 @@ protected:
         return first;
     }
 
-    void shoot(const QString &state, const std::function<void()> &prepare, QSize size = {1240, 760}) {
+    // Renders the window in both schemes after `prepare`; each picture shows
+    // the window whole (ViewTest::laidOutWhole) and what `check` asks.
+    void shoot(const QString &state, const std::function<void()> &prepare, QSize size = {1240, 760},
+               const std::function<void()> &check = {}) {
         for (auto scheme : {ColorScheme::light, ColorScheme::dark}) {
             Appearance::shared().setSchemeOverride(scheme);
             QApplication::setPalette(Appearance::widgetPalette(scheme));
             makeView(size);
             prepare();
             pass(800);
+            EXPECT_TRUE(ViewTest::laidOutWhole(*view)) << state.toStdString();
+            if (check)
+                check();
             ViewTest::saveScreenshot(*view, QStringLiteral("main-window-%1-%2")
                                                 .arg(state, scheme == ColorScheme::light ? "light" : "dark"));
             view.reset();
@@ -81,7 +88,10 @@ protected:
 };
 
 TEST_F(MainScreenshots, FirstLaunch) {
-    shoot("first-launch", [] {}, {1040, 652});
+    shoot("first-launch", [] {}, {1040, 652}, [this] {
+        ASSERT_NE(view->emptyState(), nullptr);
+        EXPECT_TRUE(view->emptyState()->isVisibleTo(view.get()));
+    });
     makeView();
     EXPECT_TRUE(model().apps().empty());
 }
@@ -89,11 +99,15 @@ TEST_F(MainScreenshots, FirstLaunch) {
 TEST_F(MainScreenshots, EachTabAndTheDetail) {
     const PersistentID keyword = seed();
     for (KeywordTab::Value tab : KeywordTab::allCases)
-        shoot(KeywordTab(tab).rawValue(), [this, tab] { model().setTab(tab); });
+        shoot(KeywordTab(tab).rawValue(), [this, tab] { model().setTab(tab); }, {1240, 760},
+              [this] { EXPECT_FALSE(view->splitView()->showsDetail()); });
     shoot("detail", [this, keyword] {
         model().setTab(KeywordTab::tracking);
         model().setSelectedKeywordID(keyword);
-    }, {1440, 800});
+    }, {1440, 800}, [this] {
+        EXPECT_TRUE(view->splitView()->showsDetail());
+        EXPECT_EQ(view->splitView()->detailHostWidth(), MainSplitView::detailWidth);
+    });
     makeView({1440, 800});
     model().setSelectedKeywordID(keyword);
     model().setTab(KeywordTab::tracking);
@@ -106,7 +120,10 @@ TEST_F(MainScreenshots, TemporaryStoreWithTheQuestion) {
     StoreState temporary(true);
     environment.storeState = &temporary;
     defaults.setValue(AnalyticsSettingsKeys::promptShown, false);
-    shoot("temporary-store", [this] { model().setTab(KeywordTab::tracking); });
+    shoot("temporary-store", [this] { model().setTab(KeywordTab::tracking); }, {1240, 760}, [this] {
+        EXPECT_TRUE(view->banners()->warningBanner()->isVisibleTo(view.get()));
+        EXPECT_TRUE(view->banners()->promptBanner()->isVisibleTo(view.get()));
+    });
     environment.storeState = &storeState;
 }
 

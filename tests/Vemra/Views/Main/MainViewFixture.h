@@ -48,9 +48,9 @@ protected:
 
     // Runs the loop and the animations for `ms`.
     void pass(int ms = 400) {
-        TestSupport::spinFor(5);
+        TestSupport::drainEvents();
         animations->advance(ms);
-        TestSupport::spinFor(5);
+        TestSupport::drainEvents();
     }
 
     void removeApp(const Vemra::TrackedApp &app) {

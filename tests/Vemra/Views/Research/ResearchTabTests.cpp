@@ -385,7 +385,7 @@ TEST_F(ResearchTabTest, Screenshots) {
     // Measuring for the app: the status line with its bar and Cancel.
     metrics->hold = true;
     metrics->measure({1, 2, 3, 4}, app.persistentID);
-    TestSupport::spinFor(5);
+    TestSupport::spinUntil([&] { return metrics->total() == 4; });
     researchScreenshots("tab-measuring", {1200, 420},
                 [&] { return std::unique_ptr<QWidget>(makeTab(app).release()); });
     metrics->cancelAll();
@@ -398,7 +398,7 @@ TEST_F(ResearchTabTest, Screenshots) {
     environment.discovery = &running;
     scripted->hold();
     running.discoverIfNeeded(empty, "de");
-    TestSupport::spinFor(5);
+    TestSupport::spinUntil([&] { return running.isDiscovering(empty.persistentID) && scripted->heldCount() > 0; });
     ASSERT_TRUE(running.isDiscovering(empty.persistentID));
     running.report(3, 12, KeywordDiscovery::DiscoveryStage::asking(), empty.persistentID);
     researchScreenshots("tab-discovering", {1000, 420}, [&] {
@@ -414,7 +414,7 @@ TEST_F(ResearchTabTest, Screenshots) {
         running.report(4, 12, KeywordDiscovery::DiscoveryStage::asking(), empty.persistentID);
         EXPECT_EQ(line->text(), "Asking the App Store \u00B7 4 of 12");
         line->cancelButton()->click();
-        TestSupport::spinFor(20);
+        TestSupport::spinUntil([&] { return !running.isDiscovering(empty.persistentID) && !line->isVisibleTo(tab.get()); });
         EXPECT_FALSE(running.isDiscovering(empty.persistentID));
         EXPECT_FALSE(line->isVisibleTo(tab.get()));
     }

@@ -125,7 +125,7 @@ TEST_F(SuggestionDetailTest, ActionsRunTheHostsAndAnalyzeWaitsForAnyMeasurement)
     metrics->hold = true;
     metrics->measure({}, other.persistentID);
     metrics->enqueue(MetricsJob::popularity(other.persistentID), false);
-    TestSupport::spinFor(5);
+    TestSupport::spinUntil([&] { return metrics->isRunning() && !detail->analyzeButton()->isEnabled(); });
     ASSERT_TRUE(metrics->isRunning());
     EXPECT_FALSE(detail->analyzeButton()->isEnabled());
     EXPECT_TRUE(detail->trackButton()->isEnabled());
@@ -208,10 +208,20 @@ TEST_F(SuggestionDetailTest, Screenshots) {
     save(s);
     storeTopApps("sleep sounds", {900, 502, 77, 903, 501, 905, 906, 907});
     researchScreenshots("suggestionDetail-measured", {460, 1180},
-                        [&] { return std::unique_ptr<QWidget>(makeDetail(s.persistentID).release()); });
+                        [&] { return std::unique_ptr<QWidget>(makeDetail(s.persistentID).release()); },
+                        [](QWidget &widget) {
+                            auto &detail = static_cast<SuggestionDetailView &>(widget);
+                            EXPECT_TRUE(detail.showsBreakdown());
+                            ASSERT_NE(detail.topAppsCard(), nullptr);
+                            EXPECT_TRUE(detail.topAppsCard()->isVisibleTo(&detail));
+                            EXPECT_EQ(detail.rankShown(), "#14");
+                        });
     const auto fresh = suggestion(app, "nap timer");
     researchScreenshots("suggestionDetail-unmeasured", {460, 900},
-                        [&] { return std::unique_ptr<QWidget>(makeDetail(fresh.persistentID).release()); });
+                        [&] { return std::unique_ptr<QWidget>(makeDetail(fresh.persistentID).release()); },
+                        [](QWidget &widget) {
+                            EXPECT_FALSE(static_cast<SuggestionDetailView &>(widget).showsBreakdown());
+                        });
 }
 
 // Stored text goes into a sentence once, as it is: a name holding "%1" takes

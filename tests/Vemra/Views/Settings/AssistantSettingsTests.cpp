@@ -304,9 +304,16 @@ TEST_F(AssistantSettingsTest, Screenshots) {
         defaults.setValue(VemraMCP::AssistantSettingsKeys::enabled, true);
         AssistantSettingsView view(makeSettings());
         showWindow(view, {460, 640});
+        EXPECT_TRUE(ViewTest::laidOutWhole(view));
+        EXPECT_FALSE(view.model().isInClaudeDesktop());
         ViewTest::saveScreenshot(view, "settings-assistants-" + suffix);
 
         view.model().addToClaudeDesktop();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(ViewTest::laidOutWhole(view));
+        EXPECT_TRUE(view.model().isInClaudeDesktop());
+        ASSERT_TRUE(view.model().resultLine());
+        EXPECT_TRUE(ViewTest::showsText(view, *view.model().resultLine()));
         ViewTest::saveScreenshot(view, "settings-assistants-added-" + suffix);
         QFile::remove(configPath());
         QFile::remove(backupPath());
