@@ -143,6 +143,10 @@ MainView::MainView(const VemraEnvironment &environment, Platform::UserDefaults &
 
     m_split = new MainSplitView(m_sidebar, m_detail);
     root->addWidget(m_split, 1);
+    // The split view's own control: the toolbar's sidebar button.
+    connect(m_toolbar, &MainToolbar::toggleSidebar, m_split, [this] { m_split->setShowsSidebar(!m_split->showsSidebar()); });
+    connect(m_split, &MainSplitView::sidebarShownChanged, m_toolbar, &MainToolbar::setSidebarShown);
+    m_toolbar->setSidebarShown(m_split->showsSidebar());
 
     // The middle column: the runner's error banner over the keyword column or an empty state.
     m_column = new QWidget;
