@@ -191,8 +191,11 @@ KeywordColumnView *MainView::keywordColumn() const { return qobject_cast<Keyword
 
 void MainView::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
         m_model->appear();
+        // From now on banners that come and go slide; those of the first appearance are there at once.
+        m_appeared = true;
+    }
 }
 
 void MainView::render() {
@@ -203,8 +206,8 @@ void MainView::render() {
     m_rendering = true;
     do {
         m_renderAgain = false;
-        m_banners->setWarning(m_model->warning());
-        m_banners->setShowsAnalyticsPrompt(m_model->showsAnalyticsPrompt(), m_answering);
+        m_banners->setWarning(m_model->warning(), m_appeared);
+        m_banners->setShowsAnalyticsPrompt(m_model->showsAnalyticsPrompt(), m_answering || m_appeared);
 
         MainToolbar::State state;
         for (const TrackedApp &app : m_model->apps())
