@@ -6,8 +6,9 @@
 // 1,000 keywords with position, check time and both changes); the report gives
 // the median and the 99th percentile of the 1,000 calls, in wall time and in
 // the CPU time of the whole process (client and server share it), which a loaded
-// machine inflates far less than wall time. A last case sends one line of 16 MiB
-// and reports how long the serving thread's event loop stood still meanwhile.
+// machine inflates far less than wall time. Two last cases send one line of
+// 16 MiB, and one batch of 100 calls, and report how long the serving thread's
+// event loop stood still meanwhile.
 //
 // VEMRA_BENCH_ASSISTANT_STORE=<file> keeps the store there and reuses it on the
 // next run of the same day (building it takes half a minute).
@@ -270,6 +271,67 @@ void BM_GetRankingsResultText(benchmark::State &state) {
 }
 BENCHMARK(BM_GetRankingsResultText)->Unit(benchmark::kMillisecond);
 
+// How long the serving thread's event loop went without turning while one line
+// was sent and answered.
+struct Stall {
+    double seconds = 0;      // from the first byte sent to the last byte of the answer
+    double longestMs = 0;    // the longest time the event loop did not turn
+    double longestCPUMs = 0; // the serving thread's CPU time in its longest such stretch
+    // The same until the answer's first byte: while the line is read and
+    // dispatched (the answer's transfer to this thread's own client is left out).
+    double longestBeforeAnswerMs = 0;
+    double longestBeforeAnswerCPUMs = 0;
+    QByteArray answer;       // the answer line
+};
+
+Stall sendAndWatch(Rig &r, const QByteArray &line) {
+    Stall stall;
+    QEventLoop loop;
+    QElapsedTimer timer;
+    timer.start();
+    qint64 last = 0;
+    qint64 longest = 0;
+    double lastCPU = threadCPUSeconds();
+    double longestCPU = 0;
+    QTimer tick;
+    tick.setInterval(0);
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+        const qint64 now = timer.nsecsElapsed();
+        const double cpu = threadCPUSeconds();
+        longest = std::max(longest, now - last);
+        longestCPU = std::max(longestCPU, cpu - lastCPU);
+        last = now;
+        lastCPU = cpu;
+    });
+    qsizetype sent = 0;
+    QSocketNotifier writable(r.client, QSocketNotifier::Write);
+    QObject::connect(&writable, &QSocketNotifier::activated, &loop, [&] {
+        while (sent < line.size()) {
+            const ssize_t n = ::send(r.client, line.constData() + sent, size_t(line.size() - sent), MSG_NOSIGNAL);
+            if (n <= 0)
+                break;
+            sent += n;
+        }
+        if (sent == line.size())
+            writable.setEnabled(false);
+    });
+    QSocketNotifier readable(r.client, QSocketNotifier::Read);
+    QObject::connect(&readable, &QSocketNotifier::activated, &loop, [&] {
+        if (stall.answer.isEmpty()) {
+            stall.longestBeforeAnswerMs = double(std::max(longest, timer.nsecsElapsed() - last)) / 1e6;
+            stall.longestBeforeAnswerCPUMs = std::max(longestCPU, threadCPUSeconds() - lastCPU) * 1000;
+        }
+        if (r.receive(stall.answer))
+            loop.quit();
+    });
+    tick.start();
+    loop.exec();
+    stall.seconds = double(timer.nsecsElapsed()) / 1e9;
+    stall.longestMs = double(longest) / 1e6;
+    stall.longestCPUMs = longestCPU * 1000;
+    return stall;
+}
+
 // The serving thread (the application's main thread) while one line of 16 MiB
 // is read and answered: the longest time its event loop went without turning,
 // which is how long a window would stop repainting, and the CPU time that
@@ -286,53 +348,48 @@ void BM_SixteenMiBLineStall(benchmark::State &state) {
     double longestMs = 0;
     double longestCPUMs = 0;
     for (auto _ : state) {
-        QEventLoop loop;
-        QElapsedTimer timer;
-        timer.start();
-        qint64 last = 0;
-        qint64 longest = 0;
-        double lastCPU = threadCPUSeconds();
-        double longestCPU = 0;
-        QTimer tick;
-        tick.setInterval(0);
-        QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
-            const qint64 now = timer.nsecsElapsed();
-            const double cpu = threadCPUSeconds();
-            longest = std::max(longest, now - last);
-            longestCPU = std::max(longestCPU, cpu - lastCPU);
-            last = now;
-            lastCPU = cpu;
-        });
-        qsizetype sent = 0;
-        QSocketNotifier writable(r.client, QSocketNotifier::Write);
-        QObject::connect(&writable, &QSocketNotifier::activated, &loop, [&] {
-            while (sent < line.size()) {
-                const ssize_t n = ::send(r.client, line.constData() + sent, size_t(line.size() - sent), MSG_NOSIGNAL);
-                if (n <= 0)
-                    break;
-                sent += n;
-            }
-            if (sent == line.size())
-                writable.setEnabled(false);
-        });
-        QByteArray answer;
-        QSocketNotifier readable(r.client, QSocketNotifier::Read);
-        QObject::connect(&readable, &QSocketNotifier::activated, &loop, [&] {
-            if (r.receive(answer))
-                loop.quit();
-        });
-        tick.start();
-        loop.exec();
-        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
-        if (!answer.startsWith(R"({"id":0,)") || !answer.contains(R"("isError":false)") || !answer.endsWith('\n'))
-            qFatal("unexpected answer: %s", answer.left(200).constData());
-        longestMs = std::max(longestMs, double(longest) / 1e6);
-        longestCPUMs = std::max(longestCPUMs, longestCPU * 1000);
+        const Stall stall = sendAndWatch(r, line);
+        state.SetIterationTime(stall.seconds);
+        if (!stall.answer.startsWith(R"({"id":0,)") || !stall.answer.contains(R"("isError":false)") ||
+            !stall.answer.endsWith('\n'))
+            qFatal("unexpected answer: %s", stall.answer.left(200).constData());
+        longestMs = std::max(longestMs, stall.longestMs);
+        longestCPUMs = std::max(longestCPUMs, stall.longestCPUMs);
     }
     state.counters["longest_stall_ms"] = longestMs;
     state.counters["longest_stall_cpu_ms"] = longestCPUMs;
 }
 BENCHMARK(BM_SixteenMiBLineStall)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// One line holding a batch of 100 get_rankings calls: the serving thread's
+// longest stall while the batch runs (about one call, not the batch), the
+// whole answer's time, its size (some 16 MiB: the calls past that are refused
+// unrun) and how many calls were answered.
+void BM_GetRankingsBatchStall(benchmark::State &state) {
+    Rig &r = rig();
+    constexpr int batchCalls = 100;
+    QByteArray line = "[";
+    for (int i = 1; i <= batchCalls; ++i)
+        line += QByteArray(i > 1 ? "," : "") + R"({"jsonrpc":"2.0","id":)" + QByteArray::number(i) +
+                R"(,"method":"tools/call","params":{"name":"get_rankings","arguments":{"app_id":1}}})";
+    line += "]\n";
+    double longestMs = 0;
+    double longestCPUMs = 0;
+    Stall last;
+    for (auto _ : state) {
+        last = sendAndWatch(r, line);
+        state.SetIterationTime(last.seconds);
+        if (!last.answer.startsWith(R"([{"id":1,)") || !last.answer.endsWith("]\n"))
+            qFatal("unexpected answer: %s", last.answer.left(200).constData());
+        longestMs = std::max(longestMs, last.longestBeforeAnswerMs);
+        longestCPUMs = std::max(longestCPUMs, last.longestBeforeAnswerCPUMs);
+    }
+    state.counters["longest_stall_ms"] = longestMs;
+    state.counters["longest_stall_cpu_ms"] = longestCPUMs;
+    state.counters["answer_bytes"] = double(last.answer.size());
+    state.counters["calls_answered"] = double(last.answer.count(R"("isError":false)"));
+}
+BENCHMARK(BM_GetRankingsBatchStall)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

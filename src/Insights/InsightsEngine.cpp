@@ -38,7 +38,9 @@ void staleData(const AppFacts& facts, const QList<KeywordFact>& tracked, const Q
     if (!facts.lastRefreshAt) {
         out.append(Insight{InsightKind::staleData, 90,
                            QStringLiteral("Rankings have not been fetched yet"),
-                           num(n) + QStringLiteral(" keywords are tracked but no ranking has arrived. ")
+                           Platform::Text::plural(n, QStringLiteral("1 keyword is"),
+                                                  num(n) + QStringLiteral(" keywords are"))
+                               + QStringLiteral(" tracked but no ranking has arrived. ")
                                + QStringLiteral("A refresh fills in the positions."),
                            {{Insight::NumberKey::count, n}}, {}, std::nullopt});
         return;
@@ -46,15 +48,18 @@ void staleData(const AppFacts& facts, const QList<KeywordFact>& tracked, const Q
     const double age = double(facts.lastRefreshAt->msecsTo(now)) / 1000.0;
     if (!(age > 172800.0))
         return;
-    const auto days = static_cast<int64_t>(age / 86400.0);
-    const auto hours = static_cast<int64_t>(age / 3600.0);
+    const auto ageDays = static_cast<int64_t>(age / 86400.0);
+    const auto ageHours = static_cast<int64_t>(age / 3600.0);
     out.append(Insight{InsightKind::staleData, 90,
-                       QStringLiteral("Rankings are ") + num(days) + QStringLiteral(" days old"),
-                       QStringLiteral("The last refresh finished ") + num(hours)
-                           + QStringLiteral(" hours ago. ")
+                       QStringLiteral("Rankings are ")
+                           + Platform::Text::counted(ageDays, QStringLiteral("day"), QStringLiteral("days"))
+                           + QStringLiteral(" old"),
+                       QStringLiteral("The last refresh finished ")
+                           + Platform::Text::counted(ageHours, QStringLiteral("hour"), QStringLiteral("hours"))
+                           + QStringLiteral(" ago. ")
                            + QStringLiteral("Positions may have moved since then."),
-                       {{Insight::NumberKey::ageDays, days},
-                        {Insight::NumberKey::ageHours, hours},
+                       {{Insight::NumberKey::ageDays, ageDays},
+                        {Insight::NumberKey::ageHours, ageHours},
                         {Insight::NumberKey::count, n}},
                        {}, std::nullopt});
 }
@@ -122,7 +127,8 @@ void momentum(const QList<KeywordFact>& tracked, QList<Insight>& out)
         out.append(Insight{up ? InsightKind::momentumUp : InsightKind::momentumDown,
                            45 + std::min<int64_t>(magnitude, 30),
                            quoted(fact.term) + u' ' + (up ? QStringLiteral("climbed") : QStringLiteral("lost"))
-                               + u' ' + num(magnitude) + QStringLiteral(" places")
+                               + u' '
+                               + Platform::Text::counted(magnitude, QStringLiteral("place"), QStringLiteral("places"))
                                + QStringLiteral(" this week"),
                            QStringLiteral("In ") + upper(fact.storefrontCode)
                                + QStringLiteral(" it moved from ") + u'#' + num(weekAgo)
@@ -155,7 +161,7 @@ void marketGap(const AppFacts& facts, const QList<KeywordFact>& tracked, QList<I
             detail += QStringLiteral("no keyword is tracked yet.");
         else
             detail += QStringLiteral("its ")
-                + (n == 1 ? QStringLiteral("1 keyword is") : num(n) + QStringLiteral(" keywords are"))
+                + Platform::Text::plural(n, QStringLiteral("1 keyword is"), num(n) + QStringLiteral(" keywords are"))
                 + QStringLiteral(" tracked elsewhere only.");
         out.append(Insight{InsightKind::marketGap, 40,
                            QStringLiteral("No keywords tracked in ") + upperCode, detail,

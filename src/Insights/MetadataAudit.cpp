@@ -181,7 +181,9 @@ QList<MetadataFinding> MetadataAudit::wasteFindings(const StoreListing& listing)
     if (const int64_t blanks = characters.count(QStringLiteral(" ")); blanks >= 1)
         result.append(Finding{Finding::Kind::waste, Finding::Field::keywords,
                               Finding::Severity::waste,
-                              num(blanks) + QStringLiteral(" characters go to spaces."),
+                              num(blanks)
+                                  + Platform::Text::plural(blanks, QStringLiteral(" character goes to spaces."),
+                                                           QStringLiteral(" characters go to spaces.")),
                               QStringLiteral("Apple builds the phrases itself, so the field wants "
                                              "single words separated by commas and nothing else: "
                                              "film,camera,vintage."),
@@ -214,20 +216,24 @@ QList<MetadataFinding> MetadataAudit::wasteFindings(const StoreListing& listing)
     }
 
     if (const int64_t n = inTitle.size(); n >= 1)
-        result.append(waste(num(n) + (n == 1 ? QStringLiteral(" word is") : QStringLiteral(" words are"))
+        result.append(waste(num(n)
+                                + Platform::Text::plural(n, QStringLiteral(" word is"), QStringLiteral(" words are"))
                                 + QStringLiteral(" already in the name or subtitle."),
                             QStringLiteral("Apple indexes name, subtitle and keyword field "
                                            "together. A word that stands in one of them weighs no "
                                            "more for standing in two."),
                             inTitle));
     if (const int64_t n = duplicates.size(); n >= 1)
-        result.append(waste(num(n) + (n == 1 ? QStringLiteral(" word repeats") : QStringLiteral(" words repeat"))
+        result.append(waste(num(n)
+                                + Platform::Text::plural(n, QStringLiteral(" word repeats"),
+                                                         QStringLiteral(" words repeat"))
                                 + QStringLiteral(" a word already in the field."),
                             QStringLiteral("Apple folds singular and plural into one, so the "
                                            "second spelling only costs characters."),
                             duplicates));
     if (const int64_t n = ignored.size(); n >= 1)
-        result.append(waste(num(n) + (n == 1 ? QStringLiteral(" word is") : QStringLiteral(" words are"))
+        result.append(waste(num(n)
+                                + Platform::Text::plural(n, QStringLiteral(" word is"), QStringLiteral(" words are"))
                                 + QStringLiteral(" ignored by the index."),
                             QStringLiteral("Apple drops grammar and words like \u201Capp\u201D or "
                                            "\u201Cfree\u201D before it indexes, so they never "
@@ -294,8 +300,9 @@ QList<MetadataFinding> MetadataAudit::missingFindings(const StoreListing& listin
             ranked.append(fact.term);
     }
     if (const int64_t n = ranked.size(); n >= 1)
-        result.append(missing(num(n) + (n == 1 ? QStringLiteral(" keyword you rank for is")
-                                               : QStringLiteral(" keywords you rank for are"))
+        result.append(missing(num(n)
+                                  + Platform::Text::plural(n, QStringLiteral(" keyword you rank for is"),
+                                                           QStringLiteral(" keywords you rank for are"))
                                   + QStringLiteral(" in none of the fields."),
                               QStringLiteral("You are in the list for them without saying the "
                                              "word. Saying it is the cheapest move there is."),
@@ -308,8 +315,9 @@ QList<MetadataFinding> MetadataAudit::missingFindings(const StoreListing& listin
             gapTerms.append(gap);
     }
     if (const int64_t n = gapTerms.size(); n >= 1)
-        result.append(missing(num(n) + (n == 1 ? QStringLiteral(" search your competitors own is")
-                                               : QStringLiteral(" searches your competitors own are"))
+        result.append(missing(num(n)
+                                  + Platform::Text::plural(n, QStringLiteral(" search your competitors own is"),
+                                                           QStringLiteral(" searches your competitors own are"))
                                   + QStringLiteral(" in none of the fields."),
                               QStringLiteral("They rank for these and you do not. Standing in "
                                              "the index is the first condition for changing that."),
@@ -347,7 +355,7 @@ std::optional<MetadataFinding> MetadataAudit::uncheckedFinding(const QString& ke
         return std::nullopt;
     const int64_t n = listed.size();
     return Finding{Finding::Kind::unchecked, Finding::Field::keywords, Finding::Severity::hint,
-                   num(n) + (n == 1 ? QStringLiteral(" word was") : QStringLiteral(" words were"))
+                   num(n) + Platform::Text::plural(n, QStringLiteral(" word was"), QStringLiteral(" words were"))
                        + QStringLiteral(" never checked."),
                    QStringLiteral("Vemra knows nothing about these: whether anybody searches for "
                                   "them, and where you stand. One check each answers both."),

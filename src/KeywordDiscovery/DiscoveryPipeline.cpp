@@ -98,6 +98,7 @@ QCoro::Task<DiscoveryOutcome> DiscoveryPipeline::runApp(qint64 adamID, Storefron
 
     // Letter-suffix expansion of the best few.
     int expanded = 0;
+    QList<KeywordCandidate> found;
     const QStringList seeds = TermExpander::seeds(candidates, expansionSeeds);
     if (!seeds.isEmpty() && !token.isCancelled()) {
         const int planned = std::max(0, std::min(int(seeds.size()) * TermExpander::queriesPerSeed, budget));
@@ -105,11 +106,13 @@ QCoro::Task<DiscoveryOutcome> DiscoveryPipeline::runApp(qint64 adamID, Storefron
         report(baseDone, basePlanned + planned, stage);
         const int done = baseDone, before = basePlanned;
         const auto onExpansionProgress = [&](int finished) { report(done + finished, before + planned, stage); };
-        const QList<KeywordCandidate> found =
-            co_await m_expander.expand(seeds, storefront, budget, onExpansionProgress, token);
+        found = co_await m_expander.expand(seeds, storefront, budget, onExpansionProgress, token);
         if (!token.isCancelled() && hooks.expanded)
             expanded = hooks.expanded(found);
     }
+    // Only now is the whole list known; a cancelled run has dropped part of it.
+    if (!token.isCancelled() && hooks.completed)
+        hooks.completed(candidates, found);
 
     qCInfo(Platform::Log::discovery()).noquote()
         << QStringLiteral("Discovery produced %1 candidates, %2 added by expansion.").arg(candidates.size()).arg(expanded);

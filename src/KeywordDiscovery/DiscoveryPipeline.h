@@ -50,10 +50,16 @@ struct AppDiscoveryHooks {
     std::function<std::optional<QList<AppStoreClient::AppSummary>>()> competitors;
     // Each snapshot the discoverer reports: keep the candidates without retiring others.
     std::function<void(const QList<KeywordCandidate> &)> interim;
-    // The discoverer's final list: keep it, retiring what it no longer holds.
+    // The discoverer's final list: keep it, still without retiring others.
     std::function<void(const QList<KeywordCandidate> &)> discovered;
     // The expansion's candidates: merge them; gives the number of rows created.
     std::function<int(const QList<KeywordCandidate> &)> expanded;
+    // The whole list is known: the discoverer's final list and the expansion's
+    // candidates (empty without expansion). Retire what neither holds. Only a
+    // run that was not cancelled gets here; one that failed or was cut short
+    // never does, so it retires nothing.
+    std::function<void(const QList<KeywordCandidate> &discovered, const QList<KeywordCandidate> &expanded)>
+        completed;
 };
 
 // The store side of a seed search. Unset hooks do nothing (and count 0).
@@ -86,9 +92,10 @@ public:
 
     // Reads the app's listing (one lookup), discovers candidates with the
     // competitors, then expands up to three of them with at most `budget`
-    // autocomplete queries. Reports (0, 1, lookingUp), then (done, total, asking)
-    // per discoverer report (both never decreasing), then (done, planned,
-    // expanding the first seed) before and after each expansion query.
+    // autocomplete queries, and hands over the whole list once both are in.
+    // Reports (0, 1, lookingUp), then (done, total, asking) per discoverer
+    // report (both never decreasing), then (done, planned, expanding the first
+    // seed) before and after each expansion query.
     QCoro::Task<DiscoveryOutcome> runApp(qint64 adamID, AppStoreClient::Storefront storefront, int budget,
                                          AppDiscoveryHooks hooks, ProgressReport onProgress = {},
                                          Platform::CancellationToken token = {}) const;

@@ -130,6 +130,10 @@ QString leftGraphemes(const QString &text, qsizetype count) {
     return result;
 }
 
+QString counted(qint64 count, const QString &one, const QString &other) {
+    return QString::number(count) + u' ' + plural(count, one, other);
+}
+
 bool isWhiteSpace(char32_t scalar) { return u_isUWhiteSpace(UChar32(scalar)); }
 
 char32_t firstScalar(const QString &text) {

@@ -10,6 +10,9 @@
 //   composition: case-sensitive and independent of the user's locale.
 // - Lengths the user sees are counted in extended grapheme clusters (a flag
 //   emoji or an accented letter written with a combining mark is one).
+// - Counts in texts read as English, one rule for all of them: the singular
+//   for exactly one, the plural for every other number, zero included
+//   ("1 keyword", "0 keywords", "2 keywords").
 #include <QString>
 #include <QStringList>
 
@@ -31,6 +34,12 @@ QStringList graphemes(const QString &text);
 qsizetype graphemeCount(const QString &text);
 // The first `count` grapheme clusters of the text.
 QString leftGraphemes(const QString &text, qsizetype count);
+
+// `one` for a count of exactly 1, else `other`: pick the whole sentence when a
+// verb or pronoun agrees with the count ("1 keyword is", "2 keywords are").
+inline QString plural(qint64 count, const QString &one, const QString &other) { return count == 1 ? one : other; }
+// The count in plain decimal, a blank and the noun in the form for it: "1 app", "0 apps".
+QString counted(qint64 count, const QString &one, const QString &other);
 
 // Unicode White_Space property of one scalar.
 bool isWhiteSpace(char32_t scalar);

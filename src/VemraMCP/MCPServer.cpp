@@ -1,6 +1,59 @@
 #include "VemraMCP/MCPServer.h"
 
+#include <QAbstractEventDispatcher>
+#include <QTimer>
+
+#include <coroutine>
+#include <variant>
+
 namespace VemraMCP {
+
+namespace {
+
+// Suspends until the calling thread's event loop has turned once, so that what
+// waits there (a window's painting and timers, the socket's other connections)
+// is served; goes on at once on a thread without an event loop. It resumes from
+// a zero timer, not a posted event: timers wait for the posted events, so
+// resuming from those would hold every timer back until the batch ends.
+struct NextTurn {
+    bool await_ready() const noexcept { return QAbstractEventDispatcher::instance() == nullptr; }
+    void await_suspend(std::coroutine_handle<> handle) const {
+        auto *timer = new QTimer;
+        timer->setSingleShot(true);
+        QObject::connect(timer, &QTimer::timeout, timer, [timer, handle] {
+            timer->deleteLater();
+            handle.resume();
+        });
+        timer->start(0);
+    }
+    void await_resume() const noexcept {}
+};
+
+// A message to dispatch: an object with an "id" member and a "method" text.
+struct Request {
+    JSONValue id;
+    QString method;
+};
+
+// The request in `message`, or the answer due to a message that is none:
+// nothing, or "Invalid request" for an id without a method.
+std::variant<Request, std::optional<JSONValue>> requestIn(const JSONValue &message) {
+    const JSONValue::Object *members = message.asObject();
+    if (!members || members->empty())
+        return std::nullopt;
+    std::optional<JSONValue> id = message["id"];
+    const std::optional<QString> method = message["method"] ? message["method"]->stringValue() : std::nullopt;
+    if (!method) {
+        if (id)
+            return MCPServer::failure(*id, MCPServer::invalidRequest, QStringLiteral("Invalid request"));
+        return std::nullopt;
+    }
+    if (!id)
+        return std::nullopt;   // a notification: accepted silently, whatever its method
+    return Request{std::move(*id), *method};
+}
+
+} // namespace
 
 MCPToolError::MCPToolError(QString message) : m_message(std::move(message)), m_what(m_message.toStdString()) {}
 
@@ -110,43 +163,58 @@ QCoro::Task<std::optional<QByteArray>> MCPServer::respond(std::shared_ptr<const 
 }
 
 QCoro::Task<std::optional<JSONValue>> MCPServer::answer(std::shared_ptr<const Data> data, JSONValue message) {
-    if (const JSONValue::Array *batch = message.asArray()) {
-        JSONValue::Array answers;
-        for (const JSONValue &element : *batch) {   // one after the other, each to its end
-            if (auto answer = co_await handle(data, element))
-                answers.push_back(std::move(*answer));
+    const JSONValue::Array *batch = message.asArray();
+    if (!batch)
+        co_return co_await handle(data, std::move(message));
+
+    // The elements one after the other, each to its end, the event loop turning
+    // between them. Each answer is written as it comes, and kept as written (one
+    // piece each, joined where the whole answer is encoded); once they pass
+    // maxBatchAnswerBytes, the requests left are refused without being run.
+    JSONValue::Array answers;
+    qsizetype answerBytes = 1;   // "[" and the answers so far, with their commas
+    for (size_t i = 0; i < batch->size(); ++i) {
+        if (i > 0)
+            co_await NextTurn();
+        const JSONValue &element = (*batch)[i];
+        std::optional<JSONValue> answer;
+        if (answerBytes <= maxBatchAnswerBytes) {
+            answer = co_await handle(data, element);
+        } else {
+            auto request = requestIn(element);
+            if (const Request *refused = std::get_if<Request>(&request))
+                answer = failure(refused->id, answerTooLarge, QStringLiteral("Batch answer too large: request not run"));
+            else
+                answer = std::move(std::get<std::optional<JSONValue>>(request));
         }
-        if (answers.empty())
-            co_return std::nullopt;
-        co_return JSONValue(std::move(answers));
+        if (!answer)
+            continue;
+        QByteArray written = answer->encoded();
+        answerBytes += written.size() + (answers.empty() ? 0 : 1);
+        answers.push_back(JSONValue::written(std::move(written)));
     }
-    co_return co_await handle(data, std::move(message));
+    if (answers.empty())
+        co_return std::nullopt;
+    co_return JSONValue(std::move(answers));
 }
 
 QCoro::Task<std::optional<JSONValue>> MCPServer::handle(std::shared_ptr<const Data> data, JSONValue message) {
-    const JSONValue::Object *members = message.asObject();
-    if (!members || members->empty())
-        co_return std::nullopt;
-    const std::optional<JSONValue> id = message["id"];
-    const std::optional<QString> method = message["method"] ? message["method"]->stringValue() : std::nullopt;
-    if (!method) {
-        if (id)
-            co_return failure(*id, invalidRequest, QStringLiteral("Invalid request"));
-        co_return std::nullopt;
-    }
-    if (!id)
-        co_return std::nullopt;   // a notification: accepted silently, whatever its method
+    auto request = requestIn(message);
+    if (auto *answer = std::get_if<std::optional<JSONValue>>(&request))
+        co_return std::move(*answer);
+    const JSONValue &id = std::get<Request>(request).id;
+    const QString &method = std::get<Request>(request).method;
     const JSONValue params = message["params"].value_or(JSONValue(JSONValue::Object{}));
     const MCPServer server(data);
-    if (*method == u"initialize")
-        co_return success(*id, server.initializeResult(params));
-    if (*method == u"ping")
-        co_return success(*id, JSONValue(JSONValue::Object{}));
-    if (*method == u"tools/list")
-        co_return success(*id, server.toolList());
-    if (*method == u"tools/call")
-        co_return co_await callTool(data, *id, params);
-    co_return failure(*id, methodNotFound, QStringLiteral("Method not found: ") + *method);
+    if (method == u"initialize")
+        co_return success(id, server.initializeResult(params));
+    if (method == u"ping")
+        co_return success(id, JSONValue(JSONValue::Object{}));
+    if (method == u"tools/list")
+        co_return success(id, server.toolList());
+    if (method == u"tools/call")
+        co_return co_await callTool(data, id, params);
+    co_return failure(id, methodNotFound, QStringLiteral("Method not found: ") + method);
 }
 
 QCoro::Task<JSONValue> MCPServer::callTool(std::shared_ptr<const Data> data, JSONValue id, JSONValue params) {

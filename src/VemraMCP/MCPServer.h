@@ -82,8 +82,16 @@ public:
     static std::optional<JSONValue> read(QByteArrayView message);
     // The answer to bytes that read() refused.
     static JSONValue parseErrorAnswer();
+    // The most bytes a batch's answer grows to by running its requests: once
+    // the answers written so far pass it, each request left gets the
+    // answerTooLarge error instead of being run (answers that are errors
+    // anyway are given as ever). The answers that fit are kept whole.
+    static constexpr qsizetype maxBatchAnswerBytes = 16 * 1024 * 1024;
     // The answer to one read message or batch (an array of answers), nothing
-    // when none is due. Runs the tool handlers, on the caller's thread.
+    // when none is due. Runs the tool handlers, on the caller's thread. A
+    // batch's elements run one after the other, and between two of them the
+    // thread's event loop turns once; each answer in a batch's array is given
+    // written, as its JSON text.
     QCoro::Task<std::optional<JSONValue>> answer(JSONValue message) const;
     // One parsed message (not a batch): its answer object, or nothing.
     QCoro::Task<std::optional<JSONValue>> handle(JSONValue message) const;
@@ -105,6 +113,7 @@ public:
         invalidRequest = -32600,
         methodNotFound = -32601,
         invalidParams = -32602,
+        answerTooLarge = -32000,   // "Batch answer too large: request not run"
     };
 
 private:

@@ -9,6 +9,8 @@
 // line is read as JSON and each answer encoded in a small pool of threads
 // (pool(), two threads for the whole process), so a large message never holds
 // up that thread; only the dispatch, and with it the tool handlers, runs there.
+// A batch is dispatched one element per turn of that thread's event loop, and
+// its answer stops growing past 16 MiB (MCPServer::maxBatchAnswerBytes).
 // The lines of one connection are read one after the other and dispatched in
 // the order they came; the next one is read while the tools work on the last.
 // While the lines waiting to be read pass 16 MiB the connection is not read

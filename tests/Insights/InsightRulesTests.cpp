@@ -88,6 +88,14 @@ TEST(InsightsEngine, StaleDataFollowsTheAgeOfTheLastRefresh) {
     }
 }
 
+TEST(InsightsEngine, NeverFetchedCountsOneKeywordInTheSingular) {
+    AppFacts facts = appWith({tracked("a", 1)});
+    facts.lastRefreshAt.reset();
+    const QList<Insight> never = InsightsEngine::insights(facts, now);
+    ASSERT_EQ(never.size(), 1);
+    EXPECT_EQ(never[0].detail, "1 keyword is tracked but no ranking has arrived. A refresh fills in the positions.");
+}
+
 TEST(InsightsEngine, WithoutTrackedKeywordsEachStorefrontIsAMarketGap) {
     const AppFacts facts{"Lumen", nullopt, {"us", "de"}, {}, {}, nullopt};
     const QList<Insight> insights = InsightsEngine::insights(facts, now);

@@ -115,7 +115,7 @@ TEST(MetadataAudit, BlanksInTheKeywordField) {
               (QList<Finding>{{Finding::Kind::waste, Finding::Field::keywords,
                                Finding::Severity::waste, "2 characters go to spaces.", detail, {}, 2}}));
     EXPECT_EQ(MetadataAudit::wasteFindings({"", "", "photo editor"}).value(0).title,
-              "1 characters go to spaces.");
+              "1 character goes to spaces.");
     EXPECT_EQ(MetadataAudit::wasteFindings({"", "", QString::fromUtf8("a \u0301b,c d")}).value(0).characters, 1);
     // Nothing but separators: no keywords, so not even the blanks count.
     EXPECT_TRUE(MetadataAudit::wasteFindings({"", "", " , ,  ,"}).isEmpty());

@@ -1,6 +1,9 @@
 #include "StubTools.h"
 #include "support/RunTask.h"
 
+#include <QCoreApplication>
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 using namespace VemraMCPTest;
@@ -189,4 +192,85 @@ TEST(MCPServer, MessagesThatAreNotUTF8OrHoldTooManyValuesGetTheParseError) {
     };
     EXPECT_EQ(respond(server, ping(MCPServer::maxMessageValues - 4)), QByteArray(R"({"id":1,"jsonrpc":"2.0","result":{}})"));
     EXPECT_EQ(respond(server, ping(MCPServer::maxMessageValues - 3)), parseError);
+}
+
+TEST(MCPServer, TheEventLoopTurnsBetweenTheElementsOfABatch) {
+    // Each call leaves an event and a timer behind; both are served before the
+    // next element runs.
+    auto log = std::make_shared<QStringList>();
+    std::vector<MCPTool> tools;
+    tools.push_back({"note", "Note", "Notes its call.", JSONValue::object({{"type", "object"}}), true,
+                     [log](JSONValue arguments) -> QCoro::Task<JSONValue> {
+                         const QString name = arguments["name"]->stringValue().value_or(QString());
+                         log->append("call " + name);
+                         QMetaObject::invokeMethod(
+                             QCoreApplication::instance(), [log, name] { log->append("event after " + name); },
+                             Qt::QueuedConnection);
+                         auto *timer = new QTimer;
+                         timer->setSingleShot(true);
+                         QObject::connect(timer, &QTimer::timeout, [log, name, timer] {
+                             log->append("timer after " + name);
+                             timer->deleteLater();
+                         });
+                         timer->start(0);
+                         co_return JSONValue::object({});
+                     }});
+    const MCPServer server("vemra", "1", "", std::move(tools));
+    const QByteArray note = R"({"id":1,"method":"tools/call","params":{"name":"note","arguments":{"name":"%1"}}})";
+    const auto answer = respond(server, "[" + QByteArray(note).replace("%1", "a") + R"(,{"method":"ping"},)" +
+                                            QByteArray(note).replace("%1", "b") + "," +
+                                            QByteArray(note).replace("%1", "c") + "]");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(JSONValue::parse(*answer)->asArray()->size(), 3u);
+    ASSERT_TRUE(TestSupport::spinUntil([&] { return log->size() == 9; }));
+    EXPECT_EQ(log->join(", ").toStdString(), "call a, event after a, timer after a, call b, event after b, "
+                                             "timer after b, call c, event after c, timer after c");
+}
+
+TEST(MCPServer, ABatchAnswerStopsGrowingPast16MiBAndRunsNothingMore) {
+    int runs = 0;
+    std::vector<MCPTool> tools = stubTools();
+    for (MCPTool &tool : tools) {
+        if (tool.name == u"big")
+            tool.handler = [&runs, big = tool.handler](JSONValue arguments) {
+                ++runs;
+                return big(std::move(arguments));
+            };
+    }
+    const MCPServer server("vemra", "1", "", std::move(tools));
+    const auto big = [](int id) {
+        return R"({"id":)" + QByteArray::number(id) +
+               R"(,"method":"tools/call","params":{"name":"big","arguments":{"bytes":1000000}}})";
+    };
+    const QByteArray alone = *respond(server, big(0));   // the call on its own
+    runs = 0;
+    const auto answered = [&](int id) { return R"({"id":)" + QByteArray::number(id) + alone.mid(alone.indexOf(',')); };
+    const auto refused = [](const QByteArray &id) {
+        return R"({"error":{"code":-32000,"message":"Batch answer too large: request not run"},"id":)" + id +
+               R"(,"jsonrpc":"2.0"})";
+    };
+
+    // Answers of some 1,000,090 bytes: sixteen stay under 16 MiB, the
+    // seventeenth takes the batch's answer past it, and the requests after it
+    // are refused unrun. What is not a request is answered as ever (the
+    // notification not at all).
+    QByteArray batch = "[";
+    QByteArray expected = "[";
+    for (int id = 1; id <= 19; ++id) {
+        batch += big(id) + ",";
+        expected += (id > 1 ? "," : "") + (id <= 17 ? answered(id) : refused(QByteArray::number(id)));
+    }
+    batch += R"({"method":"notifications/progress"},{"id":"x"},{"id":"p","method":"ping"}])";
+    expected += R"(,{"error":{"code":-32600,"message":"Invalid request"},"id":"x","jsonrpc":"2.0"},)" + refused(R"("p")") +
+                "]";
+    const qsizetype cap = 16 * 1024 * 1024;
+    const qsizetype results = expected.indexOf(R"({"error")") - 1;   // "[" and the seventeen answers
+    ASSERT_LE(results - answered(17).size() - 1, cap);
+    ASSERT_GT(results, cap);
+
+    const auto answer = respond(server, batch);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(runs, 17);
+    EXPECT_TRUE(answer->left(results) == expected.left(results));
+    EXPECT_EQ(answer->mid(results).toStdString(), expected.mid(results).toStdString());
 }

@@ -8,6 +8,7 @@
 // ("analyticsClientID"), starts usage sessions and flushes when the
 // application quits. Main thread only.
 #include "Vemra/Analytics/AnalyticsEventName.h"
+#include "Vemra/Analytics/KeywordsAddedEvent.h"
 
 #include "Analytics/AnalyticsEvent.h"
 #include "Analytics/GA4Client.h"
@@ -63,6 +64,7 @@ public:
     void setEnabled(bool enabled);
     // Hands one event to the queue; returns at once.
     void track(AnalyticsEventName name, const Analytics::AnalyticsParams &params = {});
+    void track(const UsageEvent &event) { track(event.name, event.params); }
 
     bool didStart() const { return m_didStart; }
     bool isConfigured() const { return m_isConfigured; }

@@ -9,9 +9,12 @@
 #include "Vemra/Metrics/MetricsService.h"
 #include "Vemra/Store/ModelContainer.h"
 #include "Vemra/Store/ModelContext.h"
+#include "Vemra/Tracking/KeywordTracker.h"
 #include "Vemra/Tracking/TrackingRunner.h"
 
 #include <QSet>
+
+#include <numeric>
 
 namespace Vemra {
 
@@ -75,69 +78,67 @@ QCoro::Task<JSONValue> AssistantTools::trackKeywords(JSONValue arguments) const 
     const Storefront market = resolveMarket(arguments, app).value_or(app.primaryStorefront());
     const QStringList requested = terms(arguments);
 
-    const QSet<QString> tracked = [&] {
-        auto terms = app.trackedTerms(context(), market.code());
-        if (!terms.ok())
-            throw StoreFailure(terms.error());
-        return *terms;
-    }();
-    JSONValue::Array alreadyTracked;
-    QStringList newTerms;
-    for (const QString &term : requested) {
-        if (tracked.contains(term))
-            alreadyTracked.emplace_back(term);
-        else
-            newTerms.append(term);
-    }
-
-    // One unit of work: when an insert or the save fails, none of the new
+    // Whether the new keywords' check has to wait behind a running refresh.
+    const bool wasRefreshing = runner->isRefreshing();
+    // One unit of work: when a read or the save fails, none of the new
     // keywords stays behind and the call fails.
-    std::vector<Keyword> created;
-    auto writer = context().writer();
-    for (const QString &term : newTerms) {
-        Keyword keyword(term, market.code(), clock->now(), false);
-        keyword.appID = app.persistentID;
-        if (!writer.insert(keyword))
-            break;
-        created.push_back(std::move(keyword));
-    }
-    if (!writer.save())
-        throw StoreFailure(writer.error());
+    const TrackOutcome outcome = KeywordTracker(context(), *runner, analytics, clock)
+                                     .track(app.persistentID, requested, QStringList{market.code()},
+                                            KeywordsAddedSource::assistant);
+    if (!outcome.stored())
+        throw StoreFailure(outcome.error);
 
-    if (!created.empty() && analytics)
-        analytics->track(AnalyticsEventName::keywordsAdded,
-                         {{QStringLiteral("count"), qint64(created.size())}, {QStringLiteral("source"), "assistant"}});
-
+    JSONValue::Array alreadyTracked;
+    for (const QString &term : outcome.alreadyTrackedTerms())
+        alreadyTracked.emplace_back(term);
     JSONValue::Object result{{"app", appRef(app)},
                              {"market", market.code()},
                              {"already_tracked", JSONValue(std::move(alreadyTracked))}};
-    if (created.empty()) {
+    if (outcome.created.empty()) {
         result.emplace("added", JSONValue(JSONValue::Array{}));
         co_return JSONValue(std::move(result));
     }
 
-    const bool wasRefreshing = runner->isRefreshing();
-    QList<PersistentID> ids;
-    for (const Keyword &keyword : created)
-        ids.append(keyword.persistentID);
     // Named, not a temporary of the co_await expression (GCC destroys such a
     // temporary twice).
-    std::function<QCoro::Task<void>()> work = [runner = runner, ids]() -> QCoro::Task<void> {
-        co_await runner->refresh(ids, false);
+    std::function<QCoro::Task<void>()> work = [check = outcome.firstCheck]() -> QCoro::Task<void> {
+        if (check)
+            co_await *check;
     };
     const bool inTime = co_await finishesWithin(clock, waitSeconds, std::move(work));
 
     // Read again: a check that ended meanwhile shows its position, time and
-    // metrics; a keyword deleted meanwhile is left out.
+    // metrics; a keyword deleted meanwhile is left out. The keywords are stored
+    // whatever this read says: when it fails, the answer shows them as they
+    // were saved, and a warning says why no position is there.
+    std::optional<StoreError> unreadable;
     std::vector<Keyword> current;
-    for (const Keyword &keyword : created) {
+    for (const Keyword &keyword : outcome.created) {
         auto row = context().fetch<Keyword>(keyword.persistentID);
-        if (!row.ok())
-            throw StoreFailure(row.error());
+        if (!row.ok()) {
+            unreadable = row.error();
+            break;
+        }
         if (*row)
             current.push_back(std::move(**row));
     }
-    result.emplace("added", JSONValue(keywordsJSON(current)));
+    JSONValue added;
+    if (!unreadable) {
+        try {
+            added = JSONValue(keywordsJSON(current));
+        } catch (const StoreFailure &failure) {
+            unreadable = failure.error();
+        }
+    }
+    if (unreadable) {
+        std::vector<size_t> order(outcome.created.size());
+        std::iota(order.begin(), order.end(), size_t(0));
+        added = keywordList(outcome.created, std::vector<CheckSummary>(outcome.created.size()), order);
+        result.emplace("warning", QStringLiteral("Vemra saved the new keywords but could not read them back (%1). "
+                                                 "Read their positions with get_rankings in a minute.")
+                                      .arg(unreadable->localizedDescription()));
+    }
+    result.emplace("added", std::move(added));
     if (!inTime || wasRefreshing)
         result.emplace("status", "Vemra is still checking the new keywords; read them with get_rankings in a minute.");
     co_return JSONValue(std::move(result));

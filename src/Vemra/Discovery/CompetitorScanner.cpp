@@ -368,10 +368,14 @@ bool CompetitorScanner::save(StoreWriter &writer) {
         return true;
     if (writer.save())
         return true;
-    qCCritical(Platform::Log::competitors()).noquote()
-        << QStringLiteral("Competitor scan could not be saved: %1").arg(writer.error().localizedDescription());
-    setLastError(saveFailedText());
+    saveFailed(writer.error());
     return false;
+}
+
+void CompetitorScanner::saveFailed(const StoreError &error) {
+    qCCritical(Platform::Log::competitors()).noquote()
+        << QStringLiteral("Competitor scan could not be saved: %1").arg(error.localizedDescription());
+    setLastError(saveFailedText());
 }
 
 bool CompetitorScanner::research(const QString &term, const TrackedApp &app, const QString &market) {
@@ -408,40 +412,15 @@ bool CompetitorScanner::research(const QString &term, const TrackedApp &app, con
     return *created > 0;
 }
 
-std::vector<Keyword> CompetitorScanner::track(const QString &term, const TrackedApp &app, const QString &market) {
-    const QString normalTerm = normal(term);
-    if (normalTerm.isEmpty())
-        return {};
-    const QString code = Platform::Text::lowercasedFull(market);
-    const auto row = m_context.fetch<TrackedApp>(app.persistentID);
-    if (!row.ok()) {
-        readFailed(row.error());
-        return {};
-    }
-    if (!*row)
-        return {};
-    const auto tracked = (*row)->trackedTerms(m_context, code);
-    if (!tracked.ok()) {
-        readFailed(tracked.error());
-        return {};
-    }
-    const auto suggestions = m_context.suggestions(app.persistentID, code);
-    if (!suggestions.ok()) {
-        readFailed(suggestions.error());
-        return {};
-    }
-    if (tracked->contains(normalTerm))
-        return {};
-    StoreWriter writer = m_context.writer();
-    for (const KeywordSuggestion &suggestion : *suggestions)
-        if (suggestion.term == normalTerm)
-            (void)writer.remove(suggestion);   // a failed write fails the save below
-    Keyword keyword(normalTerm, code, m_clock->now(), false);
-    keyword.appID = app.persistentID;
-    (void)writer.insert(keyword);
-    if (!save(writer))
-        return {};
-    return {keyword};
+TrackOutcome CompetitorScanner::track(const QString &term, const TrackedApp &app, const QString &market) {
+    TrackOutcome outcome = KeywordTracker(m_context, m_firstCheck, m_analytics, m_clock)
+                               .track(app.persistentID, QStringList{term}, QStringList{market},
+                                      KeywordsAddedSource::competitors);
+    if (outcome.failure == TrackOutcome::Failure::read)
+        readFailed(outcome.error);
+    else if (outcome.failure == TrackOutcome::Failure::save)
+        saveFailed(outcome.error);
+    return outcome;
 }
 
 } // namespace Vemra

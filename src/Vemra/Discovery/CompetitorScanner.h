@@ -11,7 +11,7 @@
 // ranking cache. The scan writes no position of the user's app.
 //
 // Besides the scan: research (keep a term as a suggestion from a competitor
-// title) and track (turn a term into a tracked keyword).
+// title) and track (start tracking a term, through KeywordTracker).
 //
 // Observed properties (a signal each, emitted only on change; the per-result
 // step of completed() always emits). Views read them and never receive errors:
@@ -27,6 +27,7 @@
 #include "Platform/Clock.h"
 #include "Vemra/Store/Keyword.h"
 #include "Vemra/Store/TrackedApp.h"
+#include "Vemra/Tracking/KeywordTracker.h"
 
 #include <QObject>
 #include <QSet>
@@ -64,6 +65,10 @@ public:
     // Set once by the application after construction.
     void setAnalytics(AnalyticsService *analytics) { m_analytics = analytics; }
     void setRankingCache(RankingCache *cache) { m_rankingCache = cache; }
+    // How a tracked term gets its first rank check (the application: the
+    // tracking runner's); without it none is started.
+    void setFirstCheck(KeywordTracker::FirstCheck firstCheck) { m_firstCheck = std::move(firstCheck); }
+    const KeywordTracker::FirstCheck &firstCheck() const { return m_firstCheck; }
     AnalyticsService *analytics() const { return m_analytics; }
     RankingCache *rankingCache() const { return m_rankingCache; }
     const std::shared_ptr<AppStoreClient::AppStoreSearching> &appStore() const { return m_appStore; }
@@ -91,10 +96,12 @@ public:
     // suggestion was stored; false for a blank or tracked term, an existing row
     // or a failed save (then lastError says so).
     bool research(const QString &term, const TrackedApp &app, const QString &market);
-    // Tracks the term in the storefront (deleting the app's suggestions of
-    // exactly that term there) and saves. The keyword created; none for a blank
-    // or tracked term or a failed save.
-    std::vector<Keyword> track(const QString &term, const TrackedApp &app, const QString &market);
+    // Tracks the term in the storefront (KeywordTracker: the app's open
+    // suggestions of exactly that term there go), saves, sends
+    // "keywords_added" (source "competitors") and starts the new keyword's
+    // first check. Nothing is created for a blank or tracked term; a failed
+    // read or save stores nothing and lastError says so.
+    TrackOutcome track(const QString &term, const TrackedApp &app, const QString &market);
 
     // ---- term choice -----------------------------------------------------------------------
     // At most 30 distinct normalised terms: the first 20 competitor listing
@@ -151,6 +158,7 @@ private:
     void apply(const std::optional<AppStoreClient::SearchRanking> &ranking, PersistentID appID);
     void finish();
     bool save(StoreWriter &writer);
+    void saveFailed(const StoreError &error);
 
     void setActiveAppID(std::optional<PersistentID> value);
     void setCompleted(int value, bool always = false);
@@ -163,6 +171,7 @@ private:
     std::shared_ptr<Platform::Clock> m_clock;
     AnalyticsService *m_analytics = nullptr;
     RankingCache *m_rankingCache = nullptr;
+    KeywordTracker::FirstCheck m_firstCheck;
 
     std::optional<PersistentID> m_activeAppID;
     int m_completed = 0;

@@ -1,6 +1,7 @@
 #include "Vemra/Discovery/DiscoveryRun.h"
 
 #include "Platform/Log.h"
+#include "Platform/Text.h"
 #include "Vemra/Discovery/KeywordText.h"
 #include "Vemra/Discovery/SuggestionStore.h"
 #include "Vemra/Tracking/TopAppsWriter.h"
@@ -99,36 +100,51 @@ KeywordDiscovery::AppDiscoveryHooks DiscoveryRun::makeAppHooks(PersistentID appI
         }
         return std::move(*competitors);
     };
-    // Keeps a snapshot; the final list also retires what it no longer holds.
-    // The storefront counts as unfinished from the first snapshot stored until
-    // the final list is.
-    const auto sync = [this, appID, state](const QList<KeywordCandidate> &candidates, bool final) {
+    // Keeps a snapshot (interim or final) without retiring anything: rows only
+    // come and change while the run goes on. The storefront counts as
+    // unfinished from the first rows stored until the run has retired.
+    const auto keep = [this, appID, state](const QList<KeywordCandidate> &candidates) {
         const auto app = liveApp(appID, *state);
         if (!app)
             return;
         StoreWriter writer = m_context.writer();
-        const auto synced = SuggestionStore::sync(candidates, *app, state->storefrontCode, final, m_context, writer,
+        const auto synced = SuggestionStore::sync(candidates, *app, state->storefrontCode, false, m_context, writer,
                                                   m_clock->now());
         if (!synced.ok() && !writer.failed()) {
             readFailed(synced.error(), *state);
             return;
         }
-        if (!final && m_unfinished && writer.hasChanges())
+        if (m_unfinished && writer.hasChanges())
             m_unfinished->begin(app->adamID, state->storefrontCode);
-        if (save(writer, *state) && final && m_unfinished)
-            m_unfinished->finish(app->adamID, state->storefrontCode);
+        save(writer, *state);
     };
-    hooks.interim = [this, state, sync](const QList<KeywordCandidate> &candidates) {
+    hooks.interim = [this, state, keep](const QList<KeywordCandidate> &candidates) {
         if (state->finalDelivered || state->generation != m_generation)
             return;   // late: the final list (or a later request) has the say
-        sync(candidates, false);
+        keep(candidates);
     };
-    hooks.discovered = [state, sync](const QList<KeywordCandidate> &candidates) {
+    hooks.discovered = [state, keep](const QList<KeywordCandidate> &candidates) {
         state->finalDelivered = true;
-        sync(candidates, true);
+        keep(candidates);
     };
     hooks.expanded = [this, appID, state](const QList<KeywordCandidate> &candidates) {
         return mergeCandidates(appID, *state, candidates, std::nullopt);
+    };
+    // The whole list is in: what neither the final list nor the expansion holds retires.
+    hooks.completed = [this, appID, state](const QList<KeywordCandidate> &discovered,
+                                           const QList<KeywordCandidate> &expanded) {
+        const auto app = liveApp(appID, *state);
+        if (!app)
+            return;
+        StoreWriter writer = m_context.writer();
+        const auto retired =
+            SuggestionStore::retire({discovered, expanded}, *app, state->storefrontCode, m_context, writer);
+        if (!retired.ok() && !writer.failed()) {
+            readFailed(retired.error(), *state);
+            return;
+        }
+        if (save(writer, *state) && m_unfinished)
+            m_unfinished->finish(app->adamID, state->storefrontCode);
     };
     return hooks;
 }
@@ -173,8 +189,18 @@ KeywordDiscovery::SeedSearchHooks DiscoveryRun::seedHooks(const QString &seed, P
 KeywordDiscovery::SeedSearchHooks DiscoveryRun::makeSeedHooks(const QString &seed, PersistentID appID,
                                                               std::shared_ptr<RequestState> state) {
     KeywordDiscovery::SeedSearchHooks hooks;
-    hooks.expanded = [this, appID, state](const QList<KeywordCandidate> &candidates) {
-        return mergeCandidates(appID, *state, candidates, QString::fromLatin1(SuggestionStore::searchSource));
+    // The searched term itself is the user's and is marked so (merged first, so
+    // that an offered variant of it lands on the searched row); the rest is
+    // what autocomplete offers around it, merged like any discovered term.
+    hooks.expanded = [this, appID, state, seed](const QList<KeywordCandidate> &candidates) {
+        QList<KeywordCandidate> searched;
+        QList<KeywordCandidate> offered;
+        for (const KeywordCandidate &candidate : candidates)
+            (Platform::Text::canonicallyEqual(candidate.term, seed) ? searched : offered).append(candidate);
+        int created = 0;
+        if (!searched.isEmpty())
+            created += mergeCandidates(appID, *state, searched, QString::fromLatin1(SuggestionStore::searchSource));
+        return created + mergeCandidates(appID, *state, offered, std::nullopt);
     };
     hooks.storedTopAppTitles = [this, appID, state](const QString &term) -> std::optional<QStringList> {
         if (!liveApp(appID, *state))

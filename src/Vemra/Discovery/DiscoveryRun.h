@@ -4,12 +4,16 @@
 // discovery pipeline (KeywordDiscovery::DiscoveryPipeline); this class fills
 // the pipeline's hooks from the store:
 //  - app discovery: the app's competitors as stored; each interim snapshot of
-//    the discoverer synced without retiring; the final list synced with
-//    retiring; the expansion merged;
-//  - seed search: the expansion merged as "search"; the seed's stored top-app
-//    list (however old) or the search page fetched and stored; the phrases of
-//    the top apps' names merged; the seed paired with the app's own words and
-//    merged as "combination".
+//    the discoverer and its final list synced without retiring; the
+//    expansion merged; then, with the whole list known, one retiring pass over
+//    what neither the final list nor the expansion holds. Rows thus only come
+//    and change while the run goes on, and a run that is cancelled, fails or
+//    is cut short retires nothing;
+//  - seed search: the searched term itself merged as "search" (the user's);
+//    the rest of the expansion merged like any discovered term; the seed's
+//    stored top-app list (however old) or the search page fetched and stored;
+//    the phrases of the top apps' names merged; the seed paired with the app's
+//    own words and merged as "combination".
 //
 // Every hook fetches the app again by its id (the pipeline waited for the App
 // Store before calling it) and writes nothing when the app is gone. Each hook
@@ -19,11 +23,11 @@
 // "nothing new").
 //
 // An app discovery marks its storefront unfinished (UnfinishedDiscoveries,
-// when given) before its first interim snapshot is stored, and clears the mark
-// once its final list is stored: a discovery that ends early leaves the mark.
-// Interim snapshots that arrive after the final list of their request (or
-// belong to an earlier request) are dropped, so they never bring back rows the
-// final sync retired or overwrite its scores.
+// when given) once it has stored its first rows, and clears the mark once it
+// has retired: a discovery that ends early leaves the mark. Interim snapshots
+// that arrive after the final list of their request (or belong to an earlier
+// request) are dropped, so they never overwrite the final list's scores or
+// bring back rows it no longer holds.
 //
 // Main thread only; the run must outlive its requests, and serves one request
 // at a time.

@@ -12,9 +12,11 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <algorithm>
+#include <exception>
 
 namespace Vemra {
 
@@ -227,9 +229,27 @@ QCoro::Task<void> DiscoveryService::perform(DiscoveryRequest request, Cancellati
     if (!request.seed && !request.force && !needsDiscovery(app, request.storefrontCode))
         co_return;
 
+    // However the request ends, the service is idle after it: also when an
+    // exception escapes it (the queue logs that one and goes on).
+    std::exception_ptr escaped;
+    try {
+        co_await runRequest(request, app, *storefront, token);
+    } catch (...) {
+        escaped = std::current_exception();
+    }
+    if (!*alive)
+        co_return;
+    resetActive();
+    if (escaped)
+        std::rethrow_exception(escaped);
+}
+
+QCoro::Task<void> DiscoveryService::runRequest(DiscoveryRequest request, TrackedApp app,
+                                               AppStoreClient::Storefront storefront, CancellationToken token) {
+    auto alive = m_alive;
     const PersistentID appID = app.persistentID;
     setActiveAppID(appID);
-    setActiveStorefrontCode(storefront->code());
+    setActiveStorefrontCode(storefront.code());
     setActiveSeed(request.seed);
     setCompletedRequests(0);
     setTotalRequests(0);
@@ -243,19 +263,18 @@ QCoro::Task<void> DiscoveryService::perform(DiscoveryRequest request, Cancellati
     };
     if (request.seed) {
         const DiscoveryRun::Outcome outcome =
-            co_await seedSearchWithin(*request.seed, appID, *storefront, std::move(onProgress), token);
+            co_await seedSearchWithin(*request.seed, appID, storefront, std::move(onProgress), token);
         if (!*alive)
             co_return;
-        finish(outcome, *storefront, appID, QStringLiteral("search"), token);
+        finish(outcome, storefront, appID, QStringLiteral("search"), token);
     } else {
         const std::shared_ptr<DiscoveryRun> run = m_run;
         const DiscoveryRun::Outcome outcome =
-            co_await run->runApp(appID, *storefront, expansionBudget, std::move(onProgress), token);
+            co_await run->runApp(appID, storefront, expansionBudget, std::move(onProgress), token);
         if (!*alive)
             co_return;
-        finish(outcome, *storefront, appID, QStringLiteral("app"), token);
+        finish(outcome, storefront, appID, QStringLiteral("app"), token);
     }
-    resetActive();
 }
 
 QCoro::Task<DiscoveryRun::Outcome> DiscoveryService::seedSearchWithin(QString seed, PersistentID appID,
@@ -264,11 +283,11 @@ QCoro::Task<DiscoveryRun::Outcome> DiscoveryService::seedSearchWithin(QString se
                                                                       CancellationToken token) {
     auto race = std::make_shared<SeedRace>();
     raceTimer(m_clock, seedSearchSeconds, race);
+    const auto stopTimer = qScopeGuard([race] { race->timerStop.cancel(); });
     const std::shared_ptr<DiscoveryRun> run = m_interactiveRun;
     const CancellationToken cutOff = race->cutOff.token();
     DiscoveryRun::Outcome outcome =
         co_await run->runSeed(std::move(seed), appID, storefront, std::move(onProgress), token, cutOff);
-    race->timerStop.cancel();
     if (race->timedOut)
         outcome = DiscoveryRun::Outcome{0, 0, 0, 0, slowAppStoreText()};
     co_return outcome;
@@ -316,10 +335,14 @@ void DiscoveryService::resetActive() {
 bool DiscoveryService::save(StoreWriter &writer) {
     if (writer.save())
         return true;
-    qCCritical(Platform::Log::discovery()).noquote()
-        << QStringLiteral("Suggestions could not be saved: %1").arg(writer.error().localizedDescription());
-    setLastError(DiscoveryRun::saveFailedText());
+    saveFailed(writer.error());
     return false;
+}
+
+void DiscoveryService::saveFailed(const StoreError &error) {
+    qCCritical(Platform::Log::discovery()).noquote()
+        << QStringLiteral("Suggestions could not be saved: %1").arg(error.localizedDescription());
+    setLastError(DiscoveryRun::saveFailedText());
 }
 
 std::optional<KeywordSuggestion> DiscoveryService::addTerm(const QString &term, const TrackedApp &app,
@@ -359,25 +382,20 @@ std::optional<KeywordSuggestion> DiscoveryService::recordTerm(const QString &ter
     return std::move(*suggestion);
 }
 
-std::vector<Keyword> DiscoveryService::track(const std::vector<KeywordSuggestion> &suggestions, const TrackedApp &app) {
-    if (suggestions.empty())
-        return {};
-    const auto row = m_context.fetch<TrackedApp>(app.persistentID);
-    if (!row.ok()) {
-        readFailed(row.error());
-        return {};
+TrackOutcome DiscoveryService::track(const std::vector<KeywordSuggestion> &suggestions, const TrackedApp &app,
+                                    KeywordsAddedSource source) {
+    std::vector<TermInMarket> terms;
+    terms.reserve(suggestions.size());
+    for (const KeywordSuggestion &suggestion : suggestions)
+        terms.push_back({suggestion.term, suggestion.storefrontCode});
+    TrackOutcome outcome =
+        KeywordTracker(m_context, m_firstCheck, m_analytics, m_clock).track(app.persistentID, terms, source);
+    if (outcome.failure == TrackOutcome::Failure::read) {
+        readFailed(outcome.error);
+    } else if (outcome.failure == TrackOutcome::Failure::save) {
+        saveFailed(outcome.error);
     }
-    if (!*row)
-        return {};
-    StoreWriter writer = m_context.writer();
-    auto created = SuggestionStore::promote(suggestions, **row, m_context, writer, m_clock->now());
-    if (!created.ok() && !writer.failed()) {
-        readFailed(created.error());
-        return {};
-    }
-    if (!save(writer))
-        return {};
-    return std::move(*created);
+    return outcome;
 }
 
 void DiscoveryService::dismiss(const KeywordSuggestion &suggestion) {

@@ -11,8 +11,8 @@
 //  - Shows what runs, how far it is, what it does and its last message as
 //    observed properties (a signal per property, emitted only on change);
 //    views redraw from them instead of receiving errors.
-//  - Records searched terms, dismisses suggestions and turns suggestions into
-//    tracked keywords (SuggestionStore).
+//  - Records searched terms, dismisses suggestions (SuggestionStore) and
+//    turns suggestions into tracked keywords (KeywordTracker).
 //  - After a discovery that found candidates, asks metrics to measure the 10
 //    best unmeasured suggestions of that storefront in the background, and
 //    sends "discovery_completed".
@@ -39,6 +39,7 @@
 #include "Vemra/Store/Keyword.h"
 #include "Vemra/Store/KeywordSuggestion.h"
 #include "Vemra/Store/TrackedApp.h"
+#include "Vemra/Tracking/KeywordTracker.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -82,6 +83,10 @@ public:
     // only for the life of the service.
     void setDefaults(Platform::UserDefaults *defaults);
     void setAnalytics(AnalyticsService *analytics) { m_analytics = analytics; }
+    // How tracked suggestions get their first rank check (the application:
+    // the tracking runner's); without it none is started.
+    void setFirstCheck(KeywordTracker::FirstCheck firstCheck) { m_firstCheck = std::move(firstCheck); }
+    const KeywordTracker::FirstCheck &firstCheck() const { return m_firstCheck; }
     MetricsService *metrics() const { return m_metrics; }
     AnalyticsService *analytics() const { return m_analytics; }
 
@@ -116,10 +121,13 @@ public:
     // The same without the usage event (onboarding).
     std::optional<KeywordSuggestion> addTermSilently(const QString &term, const TrackedApp &app,
                                                      const QString &storefrontCode);
-    // Turns the suggestions into tracked keywords of the app (a suggestion whose
-    // term is already tracked is only removed) and saves. The keywords created;
-    // none when the save failed (then lastError says so).
-    std::vector<Keyword> track(const std::vector<KeywordSuggestion> &suggestions, const TrackedApp &app);
+    // Tracks the suggestions' terms in their storefronts (KeywordTracker: a
+    // term already tracked creates nothing; either way its open suggestions
+    // go), saves, sends "keywords_added" with `source` and starts the first
+    // check of the new keywords. A failed read or save stores nothing and
+    // leaves its message in lastError.
+    TrackOutcome track(const std::vector<KeywordSuggestion> &suggestions, const TrackedApp &app,
+                       KeywordsAddedSource source);
     // Marks the suggestion dismissed, saves, sends "suggestion_dismissed".
     void dismiss(const KeywordSuggestion &suggestion);
 
@@ -171,6 +179,9 @@ private:
     std::optional<KeywordSuggestion> recordTerm(const QString &term, const TrackedApp &app,
                                                 const QString &storefrontCode, bool sendEvent);
     QCoro::Task<void> perform(DiscoveryRequest request, Platform::CancellationToken token);
+    // A request that passed perform's checks, from setting the active state to finish().
+    QCoro::Task<void> runRequest(DiscoveryRequest request, TrackedApp app, AppStoreClient::Storefront storefront,
+                                 Platform::CancellationToken token);
     QCoro::Task<DiscoveryRun::Outcome> seedSearchWithin(QString seed, PersistentID appID,
                                                         AppStoreClient::Storefront storefront,
                                                         DiscoveryRun::ProgressReport onProgress,
@@ -180,6 +191,7 @@ private:
                 PersistentID appID, const QString &kind, const Platform::CancellationToken &token);
     void resetActive();
     bool save(StoreWriter &writer);
+    void saveFailed(const StoreError &error);
     void readFailed(const StoreError &error);
 
     void setActiveAppID(std::optional<PersistentID> value);
@@ -200,6 +212,7 @@ private:
     std::shared_ptr<DiscoveryRun> m_interactiveRun;
     MetricsService *m_metrics = nullptr;
     AnalyticsService *m_analytics = nullptr;
+    KeywordTracker::FirstCheck m_firstCheck;
     DiscoveryQueue m_queue;
     std::shared_ptr<UnfinishedDiscoveries> m_unfinished;
 

@@ -96,6 +96,40 @@ std::optional<std::size_t> find(const WorkingSets &sets, const QString &term) {
     return std::nullopt;
 }
 
+// Walks the rows read from the store: dismissed ones stay, tracked ones go,
+// `refreshed` ones (termKey) stay, unmeasured ones go unless the user put them
+// there, the others become stale. Gives the rows deleted or newly flagged, or
+// nothing when the writer failed.
+std::optional<int> retireRows(WorkingSets &sets, const QSet<QString> &refreshed, StoreWriter &writer) {
+    int retired = 0;
+    for (std::size_t i = 0; i < sets.storedCount; ++i) {
+        KeywordSuggestion &row = sets.rows[i];
+        if (row.isDismissed)
+            continue;
+        if (sets.isTracked(row.term)) {
+            if (!writer.remove(row))
+                return std::nullopt;
+            ++retired;
+            continue;
+        }
+        if (refreshed.contains(termKey(row.term)))
+            continue;
+        if (!row.hasMeasurements() && !isUserEntered(row)) {
+            if (!writer.remove(row))
+                return std::nullopt;
+            ++retired;
+            continue;
+        }
+        if (!row.isStale) {
+            row.isStale = true;
+            if (!writer.update(row))
+                return std::nullopt;
+            ++retired;
+        }
+    }
+    return retired;
+}
+
 } // namespace
 
 bool isUserEntered(const KeywordSuggestion &suggestion) {
@@ -166,31 +200,32 @@ StoreResult<int> sync(const QList<KeywordCandidate> &candidates, const TrackedAp
             ++created;
         }
     }
-    if (!retireMissing)
-        return created;
-    for (std::size_t i = 0; i < sets.storedCount; ++i) {
-        KeywordSuggestion &row = sets.rows[i];
-        if (row.isDismissed)
-            continue;
-        if (sets.isTracked(row.term)) {
-            if (!writer.remove(row))
-                return writer.error();
-            continue;
-        }
-        if (refreshed.contains(termKey(row.term)))
-            continue;
-        if (!row.hasMeasurements() && !isUserEntered(row)) {
-            if (!writer.remove(row))
-                return writer.error();
-            continue;
-        }
-        if (!row.isStale) {
-            row.isStale = true;
-            if (!writer.update(row))
-                return writer.error();
+    if (retireMissing && !retireRows(sets, refreshed, writer))
+        return writer.error();
+    return created;
+}
+
+StoreResult<int> retire(const std::vector<QList<KeywordCandidate>> &found, const TrackedApp &app,
+                        const QString &storefrontCode, const ModelContext &context, StoreWriter &writer) {
+    auto built = workingSets(app, storefrontCode, context);
+    if (!built.ok())
+        return built.error();
+    WorkingSets &sets = *built;
+    // The rows each list refreshed when it was synced or merged: the one its
+    // exact term finds, else the one of its canonical form.
+    QSet<QString> refreshed;
+    for (const QList<KeywordCandidate> &candidates : found) {
+        for (const KeywordCandidate &candidate : KeywordDiscovery::CandidateDeduplicator::reduce(candidates)) {
+            if (sets.isTracked(candidate.term))
+                continue;
+            const auto at = find(sets, candidate.term);
+            refreshed.insert(termKey(at ? sets.rows[*at].term : candidate.term));
         }
     }
-    return created;
+    const auto retired = retireRows(sets, refreshed, writer);
+    if (!retired)
+        return writer.error();
+    return *retired;
 }
 
 StoreResult<KeywordSuggestion> upsertSearchedTerm(const QString &term, const TrackedApp &app,
@@ -220,25 +255,50 @@ StoreResult<KeywordSuggestion> upsertSearchedTerm(const QString &term, const Tra
     return row;
 }
 
-StoreResult<std::vector<Keyword>> promote(const std::vector<KeywordSuggestion> &suggestions, const TrackedApp &app,
-                                          const ModelContext &context, StoreWriter &writer, const QDateTime &now) {
-    std::vector<Keyword> created;
-    for (const KeywordSuggestion &suggestion : suggestions) {
-        // Read anew for each: keywords created earlier in this call count.
-        const auto tracked = app.trackedTerms(context, suggestion.storefrontCode);
+StoreResult<Promotion> promote(const std::vector<TermInMarket> &terms, const TrackedApp &app,
+                               const ModelContext &context, StoreWriter &writer, const QDateTime &now) {
+    struct Market {
+        QSet<QString> tracked;
+        std::vector<KeywordSuggestion> open;
+    };
+    // Read first: a failed read writes nothing.
+    QHash<QString, Market> markets;
+    for (const TermInMarket &asked : terms) {
+        const QString code = Platform::Text::lowercasedFull(asked.storefrontCode);
+        if (markets.contains(code))
+            continue;
+        auto tracked = app.trackedTerms(context, code);
         if (!tracked.ok())
             return tracked.error();
-        if (!tracked->contains(suggestion.term)) {
-            Keyword keyword(suggestion.term, suggestion.storefrontCode, now, false);
-            keyword.appID = app.persistentID;
-            if (!writer.insert(keyword))
-                return writer.error();
-            created.push_back(std::move(keyword));
-        }
-        if (!writer.remove(suggestion))
-            return writer.error();
+        auto rows = context.suggestions(app.persistentID, code);
+        if (!rows.ok())
+            return rows.error();
+        Market market{std::move(*tracked), {}};
+        for (KeywordSuggestion &row : *rows)
+            if (!row.isDismissed)
+                market.open.push_back(std::move(row));
+        markets.insert(code, std::move(market));
     }
-    return created;
+
+    Promotion result;
+    for (const TermInMarket &asked : terms) {
+        const QString code = Platform::Text::lowercasedFull(asked.storefrontCode);
+        Market &market = markets[code];
+        for (const KeywordSuggestion &row : market.open)
+            if (termKey(row.term) == termKey(asked.term) && !writer.remove(row))
+                return writer.error();
+        if (market.tracked.contains(asked.term)) {
+            result.alreadyTracked.push_back({asked.term, code});
+            continue;
+        }
+        Keyword keyword(asked.term, code, now, false);
+        keyword.appID = app.persistentID;
+        if (!writer.insert(keyword))
+            return writer.error();
+        market.tracked.insert(asked.term);
+        result.created.push_back(std::move(keyword));
+    }
+    return result;
 }
 
 } // namespace Vemra::SuggestionStore

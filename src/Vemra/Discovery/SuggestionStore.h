@@ -1,7 +1,8 @@
 #pragma once
 // The one writer of keyword suggestions: discovered candidates become stored
 // KeywordSuggestion rows of one app and one storefront, a term the user
-// searched for is recorded, and suggestions are promoted to tracked keywords.
+// searched for is recorded, and terms are promoted to tracked keywords (their
+// open suggestions go).
 //
 // Three promises the research views rely on:
 //  - merge and sync never add or refresh a suggestion for a term the app
@@ -24,6 +25,7 @@
 #include "Vemra/Store/ModelContext.h"
 #include "Vemra/Store/StoreResult.h"
 #include "Vemra/Store/TrackedApp.h"
+#include "Vemra/Tracking/TermInMarket.h"
 
 #include <QDateTime>
 #include <QList>
@@ -35,12 +37,16 @@
 namespace Vemra::SuggestionStore {
 
 // Source names beyond the candidate sources.
-inline constexpr const char *searchSource = "search";            // a term searched for, and its expansion
+inline constexpr const char *searchSource = "search";            // a term the user (or an assistant) searched for
 inline constexpr const char *combinationSource = "combination";   // a term of a seed search's combination step
 inline constexpr const char *researchSource = "research";         // a competitor's term the user sent to research
 
-// Whether the user put the row there (searched or typed the term, or sent it
+// Whether the user put the row there (typed or searched the term, or sent it
 // to research): such a row is never deleted by retiring, only flagged stale.
+// What autocomplete offers around a searched term is not the user's: it
+// carries neither name. (Stores written before that was so hold such offers
+// with "search" as well; nothing tells them apart from a typed term that
+// autocomplete also offered, so they are kept like typed terms.)
 bool isUserEntered(const KeywordSuggestion &suggestion);
 
 // Upsert that keeps the stronger of old and new: a matched row (exact term,
@@ -64,6 +70,14 @@ StoreResult<int> sync(const QList<KeywordDiscovery::KeywordCandidate> &candidate
                        const QString &storefrontCode, bool retireMissing, const ModelContext &context,
                        StoreWriter &writer, const QDateTime &now);
 
+// The retiring of a discovery whose candidates arrived in several lists (each
+// already synced or merged): the storefront's rows that none of the lists
+// matches, by exact term or else canonical form as sync matches them, are
+// retired as sync does with `retireMissing`. Gives the rows deleted or newly
+// flagged stale.
+StoreResult<int> retire(const std::vector<QList<KeywordDiscovery::KeywordCandidate>> &found, const TrackedApp &app,
+                        const QString &storefrontCode, const ModelContext &context, StoreWriter &writer);
+
 // The app's first suggestion of the normalised term in the storefront, no
 // longer dismissed or stale and with the source "search"; or a new one (score
 // 0, no rank, not brand-like). The term is not tested against tracked keywords.
@@ -71,11 +85,20 @@ StoreResult<KeywordSuggestion> upsertSearchedTerm(const QString &term, const Tra
                                                   const QString &storefrontCode, const ModelContext &context,
                                                   StoreWriter &writer, const QDateTime &now);
 
-// Each suggestion becomes a tracked keyword of the app in the suggestion's own
-// storefront (created at `now`, not paused) and is deleted; one whose term is
-// already tracked there (exact text, counting keywords created earlier in the
-// call) is only deleted. Gives the new keywords in creation order.
-StoreResult<std::vector<Keyword>> promote(const std::vector<KeywordSuggestion> &suggestions, const TrackedApp &app,
-                                          const ModelContext &context, StoreWriter &writer, const QDateTime &now);
+// What promote did, in the order asked.
+struct Promotion {
+    std::vector<Keyword> created;
+    std::vector<TermInMarket> alreadyTracked;
+};
+
+// Each term becomes a tracked keyword of the app in its storefront (created at
+// `now`, not paused) unless the app tracks it there already (exact text,
+// counting keywords created earlier in the call). Either way the app's open
+// (not dismissed) suggestions of exactly that term in that storefront are
+// deleted: a tracked term is not also an open suggestion. A dismissed one
+// stays dismissed. Terms are taken as given (normalised, each pair once); every
+// read comes before the first write. KeywordTracker is the one caller.
+StoreResult<Promotion> promote(const std::vector<TermInMarket> &terms, const TrackedApp &app,
+                               const ModelContext &context, StoreWriter &writer, const QDateTime &now);
 
 } // namespace Vemra::SuggestionStore

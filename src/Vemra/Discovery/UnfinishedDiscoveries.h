@@ -1,9 +1,9 @@
 #pragma once
 // The storefronts of an app whose last app discovery stored part of what it
-// found and then ended without its final list (every request failed, the
-// lookup failed, it was cancelled or the process stopped). Such a storefront
-// looks freshly discovered by the dates of its suggestions, yet still needs a
-// discovery: DiscoveryService::needsDiscovery asks here first.
+// found and then ended before retiring what it no longer finds (every request
+// failed, the lookup failed, it was cancelled or the process stopped). Such a
+// storefront looks freshly discovered by the dates of its suggestions, yet
+// still needs a discovery: DiscoveryService::needsDiscovery asks here first.
 //
 // Kept in memory and, when given user defaults, under "discoveriesUnfinished"
 // (a list of "<App Store id>/<storefront code>"), so a restart still retries.
@@ -24,7 +24,7 @@ public:
 
     // A discovery of the app's storefront stored its first rows.
     void begin(qint64 adamID, const QString &storefrontCode);
-    // A discovery of the app's storefront stored its final list.
+    // A discovery of the app's storefront stored its whole list and retired the rest.
     void finish(qint64 adamID, const QString &storefrontCode);
     bool contains(qint64 adamID, const QString &storefrontCode) const;
 

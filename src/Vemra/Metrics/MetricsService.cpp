@@ -263,7 +263,8 @@ QCoro::Task<void> MetricsService::analyzeUnmeasured(PersistentID appID,
     }
     std::vector<KeywordSuggestion> candidates;
     for (KeywordSuggestion &suggestion : *suggestions) {
-        if (suggestion.isDismissed || suggestion.positionCheckedAt)
+        // A stale suggestion is one discovery no longer finds: not worth a request.
+        if (suggestion.isDismissed || suggestion.isStale || suggestion.positionCheckedAt)
             continue;
         if (storefront && suggestion.storefrontCode != storefront->code())
             continue;

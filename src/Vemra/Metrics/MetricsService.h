@@ -64,8 +64,9 @@ public:
     // One user analysis of these suggestions (none: nothing happens).
     QCoro::Task<void> measure(QList<PersistentID> suggestionIDs, PersistentID appID,
                               Platform::CancellationToken token = {});
-    // The `limit` best-scored suggestions never analysed and not dismissed, of the
-    // storefront when given, as one analysis.
+    // The `limit` best-scored suggestions never analysed, neither dismissed nor
+    // flagged stale (no longer found by discovery), of the storefront when
+    // given, as one analysis.
     QCoro::Task<void> analyzeUnmeasured(PersistentID appID, std::optional<AppStoreClient::Storefront> storefront,
                                         int limit, bool inBackground, Platform::CancellationToken token = {});
     // A background facts job when the subtitle or genres are missing and the facts

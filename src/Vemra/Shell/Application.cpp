@@ -7,6 +7,7 @@
 #include "Vemra/Shell/VemraApp.h"
 #include "Vemra/Views/Main/MainView.h"
 #include "Vemra/Views/Settings/SettingsView.h"
+#include "VemraMCP/MCPSocketServer.h"
 
 #ifdef VEMRA_AUTOMATION
 #include "Vemra/Shell/Automation/AutomationServer.h"
@@ -61,6 +62,11 @@ int runApplication() {
     // A start by the assistant bridge opens the window without taking the focus.
     scenes.openMainWindow(!byBridge);
     QApplication::exec();
+    // Assistant messages still waiting to be read or encoded are dropped, and
+    // the one under way (up to 16 MiB) is waited for: no thread of the pool
+    // works on while the application is taken down and the process ends.
+    VemraMCP::MCPSocketServer::pool().clear();
+    VemraMCP::MCPSocketServer::pool().waitForDone();
     return 0;
 }
 

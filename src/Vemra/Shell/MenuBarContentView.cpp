@@ -13,6 +13,7 @@
 #include "Vemra/Views/Look/RelativeDate.h"
 #include "Vemra/Views/Look/TextLabel.h"
 #include "Vemra/Views/Look/TypeScale.h"
+#include "Vemra/Views/Look/PlainText.h"
 
 #include <QFocusEvent>
 #include <QGuiApplication>
@@ -35,7 +36,7 @@ class ElidedLabel : public TextLabel {
 public:
     ElidedLabel(const QString &text, const QFont &font, PaletteRole color, QWidget *parent = nullptr)
         : TextLabel(text, font, color, parent) {
-        setToolTip(text);
+        setToolTip(PlainText::toolTip(text));
         setAccessibleName(text);
     }
     QSize minimumSizeHint() const override { return {0, TextLabel::minimumSizeHint().height()}; }

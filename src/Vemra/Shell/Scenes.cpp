@@ -22,6 +22,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSystemTrayIcon>
+#include <QThread>
 
 namespace Vemra {
 
@@ -84,8 +85,7 @@ Scenes::Scenes(VemraApp &app, std::unique_ptr<TrayAvailability> tray, QObject *p
     connect(m_commands->about(), &QAction::triggered, this, &Scenes::showAbout);
     connect(m_commands->settings(), &QAction::triggered, this, &Scenes::openSettings);
     connect(m_commands->showPanel(), &QAction::triggered, this, &Scenes::showPanelFromMenu);
-    connect(m_commands->quit(), &QAction::triggered, this, [this] { m_quitting = true; });
-    connect(m_commands->quit(), &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    connect(m_commands->quit(), &QAction::triggered, this, &Scenes::quit);
     connect(&m_app.updater().controller(), &UpdateBackend::checkFinished, this, &Scenes::presentUpdateResult);
 
     connect(m_trayAvailability.get(), &TrayAvailability::availabilityChanged, this, &Scenes::trayAvailabilityChanged);
@@ -108,6 +108,29 @@ VemraEnvironment Scenes::environment() const {
 }
 
 void Scenes::requestQuit() { m_commands->quit()->trigger(); }
+
+void Scenes::quit() {
+    m_quitting = true;
+    TerminationSignals::noteQuitUnderWay();
+    endEventLoop();
+}
+
+void Scenes::endEventLoop() {
+    // QCoreApplication::quit() would first close every window and give up when
+    // one refuses (the first-run sheet does until its flow ends). exit() ends
+    // the loop, and every loop nested in it (a save panel's), whatever is open.
+    // It is called from the loop: delivered by a processEvents() before the
+    // loop runs, it waits for the loop.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (QThread::currentThread()->loopLevel() == 0)
+                endEventLoop();
+            else
+                QCoreApplication::exit(0);
+        },
+        Qt::QueuedConnection);
+}
 
 void Scenes::quitOnTerminationSignals(TerminationSignals &source) {
     connect(&source, &TerminationSignals::received, this, &Scenes::requestQuit);

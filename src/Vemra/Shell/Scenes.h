@@ -13,8 +13,13 @@
 // handed to quitOnTerminationSignals(), and closing the main window while
 // the desktop has no system tray all end the event loop the same way, so
 // whatever waits for the application's end (a pending listing save, the usage
-// counts) runs. With a tray, the closed window leaves Vemra in the tray; when
-// that tray goes away, the main window comes back.
+// counts) runs. The windows are not asked to close first: whatever is open (the
+// first-run sheet, which refuses to close until its flow ends, a confirmation,
+// a save panel in its own event loop, the settings window) goes with the
+// application, and nothing in it counts as chosen. A signal that comes while a
+// quit is under way ends the process at once (TerminationSignals.h). With a
+// tray, the closed window leaves Vemra in the tray; when that tray goes away,
+// the main window comes back.
 //
 // The main window's frame is kept in the user defaults under "mainWindow.frame"
 // (QWidget::saveGeometry) when it closes and when the application quits, and
@@ -88,6 +93,9 @@ public:
     void presentUpdateResult(const UpdateCheckResult &result);
 
 private:
+    // What "Quit Vemra" does.
+    void quit();
+    void endEventLoop();
     void mainWindowClosed();
     void trayAvailabilityChanged(bool available);
     void placeMainWindow(MainWindow *window);

@@ -22,8 +22,21 @@ constexpr std::array<int, 3> handledSignals = {SIGTERM, SIGINT, SIGHUP};
 int pipeRead = -1;
 volatile sig_atomic_t pipeWrite = -1;
 std::array<struct sigaction, handledSignals.size()> previous {};
+// Set by the first signal and by noteQuitUnderWay().
+volatile sig_atomic_t quitUnderWay = 0;
 
 extern "C" void writeSignalNumber(int signal) {
+    if (quitUnderWay) {
+        // A quit was asked for already: this one ends the process. The signal
+        // stays blocked until the handler returns, and then takes its default action.
+        struct sigaction fallback {};
+        fallback.sa_handler = SIG_DFL;
+        sigemptyset(&fallback.sa_mask);
+        ::sigaction(signal, &fallback, nullptr);
+        ::raise(signal);
+        return;
+    }
+    quitUnderWay = 1;
     const int savedErrno = errno;
     const unsigned char number = static_cast<unsigned char>(signal);
     const int fd = pipeWrite;
@@ -47,6 +60,7 @@ TerminationSignals::TerminationSignals(QObject *parent) : QObject(parent) {
     }
     pipeRead = fds[0];
     pipeWrite = fds[1];
+    quitUnderWay = 0;
     m_notifier = new QSocketNotifier(pipeRead, QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &TerminationSignals::drain);
 
@@ -73,7 +87,10 @@ TerminationSignals::~TerminationSignals() {
     ::close(fd);
     ::close(pipeRead);
     pipeRead = -1;
+    quitUnderWay = 0;
 }
+
+void TerminationSignals::noteQuitUnderWay() { quitUnderWay = 1; }
 
 void TerminationSignals::drain() {
     unsigned char numbers[16];

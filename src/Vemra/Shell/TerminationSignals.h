@@ -7,6 +7,11 @@
 // QSocketNotifier on the pipe's other end reads it on the main thread and
 // emits received(). One instance per process: while it lives it owns the three
 // signals; its destruction gives them back their previous dispositions.
+//
+// A quit is only asked for once. From the first signal on, or from
+// noteQuitUnderWay() (the application's own quit), a further signal ends the
+// process at once with the signal's default action, whatever the main thread
+// is doing: a second Ctrl+C, or the session insisting at logout.
 #include <QObject>
 
 class QSocketNotifier;
@@ -22,6 +27,9 @@ public:
     // False when the pipe or a handler could not be set up (logged); the
     // signals then keep their previous behaviour.
     bool isInstalled() const { return m_installed; }
+
+    // The application has begun to quit: the next signal ends the process at once.
+    static void noteQuitUnderWay();
 
 signals:
     // One of the three signals arrived (its number).

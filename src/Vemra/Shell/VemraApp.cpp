@@ -101,6 +101,10 @@ VemraApp::VemraApp(Surroundings surroundings, QObject *parent)
     m_metrics->setRankingCache(m_rankingCache.get());      // 9
     m_competitorScanner->setRankingCache(m_rankingCache.get());   // 10
     m_metrics->setHintCache(m_hintCache);                  // 11
+    // Keywords that discovery and the competitor scan start tracking get their
+    // first check from the runner, as every other road's do.
+    m_discovery->setFirstCheck(KeywordTracker::checksBy(*m_runner));
+    m_competitorScanner->setFirstCheck(KeywordTracker::checksBy(*m_runner));
     // While a run saves dozens of times a second, the views refresh at most five
     // times a second rather than once per save.
     QObject::connect(m_runner.get(), &TrackingRunner::isRefreshingChanged, m_runner.get(), [runner = m_runner.get()] {

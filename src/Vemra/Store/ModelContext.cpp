@@ -166,6 +166,12 @@ bool StoreWriter::save() {
     return context && context->saveWriter(m_id);
 }
 
+void StoreWriter::setPaced(bool paced) {
+    auto *context = live();
+    if (auto *state = context ? context->state(m_id) : nullptr)
+        state->paced = paced;
+}
+
 void StoreWriter::discard() {
     if (auto *context = live())
         context->discardWriter(m_id);
@@ -456,7 +462,8 @@ bool ModelContext::saveWriter(quint64 writer) {
     }
     if (writerState->entries == 0)
         return true;
-    const StoreChanges changes = writerState->changed;
+    StoreChanges changes = writerState->changed;
+    changes.setPaced(writerState->paced);
     const auto fail = [&](const StoreError &cause) {
         const StoreError error = saveFailure(cause);
         qCWarning(Platform::Log::persistence).noquote() << error.message;

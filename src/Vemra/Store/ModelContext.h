@@ -176,6 +176,11 @@ public:
     // Deletes hint entries fetched before `cutoff`; the number deleted.
     [[nodiscard]] StoreResult<int> removeHintCacheEntries(const QDateTime &cutoff);
 
+    // Marks this writer's saves as background work whose many saves the views
+    // may take in together, late (StoreChanges::isPaced). Off by default: what
+    // the user does reaches the views at once.
+    void setPaced(bool paced);
+
     // Commits this writer's changes. False when they could not be committed or a
     // write of this unit failed: then none of them is stored.
     [[nodiscard]] bool save();
@@ -290,6 +295,7 @@ private:
         StoreError error;
         StoreChanges changed;  // in the open transaction
         int entries = 0;       // journal entries in the open transaction
+        bool paced = false;    // StoreWriter::setPaced
     };
     // One change of the open transaction, able to run again with the same effect
     // (rows keep their ids) when the transaction has to be rebuilt without the

@@ -29,6 +29,9 @@ void StoreChanges::addUnnamed(RecordTypes types) {
 }
 
 void StoreChanges::merge(const StoreChanges &other) {
+    if (other.isEmpty())
+        return;
+    m_paced = isEmpty() ? other.m_paced : m_paced && other.m_paced;
     m_types |= other.m_types;
     m_unnamed |= other.m_unnamed;
     for (int i = 0; i < slotCount; ++i) {

@@ -43,6 +43,12 @@ public:
     void addOwned(RecordTypes types, PersistentID owner);
     // Rows of these types that changed without being named.
     void addUnnamed(RecordTypes types);
+    // Whether the save was background work whose views may take it in late,
+    // together with others (a tracking run's jobs); the user's own saves never
+    // are. Merged changes are paced only when every save in them was.
+    bool isPaced() const { return m_paced; }
+    void setPaced(bool paced) { m_paced = paced; }
+
     // Both saves' changes, as if they had been one.
     void merge(const StoreChanges &other);
 
@@ -52,6 +58,7 @@ private:
 
     RecordTypes m_types;
     RecordTypes m_unnamed;
+    bool m_paced = false;
     std::array<QSet<PersistentID>, slotCount> m_ids;
     std::array<QSet<PersistentID>, slotCount> m_owners;
 };

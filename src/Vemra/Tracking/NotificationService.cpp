@@ -63,7 +63,7 @@ QString NotificationService::body(const RankAlert &alert) {
 }
 
 QString NotificationService::summaryTitle(const QString &appName, qsizetype count) {
-    return tr("%1: %2 ranking changes").arg(appName, QString::number(count));
+    return tr("%1: %2").arg(appName, Platform::Text::counted(count, tr("ranking change"), tr("ranking changes")));
 }
 
 QString NotificationService::summaryBody(const RankAlert &alert) {

@@ -426,6 +426,8 @@ bool TrackingRunner::saveRun(StoreWriter &writer) {
     // failure here, and its save drops whatever it had written.
     if (!writer.hasChanges() && !writer.failed())
         return true;
+    // A run saves many times a second: the views may take its saves in together.
+    writer.setPaced(true);
     if (writer.save())
         return true;
     qCCritical(Platform::Log::tracking()).noquote()

@@ -158,6 +158,39 @@ TEST_F(AssistantFixture, TrackingAnswersAfterFortyFiveSecondsWhileTheCheckGoesOn
     EXPECT_EQ(member(elements(call("get_rankings")["keywords"])[0], "position"), JSONValue(1));
 }
 
+// Once the save has succeeded the keywords are tracked: a read that fails
+// after the wait does not turn that into a failure of the call.
+TEST_F(AssistantFixture, TrackingAnswersWithWhatWasSavedWhenTheReadAfterTheWaitFails) {
+    const TrackedApp app = addApp(123, "Alpha");
+    // The App Store is asked once the keywords are saved; from then on the
+    // store refuses every read.
+    std::unique_ptr<StoreTest::RefusedReads> refused;
+    appStore.setRankingHandler([&](const QString &term, const AppStoreClient::Storefront &storefront) {
+        if (!refused)
+            refused = std::make_unique<StoreTest::RefusedReads>(context);
+        AppStoreClient::SearchRanking ranking;
+        ranking.term = term;
+        ranking.storefront = storefront;
+        ranking.fetchedAt = clock->now();
+        ranking.appIDs = {123};
+        ranking.totalCount = 1;
+        return ranking;
+    });
+    const Called answer = call("track_keywords", args({{"terms", JSONValue::array({"Alpha One", "alpha two"})}}));
+    refused.reset();
+    ASSERT_FALSE(answer.isError) << answer.text.toStdString();
+    EXPECT_EQ(terms(answer["added"]), (QStringList{"alpha one", "alpha two"}));
+    EXPECT_EQ(elements(answer["added"])[0].jsonString(),
+              R"({"change_1d":null,"change_7d":null,"checked_at":null,"difficulty":null,"market":"us",)"
+              R"("paused":false,"popularity":null,"position":null,"term":"alpha one"})");
+    const QString warning = member(answer.json(), "warning").stringValue().value_or(QString());
+    EXPECT_TRUE(warning.startsWith("Vemra saved the new keywords but could not read them back (") &&
+                warning.endsWith("). Read their positions with get_rankings in a minute."))
+        << qPrintable(warning);
+    EXPECT_EQ(StoreTest::rows(context, "ZKEYWORD"), 2);
+    EXPECT_EQ(terms(call("get_rankings")["keywords"]), (QStringList{"alpha one", "alpha two"}));
+}
+
 TEST_F(AssistantFixture, TrackingWhileARefreshRunsAlwaysSaysSo) {
     const TrackedApp app = addApp(123, "Alpha");
     const Keyword busy = addKeyword(app, "busy");

@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QSignalSpy>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 using namespace Vemra;
@@ -142,4 +144,95 @@ TEST_F(AssistantServerTest, VersionAndInstructions) {
               "Tools that ask the App Store (refresh_rankings, track_keywords, check_keywords, discover_keywords) take "
               "seconds to a minute; long work continues in Vemra and can be read back later.");
     EXPECT_EQ(AssistantServer::executablePath(), QCoreApplication::applicationFilePath());
+}
+
+TEST_F(AssistantServerTest, ABatchOfGetRankingsCallsLeavesOtherConnectionsServedAndStopsPast16MiB) {
+    // 100 keywords with terms of 2,000 characters: a get_rankings answer of
+    // some 220 KB, so that about 80 of them fill 16 MiB.
+    const TrackedApp app = addApp(123, "Alpha");
+    {
+        auto writer = context.writer();
+        for (int k = 0; k < 100; ++k) {
+            Keyword keyword(QStringLiteral("term %1 ").arg(k, 3) + QString(2000, u'x'), "us", daysAgo(50), false);
+            keyword.appID = app.persistentID;
+            ASSERT_TRUE(writer.insert(keyword));
+            RankSnapshot snapshot(daysAgo(1), k % 9 ? std::optional<qint64>(k % 200 + 1) : std::nullopt, 200, std::nullopt);
+            snapshot.keywordID = keyword.persistentID;
+            ASSERT_TRUE(writer.insert(snapshot));
+        }
+        ASSERT_TRUE(writer.save());
+    }
+    int runs = 0;
+    std::vector<VemraMCP::MCPTool> catalogue = tools().tools();
+    for (VemraMCP::MCPTool &tool : catalogue) {
+        if (tool.name == u"get_rankings")
+            tool.handler = [&runs, handler = tool.handler](JSONValue arguments) {
+                ++runs;
+                return handler(std::move(arguments));
+            };
+    }
+    VemraMCP::MCPSocketServer socket(dir.filePath("batch.sock"), VemraMCP::MCPServer("vemra", "test", "", std::move(catalogue)));
+    socket.start();
+    VemraMCPTest::SocketClient batchClient(socket.path());
+    VemraMCPTest::SocketClient other(socket.path());
+
+    const auto getRankings = [](int id) {
+        return R"({"jsonrpc":"2.0","id":)" + QByteArray::number(id) +
+               R"(,"method":"tools/call","params":{"name":"get_rankings","arguments":{"app_id":123}}})";
+    };
+    ASSERT_TRUE(other.send(getRankings(0) + "\n"));
+    const QByteArray alone = other.readLine().value_or("");   // the call on its own
+    ASSERT_TRUE(alone.startsWith(R"({"id":0,"jsonrpc":"2.0","result":)") && alone.endsWith(R"("isError":false}})"))
+        << alone.left(300).constData();
+    runs = 0;
+
+    constexpr int calls = 100;
+    QByteArray batch = "[";
+    for (int id = 1; id <= calls; ++id)
+        batch += (id > 1 ? "," : "") + getRankings(id);
+    ASSERT_TRUE(batchClient.send(batch + "]\n"));
+
+    // A ping sent once the batch is under way is answered while it still runs.
+    ASSERT_TRUE(VemraMCPTest::spinUntil([&] { return runs > 0; }));
+    ASSERT_TRUE(other.send(R"({"jsonrpc":"2.0","id":"ping","method":"ping"})"
+                           "\n"));
+    EXPECT_EQ(other.readLine(), QByteArray(R"({"id":"ping","jsonrpc":"2.0","result":{}})"));
+    const int runsWhenPinged = runs;
+    batchClient.poll();
+    EXPECT_EQ(batchClient.pending().indexOf('\n'), -1);
+
+    const auto line = batchClient.readLine();
+    ASSERT_TRUE(line);
+    EXPECT_LT(runsWhenPinged, runs);
+
+    // The answers in order, each as the call gives it on its own, up to the one
+    // that takes the answer past 16 MiB; the requests after it refused unrun.
+    constexpr qsizetype cap = 16 * 1024 * 1024;
+    QByteArray expected = "[";
+    int fitting = 0;
+    qsizetype firstRefused = -1;
+    for (int id = 1; id <= calls; ++id) {
+        const bool fits = expected.size() <= cap;
+        if (id > 1)
+            expected += ',';
+        if (fits) {
+            expected += R"({"id":)" + QByteArray::number(id) + alone.mid(alone.indexOf(','));
+            ++fitting;
+        } else {
+            if (firstRefused < 0)
+                firstRefused = expected.size();
+            expected += R"({"error":{"code":-32000,"message":"Batch answer too large: request not run"},"id":)" +
+                        QByteArray::number(id) + R"(,"jsonrpc":"2.0"})";
+        }
+    }
+    expected += ']';
+    EXPECT_GT(fitting, 50);
+    EXPECT_LT(fitting, calls);
+    EXPECT_LE(firstRefused, cap + alone.size() + 8);   // the cap and one answer more (a longer id, a comma)
+    EXPECT_EQ(runs, fitting);
+    EXPECT_EQ(line->size(), expected.size());
+    EXPECT_TRUE(*line == expected) << "first difference at byte "
+                                   << std::mismatch(line->begin(), line->end(), expected.begin(), expected.end()).first -
+                                          line->begin();
+    EXPECT_FALSE(batchClient.closedByServer());
 }

@@ -297,7 +297,7 @@ TEST_F(ScannerTest, TrackTurnsTheExactTermIntoAKeyword) {
     addSuggestion("photo editor", "us");
     addSuggestion("photo editor", "de");
     addSuggestion("photo editors", "us");
-    const auto created = scanner.track("Photo Editor", app, "US");
+    const auto created = scanner.track("Photo Editor", app, "US").created;
     ASSERT_EQ(created.size(), 1u);
     EXPECT_EQ(created[0].term, "photo editor");
     EXPECT_EQ(created[0].storefrontCode, "us");
@@ -305,8 +305,8 @@ TEST_F(ScannerTest, TrackTurnsTheExactTermIntoAKeyword) {
     EXPECT_EQ(terms("us"), QStringList{"photo editors"});
     EXPECT_EQ(terms("de"), QStringList{"photo editor"});
 
-    EXPECT_TRUE(scanner.track("photo editor", app, "us").empty());   // already tracked
-    EXPECT_TRUE(scanner.track("  ", app, "us").empty());
+    EXPECT_TRUE(scanner.track("photo editor", app, "us").created.empty());   // already tracked
+    EXPECT_TRUE(scanner.track("  ", app, "us").created.empty());
     EXPECT_EQ(StoreTest::read(context().keywords(app.persistentID)).size(), 1u);
 }
 
@@ -317,7 +317,7 @@ TEST_F(ScannerTest, AFailedSaveAfterResearchOrTrackIsReported) {
         EXPECT_FALSE(scanner.research("collage", app, "us"));
         EXPECT_EQ(scanner.lastError(), "The result could not be saved.");
         scanner.clearLastError();
-        EXPECT_TRUE(scanner.track("collage", app, "us").empty());
+        EXPECT_TRUE(scanner.track("collage", app, "us").created.empty());
         EXPECT_EQ(scanner.lastError(), "The result could not be saved.");
     }
     EXPECT_TRUE(suggestions().empty());
@@ -341,7 +341,7 @@ TEST_F(ScannerTest, AFailedReadIsReported) {
         {"scan without the tracked terms", "ZKEYWORD", [&] { scan(); }, false},
         {"scan without the stored lists", "ZTERMTOPAPPS", [&] { scan(); }, true},
         {"research", nullptr, [&] { EXPECT_FALSE(scanner.research("collage", app, "us")); }, false},
-        {"track", nullptr, [&] { EXPECT_TRUE(scanner.track("collage", app, "us").empty()); }, false},
+        {"track", nullptr, [&] { EXPECT_TRUE(scanner.track("collage", app, "us").created.empty()); }, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

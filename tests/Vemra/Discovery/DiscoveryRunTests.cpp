@@ -72,8 +72,8 @@ TEST_F(RunTest, ASeedSearchPairsTheSeedWithTheAppsOwnWordsAndTagsEveryStep) {
     store->setHints("budget", "us", {"budget app", "budgeting planner", "weather"});
     const auto outcome = seedSearch("budget");
     EXPECT_EQ(outcome.expanded, 2);
-    EXPECT_EQ(sourcesOf("budget app"), (QStringList{"autocomplete", "search"}));
-    EXPECT_EQ(sourcesOf("budgeting planner"), (QStringList{"autocomplete", "search"}));
+    EXPECT_EQ(sourcesOf("budget app"), QStringList{"autocomplete"});
+    EXPECT_EQ(sourcesOf("budgeting planner"), QStringList{"autocomplete"});
     EXPECT_FALSE(suggestion("weather"));
     // Partners: the keywords of every market, then the words of name and subtitle ("lumo" is a brand word).
     // Each pair is built both ways; the store keeps one row per canonical form.
@@ -91,7 +91,18 @@ TEST_F(RunTest, ASeedSearchThatOnlyUpdatesRowsSaysNothingIsNew) {
     const auto outcome = seedSearch("budget");
     EXPECT_EQ(outcome.total(), 0);
     EXPECT_EQ(outcome.message, "The App Store suggests nothing new around that term. Try a shorter one.");
-    EXPECT_TRUE(suggestion("budget app")->sourcesRaw.contains("search"));
+    EXPECT_EQ(sourcesOf("budget app"), (QStringList{"autocomplete", "title"}));
+}
+
+// Only the searched term is the user's; what autocomplete offers around it is
+// not. A plural of the seed lands on the seed's own row.
+TEST_F(RunTest, OnlyTheSearchedTermItselfIsMarkedAsSearched) {
+    store->setHints("budget", "us", {"budgets", "budget", "budget app"});
+    const auto outcome = seedSearch("budget");
+    EXPECT_EQ(outcome.expanded, 2);
+    EXPECT_EQ(sourcesOf("budget"), (QStringList{"autocomplete", "search"}));
+    EXPECT_FALSE(suggestion("budgets"));
+    EXPECT_EQ(sourcesOf("budget app"), QStringList{"autocomplete"});
 }
 
 TEST_F(RunTest, InterimSnapshotsAfterTheFinalListAreDropped) {
@@ -99,6 +110,8 @@ TEST_F(RunTest, InterimSnapshotsAfterTheFinalListAreDropped) {
     hooks.interim({candidate("early", 2), candidate("kept", 2)});
     EXPECT_EQ(terms(), (QStringList{"early", "kept"}));
     hooks.discovered({candidate("kept", 7)});
+    EXPECT_EQ(terms(), (QStringList{"early", "kept"}));   // nothing retires before the whole list is known
+    hooks.completed({candidate("kept", 7)}, {});
     EXPECT_EQ(terms(), QStringList{"kept"});
 
     // A snapshot that arrives late neither brings back the retired row nor lowers the score.
@@ -123,6 +136,7 @@ TEST_F(RunTest, NothingIsWrittenForAnAppDeletedMeanwhile) {
     hooks.interim({candidate("one")});
     hooks.discovered({candidate("one")});
     EXPECT_EQ(hooks.expanded({candidate("two")}), 0);
+    hooks.completed({candidate("one")}, {candidate("two")});
     EXPECT_EQ(seedHooks.expanded({candidate("two")}), 0);
     EXPECT_EQ(seedHooks.storedTopAppTitles("budget"), std::nullopt);
     EXPECT_EQ(seedHooks.mine({"Budget One", "Budget Two"}), 0);

@@ -11,6 +11,9 @@
 
 #include <QSignalSpy>
 
+#include <stdexcept>
+#include <utility>
+
 using namespace Vemra;
 using KeywordDiscovery::DiscoveryStage;
 using Operation = TestSupport::FakeAppStoreSearching::Operation;
@@ -155,7 +158,7 @@ TEST_F(ServiceTest, ASeedIsNormalisedAndSearchedOnTheInteractiveClient) {
     EXPECT_EQ(interactive->calls(Operation::hints)[0].term, "photo editor");
     const auto found = suggestion("photo editor free");
     ASSERT_TRUE(found);
-    EXPECT_EQ(found->sourcesRaw, (QStringList{"autocomplete", "search"}));
+    EXPECT_EQ(found->sourcesRaw, QStringList{"autocomplete"});
     EXPECT_EQ(service->stage(), DiscoveryStage::combining());   // kept after the request
     EXPECT_FALSE(service->activeAppID());
 
@@ -359,11 +362,11 @@ TEST_F(ServiceTest, SearchedTermsAreStoredOncePerMarketWithTheirEvent) {
 }
 
 TEST_F(ServiceTest, TrackingPromotesSuggestionsAndNothingForAnEmptyList) {
-    EXPECT_TRUE(service->track({}, app).empty());
+    EXPECT_TRUE(service->track({}, app, KeywordsAddedSource::discovery).created.empty());
     const auto yoga = addSuggestion("yoga");
     const auto pilates = addSuggestion("pilates");
     addKeyword(app, "pilates");
-    const auto created = service->track({yoga, pilates}, app);
+    const auto created = service->track({yoga, pilates}, app, KeywordsAddedSource::discovery).created;
     ASSERT_EQ(created.size(), 1u);
     EXPECT_EQ(created[0].term, "yoga");
     EXPECT_NE(created[0].persistentID, 0);
@@ -379,7 +382,7 @@ TEST_F(ServiceTest, AFailedSaveIsReportedAndNothingIsHandedBackAsStored) {
         EXPECT_FALSE(service->addTerm("budget", app, "us"));
         EXPECT_EQ(lastError(), "The suggestions could not be saved.");
         service->clearLastError();
-        EXPECT_TRUE(service->track({yoga}, app).empty());
+        EXPECT_TRUE(service->track({yoga}, app, KeywordsAddedSource::discovery).created.empty());
         EXPECT_EQ(lastError(), "The suggestions could not be saved.");
     }
     EXPECT_EQ(terms(), QStringList{"yoga"});
@@ -464,7 +467,7 @@ TEST_F(ServiceTest, ASeedSearchCutOffByItsBoundKeepsTheAnswersThatArrived) {
         QStringList kept = terms();
         kept.sort();
         ASSERT_EQ(kept, (QStringList{"budget app", "budget tracker"}));
-        EXPECT_EQ(suggestion("budget app")->sourcesRaw, (QStringList{"autocomplete", "search"}));
+        EXPECT_EQ(suggestion("budget app")->sourcesRaw, QStringList{"autocomplete"});
         for (const KeywordSuggestion &row : suggestions())
             ASSERT_TRUE(StoreTest::removeSaved(context(), row));
     }
@@ -482,7 +485,8 @@ TEST_F(ServiceTest, AFailedReadIsReportedAndNeverTakenForNothingToDo) {
     };
     const Case cases[] = {
         {"addTerm", nullptr, [&] { EXPECT_FALSE(service->addTerm("budget", app, "us")); }},
-        {"track", nullptr, [&] { EXPECT_TRUE(service->track({yoga}, app).empty()); }},
+        {"track", nullptr,
+         [&] { EXPECT_TRUE(service->track({yoga}, app, KeywordsAddedSource::discovery).created.empty()); }},
         {"dismiss", nullptr, [&] { service->dismiss(yoga); }},
         {"needsDiscovery", nullptr, [&] { EXPECT_TRUE(service->needsDiscovery(app, "us")); }},
         {"app discovery", nullptr, [&] { run(enqueue(appRequest("us"))); }},
@@ -500,4 +504,192 @@ TEST_F(ServiceTest, AFailedReadIsReportedAndNeverTakenForNothingToDo) {
     EXPECT_EQ(terms(), QStringList{"yoga"});
     EXPECT_FALSE(suggestion("yoga")->isDismissed);
     EXPECT_TRUE(logs.texts("discovery").first().startsWith("Suggestions could not be read: "));
+}
+
+// What a seed search's expansion brings is the App Store's offer, not the
+// user's: the next app discovery that no longer finds it retires it like any
+// discovered row. The searched term itself stays (stale), and nothing stale is
+// sent to be measured.
+TEST_F(ServiceTest, ASeedSearchsExpansionRetiresWithTheNextDiscoveryWhileTheSearchedTermStays) {
+    // Every query answers: "yoga" offers itself, "yoga a" … "yoga z" one term each.
+    interactive->setHintsHandler([](const QString &query, const AppStoreClient::Storefront &) {
+        return QStringList{query == "yoga" ? query : query + "ir"};
+    });
+    run(service->expand("yoga", app, "us"));
+    ASSERT_EQ(suggestions().size(), 27u);
+    EXPECT_EQ(suggestion("yoga")->sourcesRaw, (QStringList{"autocomplete", "search"}));
+    EXPECT_EQ(suggestion("yoga air")->sourcesRaw, QStringList{"autocomplete"});
+
+    Platform::VirtualClock::drainEvents();
+    run(metrics.enqueue(MetricsJob::facts(app.persistentID), true));   // waits out the search's follow-up
+    metrics.jobs.clear();
+    run(enqueue(appRequest()));
+    Platform::VirtualClock::drainEvents();
+    run(metrics.enqueue(MetricsJob::facts(app.persistentID), true));
+
+    QStringList expansionLeft;
+    for (const KeywordSuggestion &row : suggestions())
+        if (row.term.startsWith("yoga "))
+            expansionLeft << row.term;
+    EXPECT_EQ(expansionLeft, QStringList{});
+    const auto searched = suggestion("yoga");
+    ASSERT_TRUE(searched);
+    EXPECT_TRUE(searched->isStale);
+
+    int measured = 0;
+    for (const MetricsJob &job : metrics.jobs)
+        for (const PersistentID id : job.suggestionIDs) {
+            const auto row = StoreTest::read(context().fetch<KeywordSuggestion>(id));
+            ASSERT_TRUE(row);
+            EXPECT_FALSE(row->isStale) << row->term.toStdString();
+            ++measured;
+        }
+    EXPECT_GE(measured, 1);
+}
+
+// Whatever escapes a request (here an observer of its progress that throws),
+// the service does not stay busy with it: it is idle again and the next
+// request runs.
+TEST_F(ServiceTest, ARequestThatThrowsLeavesTheServiceIdleForTheNext) {
+    TestSupport::LogCapture logs;
+    for (const bool seedSearch : {false, true}) {
+        SCOPED_TRACE(seedSearch ? "seed search" : "app discovery");
+        bool armed = true;
+        const auto connection = QObject::connect(service.get(), &DiscoveryService::stageChanged, [&armed] {
+            if (std::exchange(armed, false))
+                throw std::runtime_error("observer failed");
+        });
+        const DiscoveryRequest request =
+            seedSearch ? DiscoveryRequest{app.persistentID, "us", true, QString("budget")} : appRequest();
+        FakeAppStoreSearching &client = seedSearch ? *interactive : *store;
+        const Operation first = seedSearch ? Operation::hints : Operation::lookup;
+        const int before = client.callCount(first);
+
+        run(enqueue(request));
+        EXPECT_FALSE(armed);
+        EXPECT_FALSE(service->activeAppID());
+        EXPECT_FALSE(service->activeStorefrontCode());
+        EXPECT_FALSE(service->activeSeed());
+        EXPECT_EQ(service->progress(app.persistentID), std::nullopt);
+        EXPECT_EQ(client.callCount(first), before);   // it threw before asking anything
+
+        run(enqueue(request));
+        EXPECT_GT(client.callCount(first), before);
+        EXPECT_FALSE(service->activeAppID());
+        QObject::disconnect(connection);
+    }
+    EXPECT_TRUE(logs.texts("discovery").contains("Discovery request failed: observer failed"));
+}
+// The rows a discovery meets, and a tracking client whose expansion queries for
+// the letter a offer "<seed> app" and whose query "expense z" answers only when
+// its caller gives up (when `hangs`).
+class RetiringTest : public ServiceTest {
+protected:
+    struct Fate {
+        QString term;
+        bool kept;
+        bool stale;
+    };
+
+    void addRows() {
+        for (int i = 0; i < 40; ++i)
+            addSuggestion(QString("old idea %1").arg(i));
+        measure(addSuggestion("old measured"));
+        auto dismissed = addSuggestion("old dismissed");
+        dismissed.isDismissed = true;
+        update(dismissed);
+        addSuggestion("expense app");             // only the expansion finds it
+        measure(addSuggestion("finance app"));    // the same, measured
+        addSuggestion("old typed", "us", {"search"});
+        addSuggestion("old tracked");
+        addKeyword(app, "old tracked");
+        addSuggestion("savings");                 // the discoverer finds it
+    }
+    void measure(KeywordSuggestion row) {
+        row.difficulty = 40;
+        update(row);
+    }
+    std::shared_ptr<OneHangingQuery> client(bool hangs) {
+        auto client = std::make_shared<OneHangingQuery>(clock, hangs ? "expense z" : "");
+        client->setListing(100, lumoListing());
+        client->setHintsHandler([](const QString &query, const AppStoreClient::Storefront &) {
+            return query.endsWith(" a") ? QStringList{query + "pp"} : QStringList{};
+        });
+        return client;
+    }
+    // The fewest rows of the storefront seen at any progress report of a running request.
+    void watchRows(DiscoveryService &discovery) {
+        fewest = int(suggestions().size());
+        QObject::connect(&discovery, &DiscoveryService::completedRequestsChanged, [this, &discovery] {
+            if (discovery.activeAppID())
+                fewest = std::min(fewest, int(suggestions().size()));
+        });
+    }
+    int fewest = 0;
+};
+
+// A discovery cancelled while it expands has not seen its whole list: it
+// retires nothing, the rows never drop below what was there, and the
+// storefront still needs a discovery.
+TEST_F(RetiringTest, ADiscoveryCancelledDuringItsExpansionRetiresNothing) {
+    addRows();
+    const QStringList before = terms();
+    auto slow = client(true);
+    DiscoveryService discovery(context(), slow, interactive, clock);
+    watchRows(discovery);
+    auto running = discovery.queue().enqueue(appRequest());
+    ASSERT_TRUE(TestSupport::spinUntil([&] {
+        return discovery.stage().kind == DiscoveryStage::Kind::expanding &&
+               discovery.completedRequests() == discovery.totalRequests() - 1;   // all but "expense z"
+    }));
+    EXPECT_EQ(discovery.stage(), DiscoveryStage::expanding("lumo"));
+    EXPECT_GE(fewest, int(before.size()));
+    discovery.cancel(app.persistentID);
+    run(std::move(running));
+
+    EXPECT_FALSE(discovery.activeAppID());
+    EXPECT_GE(fewest, int(before.size()));
+    const QStringList after = terms();
+    for (const QString &term : before) {
+        SCOPED_TRACE(term.toStdString());
+        ASSERT_TRUE(after.contains(term));
+        EXPECT_FALSE(suggestion(term)->isStale);
+    }
+    EXPECT_TRUE(discovery.needsDiscovery(app, "us"));
+}
+
+// Once the whole list is known (the discoverer's and the expansion's), the
+// rows neither holds are retired, exactly as if the discoverer's list had
+// retired them before the expansion merged its own; until then no row goes.
+TEST_F(RetiringTest, ACompletedDiscoveryRetiresWhatItsWholeListLacks) {
+    addRows();
+    const int before = int(suggestions().size());
+    DiscoveryService discovery(context(), client(false), interactive, clock);
+    watchRows(discovery);
+    run(discovery.queue().enqueue(appRequest()));
+    EXPECT_GE(fewest, before);
+    EXPECT_EQ(discovery.lastError(), std::nullopt);
+    EXPECT_FALSE(discovery.needsDiscovery(app, "us"));
+
+    const Fate expected[] = {
+        {"old idea 0", false, false},   // unmeasured, found by neither
+        {"old idea 39", false, false},
+        {"old tracked", false, false},  // tracked meanwhile
+        {"old measured", true, true},   // measured, found by neither
+        {"old typed", true, true},      // the user's own term
+        {"old dismissed", true, false}, // dismissed rows are left alone
+        {"expense app", true, false},   // the expansion found it
+        {"finance app", true, false},
+        {"savings", true, false},       // the discoverer found it
+        {"lumo app", true, false},      // new from the expansion
+    };
+    for (const Fate &fate : expected) {
+        SCOPED_TRACE(fate.term.toStdString());
+        const auto row = suggestion(fate.term);
+        ASSERT_EQ(row.has_value(), fate.kept);
+        if (row) {
+            EXPECT_EQ(row->isStale, fate.stale);
+        }
+    }
+    EXPECT_TRUE(suggestion("old dismissed")->isDismissed);
 }

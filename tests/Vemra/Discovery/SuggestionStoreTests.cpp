@@ -182,6 +182,8 @@ TEST_F(SuggestionStoreTest, RetiringNeverDeletesWhatTheUserPutThere) {
     const Row rows[] = {
         {"typed term", {"search"}, true},
         {"sent to research", {"competitorTitle", "research"}, true},
+        // A typed term autocomplete offers too; older stores also hold offers
+        // around a searched term so, and nothing tells the two apart.
         {"searched and found", {"autocomplete", "search"}, true},
         {"only discovered", {"competitorTitle"}, false},
         {"tracked since", {"research"}, false},
@@ -206,6 +208,25 @@ TEST_F(SuggestionStoreTest, RetiringNeverDeletesWhatTheUserPutThere) {
         }
     }
     EXPECT_TRUE(suggestion("fresh"));
+}
+
+// A discovery whose candidates came in several lists retires once, over all
+// of them: a row any list matches (by exact term or canonical form) stays, the
+// rest retire as sync retires them.
+TEST_F(SuggestionStoreTest, RetiringOverSeveralListsKeepsWhatAnyOfThemMatches) {
+    addSuggestion("yoga");
+    addSuggestion("photo editors");
+    addSuggestion("gone");
+    measured("faded");
+    auto writer = context().writer();
+    const auto retired =
+        SuggestionStore::retire({{candidate("yoga")}, {candidate("editor photo")}}, app, "us", context(), writer);
+    ASSERT_TRUE(retired.ok());
+    EXPECT_TRUE(writer.save());
+    EXPECT_EQ(*retired, 2);   // "gone" deleted, "faded" flagged
+    EXPECT_EQ(terms(), (QStringList{"yoga", "photo editors", "faded"}));
+    EXPECT_TRUE(suggestion("faded")->isStale);
+    EXPECT_FALSE(suggestion("photo editors")->isStale);
 }
 
 TEST_F(SuggestionStoreTest, OfTwoRowsWithOneTermOnlyTheFirstIsMatched) {
@@ -259,14 +280,18 @@ TEST_F(SuggestionStoreTest, PromotionTracksEachTermOnceAndRemovesTheSuggestions)
     addKeyword(app, "pilates", "us");
 
     auto writer = context().writer();
-    const auto created = SuggestionStore::promote({a, b, c, d}, app, context(), writer, clock->now());
-    ASSERT_TRUE(created.ok() && writer.save());
-    ASSERT_EQ(created->size(), 2u);
-    EXPECT_EQ((*created)[0].term, "yoga");
-    EXPECT_EQ((*created)[0].storefrontCode, "us");
-    EXPECT_EQ((*created)[0].createdAt, clock->now());
-    EXPECT_FALSE((*created)[0].isPaused);
-    EXPECT_EQ((*created)[1].storefrontCode, "de");
+    std::vector<TermInMarket> asked;
+    for (const KeywordSuggestion &row : {a, b, c, d})
+        asked.push_back({row.term, row.storefrontCode});
+    const auto promoted = SuggestionStore::promote(asked, app, context(), writer, clock->now());
+    ASSERT_TRUE(promoted.ok() && writer.save());
+    const std::vector<Keyword> &created = promoted->created;
+    ASSERT_EQ(created.size(), 2u);
+    EXPECT_EQ(created[0].term, "yoga");
+    EXPECT_EQ(created[0].storefrontCode, "us");
+    EXPECT_EQ(created[0].createdAt, clock->now());
+    EXPECT_FALSE(created[0].isPaused);
+    EXPECT_EQ(created[1].storefrontCode, "de");
     EXPECT_TRUE(suggestions("us").empty());
     EXPECT_TRUE(suggestions("de").empty());
     EXPECT_EQ(StoreTest::read(context().keywords(app.persistentID)).size(), 3u);

@@ -287,6 +287,11 @@ TEST_F(MetricsQueue, AnalyzeUnmeasuredQueuesTheBestTenNeverAnalysed) {
             s.positionCheckedAt = StoreTest::at(1);
         ASSERT_TRUE(StoreTest::insertSaved(context(), s));
     }
+    // A stale suggestion (no longer found by discovery) is never worth a request, whatever its score.
+    KeywordSuggestion stale("stale best", "us", {"autocomplete"}, std::nullopt, 99, StoreTest::at(0), false, false);
+    stale.appID = app.persistentID;
+    stale.isStale = true;
+    ASSERT_TRUE(StoreTest::insertSaved(context(), stale));
     service->seconds = 0;
 
     TestSupport::runVirtual(*clock, service->analyzeUnmeasured(app.persistentID, AppStoreClient::Storefronts::unitedStates(), 10, true));
@@ -294,7 +299,7 @@ TEST_F(MetricsQueue, AnalyzeUnmeasuredQueuesTheBestTenNeverAnalysed) {
     QStringList terms;
     for (PersistentID id : service->ran[0].job.suggestionIDs)
         terms << StoreTest::read(context().fetch<KeywordSuggestion>(id))->term;
-    // us only (every fifth is de), 24 dismissed, 23 analysed; score i / 2, ties in relation order.
+    // us only (every fifth is de), 24 dismissed, 23 analysed, none stale; score i / 2, ties in relation order.
     EXPECT_EQ(terms, (QStringList{"term 22", "term 21", "term 18", "term 19", "term 16", "term 17", "term 14",
                                   "term 12", "term 13", "term 11"}));
     EXPECT_FALSE(service->ran[0].interactive);

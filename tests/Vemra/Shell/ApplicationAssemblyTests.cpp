@@ -193,6 +193,21 @@ TEST_F(Assembly, BuildsOneOfEachServiceAndHandsThemTheirSharedCollaborators) {
     EXPECT_EQ(backend->starts, 1);
 }
 
+// Terms tracked through discovery and the competitor scan get their first
+// check from the application's runner, as those of every other road do (a
+// check of no keyword: a run of the runner that asks the App Store nothing).
+TEST_F(Assembly, TermsTrackedByDiscoveryAndTheCompetitorScanAreCheckedByTheRunner) {
+    auto app = assemble();
+    const KeywordTracker::FirstCheck checks[] = {app->discovery().firstCheck(),
+                                                 app->competitorScanner().firstCheck()};
+    for (const KeywordTracker::FirstCheck &check : checks) {
+        ASSERT_TRUE(check);
+        QSignalSpy runs(&app->runner(), &TrackingRunner::isRefreshingChanged);
+        TestSupport::runVirtual(*clock, check({}));
+        EXPECT_EQ(runs.count(), 2);   // started and ended
+    }
+}
+
 TEST_F(Assembly, TheApplicationsFontsAndPaletteAreInEffectAfterTheAssembly) {
     auto app = assemble();
     // Fraunces is no font of the machine: only the registration brings it.
@@ -562,13 +577,14 @@ TEST_F(ScenesTest, WithoutATrayClosingTheMainWindowQuitsAndATrayThatGoesBringsTh
 
 TEST_F(ScenesTest, TerminationSignalsQuitLikeQuitVemraAndAPendingListingEditIsSaved) {
     const TrackedApp tracked = ShellTests::Seed{app->container().mainContext()}.app(100, "Tally", clock->now());
-    TerminationSignals termination;
-    ASSERT_TRUE(termination.isInstalled());
-    scenes->quitOnTerminationSignals(termination);
     scenes->openMainWindow();
 
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(signal);
+        // One quit per process: each round is a process's first signal.
+        TerminationSignals termination;
+        ASSERT_TRUE(termination.isInstalled());
+        scenes->quitOnTerminationSignals(termination);
         // An edit inside the listing's save delay: only the orderly quit writes it.
         InsightsTabModel insights(app->container().mainContext(), &app->runner(), nullptr, tracked.persistentID,
                                   std::nullopt, defaults, clock);
@@ -597,6 +613,26 @@ TEST_F(ScenesTest, TerminationSignalsQuitLikeQuitVemraAndAPendingListingEditIsSa
         ASSERT_EQ(stored->size(), 1u);
         EXPECT_EQ(stored->front().name, name);
     }
+}
+
+// Once a quit is under way (asked for by a signal, or by "Quit Vemra"), a
+// further signal ends the process at once, by that signal, whatever the main
+// thread is doing: here the event loop never runs again.
+TEST_F(ScenesTest, ASignalWhileAQuitIsUnderWayEndsTheProcessAtOnce) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto quitThenSignal = [this](bool byQuitVemra, int signal) {
+        TerminationSignals termination;
+        scenes->quitOnTerminationSignals(termination);
+        if (byQuitVemra)
+            scenes->commands().quit()->trigger();
+        else
+            ::raise(SIGTERM);
+        ::raise(signal);
+        std::_Exit(0);   // still here: the signal only asked for another quit
+    };
+    EXPECT_EXIT(quitThenSignal(false, SIGTERM), ::testing::KilledBySignal(SIGTERM), "");
+    EXPECT_EXIT(quitThenSignal(false, SIGHUP), ::testing::KilledBySignal(SIGHUP), "");
+    EXPECT_EXIT(quitThenSignal(true, SIGINT), ::testing::KilledBySignal(SIGINT), "");
 }
 
 TEST_F(ScenesTest, TheMainWindowReopensWithItsFrameFittedToTheScreensThereAreNow) {

@@ -28,6 +28,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <iostream>
 
 using namespace Vemra;
@@ -484,5 +485,156 @@ TEST_F(WholeApplication, ANewUserAddsAnAppTracksKeywordsAndSeesTheirRanks) {
     screenshot("app-main-window-after-refresh", "main");
     ASSERT_NO_FATAL_FAILURE(quitFromThePanel());
 }
+
+// Quitting, whatever is open. The first-run sheet refuses to close until its
+// flow ends, a confirmation waits for its answer, the save panel runs an event
+// loop of its own: a quit (a termination signal, or "Quit Vemra" as the tray
+// menu gives it) ends the process all the same, a listing edit still inside its
+// save delay is stored, and nothing open counts as answered (the interrupted
+// first-run sheet comes again at the next launch).
+enum class Open { nothing, onboarding, settings, deleteConfirmation, savePanel, alert };
+enum class QuitBy { sigterm, sigint, sighup, sigtermTwice, quitVemra };
+
+struct QuitCase {
+    Open open;
+    QuitBy by;
+};
+
+std::string caseName(const ::testing::TestParamInfo<QuitCase> &info) {
+    static const char *const opens[] = {"Nothing", "OnboardingSheet", "Settings", "DeleteConfirmation", "SavePanel",
+                                        "Alert"};
+    static const char *const ways[] = {"SIGTERM", "SIGINT", "SIGHUP", "SIGTERMTwice", "QuitVemra"};
+    return std::string(opens[int(info.param.open)]) + "_" + ways[int(info.param.by)];
+}
+
+class QuitWhateverIsOpen : public WholeApplication, public ::testing::WithParamInterface<QuitCase> {
+protected:
+    // A few seconds for the sanitised application on a busy machine; without
+    // the quit it runs on for good.
+    static constexpr int quitLimitMs = 15'000;
+    static inline const QString editedName = QStringLiteral("Photo Lab: Collage & Filters");
+
+    // The Insights tab's name field, typed into: saved a second later, or at quit.
+    void editTheListing() {
+        ASSERT_TRUE(ui.ok({"set-text", "auditCard.name", editedName})) << ui.lastError().toStdString();
+    }
+
+    void open(Open what) {
+        switch (what) {
+        case Open::nothing:
+        case Open::onboarding: return;
+        case Open::alert:
+            ASSERT_TRUE(ui.trigger("action.about")) << ui.lastError().toStdString();
+            ASSERT_TRUE(ui.waitFor("about", "open")) << ui.lastError().toStdString();
+            return;
+        case Open::settings:
+        case Open::deleteConfirmation:
+        case Open::savePanel: break;
+        }
+        ASSERT_TRUE(ui.trigger("action.settings")) << ui.lastError().toStdString();
+        ASSERT_TRUE(ui.waitFor("settings", "open")) << ui.lastError().toStdString();
+        if (what == Open::settings)
+            return;
+        ASSERT_TRUE(ui.click("settings.tabs"));   // the middle of its three tabs: Data
+        ASSERT_TRUE(ui.waitFor("data.export", "visible")) << ui.lastError().toStdString();
+        if (what == Open::deleteConfirmation) {
+            ASSERT_TRUE(ui.click("data.delete"));
+            ASSERT_TRUE(ui.waitFor("data.confirmation", "open")) << ui.lastError().toStdString();
+        } else {
+            ASSERT_TRUE(ui.click("data.export"));
+            ASSERT_TRUE(ui.waitFor("savePanel", "open")) << ui.lastError().toStdString();
+        }
+    }
+
+    void quit(QuitBy by) {
+        const auto send = [this](int signal) { ASSERT_EQ(::kill(pid_t(app.processId()), signal), 0); };
+        switch (by) {
+        case QuitBy::sigterm: return send(SIGTERM);
+        case QuitBy::sigint: return send(SIGINT);
+        case QuitBy::sighup: return send(SIGHUP);
+        case QuitBy::sigtermTwice:
+            send(SIGTERM);
+            return send(SIGTERM);
+        case QuitBy::quitVemra: ASSERT_TRUE(ui.trigger("action.quit")) << ui.lastError().toStdString(); return;
+        }
+    }
+
+    bool endsSoon() { return waitForExit(app, quitLimitMs); }
+};
+
+TEST_P(QuitWhateverIsOpen, EndsTheProcessAndLosesNoEdit) {
+    const QuitCase given = GetParam();
+    const bool firstRun = given.open == Open::onboarding;
+    setting("autoRefreshEnabled", false);
+    PersistentID appID = 0;
+    if (firstRun) {
+        setting("onboardingCompleted", false);
+    } else {
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        auto store = openStore();
+        ASSERT_TRUE(store);
+        ShellTests::Seed seed{store->mainContext()};
+        const TrackedApp tracked = seed.app(photoLab, "Photo Lab", now);
+        appID = tracked.persistentID;
+        seed.keyword(tracked, "photo editor", "us", now);
+        // Fresh suggestions: no discovery runs (and moves the column to its results) while the test types.
+        KeywordSuggestion suggestion("photo lab", "us", {"title"}, std::nullopt, 50, now, false, false);
+        suggestion.appID = appID;
+        auto writer = store->mainContext().writer();
+        ASSERT_TRUE(writer.insert(suggestion));
+        ASSERT_TRUE(writer.save());
+    }
+
+    ASSERT_NO_FATAL_FAILURE(launch());
+    if (firstRun) {
+        ASSERT_TRUE(ui.waitFor("onboardingView", "open")) << ui.lastError().toStdString();
+    } else {
+        ASSERT_TRUE(ui.waitFor("tabPicker/segment.3", "visible")) << ui.lastError().toStdString();
+        ASSERT_TRUE(ui.click("tabPicker/segment.3")) << ui.lastError().toStdString();   // Insights
+        ASSERT_TRUE(ui.waitFor("auditCard.name", "visible")) << ui.lastError().toStdString();
+    }
+    // The alert holds the main window; everything else leaves it to the user.
+    if (given.open == Open::alert) {
+        ASSERT_NO_FATAL_FAILURE(editTheListing());
+    }
+    ASSERT_NO_FATAL_FAILURE(open(given.open));
+    if (!firstRun && given.open != Open::alert) {
+        ASSERT_NO_FATAL_FAILURE(editTheListing());
+    }
+
+    ASSERT_NO_FATAL_FAILURE(quit(given.by));
+    ASSERT_TRUE(endsSoon()) << "still running " << quitLimitMs / 1000 << " s after the quit";
+    // A second signal may end the process by itself, before the first quit has.
+    if (given.by != QuitBy::sigtermTwice)
+        expectCleanExit();
+
+    if (firstRun) {
+        ASSERT_NO_FATAL_FAILURE(launch());
+        EXPECT_TRUE(ui.waitFor("onboardingView", "open")) << "the interrupted first-run sheet did not come again";
+        ASSERT_TRUE(ui.trigger("action.quit"));
+        ASSERT_TRUE(endsSoon());
+        return;
+    }
+    auto store = openStore();
+    ASSERT_TRUE(store);
+    const auto listings = store->mainContext().listings(appID);
+    ASSERT_TRUE(listings.ok());
+    ASSERT_EQ(listings->size(), 1u);
+    EXPECT_EQ(listings->front().name, editedName);
+    EXPECT_EQ(store->mainContext().count<TrackedApp>().value(), 1);   // the confirmation was not taken for a yes
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , QuitWhateverIsOpen,
+    ::testing::Values(QuitCase{Open::nothing, QuitBy::sigterm}, QuitCase{Open::nothing, QuitBy::quitVemra},
+                      QuitCase{Open::onboarding, QuitBy::sigterm}, QuitCase{Open::onboarding, QuitBy::quitVemra},
+                      QuitCase{Open::onboarding, QuitBy::sigint}, QuitCase{Open::onboarding, QuitBy::sighup},
+                      QuitCase{Open::onboarding, QuitBy::sigtermTwice},
+                      QuitCase{Open::settings, QuitBy::sigterm}, QuitCase{Open::settings, QuitBy::quitVemra},
+                      QuitCase{Open::deleteConfirmation, QuitBy::sigterm},
+                      QuitCase{Open::deleteConfirmation, QuitBy::quitVemra},
+                      QuitCase{Open::savePanel, QuitBy::sigterm}, QuitCase{Open::savePanel, QuitBy::quitVemra},
+                      QuitCase{Open::alert, QuitBy::sigterm}, QuitCase{Open::alert, QuitBy::quitVemra}),
+    caseName);
 
 } // namespace

@@ -42,6 +42,28 @@ TEST_F(TrackingFixture, OneRequestPerTermAndStorefront) {
     EXPECT_FALSE(runner->lastErrorMessage());
 }
 
+// A run's saves may reach the views late, taken in together; every other save
+// reaches them at once.
+TEST_F(TrackingFixture, TheRunsSavesArePacedAndNoOneElses) {
+    const auto lumo = addApp(11, "Lumo");
+    addKeyword(lumo, "habit tracker");
+    addKeyword(lumo, "mood");
+    appStore.setRanking("habit tracker", "us", {11});
+    appStore.setRanking("mood", "us", {1, 11});
+    QList<bool> paced;
+    QObject receiver;
+    QObject::connect(&context, &ModelContext::didSaveChanges, &receiver,
+                     [&paced](const StoreChanges &changes) { paced << changes.isPaced(); });
+
+    runAll();
+    EXPECT_GE(paced.size(), 2);
+    EXPECT_EQ(paced, QList<bool>(paced.size(), true));
+
+    paced.clear();
+    addKeyword(lumo, "journal");
+    EXPECT_EQ(paced, QList<bool>{false});
+}
+
 TEST_F(TrackingFixture, SecondRunWithinFifteenMinutesUsesTheCache) {
     runner->setRankingCache(&cache);
     const auto lumo = addApp(11, "Lumo");

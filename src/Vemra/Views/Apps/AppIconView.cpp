@@ -129,6 +129,12 @@ AppIconCache::AppIconCache()
     m_disk->setMaximumCacheSize(diskBytes);
 }
 
+bool AppIconCache::isFetchable(const QUrl &url) {
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && !url.host().isEmpty() &&
+           (scheme == QLatin1String("https") || scheme == QLatin1String("http"));
+}
+
 QImage AppIconCache::memoryImage(const QUrl &url) const {
     const QImage *image = m_memory.object(url);
     return image ? *image : QImage();
@@ -151,6 +157,12 @@ void AppIconCache::fetch(const QUrl &url) {
 void AppIconCache::lookUp(const QUrl &url) {
     if (!m_fetching.contains(url))
         return;   // reset meanwhile
+    if (!isFetchable(url)) {
+        qCInfo(Platform::Log::icons).noquote()
+            << QStringLiteral("No usable icon at %1 (not a web address).").arg(url.toString());
+        fail(url);
+        return;
+    }
     if (m_disk->metaData(url).isValid()) {
         QByteArray bytes;
         if (QIODevice *stored = m_disk->data(url)) {
@@ -193,7 +205,6 @@ void AppIconCache::finished(const QUrl &url, QNetworkReply *reply) {
         fail(url);
         return;
     }
-    // An answer that is not HTTP (a file, say) counts as status 200.
     const int status = statusAttribute.isValid() ? statusAttribute.toInt() : 200;
     const QByteArray bytes = reply->readAll();
     const QImage image = status >= 200 && status <= 299 ? decode(bytes) : QImage();

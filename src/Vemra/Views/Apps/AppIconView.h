@@ -67,14 +67,19 @@ public:
     // The cache of the process (created on first use, on the main thread).
     static AppIconCache &shared();
 
+    // Artwork addresses come from App Store answers: only a web address (http
+    // or https, with a host) is fetched, never a local file, a resource of the
+    // application or inline data. Screenshots follow the same rule.
+    static bool isFetchable(const QUrl &url);
+
     // The decoded icon of `url` in memory; a null image when there is none.
     QImage memoryImage(const QUrl &url) const;
     bool hasFailed(const QUrl &url) const;
     bool isFetching(const QUrl &url) const;
     // Fetches the icon, from the disk cache when it holds the URL, else with one
     // GET; the fetch ends later (never inside this call) with iconLoaded or
-    // iconFailed. Does nothing for a URL that is in memory, has failed or is
-    // being fetched already.
+    // iconFailed (at once for an address that is not fetchable). Does nothing
+    // for a URL that is in memory, has failed or is being fetched already.
     void fetch(const QUrl &url);
 
     // Where the disk cache keeps the downloaded bytes.

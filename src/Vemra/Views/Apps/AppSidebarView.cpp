@@ -9,6 +9,7 @@
 #include "Vemra/Tracking/ExportService.h"
 #include "Vemra/Tracking/TrackingRunner.h"
 #include "Vemra/Views/Components/Badges.h"
+#include "Vemra/Views/Components/ConfirmationBox.h"
 #include "Vemra/Views/Components/PerAppPreferences.h"
 #include "Vemra/Views/Components/StoreChangeBatch.h"
 #include "Vemra/Views/Components/StyledButton.h"
@@ -16,6 +17,7 @@
 #include "Vemra/Views/Look/SymbolImage.h"
 #include "Vemra/Views/Look/TextLabel.h"
 #include "Vemra/Views/Look/TypeScale.h"
+#include "Platform/Text.h"
 
 #include <QContextMenuEvent>
 #include <QGridLayout>
@@ -231,7 +233,7 @@ void AppSidebarRow::render() {
     m_name->setAccessibleName(m_data.name);
     m_delta->setDelta(m_data.dailyChangeTotal);
     m_delta->setVisible(m_data.dailyChangeTotal != 0);
-    m_keywords->setText(tr("%1 keywords").arg(m_data.keywordCount));
+    m_keywords->setText(Platform::Text::counted(m_data.keywordCount, tr("keyword"), tr("keywords")));
     m_topTen->setText(tr("\u00b7 %1 in Top 10").arg(m_data.topTenCount));
     m_topTen->setVisible(m_data.topTenCount > 0);
     m_flags->setText(m_data.flags);
@@ -430,7 +432,7 @@ QMessageBox *AppSidebarView::confirmation() const { return m_confirmation.data()
 
 QString AppSidebarView::countText() const {
     const qsizetype count = m_data.size();
-    return count == 1 ? tr("1 app") : tr("%1 apps").arg(count);
+    return Platform::Text::counted(count, tr("app"), tr("apps"));
 }
 
 void AppSidebarView::setSelection(std::optional<PersistentID> appID) {
@@ -453,7 +455,7 @@ void AppSidebarView::reload() {
     const ModelContext &context = *m_services.context;
     auto apps = context.fetchAll<TrackedApp>();
     if (!apps.ok()) {
-        m_services.runner->report(apps.error());
+        readFailed(apps.error());
         return;
     }
     std::stable_sort(apps->begin(), apps->end(),
@@ -463,25 +465,31 @@ void AppSidebarView::reload() {
     for (const TrackedApp &app : *apps) {
         auto keywords = app.keywords(context);
         if (!keywords.ok()) {
-            m_services.runner->report(keywords.error());
+            readFailed(keywords.error());
             return;
         }
         for (const Keyword &keyword : *keywords) {
             auto figure = AppSidebarRow::figure(keyword, context, now);
             if (!figure.ok()) {
-                m_services.runner->report(figure.error());
+                readFailed(figure.error());
                 return;
             }
             figures.insert(keyword.persistentID, {app.persistentID, std::move(figure).value()});
         }
     }
+    m_stale = false;
     m_figures = std::move(figures);
     m_apps = std::move(apps).value();
     show(m_apps);
 }
 
+void AppSidebarView::readFailed(const StoreError &error) {
+    m_stale = true;
+    m_services.runner->report(error);
+}
+
 void AppSidebarView::apply(const StoreChanges &changes) {
-    if (changes.touches(RecordType::TrackedApp) || !changes.isNamed(RecordType::Keyword) ||
+    if (m_stale || changes.touches(RecordType::TrackedApp) || !changes.isNamed(RecordType::Keyword) ||
         !changes.isNamed(RecordType::RankSnapshot)) {
         reload();
         return;
@@ -495,25 +503,33 @@ void AppSidebarView::apply(const StoreChanges &changes) {
     for (auto it = m_figures.cbegin(); it != m_figures.cend(); ++it)
         if (it->figure.nextChange.isValid() && it->figure.nextChange <= now)
             dirty.insert(it.key());
+    // Every figure is read before any changes (none: the keyword is not shown).
+    std::vector<std::pair<PersistentID, std::optional<Figure>>> read;
     for (PersistentID id : std::as_const(dirty)) {
         const auto keyword = context.fetch<Keyword>(id);
         if (!keyword.ok()) {
-            m_services.runner->report(keyword.error());
+            readFailed(keyword.error());
             return;
         }
         const bool shown = *keyword && std::any_of(m_apps.begin(), m_apps.end(), [&](const TrackedApp &app) {
             return app.persistentID == (*keyword)->appID;
         });
         if (!shown) {
-            m_figures.remove(id);
+            read.emplace_back(id, std::nullopt);
             continue;
         }
         auto figure = AppSidebarRow::figure(**keyword, context, now);
         if (!figure.ok()) {
-            m_services.runner->report(figure.error());
+            readFailed(figure.error());
             return;
         }
-        m_figures.insert(id, {(*keyword)->appID, std::move(figure).value()});
+        read.emplace_back(id, Figure{(*keyword)->appID, std::move(figure).value()});
+    }
+    for (auto &[id, figure] : read) {
+        if (figure)
+            m_figures.insert(id, std::move(*figure));
+        else
+            m_figures.remove(id);
     }
     show(m_apps);
 }
@@ -680,7 +696,9 @@ void AppSidebarView::confirmRemoval(PersistentID appID) {
     box->setIcon(QMessageBox::Warning);
     box->setWindowTitle(tr("Remove this app?"));
     box->setText(tr("Remove this app?"));
-    box->setInformativeText(tr("\u2018%1\u2019, its %2 keywords and their history are deleted.")
+    box->setInformativeText(Platform::Text::plural(qint64(keywords->size()),
+                                                   tr("\u2018%1\u2019, its %2 keyword and its history are deleted."),
+                                                   tr("\u2018%1\u2019, its %2 keywords and their history are deleted."))
                                 .arg(app->name, QString::number(qint64(keywords->size()))));
     QPushButton *removeButton = box->addButton(tr("Remove"), QMessageBox::DestructiveRole);
     removeButton->setObjectName(QStringLiteral("appSidebar.confirm.remove"));
@@ -692,6 +710,7 @@ void AppSidebarView::confirmRemoval(PersistentID appID) {
         if (clicked == removeButton)
             remove(appID);
     });
+    ConfirmationBox::makeReadable(box);
     m_confirmation = box;
     box->open();
 }

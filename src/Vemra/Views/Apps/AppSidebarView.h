@@ -14,8 +14,9 @@
 // loop in which it saved keywords or snapshots, only the figures of the
 // keywords the saves name (and of those whose one-day change the clock has
 // moved on) are read again and the rows' counts summed from the kept ones; a
-// save of apps, or one that names no rows, reads everything again. Rows come
-// and go with the emphasized motion.
+// save of apps, or one that names no rows, reads everything again. A read that
+// fails is reported and changes no row; the next save reads everything again.
+// Rows come and go with the emphasized motion.
 //
 // Removing an app deletes it with everything it owns in one save; only when
 // that save succeeded are its five per-app view preferences removed and the
@@ -188,6 +189,8 @@ private:
     // Reads the figures of the keywords the saves named (and those the clock
     // has moved on) again; everything when the saves name no rows or touch the apps.
     void apply(const StoreChanges &changes);
+    // A read failed: reported, and the next save reads everything again.
+    void readFailed(const StoreError &error);
     // The rows of `apps` from the kept figures.
     void show(const std::vector<TrackedApp> &apps);
     void writeSelection(std::optional<PersistentID> appID);
@@ -207,6 +210,7 @@ private:
         AppSidebarRow::KeywordFigure figure;
     };
     QHash<PersistentID, Figure> m_figures;   // by keyword
+    bool m_stale = false;   // a read failed since the last full read
 
     QScrollArea *m_scroll;
     QWidget *m_list;

@@ -1,5 +1,7 @@
 #include "Vemra/Views/Apps/ElidedLabel.h"
 
+#include "Vemra/Views/Look/PlainText.h"
+
 #include <QPainter>
 #include <QStyle>
 
@@ -30,6 +32,6 @@ void ElidedLabel::resizeEvent(QResizeEvent *event) {
     updateToolTip();
 }
 
-void ElidedLabel::updateToolTip() { setToolTip(isElided() ? text() : QString()); }
+void ElidedLabel::updateToolTip() { setToolTip(isElided() ? PlainText::toolTip(text()) : QString()); }
 
 } // namespace Vemra

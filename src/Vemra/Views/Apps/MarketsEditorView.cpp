@@ -12,6 +12,7 @@
 #include "Vemra/Views/Look/Appearance.h"
 #include "Vemra/Views/Look/TextLabel.h"
 #include "Vemra/Views/Look/TypeScale.h"
+#include "Platform/Text.h"
 
 #include <QAbstractListModel>
 #include <QApplication>
@@ -285,7 +286,8 @@ QAbstractItemModel *MarketsEditorView::marketModel() const { return m_model; }
 QList<Storefront> MarketsEditorView::visibleMarkets() const { return m_model->markets(); }
 
 QString MarketsEditorView::summaryText() const {
-    return tr("%1 is tracked in %2 markets.").arg(m_appName, QString::number(m_selected.size()));
+    return tr("%1 is tracked in %2.")
+        .arg(m_appName, Platform::Text::counted(m_selected.size(), tr("market"), tr("markets")));
 }
 
 void MarketsEditorView::setChecked(const QString &code, bool on) {

@@ -1,6 +1,7 @@
 #include "Vemra/Views/Apps/TopAppsStack.h"
 
 #include "Vemra/Views/Apps/AppIconView.h"
+#include "Vemra/Views/Look/PlainText.h"
 
 #include <QStringList>
 
@@ -40,7 +41,7 @@ void TopAppsStack::rebuild() {
         m_views.append(view);
     }
     const QString text = label(m_apps);
-    setToolTip(text);
+    setToolTip(PlainText::toolTip(text));
     setAccessibleName(text);
     setFixedSize(sizeHint());
     updateGeometry();

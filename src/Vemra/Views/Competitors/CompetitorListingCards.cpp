@@ -14,6 +14,7 @@
 #include "Vemra/Views/Look/SymbolImage.h"
 #include "Vemra/Views/Look/TextLabel.h"
 #include "Vemra/Views/Look/TypeScale.h"
+#include "Vemra/Views/Look/PlainText.h"
 
 #include <QCoreApplication>
 #include <QGridLayout>
@@ -159,7 +160,7 @@ StyledButton *secondary(const QString &title, const QString &name) {
 class RoundIconButton : public PlainButton {
 public:
     RoundIconButton(const QString &symbol, const QString &help) : m_symbol(symbol) {
-        setToolTip(help);
+        setToolTip(PlainText::toolTip(help));
         setAccessibleName(help);
         setCursor(Qt::PointingHandCursor);
         const int side = Symbols::pixelSize(10) + 8;

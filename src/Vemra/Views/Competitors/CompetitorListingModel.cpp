@@ -1,8 +1,8 @@
 #include "Vemra/Views/Competitors/CompetitorListingModel.h"
 
-#include "Vemra/Analytics/AnalyticsService.h"
 #include "Vemra/Discovery/SuggestionStore.h"
 #include "Vemra/Store/ModelContext.h"
+#include "Vemra/Tracking/KeywordTracker.h"
 #include "Vemra/Tracking/TrackingRunner.h"
 
 #include "AppStoreClient/AppStoreClientError.h"
@@ -168,45 +168,20 @@ void CompetitorListingModel::setActionError(std::optional<QString> message) {
 }
 
 bool CompetitorListingModel::track(const QString &term) {
-    const QString normal = RankingEngine::KeywordNormalizer::normalize(term);
-    if (normal.isEmpty())
-        return false;
-    ModelContext &context = *m_services.context;
     TrackingRunner &runner = *m_services.runner;
-    const QString code = m_activeMarket.code();
-    const QString failed = tr("\u2018%1\u2019 could not be saved, so it is not tracked.").arg(normal);
-    auto app = context.fetch<TrackedApp>(m_app.persistentID);
-    if (!app.ok()) {
-        runner.report(app.error());
-        setActionError(failed);
+    const TrackOutcome outcome =
+        KeywordTracker(*m_services.context, runner, m_services.analytics, m_services.timeSource())
+            .track(m_app.persistentID, QStringList{term}, QStringList{m_activeMarket.code()},
+                   KeywordsAddedSource::competitorInspector);
+    if (!outcome.stored()) {
+        runner.report(outcome.error);
+        setActionError(tr("\u2018%1\u2019 could not be saved, so it is not tracked.")
+                           .arg(RankingEngine::KeywordNormalizer::normalize(term)));
         return false;
     }
-    if (!*app)
-        return false;
-    auto tracked = (*app)->trackedTerms(context, code);
-    if (!tracked.ok()) {
-        runner.report(tracked.error());
-        setActionError(failed);
-        return false;
-    }
-    if (tracked->contains(normal))
-        return false;
-
-    Keyword keyword(normal, code, m_services.timeSource()->now(), false);
-    keyword.appID = (*app)->persistentID;
-    auto writer = context.writer();
-    if (!writer.insert(keyword) || !writer.save()) {
-        runner.report(writer.error());
-        setActionError(failed);
-        return false;
-    }
+    if (outcome.created.empty())
+        return false;   // blank, already tracked, or the app is gone
     setActionError(std::nullopt);
-    if (m_services.analytics) {
-        m_services.analytics->track(AnalyticsEventName::keywordsAdded,
-                                    {{QStringLiteral("count"), 1},
-                                     {QStringLiteral("source"), QStringLiteral("competitor_inspector")}});
-    }
-    runner.refresh(std::vector<Keyword>{keyword});
     return true;
 }
 

@@ -15,10 +15,10 @@
 // market's own load (start(), and every market change) cancels the previous
 // one; a retry runs beside it. isLoading holds while any load runs.
 //
-// Actions on terms (all in the active market): track() stores a keyword of the
-// normalised term unless the app tracks it there already, then sends
-// "keywords_added" (count 1, source "competitor_inspector") and starts its
-// rank check; addToResearch() merges the terms as competitor-title
+// Actions on terms (all in the active market): track() starts tracking the
+// term (KeywordTracker: its normal form unless the app tracks it there
+// already; "keywords_added" with count 1 and source "competitor_inspector";
+// its rank check); addToResearch() merges the terms as competitor-title
 // suggestions marked "research" (score 3, brand test without tokens) in one
 // save, so later discoveries keep them. A failed save is reported and nothing
 // follows it: no event, no rank check, no count; its sentence stays in

@@ -11,6 +11,7 @@
 #include "Vemra/Views/Look/Motion.h"
 #include "Vemra/Views/Look/Symbols.h"
 #include "Vemra/Views/Look/TypeScale.h"
+#include "Vemra/Views/Look/PlainText.h"
 
 #include <QAbstractAnimation>
 #include <QCoreApplication>
@@ -199,7 +200,7 @@ QVariant CompetitorTableModel::data(const QModelIndex &index, int role) const {
         break;
     case Qt::ToolTipRole:
         if (column == theyRank)
-            return r->rankedBy;
+            return PlainText::toolTip(r->rankedBy);
         if (column == market)
             return r->storefrontName;
         break;
@@ -392,7 +393,7 @@ bool CompetitorTermDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *vie
         if (tip.isEmpty())
             QToolTip::hideText();
         else
-            QToolTip::showText(event->globalPos(), tip, view);
+            QToolTip::showText(event->globalPos(), PlainText::toolTip(tip), view);
         return true;
     }
     return QStyledItemDelegate::helpEvent(event, view, option, index);

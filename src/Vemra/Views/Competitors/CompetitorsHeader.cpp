@@ -12,6 +12,7 @@
 #include "Vemra/Views/Look/Symbols.h"
 #include "Vemra/Views/Look/TextLabel.h"
 #include "Vemra/Views/Look/TypeScale.h"
+#include "Vemra/Views/Look/PlainText.h"
 
 #include <QAction>
 #include <QHash>
@@ -303,7 +304,7 @@ void CompetitorsHeader::render() {
     const auto selected = m_model.selectedCompetitor();
     m_inspect->setVisible(selected.has_value());
     if (selected)
-        m_inspect->setToolTip(tr("View App Store Connect data for %1").arg(selected->name));
+        m_inspect->setToolTip(PlainText::toolTip(tr("View App Store Connect data for %1").arg(selected->name)));
 
     m_markets->setMarkets(m_model.app() ? m_model.app()->markets() : QList<AppStoreClient::Storefront>{});
     m_markets->setSelection(m_model.marketCode());

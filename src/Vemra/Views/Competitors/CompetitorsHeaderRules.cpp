@@ -1,4 +1,5 @@
 #include "Vemra/Views/Competitors/CompetitorsHeaderRules.h"
+#include "Platform/Text.h"
 
 #include <QCoreApplication>
 
@@ -28,13 +29,12 @@ CompetitorsHeaderState competitorsHeaderState(const CompetitorsHeaderFacts &fact
         state.status = CompetitorsHeaderState::Status::none;
     } else {
         state.status = CompetitorsHeaderState::Status::summary;
+        const QString searches = Platform::Text::counted(facts.rowCount, tr("search"), tr("searches"));
         state.statusText = facts.selectedCompetitorName
-                               ? tr("%1 searches %2 ranks for \u00B7 %3 you do not")
-                                     .arg(QString::number(facts.rowCount), *facts.selectedCompetitorName,
-                                          QString::number(facts.gapCount))
-                               : tr("%1 searches they rank for \u00B7 %2 you do not")
-                                     .arg(facts.rowCount)
-                                     .arg(facts.gapCount);
+                               ? tr("%1 %2 ranks for \u00B7 %3 you do not")
+                                     .arg(searches, *facts.selectedCompetitorName, QString::number(facts.gapCount))
+                               : tr("%1 they rank for \u00B7 %2 you do not")
+                                     .arg(searches, QString::number(facts.gapCount));
     }
     return state;
 }

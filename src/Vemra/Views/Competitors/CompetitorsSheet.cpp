@@ -14,6 +14,7 @@
 #include "Vemra/Views/Look/SymbolImage.h"
 #include "Vemra/Views/Look/TextLabel.h"
 #include "Vemra/Views/Look/TypeScale.h"
+#include "Vemra/Views/Look/PlainText.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -219,7 +220,7 @@ void CompetitorsSheet::rebuildPicked() {
         const qint64 id = summary.id;
         if (m_model->storedCompetitor(id)) {
             auto *inspect = smallButton(tr("Inspect"), ButtonStyle::secondary, QStringLiteral("inspect"), row);
-            inspect->setToolTip(tr("View App Store Connect listing for %1").arg(summary.name));
+            inspect->setToolTip(PlainText::toolTip(tr("View App Store Connect listing for %1").arg(summary.name)));
             connect(inspect, &QAbstractButton::clicked, this, [this, id] { this->inspect(id); });
             layout->addWidget(inspect, 0, Qt::AlignVCenter);
         }

@@ -1,6 +1,5 @@
 #include "Vemra/Views/Competitors/CompetitorsTabModel.h"
 
-#include "Vemra/Analytics/AnalyticsService.h"
 #include "Vemra/Discovery/CompetitorScanner.h"
 #include "Vemra/Store/ModelContext.h"
 #include "Vemra/Tracking/TrackingRunner.h"
@@ -164,15 +163,8 @@ void CompetitorsTabModel::track(const CompetitorRow &row) {
     const auto market = AppStoreClient::Storefronts::storefront(row.storefrontCode);
     if (!market || !m_app || !m_services.scanner)
         return;
-    const std::vector<Keyword> created = m_services.scanner->track(row.term, *m_app, market->code());
-    if (created.empty())
-        return;
-    if (m_services.analytics) {
-        m_services.analytics->track(AnalyticsEventName::keywordsAdded,
-                                    {{QStringLiteral("count"), qint64(created.size())},
-                                     {QStringLiteral("source"), QStringLiteral("competitors")}});
-    }
-    m_services.runner->refresh(created);
+    // The scanner sends "keywords_added" and starts the first check.
+    m_services.scanner->track(row.term, *m_app, market->code());
 }
 
 void CompetitorsTabModel::research(const CompetitorRow &row) {

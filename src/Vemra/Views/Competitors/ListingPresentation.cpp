@@ -20,7 +20,7 @@ QString tr(const char *text) {
 }
 
 QString chars(int length) {
-    return tr("%1 chars").arg(length);
+    return Platform::Text::counted(length, tr("char"), tr("chars"));
 }
 
 } // namespace
@@ -94,7 +94,8 @@ QString benchmarkHeading(const QString &rivalName) {
 }
 
 QString gapRowText(int count) {
-    return tr("%1 search %2: they rank for these, you do not.").arg(count).arg(count == 1 ? tr("gap") : tr("gaps"));
+    return tr("%1: they rank for these, you do not.")
+        .arg(Platform::Text::counted(count, tr("search gap"), tr("search gaps")));
 }
 
 QString addedGapsText(int count) {
@@ -102,7 +103,7 @@ QString addedGapsText(int count) {
 }
 
 QString knownSearchesText(int count) {
-    return tr("%1 known searches").arg(count);
+    return Platform::Text::counted(count, tr("known search"), tr("known searches"));
 }
 
 QString noRankedSearchesText(const QString &storefrontCode) {
@@ -165,7 +166,7 @@ DescriptionCard descriptionCard(const std::optional<QString> &description) {
 }
 
 QString screenshotCountText(int count) {
-    return tr("%1 screenshots").arg(count);
+    return Platform::Text::counted(count, tr("screenshot"), tr("screenshots"));
 }
 
 QList<DetailCell> detailCells(const AppSummary &listing) {

@@ -52,6 +52,15 @@ QSize ScreenshotTile::sizeHint() const {
 }
 
 void ScreenshotTile::start() {
+    if (!AppIconCache::isFetchable(m_url)) {
+        qCInfo(Platform::Log::icons).noquote()
+            << QStringLiteral("No usable screenshot at %1 (not a web address).").arg(m_url.toString());
+        m_phase = Phase::failed;
+        m_spinner->setVisible(false);
+        update();
+        emit phaseChanged(m_phase);
+        return;
+    }
     QNetworkDiskCache &disk = AppIconCache::shared().diskCache();
     if (disk.metaData(m_url).isValid()) {
         QByteArray bytes;

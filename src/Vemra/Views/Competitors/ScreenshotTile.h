@@ -3,7 +3,8 @@
 // from its address. The bytes come from, and go into, the network disk cache
 // that app icons use; the tile keeps its image itself (screenshots share
 // neither the icons' memory cache nor their list of addresses that failed, so
-// a new tile tries an address again).
+// a new tile tries an address again). Only a web address is fetched
+// (AppIconCache::isFetchable); any other address fails at once.
 //
 //   loading   a progress indicator in a 146 × 260 box
 //   loaded    the image scaled to 260 high (its width follows), a 1-pt Border

@@ -3,8 +3,11 @@
 #include "Vemra/Views/Apps/StorefrontText.h"
 #include "Vemra/Views/Look/Appearance.h"
 #include "Vemra/Views/Look/Motion.h"
+#include "Vemra/Views/Look/PlainText.h"
 #include "Vemra/Views/Look/Symbols.h"
 #include "Vemra/Views/Look/TypeScale.h"
+
+#include "Platform/Text.h"
 
 #include <QAbstractAnimation>
 #include <QPainter>
@@ -106,7 +109,7 @@ void PillBadge::updateElidedToolTip() {
     // A cut text shows whole as the tooltip; a help text of the caller's stays otherwise.
     const bool elided = shownText() != m_text;
     if (elided)
-        setToolTip(m_text);
+        setToolTip(PlainText::toolTip(m_text));
     else if (m_elidedToolTip)
         setToolTip(QString());
     m_elidedToolTip = elided;
@@ -312,7 +315,10 @@ PaletteRole RankDelta::color(std::optional<qint64> delta) {
 QString RankDelta::accessibleLabel(std::optional<qint64> delta) {
     if (!delta || *delta == 0)
         return tr("Unchanged");
-    return *delta > 0 ? tr("Up %1 places").arg(numberText(delta)) : tr("Down %1 places").arg(numberText(delta));
+    // The noun follows the magnitude: one place either way is the singular.
+    const QString places =
+        numberText(delta) + u' ' + Platform::Text::plural(*delta == -1 ? 1 : *delta, tr("place"), tr("places"));
+    return *delta > 0 ? tr("Up %1").arg(places) : tr("Down %1").arg(places);
 }
 
 QSize RankDelta::sizeHint() const {

@@ -1,10 +1,28 @@
 #include "Vemra/Views/Components/FileDialogSavePanel.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMimeDatabase>
 
 namespace Vemra {
+
+namespace {
+
+// The folder of the last file saved; empty before the first.
+QString &lastFolder() {
+    static QString folder;
+    return folder;
+}
+
+} // namespace
+
+QString FileDialogSavePanel::startFolder() {
+    const QString &last = lastFolder();
+    if (!last.isEmpty() && QFileInfo(last).isDir())
+        return last;
+    return QDir::homePath();
+}
 
 QString FileDialogSavePanel::withSuffix(const QString &path, const QString &contentType) {
     const QMimeType type = QMimeDatabase().mimeTypeForName(contentType);
@@ -31,10 +49,13 @@ std::optional<QString> FileDialogSavePanel::run(const SavePanelRequest &request)
     const QMimeType type = QMimeDatabase().mimeTypeForName(request.contentType);
     if (type.isValid())
         dialog.setDefaultSuffix(type.preferredSuffix());
+    dialog.setDirectory(startFolder());
     dialog.selectFile(request.proposedName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    return withSuffix(dialog.selectedFiles().first(), request.contentType);
+    const QString chosen = withSuffix(dialog.selectedFiles().first(), request.contentType);
+    lastFolder() = QFileInfo(chosen).absolutePath();
+    return chosen;
 }
 
 } // namespace Vemra

@@ -3,6 +3,10 @@
 // the window of `parent` (application-modal without one). The file it gives
 // back always has a suffix of the requested content type: a name typed
 // without one ("rankings") gets the type's own ("rankings.csv").
+//
+// It opens in the folder of the last file saved through any panel of the
+// process, else (none yet, or that folder is gone) in the home folder; never
+// in the working directory the process happened to start in.
 #include "Vemra/Tracking/SavePanel.h"
 
 #include <QPointer>
@@ -18,6 +22,8 @@ public:
     // `path` with the preferred suffix of `contentType` (a MIME type) appended
     // unless it already ends in one of the type's suffixes (in any case).
     static QString withSuffix(const QString &path, const QString &contentType);
+    // The folder the next panel opens in.
+    static QString startFolder();
 
 private:
     QPointer<QWidget> m_parent;

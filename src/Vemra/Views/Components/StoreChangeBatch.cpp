@@ -2,8 +2,6 @@
 
 #include "Vemra/Store/ModelContext.h"
 
-#include <QTimer>
-
 #include <algorithm>
 #include <chrono>
 
@@ -41,10 +39,12 @@ int StoreChangeBatch::pacing() { return pacingMs; }
 
 StoreChangeBatch::StoreChangeBatch(ModelContext &context, RecordTypes watched, QObject *parent)
     : QObject(parent), m_watched(watched) {
+    m_wait.setSingleShot(true);
+    connect(&m_wait, &QTimer::timeout, this, &StoreChangeBatch::flush);
     connect(&context, &ModelContext::didSaveChanges, this, &StoreChangeBatch::gather);
     connect(&PacingSignal::shared(), &PacingSignal::changed, this, [this] {
         if (m_scheduled)
-            QMetaObject::invokeMethod(this, &StoreChangeBatch::flush, Qt::QueuedConnection);
+            handOverSoon();
     });
 }
 
@@ -52,20 +52,42 @@ void StoreChangeBatch::gather(const StoreChanges &changes) {
     if (!changes.touches(m_watched))
         return;
     m_pending.merge(changes);
-    if (m_scheduled)
-        return;
     m_scheduled = true;
-    const qint64 wait = pacingMs > 0 && m_sinceFlush.isValid() ? pacingMs - m_sinceFlush.elapsed() : 0;
-    if (wait > 0)
-        QTimer::singleShot(std::chrono::milliseconds(wait), this, &StoreChangeBatch::flush);
-    else
-        QMetaObject::invokeMethod(this, &StoreChangeBatch::flush, Qt::QueuedConnection);
+    if (m_due)
+        return;
+    // Only paced saves wait: what the user did goes at the next turn, with whatever waits.
+    const qint64 wait =
+        changes.isPaced() && pacingMs > 0 && m_sinceFlush.isValid() ? pacingMs - m_sinceFlush.elapsed() : 0;
+    if (wait > 0) {
+        if (!m_wait.isActive())
+            m_wait.start(std::chrono::milliseconds(wait));
+        return;
+    }
+    handOverSoon();
+}
+
+void StoreChangeBatch::handOverSoon() {
+    m_wait.stop();
+    m_due = true;
+    if (m_posted)
+        return;
+    m_posted = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_posted = false;
+            if (m_due)
+                flush();
+        },
+        Qt::QueuedConnection);
 }
 
 void StoreChangeBatch::flush() {
     if (!m_scheduled)
         return;
     m_scheduled = false;
+    m_due = false;
+    m_wait.stop();
     m_sinceFlush.start();
     const StoreChanges changes = std::exchange(m_pending, StoreChanges());
     emit changed(changes);

@@ -10,13 +10,16 @@
 // over what is waiting at once (a view about to act on what it shows).
 //
 // While the application is paced (a tracking run saves dozens of times a
-// second), each batch hands over at most once per pacing interval: the first
-// save after a quiet spell still goes at the next turn, the rest of a burst
-// waits for the interval to pass and goes as one.
+// second), the paced saves (StoreChanges::isPaced: the run's own) are handed
+// over at most once per pacing interval: the first after a quiet spell still
+// goes at the next turn, the rest of a burst waits for the interval to pass
+// and goes as one. Every other save (what the user did) goes at the next turn
+// all the same, and takes along whatever paced saves wait.
 #include "Vemra/Store/StoreChanges.h"
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QTimer>
 
 namespace Vemra {
 
@@ -43,10 +46,15 @@ signals:
 
 private:
     void gather(const StoreChanges &changes);
+    // Hands over what is pending at the next turn of the event loop.
+    void handOverSoon();
 
     RecordTypes m_watched;
     StoreChanges m_pending;
-    bool m_scheduled = false;
+    bool m_scheduled = false;   // changes are pending
+    bool m_due = false;         // they go at the next turn
+    bool m_posted = false;      // the call of the next turn is on its way
+    QTimer m_wait;              // the rest of the pacing interval
     QElapsedTimer m_sinceFlush;
 };
 

@@ -263,7 +263,9 @@ QString appendToKeywordField(const QString &keywordField, const QStringList &ter
     return trimmed.isEmpty() ? joined : trimmed + u',' + joined;
 }
 
-QString addWordsTitle(qsizetype count) { return tr("Add %1 words").arg(count); }
+QString addWordsTitle(qsizetype count) {
+    return tr("Add %1").arg(Platform::Text::counted(count, tr("word"), tr("words")));
+}
 
 QString checkHelp(const QString &term) { return tr("Check \u2018%1\u2019").arg(term); }
 

@@ -99,9 +99,18 @@ QString InsightsTabModel::refreshKey() const {
     const std::optional<TrackedApp> stored = app();
     if (!stored)
         return {};
-    const qint64 keywordCount = m_context.countOwned<Keyword>(m_appID).valueOr(0);
-    const qint64 suggestionCount = m_context.countOwned<KeywordSuggestion>(m_appID).valueOr(0);
-    return InsightsRules::refreshKey(stored->adamID, activeMarketCode(), keywordCount, suggestionCount,
+    return readKey(*stored).valueOr(QString());
+}
+
+StoreResult<QString> InsightsTabModel::readKey(const TrackedApp &stored) const {
+    const auto keywordCount = m_context.countOwned<Keyword>(m_appID);
+    if (!keywordCount.ok())
+        return keywordCount.error();
+    const auto suggestionCount = m_context.countOwned<KeywordSuggestion>(m_appID);
+    if (!suggestionCount.ok())
+        return suggestionCount.error();
+    return InsightsRules::refreshKey(stored.adamID, InsightsRules::activeMarketCode(m_market, stored.marketCodes()),
+                                     *keywordCount, *suggestionCount,
                                      m_runner ? m_runner->lastRefreshAt() : std::nullopt);
 }
 
@@ -123,7 +132,13 @@ QStringList InsightsTabModel::competitorGaps() const {
         for (const TermTopApps &list : *lists)
             m_rankings->insert(list.persistentID, list.ranking());
     }
-    const QString code = InsightsRules::activeMarketCode(m_market, stored->marketCodes());
+    return gapsFor(*stored);
+}
+
+QStringList InsightsTabModel::gapsFor(const TrackedApp &stored) const {
+    if (stored.competitorIDs.isEmpty() || !m_rankings)
+        return {};
+    const QString code = InsightsRules::activeMarketCode(m_market, stored.marketCodes());
     // In the store's order (ascending id), as the lists are read.
     QList<PersistentID> ids = m_rankings->keys();
     std::sort(ids.begin(), ids.end());
@@ -133,7 +148,7 @@ QStringList InsightsTabModel::competitorGaps() const {
         if (ranking.storefrontCode == code)
             rankings.append(ranking);
     }
-    return InsightsRules::competitorGaps(rankings, stored->competitorIDs, stored->adamID);
+    return InsightsRules::competitorGaps(rankings, stored.competitorIDs, stored.adamID);
 }
 
 void InsightsTabModel::shown() {
@@ -146,41 +161,53 @@ void InsightsTabModel::refresh() {
     if (!stored)
         return;
     ensureListing();
-
-    const QString code = activeMarketCode();
-    const QDateTime now = m_clock->now();
-    auto keywords = m_context.keywords(m_appID);
-    if (!keywords.ok()) {
-        report(keywords.error());
+    auto refreshed = readRefresh(*stored);
+    if (!refreshed.ok()) {
+        report(refreshed.error());
         return;
     }
+    takeRefresh(std::move(refreshed).value());
+}
+
+StoreResult<InsightsTabModel::Refreshed> InsightsTabModel::readRefresh(const TrackedApp &stored) const {
+    const QString code = InsightsRules::activeMarketCode(m_market, stored.marketCodes());
+    const QDateTime now = m_clock->now();
+    auto keywords = m_context.keywords(m_appID);
+    if (!keywords.ok())
+        return keywords.error();
     std::vector<std::pair<Keyword, QList<RankingEngine::RankObservation>>> tracked;
     for (Keyword &keyword : *keywords) {
         QList<RankingEngine::RankObservation> observations;
         if (keyword.storefrontCode == code) {
             auto positions = m_context.positions(keyword.persistentID);
-            if (!positions.ok()) {
-                report(positions.error());
-                return;
-            }
+            if (!positions.ok())
+                return positions.error();
             for (const StoredPosition &position : *positions)
                 observations.append({position.date, position.position});
         }
         tracked.emplace_back(std::move(keyword), std::move(observations));
     }
     auto suggestions = m_context.suggestions(m_appID);
-    if (!suggestions.ok()) {
-        report(suggestions.error());
-        return;
-    }
+    if (!suggestions.ok())
+        return suggestions.error();
     const std::optional<QDateTime> lastRefreshAt = m_runner ? m_runner->lastRefreshAt() : std::nullopt;
 
-    m_facts = InsightsRules::makeFacts(*stored, tracked, *suggestions, code, lastRefreshAt, now);
-    m_insights = Insights::InsightsEngine::insights(m_facts, now);
-    m_plan = Insights::MetadataPlanner::plan(m_facts, InsightsRules::brand(stored->name), InsightsRules::titleLimit,
-                                             InsightsRules::subtitleLimit, InsightsRules::keywordLimit);
-    m_lastKey = InsightsRules::refreshKey(stored->adamID, code, qint64(tracked.size()),
-                                          qint64(suggestions->size()), lastRefreshAt);
+    Refreshed refreshed;
+    refreshed.facts = InsightsRules::makeFacts(stored, tracked, *suggestions, code, lastRefreshAt, now);
+    refreshed.insights = Insights::InsightsEngine::insights(refreshed.facts, now);
+    refreshed.plan = Insights::MetadataPlanner::plan(refreshed.facts, InsightsRules::brand(stored.name),
+                                                     InsightsRules::titleLimit, InsightsRules::subtitleLimit,
+                                                     InsightsRules::keywordLimit);
+    refreshed.key = InsightsRules::refreshKey(stored.adamID, code, qint64(tracked.size()), qint64(suggestions->size()),
+                                              lastRefreshAt);
+    return refreshed;
+}
+
+void InsightsTabModel::takeRefresh(Refreshed built) {
+    m_facts = std::move(built.facts);
+    m_insights = std::move(built.insights);
+    m_plan = std::move(built.plan);
+    m_lastKey = std::move(built.key);
     emit refreshed();
 }
 
@@ -194,42 +221,117 @@ void InsightsTabModel::checkKey() {
 
 void InsightsTabModel::storeDidSave(const StoreChanges &changes) {
     const RecordTypes types = changes.types();
-    bool listsChanged = false;
-    if (changes.touches(RecordType::TermTopApps) && m_rankings) {
-        if (!changes.isNamed(RecordType::TermTopApps)) {
-            m_rankings.reset();
-            listsChanged = true;
+    // After a failed read, everything is read again.
+    const bool everything = m_stale;
+
+    // Everything this save calls for is read before anything changes: a read
+    // that fails leaves what the tab shows as it was.
+    auto stored = m_context.fetch<TrackedApp>(m_appID);
+    if (!stored.ok()) {
+        readFailed(stored.error());
+        return;
+    }
+    if (!*stored) {
+        // The app is gone: no markets, gaps or listing.
+        m_stale = false;
+        if (types & (RecordTypes(RecordType::TrackedApp) | RecordType::CompetitorApp))
+            emit storeChanged();
+        if (!m_dirty)
+            takeListing(std::nullopt);
+        return;
+    }
+    const TrackedApp &app = **stored;
+    // The rankings of the named lists (none: gone), or of every list when the
+    // save cannot name them.
+    bool listsChanged = changes.touches(RecordType::TermTopApps);
+    std::vector<std::pair<PersistentID, std::optional<TermTopApps>>> lists;
+    std::optional<std::vector<TermTopApps>> allLists;
+    if (m_rankings && (everything || (listsChanged && !changes.isNamed(RecordType::TermTopApps)))) {
+        auto read = m_context.fetchAll<TermTopApps>();
+        if (!read.ok()) {
+            readFailed(read.error());
+            return;
         }
-        for (PersistentID id : changes.ids(RecordType::TermTopApps)) {
-            if (!m_rankings)
-                break;
-            const auto list = m_context.fetch<TermTopApps>(id);
-            if (!list.ok()) {
-                m_rankings.reset();
-            } else if (*list) {
-                m_rankings->insert(id, (*list)->ranking());
-            } else {
-                m_rankings->remove(id);
-            }
-            listsChanged = true;
-        }
-    } else if (changes.touches(RecordType::TermTopApps)) {
+        allLists = std::move(read).value();
         listsChanged = true;
+    } else if (m_rankings) {
+        for (PersistentID id : changes.ids(RecordType::TermTopApps)) {
+            auto list = m_context.fetch<TermTopApps>(id);
+            if (!list.ok()) {
+                readFailed(list.error());
+                return;
+            }
+            lists.emplace_back(id, std::move(list).value());
+        }
+    } else if (!app.competitorIDs.isEmpty()) {
+        // The rankings were never needed so far: read them now (the gaps are compared).
+        auto read = m_context.fetchAll<TermTopApps>();
+        if (!read.ok()) {
+            readFailed(read.error());
+            return;
+        }
+        allLists = std::move(read).value();
+    }
+    std::optional<std::optional<AppListing>> listing;
+    if (!m_dirty && (everything || (types & (RecordTypes(RecordType::TrackedApp) | RecordType::AppListing)))) {
+        auto read = readListing(app);
+        if (!read.ok()) {
+            readFailed(read.error());
+            return;
+        }
+        listing = std::move(read).value();
+    }
+    std::optional<Refreshed> refreshed;
+    if (m_shown &&
+        (everything || (types & (RecordTypes(RecordType::TrackedApp) | RecordType::Keyword | RecordType::KeywordSuggestion)))) {
+        auto key = readKey(app);
+        if (!key.ok()) {
+            readFailed(key.error());
+            return;
+        }
+        if (everything || *key != m_lastKey) {
+            auto read = readRefresh(app);
+            if (!read.ok()) {
+                readFailed(read.error());
+                return;
+            }
+            refreshed = std::move(read).value();
+        }
+    }
+
+    // Every read succeeded.
+    m_stale = false;
+    if (allLists) {
+        m_rankings.emplace();
+        for (const TermTopApps &list : *allLists)
+            m_rankings->insert(list.persistentID, list.ranking());
+    }
+    for (auto &[id, list] : lists) {
+        if (list)
+            m_rankings->insert(id, list->ranking());
+        else
+            m_rankings->remove(id);
     }
     // The audit's inputs are handed over again only when the gaps it shows can differ.
-    bool shownChanged = bool(types & (RecordTypes(RecordType::TrackedApp) | RecordType::CompetitorApp));
-    if (listsChanged && !shownChanged) {
-        const QStringList gaps = competitorGaps();
+    bool shownChanged = everything || (types & (RecordTypes(RecordType::TrackedApp) | RecordType::CompetitorApp));
+    const QStringList gaps = gapsFor(app);
+    if (listsChanged && !shownChanged)
         shownChanged = gaps != m_shownGaps;
-    }
     if (shownChanged) {
-        m_shownGaps = competitorGaps();
+        m_shownGaps = gaps;
         emit storeChanged();
     }
-    if (!m_dirty && (types & (RecordTypes(RecordType::TrackedApp) | RecordType::AppListing)))
-        loadListing();
-    if (types & (RecordTypes(RecordType::TrackedApp) | RecordType::Keyword | RecordType::KeywordSuggestion))
-        checkKey();
+    if (listing)
+        takeListing(std::move(*listing));
+    if (refreshed) {
+        ensureListing();   // a market left without one (the app's markets changed)
+        takeRefresh(std::move(*refreshed));
+    }
+}
+
+void InsightsTabModel::readFailed(const StoreError &error) {
+    m_stale = true;
+    report(error);
 }
 
 void InsightsTabModel::ensureListing() {
@@ -255,13 +357,29 @@ void InsightsTabModel::ensureListing() {
         loadListing();
 }
 
+StoreResult<std::optional<AppListing>> InsightsTabModel::readListing(const TrackedApp &stored) const {
+    return stored.listing(m_context, InsightsRules::activeMarketCode(m_market, stored.marketCodes()));
+}
+
 void InsightsTabModel::loadListing() {
-    std::optional<AppListing> loaded;
-    if (const std::optional<TrackedApp> stored = app()) {
-        auto listing = stored->listing(m_context, activeMarketCode());
-        if (listing.ok())
-            loaded = std::move(listing).value();
+    auto stored = m_context.fetch<TrackedApp>(m_appID);
+    if (!stored.ok()) {
+        readFailed(stored.error());   // the listing shown stays
+        return;
     }
+    std::optional<AppListing> loaded;
+    if (*stored) {
+        auto listing = readListing(**stored);
+        if (!listing.ok()) {
+            readFailed(listing.error());
+            return;
+        }
+        loaded = std::move(listing).value();
+    }
+    takeListing(std::move(loaded));
+}
+
+void InsightsTabModel::takeListing(std::optional<AppListing> loaded) {
     // Edits of this listing that an earlier save could not write come back with it.
     if (loaded) {
         if (const auto kept = m_unsaved.find(loaded->persistentID); kept != m_unsaved.end()) {

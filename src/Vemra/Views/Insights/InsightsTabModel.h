@@ -10,7 +10,9 @@
 // date from the store's saves (only the lists a save names are read again).
 // The store's saves reach the model once per turn of the event loop; the view
 // is told (storeChanged) when the app or its competitors changed or when the
-// gaps came out different.
+// gaps came out different. Everything a save calls for is read before anything
+// changes: when a read fails (reported) the tab stays as it was and the next
+// save reads everything again.
 //
 // The listing texts (name, subtitle, keyword field) of the market live in the
 // app's AppListing record, which the tab creates (and saves) at its first
@@ -29,6 +31,7 @@
 #include "Vemra/Store/AppListing.h"
 #include "Vemra/Store/RecordTypes.h"
 #include "Vemra/Store/StoreChanges.h"
+#include "Vemra/Store/StoreResult.h"
 
 #include "AppStoreClient/Storefront.h"
 #include "Insights/Insight.h"
@@ -144,10 +147,28 @@ signals:
     void marketCodeWritten(const QString &code);
 
 private:
+    // What a refresh shows, read from the store.
+    struct Refreshed {
+        Insights::AppFacts facts;
+        QList<Insights::Insight> insights;
+        Insights::MetadataPlan plan;
+        QString key;
+    };
+
     void storeDidSave(const StoreChanges &changes);
+    // A read failed: reported, and the next save reads everything again.
+    void readFailed(const StoreError &error);
     void checkKey();
+    StoreResult<QString> readKey(const TrackedApp &stored) const;
+    StoreResult<Refreshed> readRefresh(const TrackedApp &stored) const;
+    void takeRefresh(Refreshed built);
+    // The gaps from the kept rankings.
+    QStringList gapsFor(const TrackedApp &stored) const;
     void ensureListing();
+    // The listing of the active market as stored, and taking it (a failed read keeps the one shown).
+    StoreResult<std::optional<AppListing>> readListing(const TrackedApp &stored) const;
     void loadListing();
+    void takeListing(std::optional<AppListing> loaded);
     void report(const StoreError &error);
     void scheduleSave();
     enum class Written { saved, gone, failed };
@@ -173,6 +194,7 @@ private:
     // Every stored list's ranking by the list's id, read on first use.
     mutable std::optional<QHash<PersistentID, KeywordMetrics::TermRanking>> m_rankings;
     QStringList m_shownGaps;   // the gaps the view was last told of
+    bool m_stale = false;      // a read failed since everything was last read
 
     std::optional<AppListing> m_listing;
     bool m_dirty = false;

@@ -9,6 +9,7 @@
 #include "Vemra/Views/Look/SymbolImage.h"
 #include "Vemra/Views/Look/TextLabel.h"
 #include "Vemra/Views/Look/TypeScale.h"
+#include "Vemra/Views/Look/PlainText.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -305,7 +306,7 @@ QWidget *MetadataAuditCard::findingRow(const Insights::MetadataFinding &finding)
                 auto *inner = new QHBoxLayout(button);
                 inner->setContentsMargins(0, 0, 0, 0);
                 inner->addWidget(new PillBadge(term, PillBadge::Tone::accent));
-                button->setToolTip(InsightsRules::checkHelp(term));
+                button->setToolTip(PlainText::toolTip(InsightsRules::checkHelp(term)));
                 button->setAccessibleName(InsightsRules::checkHelp(term));
                 button->setCursor(Qt::PointingHandCursor);
                 connect(button, &QAbstractButton::clicked, this, [this, term] { emit checkRequested(term); });

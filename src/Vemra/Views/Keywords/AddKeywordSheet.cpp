@@ -7,11 +7,12 @@
 #include "Vemra/Views/Look/Appearance.h"
 #include "Vemra/Views/Look/MenuText.h"
 #include "Vemra/Views/Look/Motion.h"
+#include "Vemra/Views/Look/PlainText.h"
 #include "Vemra/Views/Look/TextLabel.h"
 #include "Vemra/Views/Look/TypeScale.h"
 
-#include "Vemra/Analytics/AnalyticsService.h"
 #include "Vemra/Store/ModelContainer.h"
+#include "Vemra/Tracking/KeywordTracker.h"
 #include "Vemra/Tracking/TrackingRunner.h"
 
 #include "Platform/Log.h"
@@ -76,7 +77,7 @@ public:
         setText(MenuText::escaped(suggestion));   // an "&" in a hint is no shortcut
         setFont(TypeScale::callout());
         setFocusPolicy(Qt::TabFocus);
-        setToolTip(AddKeywordSheet::tr("Add ‘%1’ to the list").arg(suggestion));
+        setToolTip(PlainText::toolTip(AddKeywordSheet::tr("Add ‘%1’ to the list").arg(suggestion)));
         setAccessibleName(suggestion);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
@@ -177,9 +178,16 @@ QString AddKeywordSheet::appendedSuggestion(const QString &text, const QString &
 
 QStringList AddKeywordSheet::suggestionsShown(const QStringList &answer, const QString &line) {
     QStringList shown;
-    for (const QString &suggestion : answer)
-        if (suggestion != line)
-            shown.append(suggestion);
+    QSet<QString> terms;
+    for (const QString &suggestion : answer) {
+        if (suggestion == line)
+            continue;
+        const QString term = RankingEngine::KeywordNormalizer::normalize(suggestion);
+        if (terms.contains(term))
+            continue;
+        terms.insert(term);
+        shown.append(suggestion);
+    }
     return shown;
 }
 
@@ -343,7 +351,7 @@ void AddKeywordSheet::recount() {
             m_runner.report(terms.error());
     }
     m_entries = newEntries(text(), tracked);
-    m_add->setText(tr("Add %1 keywords").arg(m_entries.size()));
+    m_add->setText(Platform::Text::plural(m_entries.size(), tr("Add %1 keyword"), tr("Add %1 keywords")).arg(m_entries.size()));
     m_add->setEnabled(!m_entries.isEmpty());
     m_add->updateGeometry();
 }
@@ -431,27 +439,14 @@ void AddKeywordSheet::add() {
     const QStringList terms = m_entries;
     if (terms.isEmpty() || !m_app)
         return;
-    auto writer = m_context.writer();
-    std::vector<Keyword> created;
-    for (const QString &term : terms) {
-        Keyword keyword(term, m_storefront.code(), m_clock->now(), false);
-        keyword.appID = m_app->persistentID;
-        if (!writer.insert(keyword))
-            break;
-        created.push_back(keyword);
-    }
-    if (!writer.save()) {
-        m_runner.report(writer.error());
+    const TrackOutcome outcome = KeywordTracker(m_context, m_runner, m_analytics, m_clock)
+                                     .track(m_app->persistentID, terms, QStringList{m_storefront.code()},
+                                            KeywordsAddedSource::manual);
+    if (!outcome.stored()) {
+        m_runner.report(outcome.error);
         return;   // the sheet stays open with what the user typed
     }
-    if (m_analytics)
-        m_analytics->track(AnalyticsEventName::keywordsAdded, {{QStringLiteral("count"), qint64(created.size())},
-                                                               {QStringLiteral("source"), QStringLiteral("manual")}});
-    QList<PersistentID> ids;
-    for (const Keyword &keyword : created)
-        ids.append(keyword.persistentID);
-    emit keywordsAdded(ids);
-    m_runner.refresh(ids, false);
+    emit keywordsAdded(outcome.createdIDs());
     accept();
 }
 

@@ -5,11 +5,12 @@
 // recounts the new entries and asks for hints anew). While the user types it
 // offers the App Store's hints for the line being typed (after a 0.3-s pause,
 // from 2 characters on); a click appends a hint as a line of its own. "Add N
-// keywords" creates every new term (a term the app already tracks in that
-// country is skipped and not counted), saves, reports "keywords_added", starts
-// the first rank check of exactly those keywords and closes. When the save
-// fails nothing is stored, the failure is reported through the runner, and the
-// sheet stays open with what the user typed: no event, no check.
+// keywords" starts tracking every new term (KeywordTracker: a term the app
+// already tracks in that country is skipped and not counted; "keywords_added"
+// with source "manual"; the first rank check of exactly those keywords) and
+// closes. When the save fails nothing is stored, the failure is reported
+// through the runner, and the sheet stays open with what the user typed: no
+// event, no check.
 //
 // A window-modal dialog: Escape cancels; Ctrl+Return adds (Return makes a new
 // line in the list, and adds when the focus is elsewhere).
@@ -51,7 +52,8 @@ public:
     static QStringList newEntries(const QString &text, const QSet<QString> &tracked);
     // The text with the suggestion appended as a line of its own, ending in a line feed.
     static QString appendedSuggestion(const QString &text, const QString &suggestion);
-    // The answer without the entries exactly equal to the line.
+    // The answer without the entries exactly equal to the line, each term once
+    // (the first spelling of a normalised term; the App Store may repeat one).
     static QStringList suggestionsShown(const QStringList &answer, const QString &line);
 
     AddKeywordSheet(const VemraEnvironment &environment, PersistentID appID,

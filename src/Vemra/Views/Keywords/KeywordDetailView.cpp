@@ -217,14 +217,19 @@ void KeywordDetailView::apply(const StoreChanges &changes) {
         parts |= topAppsPart;
     if (m_keyword && names(RecordType::TrackedApp, changes.ids(RecordType::TrackedApp), m_keyword->appID))
         parts |= topAppsPart;   // the app's own id outlines its row
-    if (parts)
+    if (parts || m_stale)
         reload(parts);
+}
+
+void KeywordDetailView::readFailed(const StoreError &error) {
+    m_stale = true;
+    m_runner.report(error);
 }
 
 void KeywordDetailView::reload(int parts) {
     auto found = m_context.fetch<Keyword>(m_keywordID);
     if (!found.ok()) {
-        m_runner.report(found.error());
+        readFailed(found.error());
         return;
     }
     if (!*found) {
@@ -232,28 +237,51 @@ void KeywordDetailView::reload(int parts) {
         return;
     }
     const Keyword keyword = **found;
-    if (!m_keyword || m_keyword->term != keyword.term || m_keyword->storefrontCode != keyword.storefrontCode)
+    if (m_stale || !m_keyword || m_keyword->term != keyword.term || m_keyword->storefrontCode != keyword.storefrontCode)
         parts = everything;
 
+    // Every part is read before any is shown: a failed read leaves the detail as it was.
+    std::optional<QList<RankingEngine::RankObservation>> observations;
+    std::optional<std::optional<RankSnapshot>> latest;
     if (parts & historyPart) {
-        auto observations = keyword.observations(m_context);
-        auto latest = keyword.latestSnapshot(m_context);
-        if (!observations.ok() || !latest.ok()) {
-            m_runner.report(!observations.ok() ? observations.error() : latest.error());
+        auto readObservations = keyword.observations(m_context);
+        auto readLatest = keyword.latestSnapshot(m_context);
+        if (!readObservations.ok() || !readLatest.ok()) {
+            readFailed(!readObservations.ok() ? readObservations.error() : readLatest.error());
             return;
         }
-        m_observations = std::move(observations).value();
-        m_latest = std::move(latest).value();
+        observations = std::move(readObservations).value();
+        latest = std::move(readLatest).value();
     }
     std::optional<std::vector<RankEvent>> events;
     if (parts & eventsPart) {
         auto read = keyword.events(m_context);
         if (!read.ok()) {
-            m_runner.report(read.error());
+            readFailed(read.error());
             return;
         }
         events = std::move(read).value();
     }
+    qint64 ownAdamID = 0;
+    std::optional<TermTopApps> list;
+    if (parts & topAppsPart) {
+        if (keyword.appID) {
+            auto app = m_context.fetch<TrackedApp>(keyword.appID);
+            if (!app.ok()) {
+                readFailed(app.error());
+                return;
+            }
+            if (*app)
+                ownAdamID = (*app)->adamID;
+        }
+        auto stored = TopAppsWriter::existing(keyword.term, keyword.storefrontCode, m_context);
+        if (!stored.ok()) {
+            readFailed(stored.error());
+            return;
+        }
+        list = std::move(stored).value();
+    }
+    m_stale = false;
 
     if (!m_keyword || m_keyword->term != keyword.term)
         m_term->setText(keyword.term);
@@ -266,22 +294,16 @@ void KeywordDetailView::reload(int parts) {
     }
     m_paused->setVisible(keyword.isPaused);
     m_keyword = keyword;
+    if (observations) {
+        m_observations = std::move(*observations);
+        m_latest = std::move(*latest);
+    }
 
     // The relative texts follow the clock whenever the detail reads anything.
     showPosition();
     if (parts & historyPart)
         m_chart->setObservations(m_observations);
-
     if (parts & topAppsPart) {
-        qint64 ownAdamID = 0;
-        if (keyword.appID) {
-            auto app = m_context.fetch<TrackedApp>(keyword.appID);
-            if (app.ok() && *app)
-                ownAdamID = (*app)->adamID;
-        }
-        // A failed read of the list counts as no list.
-        const auto list =
-            TopAppsWriter::existing(keyword.term, keyword.storefrontCode, m_context).valueOr(std::nullopt);
         m_topAppsID = list ? list->persistentID : 0;
         showTopApps(list, ownAdamID);
     }

@@ -8,7 +8,8 @@
 // store saved the keyword, its checks, its events, its term's top-app list or
 // its app, it reads those parts again and changes them in place (the chart
 // draws new checks without its animation, which plays for a new range only;
-// the card keeps "Show all" and the focus).
+// the card keeps "Show all" and the focus). When a read fails (reported) the
+// detail stays as it was and the next save reads every part again.
 //
 // The top-apps card belongs to the research views: the detail builds it
 // through topAppsCardFactory (entries of the stored list, empty when none;
@@ -87,6 +88,8 @@ private:
     enum Part { keywordPart = 1, historyPart = 2, eventsPart = 4, topAppsPart = 8, everything = 15 };
     void apply(const StoreChanges &changes);
     void reload(int parts);
+    // A read failed: reported, and the next save reads every part again.
+    void readFailed(const StoreError &error);
     void showPosition();
     void showTopApps(const std::optional<TermTopApps> &list, qint64 ownAdamID);
     void showUpdated();
@@ -116,6 +119,7 @@ private:
     PersistentID m_topAppsID = 0;   // the term's stored list, 0 while none is stored
     QList<RankingEngine::RankObservation> m_observations;
     std::optional<RankSnapshot> m_latest;
+    bool m_stale = false;   // a read failed since every part was last read
 };
 
 } // namespace Vemra

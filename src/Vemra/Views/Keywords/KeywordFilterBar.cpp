@@ -8,6 +8,7 @@
 #include "Vemra/Views/Look/TextLabel.h"
 #include "Vemra/Views/Look/TypeScale.h"
 #include "Vemra/Views/Research/SuggestionPresentation.h"
+#include "Platform/Text.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -135,7 +136,7 @@ QCheckBox *checkBox(const QString &title) {
 } // namespace
 
 KeywordFilterBar::KeywordFilterBar(KeywordFilter filter, int visibleCount, int totalCount, Mode mode,
-                                   QString countLabel, int focusToken, QWidget *parent)
+                                   CountLabel countLabel, int focusToken, QWidget *parent)
     : QWidget(parent), m_filter(std::move(filter)), m_mode(mode), m_countLabel(std::move(countLabel)),
       m_visible(visibleCount), m_total(totalCount), m_focusToken(focusToken) {
     setObjectName(QStringLiteral("keywordFilterBar"));
@@ -413,10 +414,11 @@ int KeywordFilterBar::activeFilterCount(const KeywordFilter &filter) {
     return count;
 }
 
-QString KeywordFilterBar::countText(int visibleCount, int totalCount, const QString &countLabel) {
+QString KeywordFilterBar::countText(int visibleCount, int totalCount, const CountLabel &countLabel) {
+    const QString total = Platform::Text::counted(totalCount, countLabel.one, countLabel.other);
     if (visibleCount == totalCount)
-        return tr("%1 %2").arg(QString::number(totalCount), countLabel);
-    return tr("%1 of %2 %3").arg(QString::number(visibleCount), QString::number(totalCount), countLabel);
+        return total;
+    return tr("%1 of %2").arg(QString::number(visibleCount), total);
 }
 
 KeywordFilter KeywordFilterBar::reset(const KeywordFilter &filter) {

@@ -19,7 +19,7 @@
 // remove the bound. Nothing is clamped or compared with its partner.
 //
 //   auto *bar = new KeywordFilterBar(filter, shown, total, KeywordFilterBar::Mode::research,
-//                                    tr("suggestions"), focusToken);
+//                                    {tr("suggestion"), tr("suggestions")}, focusToken);
 //   connect(bar, &KeywordFilterBar::filterEdited, this, &ResearchTab::setFilter);
 //   connect(bar, &KeywordFilterBar::submitted, this, &ResearchTab::checkTypedTerm);
 //   ... later: bar->setFilter(filter); bar->setCounts(shown, total); bar->setFocusToken(token);
@@ -63,7 +63,13 @@ public:
         NumberField::maxPopularity, NumberField::minDifficulty, NumberField::maxDifficulty,
         NumberField::minOpportunity, NumberField::maxOpportunity};
 
-    KeywordFilterBar(KeywordFilter filter, int visibleCount, int totalCount, Mode mode, QString countLabel,
+    // The noun of the count, already localized: the singular for a total of 1, else the plural.
+    struct CountLabel {
+        QString one;
+        QString other;
+    };
+
+    KeywordFilterBar(KeywordFilter filter, int visibleCount, int totalCount, Mode mode, CountLabel countLabel,
                      int focusToken, QWidget *parent = nullptr);
 
     // The owner's value (no filterEdited).
@@ -80,8 +86,8 @@ public:
     // The rules of the bar.
     // The number in the filter button's badge (0: no badge), at most 9.
     static int activeFilterCount(const KeywordFilter &filter);
-    // "12 keywords" or "5 of 12 keywords".
-    static QString countText(int visibleCount, int totalCount, const QString &countLabel);
+    // "12 keywords" or "5 of 12 keywords"; the noun agrees with the total ("1 keyword", "0 of 1 keyword").
+    static QString countText(int visibleCount, int totalCount, const CountLabel &countLabel);
     // The default filter that keeps only the market.
     static KeywordFilter reset(const KeywordFilter &filter);
     // A number field's text for the stored bound, and the filter after the field was edited to `text`.
@@ -112,7 +118,7 @@ private:
 
     KeywordFilter m_filter;
     Mode m_mode;
-    QString m_countLabel;
+    CountLabel m_countLabel;
     int m_visible;
     int m_total;
     int m_focusToken;

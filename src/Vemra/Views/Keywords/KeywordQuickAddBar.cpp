@@ -12,9 +12,9 @@
 #include "Vemra/Views/Look/TextLabel.h"
 #include "Vemra/Views/Look/TypeScale.h"
 
-#include "Vemra/Analytics/AnalyticsService.h"
 #include "Vemra/Metrics/HintCacheStore.h"
 #include "Vemra/Store/ModelContainer.h"
+#include "Vemra/Tracking/KeywordTracker.h"
 #include "Vemra/Tracking/TrackingRunner.h"
 
 #include "Platform/Log.h"
@@ -169,41 +169,6 @@ std::optional<int> KeywordQuickAddBar::movedHighlight(std::optional<int> highlig
     if (direction > 0)
         return std::min(count - 1, highlighted.value_or(-1) + 1);
     return highlighted;
-}
-
-KeywordQuickAddBar::AddOutcome KeywordQuickAddBar::add(ModelContext &context, TrackingRunner &runner,
-                                                       const TrackedApp &app, const QStringList &terms,
-                                                       const QStringList &markets, const Platform::Clock &clock) {
-    AddOutcome outcome;
-    if (terms.isEmpty())
-        return outcome;
-    const QStringList targets = markets.isEmpty() ? QStringList{app.primaryStorefront().code()} : sorted(markets);
-    auto writer = context.writer();
-    for (const QString &code : targets) {
-        const auto tracked = app.trackedTerms(context, code);
-        if (!tracked.ok()) {
-            writer.discard();
-            runner.report(tracked.error());
-            return {false, {}, {}};
-        }
-        for (const QString &term : terms) {
-            if (tracked->contains(term)) {
-                if (!outcome.duplicates.contains(term))
-                    outcome.duplicates.append(term);
-                continue;
-            }
-            Keyword keyword(term, code, clock.now(), false);
-            keyword.appID = app.persistentID;
-            if (!writer.insert(keyword))
-                break;
-            outcome.created.push_back(keyword);
-        }
-    }
-    if (!writer.save()) {
-        runner.report(writer.error());
-        return {false, {}, {}};
-    }
-    return outcome;
 }
 
 // --- the bar ----------------------------------------------------------------
@@ -460,10 +425,15 @@ void KeywordQuickAddBar::choose(const QString &hint) {
 void KeywordQuickAddBar::addTerms(const QStringList &terms) {
     if (terms.isEmpty() || !m_app)
         return;
-    AddOutcome outcome = add(m_context, m_runner, *m_app, terms, m_markets, *m_clock);
-    if (!outcome.saved)
-        return;   // reported; what the user typed stays
-    m_duplicates = outcome.duplicates;
+    const QStringList targets =
+        m_markets.isEmpty() ? QStringList{m_app->primaryStorefront().code()} : sorted(m_markets);
+    const TrackOutcome outcome = KeywordTracker(m_context, m_runner, m_analytics, m_clock)
+                                     .track(m_app->persistentID, terms, targets, KeywordsAddedSource::manual);
+    if (!outcome.stored()) {
+        m_runner.report(outcome.error);
+        return;   // what the user typed stays
+    }
+    m_duplicates = outcome.alreadyTrackedTerms();
     {
         const QSignalBlocker blocker(m_field);
         m_field->clear();
@@ -472,16 +442,6 @@ void KeywordQuickAddBar::addTerms(const QStringList &terms) {
     setHints({}, false);
     restartHints();
     showDuplicates();
-    if (outcome.created.empty())
-        return;
-    if (m_analytics)
-        m_analytics->track(AnalyticsEventName::keywordsAdded,
-                           {{QStringLiteral("count"), qint64(outcome.created.size())},
-                            {QStringLiteral("source"), QStringLiteral("manual")}});
-    QList<PersistentID> ids;
-    for (const Keyword &keyword : outcome.created)
-        ids.append(keyword.persistentID);
-    m_runner.refresh(std::move(ids), false);
 }
 
 void KeywordQuickAddBar::showDuplicates() {

@@ -15,7 +15,10 @@
 // real answer is cached (an empty one too); a failed request shows no hints
 // and is not cached.
 //
-// Adding is one unit of work: when the save fails nothing is stored, the
+// Adding starts tracking every term in every target market, market by market
+// in code order (the primary market when none is chosen), in one unit of work
+// (KeywordTracker: "keywords_added" with source "manual", the first check of
+// exactly the new keywords). When the save fails nothing is stored, the
 // failure goes to the runner's reporter, the typed text stays, and no event
 // or rank check follows.
 #include "Vemra/Store/Keyword.h"
@@ -59,16 +62,6 @@ public:
     static QString hintTaskID(const QString &text, const QStringList &markets);
     // The highlight after Up (-1) or Down (+1) over `count` hints.
     static std::optional<int> movedHighlight(std::optional<int> highlighted, int count, int direction);
-
-    struct AddOutcome {
-        bool saved = true;                 // false: nothing was stored (reported)
-        std::vector<Keyword> created;      // by market code, then term order
-        QStringList duplicates;            // each term once
-    };
-    // Creates every term in every target market (sorted; the primary market
-    // when none) that the app does not track there yet, in one unit of work.
-    static AddOutcome add(ModelContext &context, TrackingRunner &runner, const TrackedApp &app,
-                          const QStringList &terms, const QStringList &markets, const Platform::Clock &clock);
 
     KeywordQuickAddBar(const VemraEnvironment &environment, PersistentID appID,
                        std::optional<QString> selectedMarketCode, int focusToken,

@@ -16,6 +16,7 @@
 
 #include "Vemra/Store/ModelContext.h"
 #include "Vemra/Tracking/TrackingRunner.h"
+#include "Vemra/Views/Look/PlainText.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -337,9 +338,9 @@ QVariant KeywordTableModel::data(const QModelIndex &index, int role) const {
         if (column == Column::country)
             return row.storefrontName;
         if (column == Column::keyword)
-            return row.term;
+            return PlainText::toolTip(row.term);
         if (column == Column::topApps && !row.topApps.isEmpty())
-            return TopAppsStack::label(row.topApps);
+            return PlainText::toolTip(TopAppsStack::label(row.topApps));
     }
     return {};
 }

@@ -62,11 +62,16 @@ StoreResult<int> OpenSuggestionCount::apply(const ModelContext &context, const T
     if (app.persistentID != m_appID || !changes.isNamed(RecordType::Keyword) ||
         !changes.isNamed(RecordType::KeywordSuggestion))
         return reload(context, app);
+    // A read that fails part-way leaves the counts half-updated: the next call reads everything.
+    const auto failed = [this](const StoreError &error) {
+        m_appID = 0;
+        return error;
+    };
     setMarkets(app);
     for (PersistentID id : changes.ids(RecordType::Keyword)) {
         const auto keyword = context.fetch<Keyword>(id);
         if (!keyword.ok())
-            return keyword.error();
+            return failed(keyword.error());
         const bool mine = *keyword && (*keyword)->appID == m_appID;
         setKeyword(id, mine ? std::optional<QString>(keyOf((*keyword)->storefrontCode, (*keyword)->term))
                             : std::nullopt);
@@ -74,7 +79,7 @@ StoreResult<int> OpenSuggestionCount::apply(const ModelContext &context, const T
     for (PersistentID id : changes.ids(RecordType::KeywordSuggestion)) {
         const auto suggestion = context.fetch<KeywordSuggestion>(id);
         if (!suggestion.ok())
-            return suggestion.error();
+            return failed(suggestion.error());
         if (*suggestion && (*suggestion)->appID == m_appID)
             m_suggestions.insert(id, {keyOf((*suggestion)->storefrontCode, (*suggestion)->term),
                                       Platform::Text::canonical((*suggestion)->storefrontCode),

@@ -18,9 +18,10 @@ class ModelContext;
 
 class OpenSuggestionCount {
 public:
-    // Reads the app's keywords and suggestions.
+    // Reads the app's keywords and suggestions (a failed read changes nothing).
     StoreResult<int> reload(const ModelContext &context, const TrackedApp &app);
     // Reads what `changes` names (everything when it does not name the rows); `app` as stored now.
+    // After a failed read the next call reads everything.
     StoreResult<int> apply(const ModelContext &context, const TrackedApp &app, const StoreChanges &changes);
     int value() const;
 

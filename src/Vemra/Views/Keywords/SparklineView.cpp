@@ -2,6 +2,7 @@
 
 #include "Vemra/Views/Look/Appearance.h"
 #include "Vemra/Views/Look/TypeScale.h"
+#include "Platform/Text.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -36,7 +37,7 @@ PaletteRole SparklineView::lineColor(const QList<RankPoint> &points) {
 }
 
 QString SparklineView::accessibleText(int days) {
-    return tr("Trend of the last %1 days").arg(days);
+    return tr("Trend of the last %1").arg(Platform::Text::counted(days, tr("day"), tr("days")));
 }
 
 bool SparklineView::showsLine() const {

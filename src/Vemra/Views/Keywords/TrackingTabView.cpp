@@ -1,6 +1,7 @@
 #include "Vemra/Views/Keywords/TrackingTabView.h"
 
 #include "Vemra/Views/Apps/MarketSwitcher.h"
+#include "Vemra/Views/Components/ConfirmationBox.h"
 #include "Vemra/Views/Components/EmptyStateView.h"
 #include "Vemra/Views/Components/StoreChangeBatch.h"
 #include "Vemra/Views/Components/StyledButton.h"
@@ -15,6 +16,7 @@
 
 #include "Vemra/Store/ModelContainer.h"
 #include "Vemra/Tracking/TrackingRunner.h"
+#include "Platform/Text.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -176,8 +178,8 @@ TrackingTabView::TrackingTabView(const VemraEnvironment &environment, Persistent
     });
     switcherLayout->addWidget(m_switcher, 0, Qt::AlignTop);
     controls->addWidget(switcherPlace, 0, Qt::AlignTop);
-    m_filterBar = new KeywordFilterBar(m_filter, 0, 0, KeywordFilterBar::Mode::tracking, tr("keywords"),
-                                       searchFocusToken);
+    m_filterBar = new KeywordFilterBar(m_filter, 0, 0, KeywordFilterBar::Mode::tracking,
+                                       {tr("keyword"), tr("keywords")}, searchFocusToken);
     connect(m_filterBar, &KeywordFilterBar::filterEdited, this, &TrackingTabView::writeFilter);
     controls->addWidget(m_filterBar, 1);
     new SwitcherOnSearchLine(m_switcher, switcherLayout, m_filterBar, m_filterBar->searchField(), switcherPlace);
@@ -234,46 +236,74 @@ TrackingTabView::TrackingTabView(const VemraEnvironment &environment, Persistent
 void TrackingTabView::reloadAll() {
     auto app = m_context.fetch<TrackedApp>(m_appID);
     if (!app.ok()) {
-        m_runner.report(app.error());
+        readFailed(app.error());
         return;
     }
-    m_app = *app;
     ++m_fullReads;
+    // Everything is read before anything is replaced: a failed read keeps the rows shown.
+    std::vector<TermTopApps> lists;
+    std::vector<KeywordRead> reads;
+    OpenSuggestionCount openSuggestions;
+    int waiting = 0;
+    if (*app) {
+        auto keywords = (*app)->keywordsByCreation(m_context);
+        auto storedLists = m_context.fetchAll<TermTopApps>();
+        if (!keywords.ok() || !storedLists.ok()) {
+            readFailed(!keywords.ok() ? keywords.error() : storedLists.error());
+            return;
+        }
+        lists = std::move(storedLists).value();
+        const QDateTime now = m_clock->now();
+        reads.reserve(keywords->size());
+        for (const Keyword &keyword : *keywords) {
+            auto read = readRow(keyword, now);
+            if (!read.ok()) {
+                readFailed(read.error());
+                return;
+            }
+            reads.push_back(std::move(read).value());
+        }
+        auto open = openSuggestions.reload(m_context, **app);
+        if (!open.ok()) {
+            readFailed(open.error());
+            return;
+        }
+        waiting = *open;
+    }
+
+    m_app = *app;
+    m_stale = false;
     m_entries.clear();
     m_creation.clear();
     m_listKeys.clear();
     m_keywordsBySearch.clear();
     m_index = {};
-    m_waiting = 0;
+    m_openSuggestions = std::move(openSuggestions);
+    m_waiting = waiting;
     if (m_app) {
-        auto keywords = m_app->keywordsByCreation(m_context);
-        auto lists = m_context.fetchAll<TermTopApps>();
-        if (!keywords.ok() || !lists.ok()) {
-            m_runner.report(!keywords.ok() ? keywords.error() : lists.error());
-            return;
-        }
         // The icons of every row come from one index over the stored lists: one
         // lookup by "<code>|<term>" per keyword. No competitor evidence here.
-        m_index = TopAppsIndex(*lists, m_app->adamID);
-        for (const TermTopApps &list : *lists)
+        m_index = TopAppsIndex(lists, m_app->adamID);
+        for (const TermTopApps &list : lists)
             m_listKeys.insert(list.persistentID, TopAppsIndex::key(list.term, list.storefrontCode));
-        QSet<PersistentID> ids;
-        for (const Keyword &keyword : *keywords)
-            ids.insert(keyword.persistentID);
-        if (!readRows(ids, m_clock->now()))
-            return;
-        m_waiting = m_openSuggestions.reload(m_context, *m_app).valueOr(0);
+        takeRows(std::move(reads), m_clock->now());
     }
     placeAll();
     show(std::nullopt);
+}
+
+void TrackingTabView::readFailed(const StoreError &error) {
+    m_stale = true;
+    m_runner.report(error);
 }
 
 void TrackingTabView::apply(const StoreChanges &changes) {
     const bool named = changes.isNamed(RecordType::Keyword) && changes.isNamed(RecordType::RankSnapshot) &&
                        changes.isNamed(RecordType::RankEvent) && changes.isNamed(RecordType::TermTopApps) &&
                        changes.isNamed(RecordType::TrackedApp);
-    if (!named || !m_app || changes.ids(RecordType::TrackedApp).contains(m_appID)) {
-        // Rows the store cannot name, or the app itself (its id, its markets): everything again.
+    if (m_stale || !named || !m_app || changes.ids(RecordType::TrackedApp).contains(m_appID)) {
+        // Rows the store cannot name, the app itself (its id, its markets), or
+        // saves missed by a failed read: everything again.
         reloadAll();
         return;
     }
@@ -283,80 +313,124 @@ void TrackingTabView::apply(const StoreChanges &changes) {
     // The keywords whose rows may read differently.
     QSet<PersistentID> dirty = expiredRows(now);
     for (PersistentID id : changes.ids(RecordType::Keyword))
-        dirty.insert(id);   // the app's or not: readRows sorts that out
+        dirty.insert(id);   // the app's or not: takeRows sorts that out
     for (RecordType history : {RecordType::RankSnapshot, RecordType::RankEvent})
         for (PersistentID keyword : changes.owners(history))
             if (m_entries.contains(keyword))
                 dirty.insert(keyword);
+    // The named lists (none: gone), and the keywords of their searches, old and new.
+    std::vector<std::pair<PersistentID, std::optional<TermTopApps>>> lists;
     for (PersistentID listID : changes.ids(RecordType::TermTopApps)) {
         auto list = m_context.fetch<TermTopApps>(listID);
         if (!list.ok()) {
-            m_runner.report(list.error());
+            readFailed(list.error());
             return;
         }
         QStringList keys;
         if (const auto old = m_listKeys.constFind(listID); old != m_listKeys.constEnd())
             keys << *old;
-        if (*list) {
-            const QString key = TopAppsIndex::key((*list)->term, (*list)->storefrontCode);
-            m_index.setEntries(key, (*list)->entries);
+        if (*list)
+            keys << TopAppsIndex::key((*list)->term, (*list)->storefrontCode);
+        for (const QString &key : std::as_const(keys))
+            for (auto it = m_keywordsBySearch.constFind(key); it != m_keywordsBySearch.constEnd() && it.key() == key; ++it)
+                dirty.insert(*it);
+        lists.emplace_back(listID, std::move(list).value());
+    }
+    std::optional<std::vector<KeywordRead>> reads;
+    if (!dirty.isEmpty() && !(reads = readRows(dirty, now)))
+        return;
+    int waiting = m_waiting;
+    if (changes.touches(RecordType::Keyword | RecordType::KeywordSuggestion)) {
+        auto open = m_openSuggestions.apply(m_context, *m_app, changes);
+        if (!open.ok()) {
+            readFailed(open.error());
+            return;
+        }
+        waiting = *open;
+    }
+
+    // Every read succeeded: the rows take what was read.
+    m_waiting = waiting;
+    for (auto &[listID, list] : lists) {
+        if (list) {
+            const QString key = TopAppsIndex::key(list->term, list->storefrontCode);
+            m_index.setEntries(key, list->entries);
             m_listKeys.insert(listID, key);
-            keys << key;
         } else {
             m_index.removeEntries(m_listKeys.value(listID));
             m_listKeys.remove(listID);
         }
-        for (const QString &key : std::as_const(keys))
-            for (auto it = m_keywordsBySearch.constFind(key); it != m_keywordsBySearch.constEnd() && it.key() == key; ++it)
-                dirty.insert(*it);
     }
-    if (!dirty.isEmpty() && !readRows(dirty, now))
-        return;
-    if (changes.touches(RecordType::Keyword | RecordType::KeywordSuggestion))
-        m_waiting = m_openSuggestions.apply(m_context, *m_app, changes).valueOr(m_waiting);
     if (dirty.isEmpty()) {
         showHint();
         return;
     }
+    takeRows(std::move(*reads), now);
     place(dirty);
     show(dirty);
 }
 
 void TrackingTabView::showHint() {
-    m_researchHint->setText(tr("%1 suggestions in Research →").arg(m_waiting));
+    m_researchHint->setText(
+        tr("%1 in Research →").arg(Platform::Text::counted(m_waiting, tr("suggestion"), tr("suggestions"))));
     m_researchHint->updateGeometry();
     m_hintRow->setVisible(m_waiting >= 1);
 }
 
-bool TrackingTabView::readRows(const QSet<PersistentID> &ids, const QDateTime &now) {
-    bool added = false;
+StoreResult<TrackingTabView::KeywordRead> TrackingTabView::readRow(const Keyword &keyword, const QDateTime &now) const {
+    auto observations = KeywordRow::recentObservations(m_context, keyword, now);
+    if (!observations.ok())
+        return observations.error();
+    auto event = m_context.latestEvent(keyword.persistentID);
+    if (!event.ok())
+        return event.error();
+    return KeywordRead{keyword.persistentID, keyword, std::move(observations).value(),
+                       *event ? std::optional<QDateTime>((*event)->at) : std::nullopt};
+}
+
+std::optional<std::vector<TrackingTabView::KeywordRead>> TrackingTabView::readRows(const QSet<PersistentID> &ids,
+                                                                                   const QDateTime &now) {
+    std::vector<KeywordRead> reads;
+    reads.reserve(ids.size());
     for (PersistentID id : ids) {
         auto found = m_context.fetch<Keyword>(id);
         if (!found.ok()) {
-            m_runner.report(found.error());
-            return false;
+            readFailed(found.error());
+            return std::nullopt;
         }
+        if (!*found || (*found)->appID != m_appID) {
+            reads.push_back({id, std::nullopt, {}, std::nullopt});
+            continue;
+        }
+        auto read = readRow(**found, now);
+        if (!read.ok()) {
+            readFailed(read.error());
+            return std::nullopt;
+        }
+        reads.push_back(std::move(read).value());
+    }
+    return reads;
+}
+
+void TrackingTabView::takeRows(std::vector<KeywordRead> reads, const QDateTime &now) {
+    bool added = false;
+    for (KeywordRead &read : reads) {
+        const PersistentID id = read.id;
         const auto old = m_entries.constFind(id);
-        if (old != m_entries.constEnd() && (!*found || (*found)->appID != m_appID)) {
-            m_keywordsBySearch.remove(TopAppsIndex::key(old->row.term, old->row.storefrontCode), id);
-            m_entries.erase(old);
-            m_creation.removeOne(id);
+        if (!read.keyword) {
+            if (old != m_entries.constEnd()) {
+                m_keywordsBySearch.remove(TopAppsIndex::key(old->row.term, old->row.storefrontCode), id);
+                m_entries.erase(old);
+                m_creation.removeOne(id);
+            }
             continue;
         }
-        if (!*found || (*found)->appID != m_appID)
-            continue;
-        const Keyword &keyword = **found;
-        auto observations = KeywordRow::recentObservations(m_context, keyword, now);
-        auto event = m_context.latestEvent(id);
-        if (!observations.ok() || !event.ok()) {
-            m_runner.report(!observations.ok() ? observations.error() : event.error());
-            return false;
-        }
-        const std::optional<QDateTime> eventAt = *event ? std::optional<QDateTime>((*event)->at) : std::nullopt;
+        const Keyword &keyword = *read.keyword;
+        const std::optional<QDateTime> &eventAt = read.newestEventAt;
         Entry entry;
         entry.createdAt = keyword.createdAt;
-        entry.nextChange = KeywordRow::nextChange(*observations, eventAt, now);
-        entry.row = KeywordRow::make(keyword, std::move(observations).value(), eventAt && *eventAt > now.addSecs(-86'400),
+        entry.nextChange = KeywordRow::nextChange(read.observations, eventAt, now);
+        entry.row = KeywordRow::make(keyword, std::move(read.observations), eventAt && *eventAt > now.addSecs(-86'400),
                                      now, m_index.icons(keyword.term, keyword.storefrontCode, 3));
         const QString search = TopAppsIndex::key(keyword.term, keyword.storefrontCode);
         const bool isNew = old == m_entries.constEnd();
@@ -376,7 +450,6 @@ bool TrackingTabView::readRows(const QSet<PersistentID> &ids, const QDateTime &n
             const QDateTime &y = m_entries.constFind(b)->createdAt;
             return x != y ? x < y : a < b;
         });
-    return true;
 }
 
 QSet<PersistentID> TrackingTabView::expiredRows(const QDateTime &now) const {
@@ -489,9 +562,14 @@ void TrackingTabView::setFilter(const KeywordFilter &filter) {
     if (marketChanged)
         m_quickAdd->setSelectedMarketCode(m_filter.marketCode);
     // Rows the clock has changed are read again before they are filtered.
-    const QSet<PersistentID> expired = expiredRows(m_clock->now());
-    if (!expired.isEmpty())
-        readRows(expired, m_clock->now());
+    const QDateTime now = m_clock->now();
+    QSet<PersistentID> expired = expiredRows(now);
+    if (!expired.isEmpty()) {
+        if (auto reads = readRows(expired, now))
+            takeRows(std::move(*reads), now);
+        else
+            expired.clear();   // they stay as they were until the next save reads everything
+    }
     placeAll();
     show(expired);
 }
@@ -553,6 +631,7 @@ void TrackingTabView::requestDelete() {
     box->setEscapeButton(cancel);
     connect(remove, &QAbstractButton::clicked, this, &TrackingTabView::deleteSelected);
     connect(box, &QDialog::finished, this, [this] { m_confirmation.clear(); });
+    ConfirmationBox::makeReadable(box);
     m_confirmation = box;
     box->open();
 }

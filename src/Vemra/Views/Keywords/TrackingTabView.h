@@ -13,7 +13,10 @@
 // keywords a save names are read again (and rows whose one-day or seven-day
 // change or recent event the clock has moved on), placed among the sorted
 // others, and handed to the table as changes of those rows alone; a save the
-// store cannot name reads every row again. Space toggles the selected keyword's pause
+// store cannot name reads every row again. Everything a save calls for is read
+// before any row changes: a read that fails is reported through the runner,
+// the rows shown stay as they were, and the next save reads every row again.
+// Space toggles the selected keyword's pause
 // flag and Delete (or Backspace) asks to delete it ("Delete ‘term’?", "Its
 // history and alerts go with it."); both act only while the table has the
 // keyboard focus, so they never take a key from a text field. A changed sort
@@ -30,6 +33,7 @@
 #include "Vemra/Views/Keywords/OpenSuggestionCount.h"
 #include "Vemra/Views/Apps/TopAppsIndex.h"
 
+#include "Vemra/Store/Keyword.h"
 #include "Vemra/Store/StoreChanges.h"
 #include "Vemra/Store/TrackedApp.h"
 
@@ -125,12 +129,25 @@ private:
         KeywordRowPlacement::Key key;
     };
 
+    // What the store holds for one keyword's row.
+    struct KeywordRead {
+        PersistentID id = 0;
+        std::optional<Keyword> keyword;   // none: gone, or not the app's
+        QList<RankingEngine::RankObservation> observations;
+        std::optional<QDateTime> newestEventAt;
+    };
+
     // Reads every row (and the top-app lists) again.
     void reloadAll();
     // Reads what the saves named.
     void apply(const StoreChanges &changes);
-    // Reads the rows of these keywords again (a keyword that is gone or not the app's leaves).
-    bool readRows(const QSet<PersistentID> &ids, const QDateTime &now);
+    // Reads the rows of these keywords, changing nothing; none (reported) when a read failed.
+    std::optional<std::vector<KeywordRead>> readRows(const QSet<PersistentID> &ids, const QDateTime &now);
+    StoreResult<KeywordRead> readRow(const Keyword &keyword, const QDateTime &now) const;
+    // Takes the rows read (a keyword that is gone or not the app's leaves).
+    void takeRows(std::vector<KeywordRead> reads, const QDateTime &now);
+    // A read failed: reported, and the next save reads every row again.
+    void readFailed(const StoreError &error);
     // Keywords whose rows the clock has changed.
     QSet<PersistentID> expiredRows(const QDateTime &now) const;
     // The filter and the order again for every row.
@@ -169,6 +186,7 @@ private:
     OpenSuggestionCount m_openSuggestions;
     int m_fullReads = 0;
     int m_partialReads = 0;
+    bool m_stale = false;   // a read failed since the last full read
 
     KeywordQuickAddBar *m_quickAdd;
     QAbstractButton *m_researchHint;

@@ -45,7 +45,8 @@ MainViewModel::MainViewModel(const VemraEnvironment &environment, Platform::User
         const auto names = [&](RecordType type, const std::optional<PersistentID> &id) {
             return changes.touches(type) && id && (!changes.isNamed(type) || changes.ids(type).contains(*id));
         };
-        const bool apps = changes.touches(RecordType::TrackedApp);
+        // After a failed read every batch reads the apps again until one succeeds.
+        const bool apps = m_appsStale || changes.touches(RecordType::TrackedApp);
         if (apps)
             reloadApps();
         if (apps || names(RecordType::Keyword, m_selectedKeywordID) ||
@@ -58,9 +59,12 @@ MainViewModel::MainViewModel(const VemraEnvironment &environment, Platform::User
 void MainViewModel::reloadApps() {
     auto apps = m_environment.container->mainContext().fetchAll<TrackedApp>();
     if (!apps.ok()) {
+        // The apps read last stay.
+        m_appsStale = true;
         m_environment.runner->report(apps.error());
         return;
     }
+    m_appsStale = false;
     m_apps = std::move(*apps);
     std::stable_sort(m_apps.begin(), m_apps.end(), [](const TrackedApp &a, const TrackedApp &b) {
         if (a.addedAt != b.addedAt)
@@ -116,10 +120,11 @@ std::optional<TrackedApp> MainViewModel::selectedApp() const {
         return std::nullopt;
     for (const TrackedApp &app : m_apps)
         if (app.persistentID == *m_selectedAppID) {
-            // The list may lag behind a save in progress: the store decides.
+            // The list may lag behind a save in progress: the store decides,
+            // unless it cannot be read (then the app as last listed stays).
             auto stored = m_environment.container->mainContext().fetch<TrackedApp>(app.persistentID);
             if (!stored.ok())
-                return std::nullopt;
+                return app;
             return *stored;
         }
     return std::nullopt;
@@ -129,8 +134,11 @@ std::optional<Keyword> MainViewModel::selectedKeyword() const {
     if (!m_selectedKeywordID || !selectedApp())
         return std::nullopt;
     auto keyword = m_environment.container->mainContext().fetch<Keyword>(*m_selectedKeywordID);
-    if (!keyword.ok() || !*keyword || (*keyword)->appID != *m_selectedAppID)
+    if (!keyword.ok())   // the keyword as last read stays
+        return m_lastKeyword && m_lastKeyword->persistentID == *m_selectedKeywordID ? m_lastKeyword : std::nullopt;
+    if (!*keyword || (*keyword)->appID != *m_selectedAppID)
         return std::nullopt;
+    m_lastKeyword = *keyword;
     return *keyword;
 }
 
@@ -138,8 +146,12 @@ std::optional<KeywordSuggestion> MainViewModel::selectedSuggestion() const {
     if (!m_selectedSuggestionID || !selectedApp())
         return std::nullopt;
     auto suggestion = m_environment.container->mainContext().fetch<KeywordSuggestion>(*m_selectedSuggestionID);
-    if (!suggestion.ok() || !*suggestion || (*suggestion)->appID != *m_selectedAppID)
+    if (!suggestion.ok())   // the suggestion as last read stays
+        return m_lastSuggestion && m_lastSuggestion->persistentID == *m_selectedSuggestionID ? m_lastSuggestion
+                                                                                            : std::nullopt;
+    if (!*suggestion || (*suggestion)->appID != *m_selectedAppID)
         return std::nullopt;
+    m_lastSuggestion = *suggestion;
     return *suggestion;
 }
 
@@ -279,19 +291,10 @@ void MainViewModel::trackSuggestion(PersistentID suggestionID) {
     const auto app = selectedApp();
     if (!app)
         return;
-    std::vector<Keyword> created;
     auto suggestion = m_environment.container->mainContext().fetch<KeywordSuggestion>(suggestionID);
     if (suggestion.ok() && *suggestion && m_environment.discovery)
-        created = m_environment.discovery->track({**suggestion}, *app);
+        m_environment.discovery->track({**suggestion}, *app, KeywordsAddedSource::discovery);
     setSelectedSuggestionID(std::nullopt);
-    if (created.empty())
-        return;
-    if (m_environment.analytics)
-        m_environment.analytics->track(AnalyticsEventName::keywordsAdded,
-                                       {{QStringLiteral("count"), qint64(created.size())},
-                                        {QStringLiteral("source"), QStringLiteral("discovery")}});
-    // Not awaited: the first ranks of the new keywords are fetched at once.
-    m_environment.runner->refresh(created);
 }
 
 void MainViewModel::analyzeSuggestion(PersistentID suggestionID) {

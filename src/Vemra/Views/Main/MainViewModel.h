@@ -10,10 +10,11 @@
 // never kept: the selection is a set of ids, and selectedApp(),
 // selectedKeyword() and selectedSuggestion() read the store again on every
 // call, so an app removed from the sidebar or deleted with all data simply
-// reads as none.
+// reads as none. A read that fails answers what was read last, never none.
 //
 // The apps list follows the store (re-read after every save that touches
-// apps), sorted by addedAt, oldest first. Every change emits `changed`; the
+// apps, and after any save while the last read failed), sorted by addedAt,
+// oldest first. Every change emits `changed`; the
 // view re-renders from the getters.
 //
 // Services may be missing in tests (discovery, metrics, analytics, scheduler):
@@ -154,6 +155,10 @@ private:
     Platform::UserDefaults &m_defaults;
     PerAppPreferences m_preferences;
     std::vector<TrackedApp> m_apps;
+    bool m_appsStale = false;   // the last read of the apps failed
+    // The selected keyword and suggestion as last read, for a read that fails.
+    mutable std::optional<Keyword> m_lastKeyword;
+    mutable std::optional<KeywordSuggestion> m_lastSuggestion;
 
     std::optional<PersistentID> m_selectedAppID;
     std::optional<PersistentID> m_selectedKeywordID;

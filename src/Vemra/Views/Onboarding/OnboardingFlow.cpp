@@ -142,17 +142,9 @@ void OnboardingFlow::commitKeywords() {
             chosen.push_back(suggestion);
     if (chosen.empty())
         return;
-    const std::vector<Keyword> created = m_services.discovery->track(chosen, *app);
-    if (created.empty())
-        return;
-    if (m_services.analytics)
-        m_services.analytics->track(AnalyticsEventName::keywordsAdded,
-                                    {{QStringLiteral("count"), qint64(created.size())},
-                                     {QStringLiteral("source"), QStringLiteral("onboarding")}});
-    // The first check of the new keywords only, not a full refresh; it runs on
-    // after the sheet has closed.
-    if (m_services.runner)
-        m_services.runner->refresh(created);
+    // The service sends "keywords_added" and starts the first check of the new
+    // keywords only, not a full refresh; it runs on after the sheet has closed.
+    m_services.discovery->track(chosen, *app, KeywordsAddedSource::onboarding);
 }
 
 void OnboardingFlow::finish(bool complete) {

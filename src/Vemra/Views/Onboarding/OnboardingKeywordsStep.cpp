@@ -13,6 +13,7 @@
 #include "Vemra/Views/Look/TextLabel.h"
 #include "Vemra/Views/Look/TypeScale.h"
 #include "Vemra/Views/Research/SuggestionPresentation.h"
+#include "Platform/Text.h"
 
 #include <QAbstractAnimation>
 #include <QHBoxLayout>
@@ -406,7 +407,9 @@ QString OnboardingKeywordsStep::noMatchText() {
     return tr("Nothing matches. Type at least two letters to add a keyword of your own.");
 }
 
-QString OnboardingKeywordsStep::selectedCountText(int count) { return tr("%1 keywords selected.").arg(count); }
+QString OnboardingKeywordsStep::selectedCountText(int count) {
+    return tr("%1 selected.").arg(Platform::Text::counted(count, tr("keyword"), tr("keywords")));
+}
 
 bool OnboardingKeywordsStep::showsList() const { return m_states->currentWidget() == m_listPage; }
 

@@ -380,8 +380,10 @@ void KeywordDiscoveryView::rebuild() {
         m_lastNewTerms = newTerms;
     }
 
-    m_subtitle->setText(tr("%1 \u00B7 %2 candidates, %3 new")
-                            .arg(m_app ? m_app->name : QString(), QString::number(m_candidates.all.size()),
+    m_subtitle->setText(tr("%1 \u00B7 %2, %3 new")
+                            .arg(m_app ? m_app->name : QString(),
+                                 Platform::Text::counted(qint64(m_candidates.all.size()), tr("candidate"),
+                                                         tr("candidates")),
                                  QString::number(m_candidates.fresh.size() + m_candidates.folded.size())));
 
     // The list, in place: the scroll position, open groups and the rows that stay are kept.
@@ -397,8 +399,7 @@ void KeywordDiscoveryView::rebuild() {
             syncRows(static_cast<QVBoxLayout *>(content->layout()), group, isTracked);
     };
     syncGroup(m_foldedRow,
-              m_candidates.folded.size() == 1 ? tr("1 product name")
-                                              : tr("%1 product names").arg(m_candidates.folded.size()),
+              Platform::Text::counted(m_candidates.folded.size(), tr("product name"), tr("product names")),
               m_candidates.folded, false);
     syncGroup(m_trackedRow, tr("Already in your list (%1)").arg(m_candidates.tracked.size()), m_candidates.tracked,
               true);
@@ -470,7 +471,7 @@ void KeywordDiscoveryView::refreshStatus() {
 
 void KeywordDiscoveryView::refreshFooter() {
     const qsizetype count = m_selected.size();
-    m_trackButton->setText(count == 1 ? tr("Track 1 keyword") : tr("Track %1 keywords").arg(count));
+    m_trackButton->setText(tr("Track %1").arg(Platform::Text::counted(count, tr("keyword"), tr("keywords"))));
     m_trackButton->setEnabled(count > 0);
 }
 
@@ -485,25 +486,17 @@ void KeywordDiscoveryView::track() {
         for (const KeywordSuggestion &suggestion : m_candidates.all)
             if (m_selected.contains(suggestion.term) && !m_trackedTerms.contains(suggestion.term))
                 picked.push_back(suggestion);
-        const std::vector<Keyword> created =
-            picked.empty() ? std::vector<Keyword>() : m_environment.discovery->track(picked, *m_app);
-        if (!picked.empty() && created.empty()) {
-            // Each picked term was untracked as of the last save (the list follows every save),
-            // so none created means nothing was stored: the save failed (the service reports
-            // it). The sheet stays with the picks.
+        const TrackOutcome outcome = picked.empty() ? TrackOutcome()
+                                                    : m_environment.discovery->track(picked, *m_app,
+                                                                                     KeywordsAddedSource::discovery);
+        if (!outcome.stored()) {
+            // Nothing was stored (the service reports it). The sheet stays with the picks.
             m_saveErrorText->setText(tr("The keywords could not be saved."));
             m_saveError->show();
             return;
         }
-        if (!created.empty()) {
-            if (m_environment.analytics)
-                m_environment.analytics->track(AnalyticsEventName::keywordsAdded,
-                                               {{QStringLiteral("count"), qint64(created.size())},
-                                                {QStringLiteral("source"), QStringLiteral("discovery")}});
-            if (m_onTracked)
-                m_onTracked();
-            m_environment.runner->refresh(created);
-        }
+        if (!outcome.created.empty() && m_onTracked)
+            m_onTracked();
     }
     accept();
 }

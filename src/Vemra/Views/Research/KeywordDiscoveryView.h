@@ -19,11 +19,12 @@
 // 8 terms are ticked (ticks by hand count). Changing the storefront withdraws
 // the discovery this sheet asked for (others' requests go on) and starts with
 // nothing ticked. "Track" hands the
-// ticked, untracked candidates to DiscoveryService::track; when keywords were
-// created it sends "keywords_added" (source "discovery"), calls onTracked and
-// starts their first rank check, and the sheet closes, as it does when there
-// was nothing left to track. When the save fails nothing is tracked and the
-// sheet stays open with the picks and says so beside the buttons.
+// ticked, untracked candidates to DiscoveryService::track (which sends
+// "keywords_added" with source "discovery" and starts their first rank
+// check); when keywords were created it calls onTracked, and the sheet
+// closes, as it does when there was nothing left to track. When a read or the
+// save fails nothing is tracked and the sheet stays open with the picks and
+// says so beside the buttons.
 //
 // A store save (a discovery saves many times a minute) updates the list in
 // place: a candidate's row is identified by its suggestion and kept while the

@@ -1,4 +1,5 @@
 #include "Vemra/Views/Research/ResearchHeaderRules.h"
+#include "Platform/Text.h"
 
 #include <QCoreApplication>
 
@@ -22,9 +23,10 @@ ResearchHeaderState researchHeaderState(const ResearchHeaderFacts &facts) {
         state.analyzeTopTitle = tr("Analyze Top %1").arg(std::min<qint64>(facts.unanalyzedCount, 10));
     state.measuringActionsEnabled = !facts.isMeasuring;
     if (!facts.unresearchedMarkets.isEmpty() && facts.hasSuggestions && !facts.isDiscovering)
-        state.unresearchedLink = tr("%1 of %2 markets not researched yet \u00B7 Discover in all \u2192")
-                                     .arg(facts.unresearchedMarkets.size())
-                                     .arg(facts.marketCount);
+        state.unresearchedLink =
+            tr("%1 of %2 not researched yet \u00B7 Discover in all \u2192")
+                .arg(QString::number(facts.unresearchedMarkets.size()),
+                     Platform::Text::counted(facts.marketCount, tr("market"), tr("markets")));
     return state;
 }
 

@@ -86,7 +86,7 @@ ResearchRows ResearchRows::build(const Input &input) {
     for (const KeywordSuggestion &suggestion : input.suggestions) {
         researched.insert(suggestion.storefrontCode);
         if (suggestion.storefrontCode == tabCode && !suggestion.isDismissed) {
-            if (!suggestion.isPositionChecked())
+            if (!suggestion.isPositionChecked() && !suggestion.isStale)
                 ++result.unanalyzedCount;
             if (!typedTermTaken && suggestion.term.compare(normalizedText, Qt::CaseInsensitive) == 0)
                 typedTermTaken = true;

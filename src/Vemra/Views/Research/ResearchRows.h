@@ -12,8 +12,9 @@
 //   shown           the rows the filter passes, sorted (SuggestionSort)
 //   hidden          KeywordFilter::hiddenCounts over all rows
 //   unresearched    the app's markets without any suggestion (any state)
-//   unanalyzed      suggestions of the tab market, not dismissed, never
-//                   checked (stale and tracked ones count)
+//   unanalyzed      suggestions of the tab market, neither dismissed nor
+//                   stale, never checked (tracked ones count): what
+//                   "Analyze Top" would measure
 //   typedTerm       the normalised filter text (3+ characters) unless a
 //                   not-dismissed suggestion of the tab market carries it
 //                   (letter case ignored)

@@ -1,4 +1,5 @@
 #include "Vemra/Views/Research/ResearchStatusRules.h"
+#include "Platform/Text.h"
 
 #include <QCoreApplication>
 
@@ -24,9 +25,10 @@ ResearchStatus researchStatus(const ResearchStatusFacts &facts) {
         const auto [completed, total] = *progress;
         const qint64 remaining = std::max<qint64>(total - completed, 1);
         const double fraction = double(completed) / double(std::max<qint64>(total, 1));
+        const QString keywords = Platform::Text::counted(remaining, tr("keyword"), tr("keywords"));
         const QString text = facts.metricsQueued <= 0
-                                 ? tr("Measuring %1 keywords\u2026").arg(remaining)
-                                 : tr("Measuring %1 keywords \u00B7 %2 queued").arg(remaining).arg(facts.metricsQueued);
+                                 ? tr("Measuring %1\u2026").arg(keywords)
+                                 : tr("Measuring %1 \u00B7 %2 queued").arg(keywords, QString::number(facts.metricsQueued));
         return {ResearchStatus::Form::measuring, fraction, text};
     }
     if (facts.discoveryError)

@@ -1,5 +1,6 @@
 #include "Vemra/Views/Research/ResearchTabView.h"
 
+#include "Vemra/Views/Components/ConfirmationBox.h"
 #include "Vemra/Views/Components/StyledButton.h"
 #include "Vemra/Views/Keywords/KeywordFilterBar.h"
 #include "Vemra/Views/Keywords/KeywordViewSupport.h"
@@ -21,6 +22,7 @@
 #include "Vemra/Tracking/TrackingRunner.h"
 
 #include "RankingEngine/KeywordNormalizer.h"
+#include "Platform/Text.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -108,8 +110,8 @@ ResearchTabView::ResearchTabView(const VemraEnvironment &environment, Persistent
     m_header = new ResearchHeader(app, m_discovery, m_metrics, std::move(headerActions), m_clock);
     stack->addWidget(m_header);
 
-    m_filterBar = new KeywordFilterBar(m_filter, 0, 0, KeywordFilterBar::Mode::research, tr("suggestions"),
-                                       searchFocusToken);
+    m_filterBar = new KeywordFilterBar(m_filter, 0, 0, KeywordFilterBar::Mode::research,
+                                       {tr("suggestion"), tr("suggestions")}, searchFocusToken);
     connect(m_filterBar, &KeywordFilterBar::filterEdited, this, &ResearchTabView::writeFilter);
     connect(m_filterBar, &KeywordFilterBar::submitted, this, &ResearchTabView::submitSearch);
     stack->addWidget(m_filterBar);
@@ -377,7 +379,7 @@ void ResearchTabView::analyzeShown() {
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
     box->setIcon(QMessageBox::Question);
-    box->setText(count == 1 ? tr("Analyze 1 keyword?") : tr("Analyze %1 keywords?").arg(count));
+    box->setText(tr("Analyze %1?").arg(Platform::Text::counted(count, tr("keyword"), tr("keywords"))));
     box->setInformativeText(
         tr("That is one App Store request per keyword, sent one per second. You can keep working while it runs."));
     QPushButton *analyzeButton = box->addButton(tr("Analyze %1").arg(count), QMessageBox::AcceptRole);
@@ -387,6 +389,7 @@ void ResearchTabView::analyzeShown() {
     box->setDefaultButton(analyzeButton);
     box->setEscapeButton(cancel);
     connect(analyzeButton, &QAbstractButton::clicked, this, [this, shown] { analyze(shown); });
+    ConfirmationBox::makeReadable(box);
     m_confirmation = box;
     box->open();
 }
@@ -420,14 +423,7 @@ void ResearchTabView::track(const std::vector<SuggestionRow> &rows) {
     const auto records = ResearchRows::suggestionsFor(rows, currentSuggestions());
     if (records.empty())
         return;
-    const std::vector<Keyword> created = m_discovery.track(records, *m_app);
-    if (created.empty())
-        return;
-    if (m_environment.analytics)
-        m_environment.analytics->track(AnalyticsEventName::keywordsAdded,
-                                       {{QStringLiteral("count"), qint64(created.size())},
-                                        {QStringLiteral("source"), QStringLiteral("discovery")}});
-    m_environment.runner->refresh(created);
+    m_discovery.track(records, *m_app, KeywordsAddedSource::discovery);
 }
 
 void ResearchTabView::dismiss(const SuggestionRow &row) {

@@ -180,9 +180,34 @@ void SuggestionDetailView::reload() {
             m_body->setEnabled(false);
         return;
     }
+    // Everything shown is read first: a failed read (reported) leaves the pane as it was.
+    ModelContext &context = m_environment.container->mainContext();
+    Shown shown{**suggestion, std::nullopt, std::nullopt, {}};
+    if (shown.suggestion.appID) {
+        auto app = context.fetch<TrackedApp>(shown.suggestion.appID);
+        if (!app.ok()) {
+            m_environment.runner->report(app.error());
+            return;
+        }
+        shown.app = std::move(app).value();
+    }
+    auto topApps = TopAppsWriter::existing(shown.suggestion.term, shown.suggestion.storefrontCode, context);
+    if (!topApps.ok()) {
+        m_environment.runner->report(topApps.error());
+        return;
+    }
+    shown.topApps = std::move(topApps).value();
+    if (shown.app && !shown.app->competitorIDs.isEmpty()) {
+        auto competitors = shown.app->competitors(context);
+        if (!competitors.ok()) {
+            m_environment.runner->report(competitors.error());
+            return;
+        }
+        shown.competitors = std::move(competitors).value();
+    }
     if (!m_body)
         build();
-    show(**suggestion);
+    show(shown);
 }
 
 void SuggestionDetailView::build() {
@@ -320,12 +345,10 @@ void SuggestionDetailView::build() {
     setWidget(m_body);
 }
 
-void SuggestionDetailView::show(const KeywordSuggestion &suggestion) {
-    ModelContext &context = m_environment.container->mainContext();
-    std::optional<TrackedApp> app;
-    if (suggestion.appID)
-        app = context.fetch<TrackedApp>(suggestion.appID).valueOr(std::nullopt);
-    const auto topApps = TopAppsWriter::existing(suggestion.term, suggestion.storefrontCode, context).valueOr(std::nullopt);
+void SuggestionDetailView::show(const Shown &shown) {
+    const KeywordSuggestion &suggestion = shown.suggestion;
+    const std::optional<TrackedApp> &app = shown.app;
+    const std::optional<TermTopApps> &topApps = shown.topApps;
 
     m_term->setText(suggestion.term);
     if (!m_storefront || m_storefrontCode != suggestion.storefrontCode) {
@@ -353,8 +376,7 @@ void SuggestionDetailView::show(const KeywordSuggestion &suggestion) {
     const QList<qint64> chosen = app ? app->competitorIDs : QList<qint64>();
     m_competitors->setVisible(!chosen.isEmpty());
     if (!chosen.isEmpty()) {
-        const auto competitors = app->competitors(context).valueOr({});
-        const auto present = competitorsPresent(competitors, topApps, app->adamID);
+        const auto present = competitorsPresent(shown.competitors, topApps, app->adamID);
         m_competitorsCount->setText(QStringLiteral("%1/%2").arg(present.size()).arg(chosen.size()));
         m_competitorsCount->setColorRole(present.isEmpty() ? PaletteRole::Muted : PaletteRole::Ink);
         m_competitorsCaption->setText(competitorsCaption(topApps, present));

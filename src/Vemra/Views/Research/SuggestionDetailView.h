@@ -13,7 +13,8 @@
 // suggestion, its app and the stored top results again and changes the texts,
 // bars and badges in place, showing or hiding the parts that come and go; the
 // buttons, the top apps card (with "Show all"), the focus and the scroll
-// position stay.
+// position stay. When a read fails (reported) the pane stays as it was until
+// the next save.
 //
 // Hosting (the main window's detail column):
 //   new SuggestionDetailView(environment, suggestionID,
@@ -23,6 +24,7 @@
 #include "Vemra/Store/CompetitorApp.h"
 #include "Vemra/Store/KeywordSuggestion.h"
 #include "Vemra/Store/TermTopApps.h"
+#include "Vemra/Store/TrackedApp.h"
 #include "Vemra/Views/Environment/VemraEnvironment.h"
 
 #include "Platform/Clock.h"
@@ -82,8 +84,15 @@ public:
 
 private:
     void build();
+    // What the pane shows, read from the store.
+    struct Shown {
+        KeywordSuggestion suggestion;
+        std::optional<TrackedApp> app;
+        std::optional<TermTopApps> topApps;
+        std::vector<CompetitorApp> competitors;   // read only when the app has chosen some
+    };
     void reload();
-    void show(const KeywordSuggestion &suggestion);
+    void show(const Shown &shown);
     void showFound();
 
     VemraEnvironment m_environment;

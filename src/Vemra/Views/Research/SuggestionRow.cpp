@@ -1,5 +1,7 @@
 #include "Vemra/Views/Research/SuggestionRow.h"
 
+#include "Platform/Text.h"
+
 #include <QCoreApplication>
 
 namespace Vemra {
@@ -15,10 +17,13 @@ QString SuggestionRow::rivalsHelp() const {
         return QCoreApplication::translate("SuggestionRow",
                                            "None of your competitors ranks for this, or it has not been checked yet.");
     // The index puts a best position into every evidence it builds.
-    return QCoreApplication::translate("SuggestionRow", "%1 of %2 competitors rank for this, the best at #%3.")
-        .arg(rivals->count)
-        .arg(rivals->total)
-        .arg(rivals->best.value_or(0));
+    // The noun agrees with the total, the verb with the number that rank.
+    const auto tr = [](const char *text) { return QCoreApplication::translate("SuggestionRow", text); };
+    return Platform::Text::plural(rivals->count, tr("%1 of %2 ranks for this, the best at #%3."),
+                                  tr("%1 of %2 rank for this, the best at #%3."))
+        .arg(QString::number(rivals->count),
+             Platform::Text::counted(rivals->total, tr("competitor"), tr("competitors")),
+             QString::number(rivals->best.value_or(0)));
 }
 
 qint64 SuggestionRow::rivalsOrder() const {

@@ -9,6 +9,7 @@
 #include "Vemra/Views/Look/RelativeDate.h"
 #include "Vemra/Views/Look/TextLabel.h"
 #include "Vemra/Views/Look/TypeScale.h"
+#include "Platform/Text.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -41,8 +42,9 @@ public:
         layout->addLayout(names, 1);
         layout->addSpacing(8);
         if (entry.ratingCount) {
-            auto *ratings = new TextLabel(TopAppsCard::tr("%1 ratings").arg(*entry.ratingCount), TypeScale::caption(),
-                                          PaletteRole::Muted);
+            auto *ratings = new TextLabel(Platform::Text::counted(*entry.ratingCount, TopAppsCard::tr("rating"),
+                                                                  TopAppsCard::tr("ratings")),
+                                          TypeScale::caption(), PaletteRole::Muted);
             ratings->setObjectName(QStringLiteral("topAppsCard.ratings"));
             layout->addWidget(ratings);
         }

@@ -60,6 +60,12 @@ std::optional<QString> AssistantSettings::resultLine() const {
 void AssistantSettings::loadState() {
     m_enabled = m_defaults.boolValue(enabledKey, false);
     m_inClaudeDesktop = m_setup.isInstalledInClaudeDesktop(m_locations.configPath);
+    // "Added." holds only while the file names Vemra: one that can no longer be
+    // read, or is gone, offers the button again with nothing said as added.
+    if (m_added && !m_inClaudeDesktop) {
+        m_added = false;
+        m_message.reset();
+    }
     emit changed();
 }
 
@@ -78,9 +84,11 @@ void AssistantSettings::setEnabled(bool enabled) {
 void AssistantSettings::addToClaudeDesktop() {
     using Status = VemraMCP::AssistantSetup::WriteResult::Status;
     const auto result = m_setup.addToClaudeDesktop(m_locations.configPath);
+    m_added = false;
     switch (result.status) {
     case Status::written:
         m_inClaudeDesktop = true;
+        m_added = true;
         m_message = SettingsTexts::addedMessage();
         break;
     case Status::unreadableConfig:

@@ -61,7 +61,8 @@ public:
     bool isTranslocated() const { return m_setup.isTranslocated(); }
     const std::optional<QString> &claudeDesktopMessage() const { return m_message; }
     // The line under the Claude Desktop row: the last result, else (when Claude
-    // Desktop is missing) that it is not installed, else nothing.
+    // Desktop is missing) that it is not installed, else nothing. "Added." stays
+    // only while the file still names Vemra when the tab comes into view again.
     std::optional<QString> resultLine() const;
 
     // The tab came into view: the stored switch and whether Claude Desktop names Vemra.
@@ -79,6 +80,7 @@ private:
     Locations m_locations;
     bool m_enabled = false;
     bool m_inClaudeDesktop = false;
+    bool m_added = false;   // m_message tells of a successful add
     std::optional<QString> m_message;
 };
 

@@ -1,6 +1,7 @@
 #include "Vemra/Views/Settings/DataSettingsView.h"
 
 #include "Vemra/Store/ModelContainer.h"
+#include "Vemra/Views/Components/ConfirmationBox.h"
 #include "Vemra/Views/Components/FileDialogSavePanel.h"
 #include "Vemra/Views/Components/StyledButton.h"
 #include "Vemra/Views/Environment/VemraEnvironment.h"
@@ -96,6 +97,7 @@ void DataSettingsView::confirmDelete() {
     box->setDefaultButton(cancel);
     box->setEscapeButton(cancel);
     connect(remove, &QAbstractButton::clicked, this, [this] { m_model->deleteAll(); });
+    ConfirmationBox::makeReadable(box);
     m_confirmation = box;
     box->open();
 }

@@ -1,4 +1,5 @@
 #include "Vemra/Views/Settings/SettingsTexts.h"
+#include "Platform/Text.h"
 
 #include <QCoreApplication>
 
@@ -32,7 +33,9 @@ QString statisticsCaption() {
 }
 
 QString storedCaption(qint64 apps, qint64 keywords) {
-    return tr("%1 apps and %2 keywords are stored on this computer.").arg(apps).arg(keywords);
+    return tr("%1 and %2 are stored on this computer.")
+        .arg(Platform::Text::counted(apps, tr("app"), tr("apps")),
+             Platform::Text::counted(keywords, tr("keyword"), tr("keywords")));
 }
 
 QString deleteFailedMessage() { return tr("The data could not be deleted."); }

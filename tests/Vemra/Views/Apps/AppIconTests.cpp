@@ -1,4 +1,5 @@
 #include "Vemra/Views/Apps/AppIconView.h"
+#include "Vemra/Views/Competitors/ScreenshotTile.h"
 
 #include "../ViewTestSupport.h"
 
@@ -186,9 +187,9 @@ TEST_F(AppIconTest, AFailedUrlIsNeverAskedAgainInTheProcess) {
          QStringLiteral("No usable icon at %1 (status 404).").arg(url("/missing.png").toString())},
         {url("/text.png"), "/text.png",
          QStringLiteral("No usable icon at %1 (status 200).").arg(url("/text.png").toString())},
-        // A file is no HTTP answer: it counts as status 200.
+        // A local file is not even read.
         {QUrl::fromLocalFile(notAnImage), QString(),
-         QStringLiteral("No usable icon at %1 (status 200).").arg(QUrl::fromLocalFile(notAnImage).toString())},
+         QStringLiteral("No usable icon at %1 (not a web address).").arg(QUrl::fromLocalFile(notAnImage).toString())},
         {url("/closed.png"), "/closed.png", QStringLiteral("Icon download failed: ")},
     };
     for (const Case &c : cases) {
@@ -219,6 +220,42 @@ TEST_F(AppIconTest, AFailedUrlIsNeverAskedAgainInTheProcess) {
         }
         EXPECT_EQ(logs.texts("icons").size(), 1);
     }
+}
+
+// Artwork addresses come from App Store answers: only web addresses are
+// fetched, never a local file, a resource of the application or inline data.
+TEST_F(AppIconTest, OnlyWebAddressesAreFetchedForIconsAndScreenshots) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("icon.png");
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(pngBytes(Qt::green));
+    }
+    struct Case { QUrl url; bool fetched; };
+    const Case cases[] = {
+        {url("/red.png"), true},
+        {QUrl(url("/blue.png").toString().replace("http:", "HTTP:")), true},
+        {QUrl::fromLocalFile(file), false},
+        {QUrl("file://" + file), false},
+        {QUrl("qrc:/vemra/Icons/arrow-down.svg"), false},
+        {QUrl("data:image/png;base64," + QString::fromLatin1(pngBytes(Qt::green).toBase64())), false},
+        {QUrl("ftp://127.0.0.1/red.png"), false},
+        {QUrl("http:/red.png"), false},   // no host
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.url.toString().left(60).toStdString());
+        EXPECT_EQ(AppIconCache::isFetchable(c.url), c.fetched);
+        AppIconView view(c.url, 32, 7);
+        showWindow(view);
+        ASSERT_TRUE(settle(c.url));
+        EXPECT_EQ(view.content(), c.fetched ? AppIconView::Content::icon : AppIconView::Content::generated);
+
+        ScreenshotTile tile(c.url);
+        ASSERT_TRUE(TestSupport::spinUntil([&] { return tile.phase() != ScreenshotTile::Phase::loading; }));
+        EXPECT_EQ(tile.phase(), c.fetched ? ScreenshotTile::Phase::loaded : ScreenshotTile::Phase::failed);
+    }
+    EXPECT_TRUE(AppIconCache::isFetchable(QUrl("https://is1-ssl.mzstatic.com/image/thumb/icon.png")));
 }
 
 TEST_F(AppIconTest, ANewUrlReplacesTheWaitButNotTheShownIcon) {

@@ -350,6 +350,62 @@ TEST_F(AppSidebarTest, RemovingAnAppDeletesWhatItOwnsAndMovesTheSelection) {
     EXPECT_TRUE(view->emptyState()->isVisible());
 }
 
+TEST_F(AppSidebarTest, CountsReadAsEnglish) {
+    const TrackedApp none = addApp(1, "None", hoursAgo(30));
+    const TrackedApp one = addApp(2, "One", hoursAgo(20));
+    addKeyword(one, "camera");
+    const TrackedApp two = addApp(3, "Two", hoursAgo(10));
+    addKeyword(two, "camera");
+    addKeyword(two, "film", "de");
+    auto view = sidebar();
+    showWindow(*view, {240, 400});
+    ASSERT_EQ(view->rows().size(), 3);
+    const char *expected[] = {"0 keywords", "1 keyword", "2 keywords"};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(view->rows()[i]->findChild<QLabel *>("appSidebar.row.keywords")->text(), expected[i]);
+    EXPECT_EQ(view->findChild<QLabel *>("appSidebar.count")->text(), "3 apps");
+
+    const std::pair<PersistentID, const char *> confirmations[] = {
+        {none.persistentID, "\u2018None\u2019, its 0 keywords and their history are deleted."},
+        {one.persistentID, "\u2018One\u2019, its 1 keyword and its history are deleted."},
+        {two.persistentID, "\u2018Two\u2019, its 2 keywords and their history are deleted."},
+    };
+    for (const auto &[appID, text] : confirmations) {
+        triggerMenu(*view, appID, "appSidebar.remove");
+        ASSERT_NE(view->confirmation(), nullptr);
+        EXPECT_EQ(view->confirmation()->informativeText(), QString::fromUtf8(text));
+        view->confirmation()->reject();
+    }
+}
+
+// An app's name is shown as it is written, in a box wide enough to read.
+TEST_F(AppSidebarTest, TheRemoveConfirmationShowsTheNameAsWrittenInAReadableBox) {
+    const QString name = QStringLiteral("<b>Bold</b> & <img src=x>");
+    const TrackedApp app = addApp(1, name, hoursAgo(30));
+    addKeyword(app, "camera");
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        Appearance::shared().setSchemeOverride(scheme);
+        auto view = sidebar();
+        showWindow(*view, {240, 400});
+        triggerMenu(*view, app.persistentID, "appSidebar.remove");
+        QMessageBox *box = view->confirmation();
+        ASSERT_NE(box, nullptr);
+        ASSERT_TRUE(TestSupport::spinUntil([&] { return box->isVisible(); }));
+        const auto *informative = box->findChild<QLabel *>("qt_msgbox_informativelabel");
+        ASSERT_NE(informative, nullptr);
+        EXPECT_EQ(informative->textFormat(), Qt::PlainText);
+        EXPECT_EQ(box->findChild<QLabel *>("qt_msgbox_label")->textFormat(), Qt::PlainText);
+        EXPECT_TRUE(informative->text().contains(name));
+        EXPECT_GE(box->width(), 400);
+        EXPECT_LE(box->width(), 480);
+        EXPECT_LE(informative->height(), 3 * informative->fontMetrics().lineSpacing());
+        box->setPalette(Appearance::widgetPalette(scheme));   // as the application's palette would be
+        ViewTest::saveScreenshot(*box, QStringLiteral("sidebar-remove-confirmation-") +
+                                           (scheme == ColorScheme::light ? "light" : "dark"));
+        box->reject();
+    }
+}
+
 TEST_F(AppSidebarTest, AFailedRemovalKeepsTheAppItsPreferencesAndTheSelection) {
     const TrackedApp app = addApp(1, "First", hoursAgo(30));
     addApp(2, "Second", hoursAgo(20));

@@ -139,7 +139,7 @@ TEST_F(MarketsEditorTest, TheLastMarketCannotBeUnticked) {
 
     click(*view, "de");
     EXPECT_EQ(view->selected(), set({"us"}));
-    EXPECT_EQ(view->summaryText(), "Halide is tracked in 1 markets.");
+    EXPECT_EQ(view->summaryText(), "Halide is tracked in 1 market.");
     const QModelIndex us = row(*view, "us");
     EXPECT_FALSE(us.flags().testFlag(Qt::ItemIsEnabled));
     EXPECT_EQ(us.data(Qt::ToolTipRole).toString(), "At least one market has to stay selected");

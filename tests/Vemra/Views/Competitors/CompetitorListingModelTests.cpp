@@ -164,6 +164,19 @@ TEST_F(CompetitorListingModelTest, TrackStoresTheNormalFormOnceThenChecksItsRank
     EXPECT_EQ(appStore->calls(Operation::ranking).value(0).term, "photo editor");
 }
 
+// A term sent to research and then tracked is tracked, no longer researched
+// (it would come back as a suggestion once the keyword is deleted).
+TEST_F(CompetitorListingModelTest, TrackingATermTakesItsSuggestionOutOfResearch) {
+    auto model = open(services());
+    settle();
+    ASSERT_TRUE(model->addToResearch({"photo editor", "collage"}));
+    EXPECT_TRUE(model->track("Photo Editor"));
+    QStringList left;
+    for (const KeywordSuggestion &row : *app.suggestions(context()))
+        left << row.storefrontCode + ":" + row.term;
+    EXPECT_EQ(left, QStringList{"us:collage"});
+}
+
 TEST_F(CompetitorListingModelTest, AFailedSaveOfATrackedTermIsReportedAndNothingFollows) {
     auto model = open(services());
     settle();

@@ -179,7 +179,7 @@ TEST_F(CompetitorViewsTest, TabEmptyStatesAndTheirActions) {
     addList("streak", "us", {10});
     EXPECT_EQ(tab.emptyState(), nullptr);
     EXPECT_TRUE(tab.table()->isVisibleTo(&tab));
-    EXPECT_EQ(tab.header()->statusText(), "1 searches they rank for \u00B7 1 you do not");
+    EXPECT_EQ(tab.header()->statusText(), "1 search they rank for \u00B7 1 you do not");
 
     // Inspect from the header's menu opens the listing inspector in the tab's market.
     QMenu *more = tab.header()->moreMenu();

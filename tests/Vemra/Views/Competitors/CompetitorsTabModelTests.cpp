@@ -26,6 +26,7 @@ protected:
         CompetitorsFixture::SetUp();
         scanner = std::make_unique<CompetitorScanner>(context(), appStore, clock);
         scanner->setAnalytics(&analytics.service());
+        scanner->setFirstCheck(KeywordTracker::checksBy(*runner));
         app = addApp(1, "Mine", {"us", "gb"});
     }
     void TearDown() override {

@@ -8,7 +8,9 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QTest>
+#include <QTextDocumentFragment>
 
 using namespace Vemra;
 using KeywordViewTests::KeywordViewFixture;
@@ -105,7 +107,7 @@ TEST_F(AddKeywordSheetTest, TheCountryPickedInTheSheetReceivesTheKeywords) {
     QTest::keyClick(country, Qt::Key_Down);   // Germany
     sheet.editor()->setFocus();
     QTest::keyClicks(sheet.editor(), "collage, photo editor");
-    EXPECT_EQ(sheet.addButton()->text(), "Add 1 keywords");   // collage is tracked in Germany already
+    EXPECT_EQ(sheet.addButton()->text(), "Add 1 keyword");   // collage is tracked in Germany already
     sheet.addButton()->click();
     EXPECT_EQ(sheet.result(), QDialog::Accepted);
     EXPECT_EQ(keywordsOf(), (QStringList{"us:photo editor", "de:collage", "de:photo editor"}));
@@ -156,6 +158,36 @@ TEST_F(AddKeywordSheetTest, EscapeCancelsWithoutAChange) {
     QTest::keyClick(&sheet, Qt::Key_Escape);
     EXPECT_EQ(sheet.result(), QDialog::Rejected);
     EXPECT_EQ(keywordsOf().size(), 2);
+}
+
+TEST_F(AddKeywordSheetTest, TheButtonSaysKeywordForOne) {
+    Sheet sheet(environment, app.persistentID, clock);
+    const std::pair<const char *, const char *> cases[] = {
+        {"", "Add 0 keywords"}, {"habit", "Add 1 keyword"}, {"habit\ntracker", "Add 2 keywords"}};
+    for (const auto &[text, title] : cases) {
+        sheet.setText(text);
+        EXPECT_EQ(sheet.addButton()->text(), title) << text;
+    }
+}
+
+// The App Store's hints may name a term twice, also in other letter case or
+// spacing: each term is offered once, in its first spelling.
+TEST_F(SheetSuggestionTest, ATermTheHintsRepeatIsOfferedOnce) {
+    EXPECT_EQ(Sheet::suggestionsShown({"habit tracker", "habitica", "habit tracker", "Habit  Tracker", "hab"}, "hab"),
+              (QStringList{"habit tracker", "habitica"}));
+
+    scripted->setHints("hab", "us", {"habit tracker", "habit tracker", "<b>habit</b> & <img src=x>", "Habit Tracker"});
+    Sheet sheet(environment, app.persistentID, clock);
+    sheet.setText("hab");
+    wait();
+    EXPECT_EQ(sheet.suggestions(), (QStringList{"habit tracker", "<b>habit</b> & <img src=x>"}));
+    EXPECT_EQ(sheet.findChildren<QAbstractButton *>(QRegularExpression("^suggestion\\.")).size(), 2);
+    // A hint that looks like markup shows as it is written.
+    auto *chip = sheet.findChild<QAbstractButton *>("suggestion.1");
+    ASSERT_TRUE(chip);
+    const QString tip = chip->toolTip();
+    EXPECT_EQ(Qt::mightBeRichText(tip) ? QTextDocumentFragment::fromHtml(tip).toPlainText() : tip,
+              QStringLiteral("Add \u2018<b>habit</b> & <img src=x>\u2019 to the list"));
 }
 
 TEST_F(SheetSuggestionTest, SuggestionsFollowTheLineBeingTyped) {

@@ -24,7 +24,8 @@ protected:
     // A bar whose owner takes every edit back, as the keyword column does.
     std::unique_ptr<KeywordFilterBar> makeBar(KeywordFilterBar::Mode mode, KeywordFilter initial = {}) {
         owned = initial;
-        auto bar = std::make_unique<KeywordFilterBar>(initial, 12, 12, mode, "keywords", 0);
+        auto bar = std::make_unique<KeywordFilterBar>(initial, 12, 12, mode,
+                                                      KeywordFilterBar::CountLabel{"keyword", "keywords"}, 0);
         QObject::connect(bar.get(), &KeywordFilterBar::filterEdited, bar.get(), [this, b = bar.get()](const KeywordFilter &f) {
             owned = f;
             ++edits;
@@ -101,10 +102,15 @@ TEST(KeywordFilterBarRules, BadgeCountsCriteriaButNotTextOrMarket) {
 }
 
 TEST(KeywordFilterBarRules, CountText) {
-    EXPECT_EQ(KeywordFilterBar::countText(12, 12, "keywords"), "12 keywords");
-    EXPECT_EQ(KeywordFilterBar::countText(5, 12, "keywords"), "5 of 12 keywords");
-    EXPECT_EQ(KeywordFilterBar::countText(0, 0, "suggestions"), "0 suggestions");
-    EXPECT_EQ(KeywordFilterBar::countText(0, 3, "keywords"), "0 of 3 keywords");
+    const KeywordFilterBar::CountLabel keywords{"keyword", "keywords"}, suggestions{"suggestion", "suggestions"};
+    EXPECT_EQ(KeywordFilterBar::countText(12, 12, keywords), "12 keywords");
+    EXPECT_EQ(KeywordFilterBar::countText(5, 12, keywords), "5 of 12 keywords");
+    EXPECT_EQ(KeywordFilterBar::countText(0, 0, suggestions), "0 suggestions");
+    EXPECT_EQ(KeywordFilterBar::countText(0, 3, keywords), "0 of 3 keywords");
+    // The noun agrees with the total.
+    EXPECT_EQ(KeywordFilterBar::countText(1, 1, suggestions), "1 suggestion");
+    EXPECT_EQ(KeywordFilterBar::countText(0, 1, keywords), "0 of 1 keyword");
+    EXPECT_EQ(KeywordFilterBar::countText(1, 2, keywords), "1 of 2 keywords");
 }
 
 TEST_F(FilterBarTest, TypingWritesTheFilterAndShowsWhatWasStored) {

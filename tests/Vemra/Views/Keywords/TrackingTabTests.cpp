@@ -3,6 +3,7 @@
 #include "Vemra/Views/Apps/MarketSwitcher.h"
 #include "Vemra/Views/Components/EmptyStateView.h"
 #include "Vemra/Views/Components/SegmentedControl.h"
+#include "Vemra/Views/Components/StoreChangeBatch.h"
 #include "Vemra/Views/Components/StyledButton.h"
 #include "Vemra/Views/Keywords/KeywordFilterBar.h"
 #include "Vemra/Views/Keywords/KeywordQuickAddBar.h"
@@ -106,7 +107,7 @@ TEST_F(TrackingTabTest, AnAppWithoutKeywordsShowsTheEmptyStateWhateverTheFilter)
     EXPECT_FALSE(tab->table()->isVisible());
     EXPECT_FALSE(tab->noMatchView()->isVisible());
     ASSERT_TRUE(tab->researchHint()->isVisible());
-    EXPECT_EQ(tab->researchHint()->text(), "1 suggestions in Research →");
+    EXPECT_EQ(tab->researchHint()->text(), "1 suggestion in Research →");
     QSignalSpy research(tab.get(), &TrackingTabView::showResearch);
     tab->researchHint()->click();
     EXPECT_EQ(research.count(), 1);
@@ -138,6 +139,25 @@ TEST_F(TrackingTabTest, NoMatchShowsTheCountsAndResetKeepsTheMarket) {
     EXPECT_EQ(shownTerms(*tab), (QStringList{"collage maker", "picture frame"}));
     EXPECT_EQ(tab->filterBar()->countLabel()->text(), "2 of 3 keywords");
     EXPECT_TRUE(tab->table()->isVisible());
+}
+
+TEST_F(TrackingTabTest, CountsReadAsEnglishAndTheDeleteQuestionShowsTheTermAsWritten) {
+    const TrackedApp app = addApp(11, "Lumen");
+    const QString term = QStringLiteral("<b>bold</b> & <img src=x>");
+    const Keyword keyword = addKeyword(app, term);
+    addSuggestion(app, "photo editor");
+    addSuggestion(app, "collage maker");
+    auto tab = makeTab(app, {}, keyword.persistentID);
+    showWindow(*tab, {1000, 500});
+    EXPECT_EQ(tab->filterBar()->countLabel()->text(), "1 keyword");
+    EXPECT_EQ(tab->researchHint()->text(), "2 suggestions in Research →");
+
+    tab->table()->setFocus();
+    QTest::keyClick(tab->table(), Qt::Key_Delete);
+    ASSERT_TRUE(tab->deleteConfirmation());
+    EXPECT_EQ(tab->deleteConfirmation()->text(), "Delete ‘" + term + "’?");
+    EXPECT_EQ(tab->deleteConfirmation()->textFormat(), Qt::PlainText);
+    tab->deleteConfirmation()->findChild<QPushButton *>("cancelDelete")->click();
 }
 
 TEST_F(TrackingTabTest, SpaceAndDeleteActOnTheTableOnly) {
@@ -188,6 +208,46 @@ TEST_F(TrackingTabTest, SpaceAndDeleteActOnTheTableOnly) {
     ASSERT_EQ(selection.count(), 1);
     EXPECT_EQ(selection.at(0).at(0).toLongLong(), 0);
     EXPECT_EQ(shownTerms(*tab), QStringList{"collage maker"});
+}
+
+// While a run's saves are paced, the user's pause shows at the next turn, and
+// the run's save that was waiting shows with it.
+TEST_F(TrackingTabTest, DuringARunTheUsersPauseShowsAtTheNextTurn) {
+    const TrackedApp app = addApp(11, "Lumen");
+    const Keyword photo = addKeyword(app, "photo editor");
+    const Keyword collage = addKeyword(app, "collage maker");
+    auto tab = makeTab(app, {}, photo.persistentID);
+    const auto runSaves = [&](qint64 position, int secondsAgo) {
+        RankSnapshot check(clock->now().addSecs(-secondsAgo), position, 480, std::nullopt);
+        check.keywordID = collage.persistentID;
+        auto writer = context().writer();
+        writer.setPaced(true);   // as the run's jobs save
+        ASSERT_TRUE(writer.insert(check));
+        ASSERT_TRUE(writer.save());
+    };
+    const auto row = [&](const Keyword &keyword) {
+        for (const KeywordRow &row : tab->table()->tableModel()->rows())
+            if (row.id == keyword.persistentID)
+                return row;
+        ADD_FAILURE() << keyword.term.toStdString();
+        return KeywordRow();
+    };
+    struct Unpaced {
+        ~Unpaced() { StoreChangeBatch::setPacing(0); }
+    } unpaced;
+    StoreChangeBatch::setPacing(60'000);   // far longer than the test
+
+    runSaves(9, 120);
+    applySaves();   // the first after a quiet spell goes at once
+    EXPECT_EQ(row(collage).positionLabel, "#9");
+    runSaves(4, 60);
+    applySaves();
+    EXPECT_EQ(row(collage).positionLabel, "#9");   // the run's next save waits
+
+    tab->toggleSelectedPause();
+    applySaves();
+    EXPECT_TRUE(row(photo).isPaused);
+    EXPECT_EQ(row(collage).positionLabel, "#4");
 }
 
 TEST_F(TrackingTabTest, WithoutASelectionSpaceAndDeleteDoNothing) {

@@ -51,6 +51,7 @@ protected:
         realRunner = std::make_unique<TrackingRunner>(context(), *client, notifications, defaults, clock);
         realDiscovery = std::make_unique<DiscoveryService>(context(), client, client, clock);
         realDiscovery->setAnalytics(&analytics.service());
+        realDiscovery->setFirstCheck(KeywordTracker::checksBy(*realRunner));
     }
     void TearDown() override {
         realDiscovery.reset();

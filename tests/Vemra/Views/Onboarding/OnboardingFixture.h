@@ -51,6 +51,7 @@ protected:
         AppsFixture::SetUp();
         discovery = std::make_unique<Vemra::DiscoveryService>(context(), appStore, appStore, clock);
         discovery->setAnalytics(&analytics.service());
+        discovery->setFirstCheck(Vemra::KeywordTracker::checksBy(*runner));
     }
     void TearDown() override {
         discovery.reset();

@@ -351,7 +351,8 @@ TEST_F(OnboardingStepTest, TypingFiltersOffersTheOwnTermAndReturnAddsIt) {
     QSet<QString> terms = flow->selectedTerms();
     terms.insert("not offered");
     flow->setSelectedTerms(terms);
-    EXPECT_EQ(step.selectedCountLabel()->text(), QString("%1 keywords selected.").arg(terms.size() - 1));
+    ASSERT_EQ(terms.size(), 2);   // "old school" and the one not offered
+    EXPECT_EQ(step.selectedCountLabel()->text(), "1 keyword selected.");
 }
 
 TEST_F(OnboardingStepTest, WhileTheAppsDiscoveryRunsTheStepSaysSo) {

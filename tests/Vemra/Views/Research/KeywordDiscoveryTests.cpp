@@ -105,7 +105,7 @@ TEST_F(KeywordDiscoveryTest, GroupsCandidatesAndTracksOnlyTickedUntrackedOnes) {
 TEST_F(KeywordDiscoveryTest, TheSubtitleShowsTheAppsNameAsStored) {
     const TrackedApp app = addApp(7, "Lumen%1");
     suggestion(app, "photo editor", "us", 8);
-    EXPECT_EQ(makeSheet(app)->subtitleText(), "Lumen%1 \u00B7 1 candidates, 1 new");
+    EXPECT_EQ(makeSheet(app)->subtitleText(), "Lumen%1 \u00B7 1 candidate, 1 new");
 }
 
 TEST_F(KeywordDiscoveryTest, NothingCreatedSendsNothingAndStillCloses) {

@@ -185,7 +185,7 @@ TEST(ResearchStatusRules, DiscoveryFirstThenMeasuringThenProblems) {
 
     ResearchStatusFacts measuring;
     measuring.metricsProgress = {{4, 4}};
-    EXPECT_EQ(researchStatus(measuring), (ResearchStatus{Form::measuring, 1.0, "Measuring 1 keywords\u2026"}));
+    EXPECT_EQ(researchStatus(measuring), (ResearchStatus{Form::measuring, 1.0, "Measuring 1 keyword\u2026"}));
     measuring.metricsProgress = {{2, 7}};
     measuring.metricsQueued = 3;
     EXPECT_EQ(researchStatus(measuring).text, "Measuring 5 keywords \u00B7 3 queued");

@@ -177,7 +177,7 @@ TEST_F(ResearchRowsTest, CountsUnanalysedAndUnresearchedMarkets) {
     suggest("four").isDismissed = true;
     suggest("five", "de").isDismissed = true;
     const auto result = build();
-    EXPECT_EQ(result.unanalyzedCount, 2);   // stale and tracked count, dismissed and checked do not
+    EXPECT_EQ(result.unanalyzedCount, 1);   // tracked counts; stale, dismissed and checked do not
     EXPECT_EQ(result.unresearchedMarkets, (QSet<QString>{"gb"}));   // a dismissed suggestion researches de
     filter.marketCode = "de";
     EXPECT_EQ(build().unanalyzedCount, 0);

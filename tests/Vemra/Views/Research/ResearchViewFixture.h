@@ -48,6 +48,7 @@ protected:
         discovery = std::make_unique<Vemra::DiscoveryService>(context(), appStore, appStore, clock);
         discovery->setMetrics(metrics.get());
         discovery->setAnalytics(probe.service.get());
+        discovery->setFirstCheck(Vemra::KeywordTracker::checksBy(*runner));
         environment.analytics = probe.service.get();
         discovery->queue().setPerform([this](Vemra::DiscoveryRequest request, Platform::CancellationToken)
                                           -> QCoro::Task<void> {

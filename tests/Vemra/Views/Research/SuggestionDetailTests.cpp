@@ -258,8 +258,8 @@ TEST(StoredTextInSentences, APercentSignInANameStaysAsStored) {
     const std::pair<QString, QString> cases[] = {
         {SuggestionDetailView::competitorsCaption(list, {{"Deal%1 App", 3}, {"Nap%2", 12}}),
          "Deal%1 App #3, Nap%2 #12"},
-        {KeywordFilterBar::countText(5, 12, "%1 terms"), "5 of 12 %1 terms"},
-        {KeywordFilterBar::countText(12, 12, "%2 terms"), "12 %2 terms"},
+        {KeywordFilterBar::countText(5, 12, {"%1 term", "%1 terms"}), "5 of 12 %1 terms"},
+        {KeywordFilterBar::countText(12, 12, {"%2 term", "%2 terms"}), "12 %2 terms"},
     };
     for (const auto &[got, expected] : cases)
         EXPECT_EQ(got, expected);

@@ -5,6 +5,7 @@
 
 #include "Platform/Clock.h"
 
+#include <QLabel>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QVBoxLayout>
@@ -90,6 +91,17 @@ TEST_F(TopAppsCardTest, NewInputsKeepShowAll) {
     EXPECT_EQ(card.toggleButton(), toggle);
     EXPECT_EQ(card.toggleButton()->text(), "Show top 5");
     EXPECT_TRUE(TopAppsCard::isOutlined(card.resultRows().at(1)));
+}
+
+TEST_F(TopAppsCardTest, RatingCountsReadAsEnglish) {
+    std::vector<TopAppEntry> list;
+    for (qint64 n : {0, 1, 2})
+        list.push_back({800 + n, QStringLiteral("App"), QStringLiteral("Maker"), std::nullopt, n});
+    TopAppsCard card(list, 0, std::nullopt, clock);
+    const char *expected[] = {"0 ratings", "1 rating", "2 ratings"};
+    ASSERT_EQ(card.resultRows().size(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(card.resultRows()[i]->findChild<QLabel *>("topAppsCard.ratings")->text(), expected[i]);
 }
 
 TEST_F(TopAppsCardTest, OutlinesTheOwnAppWhereverItRanksAndShowsAgeAndRatingsOnlyWhenKnown) {

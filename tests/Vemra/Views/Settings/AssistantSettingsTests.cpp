@@ -194,6 +194,44 @@ TEST_F(AssistantSettingsTest, AFailedBackupWritesNothing) {
               "Vemra could not write Claude Desktop's settings. Use \u201CCopy JSON\u201D and add it by hand.");
 }
 
+// "Added." stands under the row only while the file names Vemra: once the file
+// can no longer be read (or is gone), the tab offers the button again and
+// says nothing was added.
+TEST_F(AssistantSettingsTest, TheAddedLineShowsOnlyWhileTheAddStands) {
+    QDir().mkpath(QFileInfo(configPath()).absolutePath());
+    AssistantSettingsView view(makeSettings());
+    view.model().setEnabled(true);
+    showWindow(view, {460, 640});
+    auto *result = child<TextLabel>(view, "assistants.result");
+    EXPECT_FALSE(result->isVisibleTo(&view));
+    QTest::mouseClick(view.addButton(), Qt::LeftButton);
+    ASSERT_TRUE(view.model().isInClaudeDesktop());
+    EXPECT_TRUE(result->text().startsWith("Added."));
+
+    const std::optional<QByteArray> afterwards[] = {QByteArray("not json any more"), std::nullopt /* removed */};
+    for (const auto &bytes : afterwards) {
+        SCOPED_TRACE(bytes ? "unreadable" : "removed");
+        QFile::remove(configPath());
+        if (bytes)
+            writeConfig(*bytes);
+        view.hide();
+        view.show();   // the tab comes into view again
+        EXPECT_FALSE(view.model().isInClaudeDesktop());
+        EXPECT_FALSE(view.addButton()->isHidden());
+        EXPECT_TRUE(child<PillBadge>(view, "assistants.added")->isHidden());
+        EXPECT_FALSE(result->isVisibleTo(&view) && result->text().startsWith("Added."));
+        EXPECT_FALSE(view.model().resultLine().value_or(QString()).startsWith("Added."));
+    }
+
+    // Adding again to the unreadable file says why nothing was added.
+    writeConfig("not json any more");
+    QTest::mouseClick(view.addButton(), Qt::LeftButton);
+    EXPECT_TRUE(result->text().startsWith("Claude Desktop's settings file could not be read"));
+    view.hide();
+    view.show();
+    EXPECT_TRUE(result->text().startsWith("Claude Desktop's settings file could not be read"));
+}
+
 TEST_F(AssistantSettingsTest, TheSwitchStartsAndStopsTheServer) {
     AssistantSettingsView view(makeSettings());
     showWindow(view, {460, 640});

@@ -16,9 +16,13 @@
 
 #include "../Insights/InsightsWorld.h"
 #include "../ViewTestSupport.h"
+#include "support/RunTask.h"
 
 #include <QFile>
+#include <QDir>
 #include <QFileDialog>
+#include <QLabel>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -332,6 +336,73 @@ TEST_F(DataSettingsTest, DeleteLooksDestructiveAndTheExportAsksOverTheSettingsWi
     EXPECT_EQ(modality, Qt::WindowModal);
     EXPECT_TRUE(QFile::exists(world.folder.filePath("rankings.csv")));
     EXPECT_FALSE(QFile::exists(world.folder.filePath("rankings")));
+}
+
+TEST_F(DataSettingsTest, TheDeleteQuestionIsWideEnoughToRead) {
+    seedEverything();
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        Appearance::shared().setSchemeOverride(scheme);
+        DataSettingsView view(makeSettings(), std::make_shared<ScriptedPanel>(journal));
+        showWindow(view, {460, 640});
+        QTest::mouseClick(view.deleteButton(), Qt::LeftButton);
+        QMessageBox *box = view.confirmation();
+        ASSERT_NE(box, nullptr);
+        ASSERT_TRUE(TestSupport::spinUntil([&] { return box->isVisible(); }));
+        const auto *informative = box->findChild<QLabel *>("qt_msgbox_informativelabel");
+        ASSERT_NE(informative, nullptr);
+        // About 400 to 460 wide, its text in a few lines rather than a narrow column.
+        EXPECT_GE(box->width(), 400);
+        EXPECT_LE(box->width(), 480);
+        EXPECT_LE(informative->height(), 3 * informative->fontMetrics().lineSpacing());
+        box->setPalette(Appearance::widgetPalette(scheme));   // as the application's palette would be
+        ViewTest::saveScreenshot(*box, QStringLiteral("settings-data-confirmation-") +
+                                           (scheme == ColorScheme::light ? "light" : "dark"));
+        box->reject();
+    }
+}
+
+// The panel opens in the folder of the last file saved, else in the home
+// folder: never in the working directory of the process.
+TEST_F(DataSettingsTest, TheSavePanelOpensInTheLastFolderUsedElseTheHomeFolder) {
+    QTemporaryDir workingDirectory;
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(workingDirectory.path()));
+    QWidget window;
+    showWindow(window, {200, 100});
+    const SavePanelRequest request{"vemra-rankings.csv", "Export rankings", "Export", "text/csv"};
+    // Runs a panel and answers it; the folder it opened in.
+    const auto openedIn = [&](FileDialogSavePanel &panel, const std::optional<QString> &saveAs) {
+        QString folder;
+        QTimer::singleShot(0, &window, [&] {
+            auto *dialog = window.findChild<QFileDialog *>();
+            ASSERT_NE(dialog, nullptr);
+            folder = dialog->directory().absolutePath();
+            if (saveAs) {
+                dialog->selectFile(*saveAs);
+                QMetaObject::invokeMethod(dialog, "accept");
+            } else {
+                dialog->reject();
+            }
+        });
+        const auto chosen = panel.run(request);
+        EXPECT_EQ(chosen, saveAs);
+        return folder;
+    };
+
+    FileDialogSavePanel panel(&window);
+    const QString exports = world.folder.filePath("exports");
+    ASSERT_TRUE(QDir().mkpath(exports));
+    const QString home = QDir(QDir::homePath()).absolutePath();
+    EXPECT_EQ(openedIn(panel, std::nullopt), home);
+    EXPECT_EQ(openedIn(panel, exports + "/first.csv"), home);
+    EXPECT_EQ(openedIn(panel, std::nullopt), exports);
+    // Another panel of the process (the sidebar's, the settings') follows the same folder.
+    FileDialogSavePanel other(&window);
+    EXPECT_EQ(openedIn(other, std::nullopt), exports);
+    // A folder that went away gives way to the home folder.
+    ASSERT_TRUE(QDir(exports).removeRecursively());
+    EXPECT_EQ(openedIn(other, std::nullopt), home);
+    QDir::setCurrent(previous);
 }
 
 // With a refresh, a discovery, a scan or a measurement waiting for the App
