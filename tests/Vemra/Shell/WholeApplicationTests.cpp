@@ -437,6 +437,7 @@ TEST_F(WholeApplication, ANewUserAddsAnAppTracksKeywordsAndSeesTheirRanks) {
     // A new app opens the suggested-keywords sheet; this user adds by hand.
     ASSERT_TRUE(ui.waitFor("keywordDiscovery.notNow", "visible"));
     screenshot("app-main-window-discovery-sheet", "keywordDiscovery");
+    screenshot("app-main-window-behind-discovery-sheet", "main");
     ASSERT_TRUE(ui.click("keywordDiscovery.notNow"));
     ASSERT_TRUE(ui.waitFor("keywordDiscovery.notNow", "hidden"));
 

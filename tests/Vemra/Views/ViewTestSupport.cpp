@@ -6,6 +6,10 @@
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QScreen>
 #include <QDir>
 #include <QLabel>
 #include <QLocale>
@@ -16,7 +20,50 @@ namespace ViewTest {
 
 namespace {
 AnimationClock *currentClock = nullptr;
+
+// QPlatformNativeInterface as far as its first virtual function (its QPA
+// header is not installed). The offscreen platform hands out, under
+// "configuration" and "setConfiguration", the functions that read and change
+// its screens.
+class PlatformNativeInterface : public QObject {
+public:
+    virtual void *nativeResourceForIntegration(const QByteArray &resource) = 0;
+};
 } // namespace
+
+// The platform's object is not of the declared type: only its first function is alike.
+__attribute__((no_sanitize("vptr"))) bool setScreenSize(QSize size) {
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        return false;
+    auto *native = QGuiApplication::platformNativeInterface();
+    auto *platform = reinterpret_cast<PlatformNativeInterface *>(native);
+    using Read = QJsonObject (*)(QPlatformNativeInterface *);
+    using Write = void (*)(const QJsonObject &, QPlatformNativeInterface *);
+    const auto read = reinterpret_cast<Read>(platform->nativeResourceForIntegration("configuration"));
+    const auto write = reinterpret_cast<Write>(platform->nativeResourceForIntegration("setConfiguration"));
+    if (!read || !write)
+        return false;
+    QJsonObject configuration = read(native);
+    QJsonArray screens = configuration.value(QLatin1String("screens")).toArray();
+    if (screens.isEmpty())
+        return false;
+    QJsonObject screen = screens.first().toObject();
+    screen.insert(QLatin1String("width"), size.width());
+    screen.insert(QLatin1String("height"), size.height());
+    screens.replace(0, screen);
+    configuration.insert(QLatin1String("screens"), screens);
+    write(configuration, native);
+    QCoreApplication::processEvents();
+    return QGuiApplication::primaryScreen()->geometry().size() == size;
+}
+
+ScreenSize::ScreenSize(QSize size)
+    : m_previous(QGuiApplication::primaryScreen()->geometry().size()), m_applied(setScreenSize(size)) {}
+
+ScreenSize::~ScreenSize() {
+    if (m_applied)
+        setScreenSize(m_previous);
+}
 
 AnimationClock *AnimationClock::current() {
     return currentClock;

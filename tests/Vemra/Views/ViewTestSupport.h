@@ -54,6 +54,22 @@ protected:
     std::optional<AnimationClock> animations;
 };
 
+// Gives the test screen (the offscreen platform's only one) a width and a
+// height; the screen keeps them until the next call. Returns false where the
+// platform cannot be reconfigured.
+bool setScreenSize(QSize size);
+// Puts the test screen back to its size when it goes out of scope.
+class ScreenSize {
+public:
+    explicit ScreenSize(QSize size);
+    ~ScreenSize();
+    bool applied() const { return m_applied; }
+
+private:
+    QSize m_previous;
+    bool m_applied;
+};
+
 // The grab of a widget as an image at device pixel ratio 1.
 QImage grabImage(QWidget &widget);
 QColor pixel(QWidget &widget, QPoint point);

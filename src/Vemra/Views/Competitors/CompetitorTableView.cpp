@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QCursor>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -452,11 +453,34 @@ void CompetitorTableView::applyColours() {
 
 void CompetitorTableView::setRows(QList<CompetitorRow> rows) {
     const auto selected = selectedID();
-    setHoveredRow(-1);
+    const CompetitorRow *hovered = m_model->row(hoveredRow());
+    const std::optional<QString> hoveredID = hovered ? std::optional<QString>(hovered->id) : std::nullopt;
     m_applyingSelection = true;
     m_model->setRows(std::move(rows));
     m_applyingSelection = false;
     setSelectedID(selected);
+    keepHover(hoveredID);
+}
+
+void CompetitorTableView::keepHover(const std::optional<QString> &hoveredID) {
+    // The row now under the pointer is the hovered one; when it is the row that
+    // was, its actions stay as they were instead of fading in anew.
+    int under = -1;
+    const QPoint pointer = viewport()->mapFromGlobal(QCursor::pos());
+    if (viewport()->isVisible() && viewport()->rect().contains(pointer)) {
+        const QModelIndex index = indexAt(pointer);
+        if (index.isValid() && index.column() == keyword)
+            under = index.row();
+    }
+    const CompetitorRow *row = m_model->row(under);
+    if (row && hoveredID && row->id == *hoveredID) {
+        moveHoveredRow(under);
+        if (m_fadingRow == under)
+            m_fadingRow = -1;
+        viewport()->update();
+        return;
+    }
+    setHoveredRow(under);
 }
 
 void CompetitorTableView::setSelectedID(const std::optional<QString> &id) {

@@ -8,7 +8,9 @@
 // writes it through `expandedChanged`, and when the row is now open emits
 // `expanded` (the caller's onExpand). setExpanded() from the caller shows or
 // hides the content without emitting either signal. The content is built by
-// the factory each time the row opens and destroyed when it closes.
+// the factory each time the row opens and destroyed once it has closed; it
+// slides open and closed (fading) with the chevron's motion, what lies below
+// the row moving with it.
 #include <QPointer>
 #include <QWidget>
 
@@ -20,6 +22,7 @@ class QVBoxLayout;
 
 namespace Vemra {
 
+class RevealBox;
 class SymbolImage;
 class TextLabel;
 
@@ -57,6 +60,7 @@ private:
     TextLabel *m_title;
     QVBoxLayout *m_layout;
     QPointer<QWidget> m_content;
+    QPointer<RevealBox> m_contentBox;
     QPointer<QAbstractAnimation> m_animation;
 };
 

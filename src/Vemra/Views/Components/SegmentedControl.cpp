@@ -356,7 +356,7 @@ void SegmentedControl::paintEvent(QPaintEvent *) {
     painter.setRenderHint(QPainter::Antialiasing);
     // The track, outlined so that its edge shows on any background.
     const QRectF track = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.setPen(QPen(Palette::color(PaletteRole::Border), 1));
+    painter.setPen(QPen(Palette::color(PaletteRole::ControlEdge), 1));
     painter.setBrush(Palette::color(PaletteRole::ControlTrack));
     painter.drawRoundedRect(track, track.height() / 2, track.height() / 2);
     painter.setPen(Qt::NoPen);
@@ -372,7 +372,7 @@ void SegmentedControl::paintEvent(QPaintEvent *) {
         painter.setBrush(Palette::color(PaletteRole::Surface));
         painter.drawRoundedRect(m_capsule, radius, radius);
         painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(Palette::color(PaletteRole::Border), 1));
+        painter.setPen(QPen(Palette::color(PaletteRole::ControlEdge), 1));
         painter.drawRoundedRect(m_capsule.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
     }
 }

@@ -11,7 +11,7 @@
 // the selected capsule with a 0.25-s ease-out.
 //
 // The control's geometry is the track (a ControlTrack capsule outlined in
-// Border), so it lines up with the fields beside it. The control takes keyboard
+// ControlEdge, as is the selected capsule), so it lines up with the fields beside it. The control takes keyboard
 // focus; its focus ring (a Muted capsule 3 pt outside the track, drawn by a
 // sibling laid over the control) shows while it has focus and the latest
 // interaction was not a click. A segment may carry a count badge (drawn when > 0, grouped for

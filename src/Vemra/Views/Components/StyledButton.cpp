@@ -97,7 +97,7 @@ void StyledButton::paintEvent(QPaintEvent *) {
     painter.fillPath(path, withOpacity(Palette::color(primary ? PaletteRole::ButtonPrimaryFill : PaletteRole::Surface),
                                        m_fillOpacity));
     if (!primary) {
-        painter.setPen(QPen(Palette::color(PaletteRole::Muted), 1));
+        painter.setPen(QPen(Palette::color(PaletteRole::ControlEdge), 1));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(shape.adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius - 0.5, cornerRadius - 0.5);
     }

@@ -72,7 +72,7 @@ protected:
             painter.setPen(Qt::NoPen);
             painter.setBrush(Palette::color(PaletteRole::ButtonPrimaryFill));
         } else {
-            painter.setPen(QPen(Palette::color(PaletteRole::Border), 1));
+            painter.setPen(QPen(Palette::color(PaletteRole::ControlEdge), 1));
             painter.setBrush(Palette::color(PaletteRole::Surface));
         }
         painter.drawRoundedRect(shape, radius, radius);

@@ -133,6 +133,7 @@ private:
     bool m_rendering = false;
     bool m_renderAgain = false;
     bool m_answering = false;
+    bool m_appeared = false;
     PersistentID m_sheetAppID = 0;
 
     QPointer<QDialog> m_addAppSheet;

@@ -45,6 +45,7 @@ namespace Vemra {
 class MetricBar;
 class PillBadge;
 class SuggestionSourceBadges;
+class SelectableText;
 class TextLabel;
 class TopAppsCard;
 
@@ -104,7 +105,7 @@ private:
     QAbstractButton *m_track = nullptr;
     QAbstractButton *m_analyze = nullptr;
     QAbstractButton *m_close = nullptr;
-    TextLabel *m_term = nullptr;
+    SelectableText *m_term = nullptr;
     QHBoxLayout *m_titleRow = nullptr;
     QWidget *m_storefront = nullptr;
     QString m_storefrontCode;

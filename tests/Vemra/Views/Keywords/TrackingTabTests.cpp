@@ -463,6 +463,24 @@ TEST_F(TrackingTabTest, TheMarketSwitcherChoosesTheFilterMarket) {
     EXPECT_EQ(switcher->selection(), "us");
 }
 
+// The market switcher stays on the line of the search field when the filter
+// panel opens under it.
+TEST_F(TrackingTabTest, TheMarketSwitcherLinesUpWithTheSearchFieldWithThePanelOpen) {
+    const TrackedApp app = addApp(11, "Lumen", {"us", "de"});
+    addKeyword(app, "photo editor");
+    auto tab = makeTab(app);
+    showWindow(*tab, {1000, 600});
+    const auto middle = [&tab](QWidget *widget) { return widget->mapTo(tab.get(), widget->rect().center()).y(); };
+    QWidget *field = tab->filterBar()->searchField();
+    for (const bool open : {false, true}) {
+        SCOPED_TRACE(open);
+        tab->filterBar()->setExpanded(open);
+        animations->advance(600);
+        ASSERT_EQ(tab->filterBar()->panel()->isVisible(), open);
+        EXPECT_NEAR(middle(tab->marketSwitcher()), middle(field), 1);
+    }
+}
+
 TEST_F(TrackingTabTest, Screenshots) {
     const TrackedApp thirty = seedThirty();
     const auto showsRows = [](QWidget &widget) {

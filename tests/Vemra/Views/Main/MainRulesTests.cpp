@@ -15,6 +15,7 @@
 #include "Vemra/Views/Main/MainToolbar.h"
 
 #include <QAbstractButton>
+#include <QPointer>
 #include <QTest>
 
 using namespace Vemra;
@@ -108,6 +109,61 @@ TEST_F(MainRules, WithoutAnOnboardingSheetTheQuestionShowsAtOnce) {
     EXPECT_TRUE(defaults.value(AnalyticsSettingsKeys::enabled).toBool());
 }
 
+// The question slides in when the onboarding sheet has closed and out when it
+// is answered, the split view below moving with it; with reduce motion the
+// room opens and closes at once.
+TEST_F(MainRules, TheQuestionSlidesInAndOutWithTheContentBelowItAndAtOnceUnderReduceMotion) {
+    for (const bool reduce : {false, true}) {
+        SCOPED_TRACE(reduce ? "reduce motion" : "motion");
+        Appearance::shared().setReduceMotionOverride(reduce);
+        defaults.remove(QStringLiteral("onboardingCompleted"));
+        defaults.setValue(QStringLiteral("analyticsPromptShown"), false);
+        QPointer<QDialog> onboarding;
+        std::function<void(std::optional<PersistentID>)> finish;
+        MainView::setOnboardingFactory([&](const VemraEnvironment &, auto onFinished, QWidget *parent) {
+            onboarding = new QDialog(parent);
+            finish = std::move(onFinished);
+            return onboarding.data();
+        });
+        makeView();
+        ASSERT_TRUE(onboarding);
+        const int top = view->toolbar()->geometry().bottom() + 1;
+        EXPECT_EQ(view->splitView()->y(), top);
+
+        finish(std::nullopt);
+        onboarding->accept();
+        pass(70);
+        ASSERT_TRUE(view->banners()->promptBanner());
+        const int comingIn = view->splitView()->y();
+        pass(600);
+        const int full = view->banners()->promptBanner()->height();
+        ASSERT_GT(full, 20);
+        EXPECT_EQ(view->banners()->height(), full);
+        EXPECT_EQ(view->splitView()->y(), top + full);
+        if (reduce) {
+            EXPECT_EQ(comingIn, top + full);
+        } else {   // on its way down
+            EXPECT_GT(comingIn, top);
+            EXPECT_LT(comingIn, top + full);
+        }
+
+        view->banners()->promptBanner()->declineButton()->click();
+        pass(70);
+        if (reduce) {
+            EXPECT_EQ(view->splitView()->y(), top);
+        } else {   // on its way up
+            EXPECT_GT(view->splitView()->y(), top);
+            EXPECT_LT(view->splitView()->y(), top + full);
+        }
+        pass(600);
+        EXPECT_EQ(view->splitView()->y(), top);
+        EXPECT_EQ(view->banners()->promptBanner(), nullptr);
+        EXPECT_FALSE(view->banners()->isVisible());
+        view.reset();
+        MainView::setOnboardingFactory({});
+    }
+}
+
 TEST_F(MainRules, BannersStackWarningFirstAndTakeNoHeightWithoutOne) {
     struct Case {
         bool temporary;
@@ -126,12 +182,13 @@ TEST_F(MainRules, BannersStackWarningFirstAndTakeNoHeightWithoutOne) {
         if (!c.temporary && !c.prompt) {   // the split view starts right under the toolbar
             EXPECT_EQ(view->splitView()->y(), view->toolbar()->geometry().bottom() + 1);
         }
+        const auto top = [banners](QWidget *banner) { return banner->mapTo(banners, QPoint(0, 0)).y(); };
         if (c.temporary) {
             EXPECT_EQ(banners->warningBanner()->message(), MainViewModel::databaseWarning());
-            EXPECT_EQ(banners->warningBanner()->y(), 0);
+            EXPECT_EQ(top(banners->warningBanner()), 0);
         }
         if (c.temporary && c.prompt) {   // directly under the warning, no gap
-            EXPECT_EQ(banners->promptBanner()->y(), banners->warningBanner()->geometry().bottom() + 1);
+            EXPECT_EQ(top(banners->promptBanner()), top(banners->warningBanner()) + banners->warningBanner()->height());
         }
         view.reset();
         environment.storeState = &storeState;

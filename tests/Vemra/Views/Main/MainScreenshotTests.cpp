@@ -6,6 +6,7 @@
 #include "Vemra/Analytics/AnalyticsSettingsKeys.h"
 #include "Vemra/Discovery/DiscoveryService.h"
 #include "Vemra/Metrics/MetricsService.h"
+#include "Vemra/Views/Apps/AppSidebarView.h"
 #include "Vemra/Views/Keywords/KeywordColumnView.h"
 #include "Vemra/Views/Main/MainBanners.h"
 #include "Vemra/Views/Main/MainSplitView.h"
@@ -113,6 +114,33 @@ TEST_F(MainScreenshots, EachTabAndTheDetail) {
     model().setTab(KeywordTab::tracking);
     pass(800);
     EXPECT_EQ(view->splitView()->detailHostWidth(), MainSplitView::detailWidth);
+}
+
+// The window filling small and large screens with the detail open: every
+// column at its minimum or wider.
+TEST_F(MainScreenshots, TheDetailOnSmallAndLargeScreens) {
+    const PersistentID keyword = seed();
+    for (const int width : {800, 1024, 1600}) {
+        SCOPED_TRACE(width);
+        ViewTest::ScreenSize screen({width, 900});
+        ASSERT_TRUE(screen.applied());
+        const auto open = [this, keyword] {
+            model().setTab(KeywordTab::tracking);
+            model().setSelectedKeywordID(keyword);
+        };
+        shoot(QStringLiteral("detail-on-a-%1-screen").arg(width), open, {width, 760});
+        makeView({width, 760});
+        open();
+        pass(800);
+        EXPECT_LE(view->width(), width);
+        EXPECT_GE(view->splitView()->detailHostWidth(), MainSplitView::detailMinimumWidth);
+        EXPECT_GE(view->splitView()->findChild<QWidget *>("mainSplit.content")->width(),
+                  MainSplitView::contentMinimumWidth);
+        if (view->sidebar()->isVisible()) {
+            EXPECT_GE(view->sidebar()->width(), MainSplitView::sidebarMinimumWidth);
+        }
+        view.reset();
+    }
 }
 
 TEST_F(MainScreenshots, TemporaryStoreWithTheQuestion) {

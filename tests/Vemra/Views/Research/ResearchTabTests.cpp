@@ -168,6 +168,30 @@ TEST_F(ResearchTabTest, TextsWithAnAmpersandShowItAndGrabNoShortcut) {
     EXPECT_TRUE(check->shortcut().isEmpty());
 }
 
+// "About these numbers…" opens in the popover frame the other popovers have.
+TEST_F(ResearchTabTest, TheExplanationsOpenInThePopoverFrame) {
+    const TrackedApp app = addApp(8, "Sleepy");
+    suggestion(app, "sleep sounds");
+    auto tab = makeTab(app);
+    showWindow(*tab, {1000, 600});
+    for (auto scheme : {ColorScheme::light, ColorScheme::dark}) {
+        Appearance::shared().setSchemeOverride(scheme);
+        QApplication::setPalette(Appearance::widgetPalette(scheme));
+        tab->header()->explanationsAction()->trigger();
+        QCoreApplication::processEvents();
+        QWidget *popup = tab->header()->explanationsPopup();
+        ASSERT_TRUE(popup);
+        EXPECT_TRUE(popup->isVisible());
+        EXPECT_TRUE(popup->inherits("Vemra::Popover")) << popup->metaObject()->className();
+        ViewTest::saveScreenshot(*popup, QStringLiteral("research-header-explanations-") +
+                                             (scheme == ColorScheme::light ? "light" : "dark"));
+        popup->close();
+        QCoreApplication::processEvents();
+    }
+    Appearance::shared().setSchemeOverride(ColorScheme::light);
+    QApplication::setPalette(Appearance::widgetPalette(ColorScheme::light));
+}
+
 TEST_F(ResearchTabTest, KeepsTheSortPerApp) {
     const TrackedApp app = addApp(7, "Sleepy");
     auto a = suggestion(app, "alpha");
