@@ -127,7 +127,7 @@ ModelContainer::ModelContainer(std::unique_ptr<ModelContext> context, QString pa
 ModelContainer::~ModelContainer() = default;
 
 QString ModelContainer::defaultStorePath() {
-    return StoreMigration::StoreLocation(Platform::AppPaths::applicationSupport()).storeURL();
+    return StoreMigration::StoreLocation(Platform::AppPaths::dataHome()).storeURL();
 }
 
 std::unique_ptr<ModelContainer> ModelContainer::open(const QString &path, StoreError *error) {
@@ -195,7 +195,7 @@ std::unique_ptr<ModelContainer> ModelContainer::makeInMemoryContainer(StoreError
 }
 
 std::unique_ptr<ModelContainer> ModelContainer::makeOnDiskContainer(StoreError *error) {
-    const StoreMigration::StoreLocation location(Platform::AppPaths::applicationSupport());
+    const StoreMigration::StoreLocation location(Platform::AppPaths::dataHome());
     StoreMigration::StoreMigrator::Outcome outcome;
     try {
         outcome = StoreMigration::StoreMigrator::prepare(location, adoptLegacyStore);

@@ -1,7 +1,7 @@
 #pragma once
 // The chrome of every text input field: the field (QLineEdit, QPlainTextEdit
 // or QTextEdit) loses its own frame, focus ring and background and sits 8 × 5
-// inside a Surface-filled rounded box (radius 8) whose 1-pt Muted outline,
+// inside a Surface-filled rounded box (radius 8) whose 1-px Muted outline,
 // drawn inside the edge, is at opacity 1.0 while the field has keyboard focus
 // and 0.4 otherwise, easing out over 0.25 s between the two.
 //
