@@ -37,7 +37,7 @@ TEST(UserDefaults, TrueDefaultsSurviveMissingAndNonBooleanValues) {
 
 TEST(AppPaths, ApplicationFolderLivesUnderGenericDataLocation) {
     TestSupport::TempHome home;
-    EXPECT_EQ(AppPaths::applicationSupport(), home.applicationSupport());
+    EXPECT_EQ(AppPaths::dataHome(), home.dataHome());
     EXPECT_EQ(AppPaths::applicationFolder(), home.applicationFolder());
     EXPECT_TRUE(AppPaths::ensureApplicationFolder());
     EXPECT_TRUE(QFileInfo(home.applicationFolder()).isDir());

@@ -1,6 +1,6 @@
 #pragma once
 // The application's owner of assistant access: one MCP dispatcher with the nine
-// tools, served on the socket "<Application Support>/com.velquarisoft.Vemra/mcp.sock"
+// tools, served on the socket "<data home>/com.velquarisoft.Vemra/mcp.sock"
 // while access is on, and an observable status for the Assistants settings tab.
 //
 //   AssistantServer assistants(tools);        // std::nullopt on a temporary store
@@ -58,7 +58,7 @@ public:
     const std::optional<VemraMCP::MCPServer> &server() const { return m_server; }
     const QString &path() const { return m_path; }
 
-    // <Application Support>/com.velquarisoft.Vemra/mcp.sock
+    // <data home>/com.velquarisoft.Vemra/mcp.sock
     static QString socketPath();
     // The application's version, "0" when it has none.
     static QString appVersion();

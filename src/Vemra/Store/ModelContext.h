@@ -2,7 +2,7 @@
 // The store layer: how the application keeps its records.
 //
 // File and format
-//   One SQLite database, <Application Support>/com.velquarisoft.Vemra/Vemra.store,
+//   One SQLite database, <data home>/com.velquarisoft.Vemra/Vemra.store,
 //   in WAL mode (so "Vemra.store-wal" and "Vemra.store-shm" live beside it),
 //   synchronous=NORMAL (a crash of the process never loses a committed save).
 //   The schema is version 1.0.0, recorded in the file header: PRAGMA user_version

@@ -363,11 +363,11 @@ TEST_F(Assembly, TheApplicationFolderAndTheStoreAreTheUsersAlone) {
     // logged; the folder above it stays as it is.
     const auto open = QFile::Permissions(0x7755);
     ASSERT_TRUE(QFile::setPermissions(home.applicationFolder(), open));
-    ASSERT_TRUE(QFile::setPermissions(home.applicationSupport(), open));
+    ASSERT_TRUE(QFile::setPermissions(home.dataHome(), open));
     TestSupport::LogCapture log;
     auto app = assemble();
     EXPECT_EQ(othersAccess(home.applicationFolder()), QFile::Permissions());
-    EXPECT_EQ(QFileInfo(home.applicationSupport()).permissions(), open);
+    EXPECT_EQ(QFileInfo(home.dataHome()).permissions(), open);
     EXPECT_TRUE(log.contains(QtInfoMsg, QStringLiteral("The folder %1 was open to other accounts; it is private now.")
                                             .arg(home.applicationFolder())))
         << log.texts("persistence").join("\n").toStdString();

@@ -143,7 +143,7 @@ AppSidebarRow::AppSidebarRow(const AppSidebarRowData &data, QWidget *parent) : Q
     setAttribute(Qt::WA_Hover);
     auto *row = new QHBoxLayout(this);
     // 4 on the right: the options glyph has air of its own inside its frame, and the
-    // count of the second line needs those points at the column's narrowest width.
+    // count of the second line needs those pixels at the column's narrowest width.
     row->setContentsMargins(8, 4, 4, 4);
     row->setSpacing(8);
 

@@ -156,7 +156,7 @@ StyledButton *secondary(const QString &title, const QString &name) {
 }
 
 // A round icon button of the searches card: the symbol (10 semibold, Ink),
-// 4 pt around it, on a Surface circle.
+// 4 px around it, on a Surface circle.
 class RoundIconButton : public PlainButton {
 public:
     RoundIconButton(const QString &symbol, const QString &help) : m_symbol(symbol) {

@@ -125,7 +125,7 @@ void paintPill(QPainter &painter, const QRectF &shape, const QString &text, bool
     painter.restore();
 }
 
-// The round action: the symbol at 10 pt semibold in Ink with 4 pt around it,
+// The round action: the symbol at 10 px semibold in Ink with 4 px around it,
 // on a Surface circle with a Border ring at 30 % inside its edge.
 void paintActionIcon(QPainter &painter, const QRectF &circle, const QString &symbol, qreal opacity) {
     if (opacity <= 0)

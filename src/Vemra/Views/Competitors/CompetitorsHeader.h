@@ -5,7 +5,7 @@
 // comes from…"), the competitor filter, "Inspect Listing" for the chosen
 // competitor, and at the trailing end the market switcher. Second line: the
 // scan's progress with "Cancel", else the scanner's last problem, else the
-// summary of the rows (CompetitorsHeaderRules). 16 pt at the sides, 8 above,
+// summary of the rows (CompetitorsHeaderRules). 16 px at the sides, 8 above,
 // 4 between the lines.
 //
 // The header reads the tab's model and writes its filters; its three actions

@@ -2,9 +2,9 @@
 // A header row with a chevron that shows or hides content below it.
 //
 // The header (a plain button over the whole row, including the space after the
-// title) holds "chevron.right" (10 pt semibold, Muted; turned 90° while open)
+// title) holds "chevron.right" (10 px semibold, Muted; turned 90° while open)
 // and the title (verbatim, callout, Ink), padded 8 above and below; the row
-// has 4 pt above it. A click flips the open state with emphasizedMotion,
+// has 4 px above it. A click flips the open state with emphasizedMotion,
 // writes it through `expandedChanged`, and when the row is now open emits
 // `expanded` (the caller's onExpand). setExpanded() from the caller shows or
 // hides the content without emitting either signal. The content is built by

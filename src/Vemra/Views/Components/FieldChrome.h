@@ -1,7 +1,7 @@
 #pragma once
 // The chrome of every text input field: the field (QLineEdit, QPlainTextEdit
 // or QTextEdit) loses its own frame, focus ring and background and sits 8 × 5
-// inside a Surface-filled rounded box (radius 8) whose 1-pt outline, drawn
+// inside a Surface-filled rounded box (radius 8) whose 1-px outline, drawn
 // inside the edge, is the edge of a control (ControlEdge) at rest and
 // strengthens to Muted while the field has keyboard focus, easing out over
 // 0.25 s between the two.

@@ -28,7 +28,7 @@ const QFont &badgeFont() {
     return font;
 }
 
-// The control's focus ring: a Muted capsule 3 pt outside the track. It lies
+// The control's focus ring: a Muted capsule 3 px outside the track. It lies
 // over the control as a sibling, so the control itself is only as large as
 // its track; it lets the pointer through.
 class FocusRing final : public QWidget {

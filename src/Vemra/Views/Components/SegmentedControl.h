@@ -12,7 +12,7 @@
 //
 // The control's geometry is the track (a ControlTrack capsule outlined in
 // ControlEdge, as is the selected capsule), so it lines up with the fields beside it. The control takes keyboard
-// focus; its focus ring (a Muted capsule 3 pt outside the track, drawn by a
+// focus; its focus ring (a Muted capsule 3 px outside the track, drawn by a
 // sibling laid over the control) shows while it has focus and the latest
 // interaction was not a click. A segment may carry a count badge (drawn when > 0, grouped for
 // the locale), a dot and a tooltip. Hovering an unselected segment turns its
@@ -100,7 +100,7 @@ private:
     QPointer<QWidget> m_focusRing;
 };
 
-// One segment: title (bodyEmphasis), dot, badge; 22 high, 10 pt either side.
+// One segment: title (bodyEmphasis), dot, badge; 22 high, 10 px either side.
 class SegmentButton : public QAbstractButton {
     Q_OBJECT
 public:

@@ -3,7 +3,7 @@
 //
 //   primary    ButtonPrimaryFill, label ButtonPrimaryLabel: the main action of a
 //              view or sheet
-//   secondary  Surface with a 1-pt ControlEdge outline inside the edge, label
+//   secondary  Surface with a 1-px ControlEdge outline inside the edge, label
 //              Ink: the other labelled actions
 //   destructive  the secondary look with its label in Danger: an action that
 //              removes what the user has stored

@@ -14,7 +14,7 @@
 namespace AppsViewTest {
 
 // Builds the view afresh in the light and then the dark scheme, on a Base
-// page with the scheme's widget palette and 16 pt around it (the
+// page with the scheme's widget palette and 16 px around it (the
 // application's palette too, as the running application sets it, so popups
 // and menus follow the scheme), and writes
 // <build>/screenshots/apps-<name>-<light|dark>.png. `prepare` runs after the

@@ -56,7 +56,7 @@ TEST_F(ContainerTest, ErrorBannerShowsTheMessageVerbatimAndDismisses) {
     EXPECT_TRUE(colorNear(pixel(banner, {2, 2}),
                           ViewTest::blend(Palette::color(PaletteRole::Base), Palette::color(PaletteRole::Warning), 0.12)));
 
-    // However long the message, it ends at least 8 pt before "Dismiss".
+    // However long the message, it ends at least 8 px before "Dismiss".
     banner.setMessage(longText);
     banner.resize(360, banner.heightForWidth(360) > 0 ? banner.heightForWidth(360) : 120);
     banner.adjustSize();

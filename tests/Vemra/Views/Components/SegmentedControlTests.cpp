@@ -99,7 +99,7 @@ TEST_F(SegmentedControlTest, ClicksHideTheFocusRingAndArrowsShowIt) {
 }
 
 // The control is as large as its track, so it lines up with a field beside
-// it; the focus ring lies 3 pt outside it and lets clicks through.
+// it; the focus ring lies 3 px outside it and lets clicks through.
 TEST_F(SegmentedControlTest, TheTrackLinesUpWithItsNeighboursAndTheRingLiesOutside) {
     QWidget window;
     auto *layout = new QVBoxLayout(&window);

@@ -1,6 +1,6 @@
 #pragma once
 // The world of the keyword views in their tests: an on-disk store in a
-// temporary Application Support folder, the real App Store client aimed at the
+// temporary data home (XDG_DATA_HOME), the real App Store client aimed at the
 // fake App Store on 127.0.0.1 (or, for timing tests, the scripted in-process
 // one), a tracking runner, usage analytics without a collection service (the
 // events stay buffered, so they can be counted), private user defaults and
