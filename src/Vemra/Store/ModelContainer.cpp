@@ -191,7 +191,7 @@ std::unique_ptr<ModelContainer> ModelContainer::makeInMemoryContainer(StoreError
 }
 
 std::unique_ptr<ModelContainer> ModelContainer::makeOnDiskContainer(StoreError *error) {
-    const StoreMigration::StoreLocation location(Platform::AppPaths::applicationSupport());
+    const StoreMigration::StoreLocation location(Platform::AppPaths::dataHome());
     StoreMigration::StoreMigrator::Outcome outcome;
     try {
         outcome = StoreMigration::StoreMigrator::prepare(location, adoptLegacyStore);

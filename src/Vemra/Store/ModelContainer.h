@@ -42,7 +42,7 @@ public:
     static AppContainer makeAppContainer();
     // Prepares the store location (the application folder, the one-time copy of
     // an earlier release's store), logs "Store prepared: <outcome>" (info), then
-    // opens <Application Support>/com.velquarisoft.Vemra/Vemra.store.
+    // opens <data home>/com.velquarisoft.Vemra/Vemra.store.
     static std::unique_ptr<ModelContainer> makeOnDiskContainer(StoreError *error);
     static std::unique_ptr<ModelContainer> makeInMemoryContainer(StoreError *error);
     // Opens (or creates) the store file at `path`; the folder must exist. A
