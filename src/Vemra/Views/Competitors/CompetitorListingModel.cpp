@@ -1,5 +1,6 @@
 #include "Vemra/Views/Competitors/CompetitorListingModel.h"
 
+#include "Vemra/Views/Components/NamedReads.h"
 #include "Vemra/Views/Components/StoreChangeBatch.h"
 
 #include "Vemra/Discovery/SuggestionStore.h"
@@ -87,17 +88,13 @@ void CompetitorListingModel::rereadRanked() {
 
 void CompetitorListingModel::rereadLists(const StoreChanges &changes) {
     // The named lists, read into locals first.
-    std::vector<std::pair<PersistentID, std::optional<TermTopApps>>> lists;
-    for (PersistentID id : changes.ids(RecordType::TermTopApps)) {
-        auto list = m_services.context->fetch<TermTopApps>(id);
-        if (!list.ok()) {
-            m_services.runner->report(list.error());
-            m_unreadLists = changes;   // read again with the next save
-            return;
-        }
-        lists.emplace_back(id, std::move(*list));
+    auto lists = readNamed<TermTopApps>(*m_services.context, changes.ids(RecordType::TermTopApps));
+    if (!lists.ok()) {
+        m_services.runner->report(lists.error());
+        m_unreadLists = changes;   // read again with the next save
+        return;
     }
-    for (const auto &[id, list] : lists) {
+    for (const auto &[id, list] : *lists) {
         m_rankedByList.erase(id);
         if (!list)
             continue;

@@ -1,5 +1,6 @@
 #include "Vemra/Views/Competitors/CompetitorsTabModel.h"
 
+#include "Vemra/Views/Components/NamedReads.h"
 #include "Vemra/Views/Components/StoreChangeBatch.h"
 
 #include "Vemra/Discovery/CompetitorScanner.h"
@@ -102,40 +103,22 @@ void CompetitorsTabModel::follow(const StoreChanges &batch) {
 
     // The named keywords of the app and the named lists, read into locals first.
     const ModelContext &context = *m_services.context;
-    std::vector<std::pair<PersistentID, std::optional<Keyword>>> keywords;
-    std::vector<std::pair<PersistentID, std::optional<TermTopApps>>> lists;
-    std::optional<StoreError> error;
-    if (changes.owners(RecordType::Keyword).contains(m_appID))
-        for (PersistentID id : changes.ids(RecordType::Keyword)) {
-            auto keyword = context.fetch<Keyword>(id);
-            if (!keyword.ok()) {
-                error = keyword.error();
-                break;
-            }
-            ++m_namedReads;
-            keywords.emplace_back(id, std::move(*keyword));
-        }
-    if (!error)
-        for (PersistentID id : changes.ids(RecordType::TermTopApps)) {
-            auto list = context.fetch<TermTopApps>(id);
-            if (!list.ok()) {
-                error = list.error();
-                break;
-            }
-            ++m_namedReads;
-            lists.emplace_back(id, std::move(*list));
-        }
-    if (error) {
+    auto keywords = readNamed<Keyword>(context, changes.owners(RecordType::Keyword).contains(m_appID)
+                                                    ? changes.ids(RecordType::Keyword) : QSet<PersistentID>());
+    auto lists = readNamed<TermTopApps>(context, keywords.ok() ? changes.ids(RecordType::TermTopApps)
+                                                               : QSet<PersistentID>());
+    if (!keywords.ok() || !lists.ok()) {
         m_unread = std::move(changes);
-        m_services.runner->report(*error);
+        m_services.runner->report(!keywords.ok() ? keywords.error() : lists.error());
         return;   // the rows last read stay
     }
     m_unread.reset();
-    if (keywords.empty() && lists.empty())
+    m_namedReads += int(keywords->size() + lists->size());
+    if (keywords->empty() && lists->empty())
         return;
 
     bool changed = false;
-    for (const auto &[id, keyword] : keywords) {
+    for (const auto &[id, keyword] : *keywords) {
         const QString search =
             keyword && keyword->appID == m_appID ? searchOf(keyword->storefrontCode, keyword->term) : QString();
         const QString was = m_keywordSearches.value(id);
@@ -161,7 +144,7 @@ void CompetitorsTabModel::follow(const StoreChanges &batch) {
             }
         }
     }
-    for (const auto &[id, list] : lists) {
+    for (const auto &[id, list] : *lists) {
         const auto found = m_lists.find(id);
         const bool wasShown = found != m_lists.end() && found->second.row;
         if (found != m_lists.end()) {

@@ -5,6 +5,7 @@
 #include "Vemra/Views/Components/Card.h"
 #include "Vemra/Views/Components/CheckBoxStyle.h"
 #include "Vemra/Views/Components/DisclosureRow.h"
+#include "Vemra/Views/Components/NamedReads.h"
 #include "Vemra/Views/Components/StoreChangeBatch.h"
 #include "Vemra/Views/Components/StyledButton.h"
 #include "Vemra/Views/Keywords/KeywordViewSupport.h"
@@ -411,35 +412,19 @@ void KeywordDiscoveryView::follow(const StoreChanges &batch) {
 
     // The app's named suggestions and keywords, read into locals first.
     ModelContext &context = m_environment.container->mainContext();
-    std::vector<std::pair<PersistentID, std::optional<KeywordSuggestion>>> suggestions;
-    std::vector<std::pair<PersistentID, std::optional<Keyword>>> keywords;
-    std::optional<StoreError> error;
-    if (changes.owners(RecordType::KeywordSuggestion).contains(m_appID))
-        for (PersistentID id : changes.ids(RecordType::KeywordSuggestion)) {
-            auto suggestion = context.fetch<KeywordSuggestion>(id);
-            if (!suggestion.ok()) {
-                error = suggestion.error();
-                break;
-            }
-            ++m_namedReads;
-            suggestions.emplace_back(id, std::move(*suggestion));
-        }
-    if (!error && changes.owners(RecordType::Keyword).contains(m_appID))
-        for (PersistentID id : changes.ids(RecordType::Keyword)) {
-            auto keyword = context.fetch<Keyword>(id);
-            if (!keyword.ok()) {
-                error = keyword.error();
-                break;
-            }
-            ++m_namedReads;
-            keywords.emplace_back(id, std::move(*keyword));
-        }
-    if (error) {
+    const QSet<PersistentID> none;
+    auto suggestions = readNamed<KeywordSuggestion>(
+        context, changes.owners(RecordType::KeywordSuggestion).contains(m_appID)
+                     ? changes.ids(RecordType::KeywordSuggestion) : none);
+    auto keywords = readNamed<Keyword>(context, suggestions.ok() && changes.owners(RecordType::Keyword).contains(m_appID)
+                                                    ? changes.ids(RecordType::Keyword) : none);
+    if (!suggestions.ok() || !keywords.ok()) {
         m_unread = std::move(changes);
-        m_environment.runner->report(*error);
+        m_environment.runner->report(!suggestions.ok() ? suggestions.error() : keywords.error());
         return;   // keep the list as it is; this save is read again with the next
     }
     m_unread.reset();
+    m_namedReads += int(suggestions->size() + keywords->size());
 
     // Then taken over: the rows of changed suggestions and of terms tracked or no longer tracked.
     QSet<PersistentID> renewed;
@@ -449,7 +434,7 @@ void KeywordDiscoveryView::follow(const StoreChanges &batch) {
         return a.term == b.term && a.score == b.score && a.sourcesRaw == b.sourcesRaw &&
                a.autocompleteRank == b.autocompleteRank && a.isBrandLike == b.isBrandLike;
     };
-    for (auto &[id, suggestion] : suggestions) {
+    for (auto &[id, suggestion] : *suggestions) {
         if (suggestion && suggestion->appID == m_appID && suggestion->storefrontCode == code &&
             !suggestion->isDismissed) {
             const auto was = m_stored.find(id);
@@ -461,7 +446,7 @@ void KeywordDiscoveryView::follow(const StoreChanges &batch) {
         }
     }
     QSet<QString> flipped;
-    for (const auto &[id, keyword] : keywords) {
+    for (const auto &[id, keyword] : *keywords) {
         const bool isOurs = keyword && keyword->appID == m_appID && keyword->storefrontCode == code;
         const QString term = isOurs ? keyword->term : QString();
         const auto was = m_keywordTerms.constFind(id);

@@ -1,5 +1,7 @@
 #include "Vemra/Views/Research/ResearchReads.h"
 
+#include "Vemra/Views/Components/NamedReads.h"
+
 #include "Vemra/Store/ModelContext.h"
 
 #include <vector>
@@ -101,39 +103,28 @@ StoreResult<bool> ResearchReads::apply(const StoreChanges &batch) {
         return readAll();   // its markets, competitors and primary market shape every row
 
     // Every named record of the app's, read into locals first.
-    const auto readEach = [this]<class R>(const QSet<PersistentID> &ids,
-                                          std::vector<std::pair<PersistentID, std::optional<R>>> &into)
-        -> std::optional<StoreError> {
-        for (PersistentID id : ids) {
-            auto record = m_context.fetch<R>(id);
-            if (!record.ok())
-                return record.error();
-            ++m_namedReads;
-            into.emplace_back(id, std::move(*record));
+    const QSet<PersistentID> none;
+    auto suggestions = readNamed<KeywordSuggestion>(
+        m_context, changes.owners(RecordType::KeywordSuggestion).contains(m_appID)
+                       ? changes.ids(RecordType::KeywordSuggestion) : none);
+    auto keywords = readNamed<Keyword>(
+        m_context, suggestions.ok() && changes.owners(RecordType::Keyword).contains(m_appID)
+                       ? changes.ids(RecordType::Keyword) : none);
+    auto lists = readNamed<TermTopApps>(
+        m_context, suggestions.ok() && keywords.ok() ? changes.ids(RecordType::TermTopApps) : none);
+    for (const StoreError &error : {suggestions.error(), keywords.error(), lists.error()})
+        if (error.isError()) {
+            m_unread = std::move(changes);
+            return error;
         }
-        return std::nullopt;
-    };
-    std::vector<std::pair<PersistentID, std::optional<KeywordSuggestion>>> suggestions;
-    std::vector<std::pair<PersistentID, std::optional<Keyword>>> keywords;
-    std::vector<std::pair<PersistentID, std::optional<TermTopApps>>> lists;
-    std::optional<StoreError> error;
-    if (changes.owners(RecordType::KeywordSuggestion).contains(m_appID))
-        error = readEach(changes.ids(RecordType::KeywordSuggestion), suggestions);
-    if (!error && changes.owners(RecordType::Keyword).contains(m_appID))
-        error = readEach(changes.ids(RecordType::Keyword), keywords);
-    if (!error)
-        error = readEach(changes.ids(RecordType::TermTopApps), lists);
-    if (error) {
-        m_unread = std::move(changes);
-        return *error;
-    }
     m_unread.reset();
+    m_namedReads += int(suggestions->size() + keywords->size() + lists->size());
 
     // Then taken over: the searches whose rows read differently, and the suggestions themselves.
     QSet<QString> searches;
     QSet<PersistentID> renewed;
     bool changed = false;
-    for (auto &[id, suggestion] : suggestions) {
+    for (auto &[id, suggestion] : *suggestions) {
         if (suggestion && suggestion->appID == m_appID) {
             const auto was = m_suggestions.find(id);
             changed = changed || was == m_suggestions.end() || !countsAlike(was->second.suggestion, *suggestion);
@@ -144,10 +135,10 @@ StoreResult<bool> ResearchReads::apply(const StoreChanges &batch) {
             changed = true;
         }
     }
-    for (const auto &[id, keyword] : keywords)
+    for (const auto &[id, keyword] : *keywords)
         setKeywordKey(id, keyword && keyword->appID == m_appID ? ResearchRows::trackingKey(*keyword) : QString(),
                       searches);
-    for (const auto &[id, list] : lists) {
+    for (const auto &[id, list] : *lists) {
         const QString was = m_listSearches.value(id);
         if (!was.isEmpty()) {
             m_index.removeList(was);
