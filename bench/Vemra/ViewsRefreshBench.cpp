@@ -497,7 +497,9 @@ void BM_Refresh(benchmark::State &state) {
     }
     if (window) {
         window->view()->model().setShowingDiscovery(false);
-        window->close();
+        // Hidden, not closed: with no tray (as offscreen) a closed main window
+        // ends the application, and the next run's loop with it.
+        window->hide();
     }
     w.settle();
 }

@@ -4,7 +4,9 @@
 // what the same view made afresh shows.
 //
 // One row per view: how it is made in the world below, and what it shows, in
-// words.
+// words. The table of the other views is Components/FailedReadTests.cpp; these
+// have their own world, with suggestions in two markets and a competitor that
+// ranks in their searches.
 #include "Vemra/Views/Competitors/CompetitorListingModel.h"
 #include "Vemra/Views/Competitors/CompetitorListingSheet.h"
 #include "Vemra/Views/Competitors/CompetitorPickerModel.h"
@@ -57,15 +59,17 @@ QStringList terms(const std::vector<KeywordSuggestion> &suggestions) {
     return shown;
 }
 
-class FailedReadTest;
+class InPlaceFailedReadTest;
 
 struct ViewCase {
     const char *name;
-    std::function<std::unique_ptr<QObject>(FailedReadTest &)> make;
+    std::function<std::unique_ptr<QObject>(InPlaceFailedReadTest &)> make;
     std::function<QStringList(QObject &)> shown;
 };
 
-class FailedReadTest : public ResearchViewTests::ResearchViewFixture, public testing::WithParamInterface<ViewCase> {
+void PrintTo(const ViewCase &view, std::ostream *out) { *out << view.name; }
+
+class InPlaceFailedReadTest : public ResearchViewTests::ResearchViewFixture, public testing::WithParamInterface<ViewCase> {
 public:
     static std::vector<ViewCase> views();
 
@@ -194,12 +198,12 @@ private:
     std::optional<StoreTest::RefusedReads> m_refusal;
 };
 
-std::vector<ViewCase> FailedReadTest::views() {
-    const auto researchTab = [](FailedReadTest &t) -> std::unique_ptr<QObject> {
+std::vector<ViewCase> InPlaceFailedReadTest::views() {
+    const auto researchTab = [](InPlaceFailedReadTest &t) -> std::unique_ptr<QObject> {
         return std::make_unique<ResearchTabView>(t.environment, t.app.persistentID, KeywordFilter(), 0,
                                                  SuggestionSortState().sortOrder(), 0, t.preferences, t.clock);
     };
-    const auto competitorsTab = [](FailedReadTest &t) -> std::unique_ptr<QObject> {
+    const auto competitorsTab = [](InPlaceFailedReadTest &t) -> std::unique_ptr<QObject> {
         return std::make_unique<CompetitorsTabView>(t.competitorServices(), t.app.persistentID, std::nullopt);
     };
     return {
@@ -229,7 +233,7 @@ std::vector<ViewCase> FailedReadTest::views() {
              return describe(static_cast<CompetitorsTabView &>(view).table()->tableModel()->rows());
          }},
         {"SuggestedKeywordsSheet",
-         [](FailedReadTest &t) -> std::unique_ptr<QObject> {
+         [](InPlaceFailedReadTest &t) -> std::unique_ptr<QObject> {
              return std::make_unique<KeywordDiscoveryView>(t.environment, t.app.persistentID,
                                                            *AppStoreClient::Storefronts::storefront("us"));
          },
@@ -241,7 +245,7 @@ std::vector<ViewCase> FailedReadTest::views() {
                                                       << "tracked:" << terms(candidates.tracked);
          }},
         {"CompetitorListing",
-         [](FailedReadTest &t) -> std::unique_ptr<QObject> {
+         [](InPlaceFailedReadTest &t) -> std::unique_ptr<QObject> {
              return std::make_unique<CompetitorListingModel>(t.competitorServices(), t.rival,
                                                              *StoreTest::stored(t.context(), t.app),
                                                              *AppStoreClient::Storefronts::storefront("us"));
@@ -254,7 +258,7 @@ std::vector<ViewCase> FailedReadTest::views() {
              return shown;
          }},
         {"CompetitorPicker",
-         [](FailedReadTest &t) -> std::unique_ptr<QObject> {
+         [](InPlaceFailedReadTest &t) -> std::unique_ptr<QObject> {
              return std::make_unique<CompetitorPickerModel>(t.competitorServices(), t.app.persistentID);
          },
          [](QObject &view) {
@@ -270,7 +274,7 @@ std::vector<ViewCase> FailedReadTest::views() {
 // what it showed before or, where it read nothing refused, what is stored;
 // never a mix or an emptied view. Then, with reads working again, a save that
 // names one record of each kind: the view shows what a view made afresh shows.
-TEST_P(FailedReadTest, KeepsWhatItShowedAndCatchesUpWithTheNextSave) {
+TEST_P(InPlaceFailedReadTest, KeepsWhatItShowedAndCatchesUpWithTheNextSave) {
     const ViewCase &view = GetParam();
     const std::unique_ptr<QObject> shown = view.make(*this);
     applySaves();
@@ -304,7 +308,7 @@ TEST_P(FailedReadTest, KeepsWhatItShowedAndCatchesUpWithTheNextSave) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Views, FailedReadTest, testing::ValuesIn(FailedReadTest::views()),
+INSTANTIATE_TEST_SUITE_P(Views, InPlaceFailedReadTest, testing::ValuesIn(InPlaceFailedReadTest::views()),
                          [](const testing::TestParamInfo<ViewCase> &info) { return std::string(info.param.name); });
 
 } // namespace
