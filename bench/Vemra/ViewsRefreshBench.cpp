@@ -308,7 +308,6 @@ struct World {
         surroundings.wakeNotifier = std::make_shared<NoWake>();
         app = std::make_unique<VemraApp>(std::move(surroundings));
         fill();
-        MainView::installAreaViews();
         scenes = std::make_unique<Scenes>(*app);
     }
 

@@ -56,11 +56,11 @@ TEST_F(MainRules, TheQuestionWaitsForOnboardingAndNeverComesBackOnceAnswered) {
     defaults.setValue(QStringLiteral("analyticsPromptShown"), false);
     QPointer<QDialog> onboarding;
     std::function<void(std::optional<PersistentID>)> finish;
-    MainView::setOnboardingFactory([&](const VemraEnvironment &, auto onFinished, QWidget *parent) {
+    viewFactories.onboardingSheet = [&](const VemraEnvironment &, auto onFinished, QWidget *parent) {
         onboarding = new QDialog(parent);
         finish = std::move(onFinished);
         return onboarding.data();
-    });
+    };
     makeView();
     ASSERT_TRUE(onboarding);
     EXPECT_TRUE(onboarding->isVisible());
