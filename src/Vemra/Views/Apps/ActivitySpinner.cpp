@@ -13,8 +13,6 @@ ActivitySpinner::ActivitySpinner(int side, QWidget *parent) : QWidget(parent), m
     setAccessibleName(tr("In progress"));
 }
 
-bool ActivitySpinner::isSpinning() const { return !m_animation.isNull(); }
-
 void ActivitySpinner::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

@@ -5,7 +5,7 @@
 // order, and the tab hands the rows over sorted anew).
 //
 // Columns: "Keyword" (at least 240, takes the room left), "They rank" (116:
-// the ranking competitors' icons at 18 pt and "<coverage>/<competitors>",
+// the ranking competitors' icons at 18 px and "<coverage>/<competitors>",
 // their names and positions as tooltip), "Their best" (86: "#n" or "—"),
 // "Your rank" (86: the rank label, Muted when the app does not rank) and
 // "Market" (50: flag and code, the country as tooltip), which a table that
@@ -13,7 +13,7 @@
 //
 // The keyword cell: the term, then "watching" (neutral, tracked terms) or
 // "gap" (accent, searches the app misses; never on a tracked row), then, at
-// its trailing end in a 58-pt frame that keeps its room, the two round
+// its trailing end in a 58-px frame that keeps its room, the two round
 // actions "plus" (Track this keyword) and "sparkles" (Add it to Research).
 // They show, fading in and out over 0.25 s, only while the pointer is over
 // the cell, hover visuals are on and the row is not tracked; hidden they take
@@ -25,6 +25,7 @@
 #include "Vemra/Views/Competitors/CompetitorsTabRules.h"
 
 #include "Vemra/Views/Components/DataTableView.h"
+#include "Vemra/Views/Components/RowTableModel.h"
 #include "Vemra/Views/Look/Palette.h"
 
 #include <QAbstractTableModel>
@@ -72,20 +73,18 @@ CompetitorSortKey::Column sortColumn(Column column);
 
 } // namespace CompetitorTable
 
-class CompetitorTableModel : public QAbstractTableModel {
+class CompetitorTableModel : public RowTableModel<CompetitorRow> {
     Q_OBJECT
 public:
     static constexpr int RowRole = Qt::UserRole + 1;
 
     explicit CompetitorTableModel(QObject *parent = nullptr);
 
-    const QList<CompetitorRow> &rows() const { return m_rows; }
-    void setRows(QList<CompetitorRow> rows);
-    const CompetitorRow *row(int index) const;
-    int indexOf(const QString &id) const;
+    // Replaces the rows in place (RowTableModel::replaceRows).
+    void setRows(QList<CompetitorRow> rows) { replaceRows(std::move(rows)); }
+    // The row at `index`; null outside the rows.
+    const CompetitorRow *rowAt(int index) const;
 
-    int rowCount(const QModelIndex &parent = {}) const override;
-    int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     // A header click: writes the sort order instead of sorting.
@@ -93,9 +92,6 @@ public:
 
 signals:
     void sortOrderWritten(const Vemra::CompetitorSortOrder &order);
-
-private:
-    QList<CompetitorRow> m_rows;
 };
 
 class CompetitorTableView;
@@ -159,6 +155,9 @@ protected:
 private:
     friend class CompetitorTermDelegate;
     void applyColours();
+    // After new rows: the hovered row is the one under the pointer, its actions
+    // kept when it is still the row with `hoveredID`.
+    void keepHover(const std::optional<QString> &hoveredID);
 
     CompetitorTableModel *m_model;
     qreal m_hoverOpacity = 0;

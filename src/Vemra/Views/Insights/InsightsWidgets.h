@@ -2,9 +2,8 @@
 // Small layout helpers of the insights cards.
 #include <QLayout>
 #include <QList>
-#include <QTextEdit>
 
-#include "Vemra/Views/Look/Palette.h"
+#include "Vemra/Views/Components/SelectableText.h"
 
 class QWidget;
 
@@ -22,28 +21,6 @@ QWidget *fixedWidth(QWidget *widget, int width);
 QWidget *chipRow(const QList<QWidget *> &chips, int spacing = 4);
 
 } // namespace InsightsWidgets
-
-// Read-only text that the user can select, wrapping anywhere when a line has
-// no break opportunity (a keyword field has no blanks); its height follows
-// its width. No frame, no background, no scroll bars.
-class SelectableText : public QTextEdit {
-    Q_OBJECT
-public:
-    SelectableText(const QString &text, const QFont &font, PaletteRole color, QWidget *parent = nullptr);
-
-    QString text() const { return toPlainText(); }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
-private:
-    void applyColor();
-    PaletteRole m_color;
-};
 
 // Lays its items out left to right and starts a new line where the next one
 // would not fit; the height follows the width.

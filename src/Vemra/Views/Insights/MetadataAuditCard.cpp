@@ -27,7 +27,7 @@ namespace Vemra {
 
 namespace {
 
-// A 1-pt hairline in Border.
+// A 1-px hairline in Border.
 class Divider : public QWidget {
 public:
     Divider() {

@@ -1,6 +1,7 @@
 #include "Vemra/Views/Keywords/AddKeywordSheet.h"
 
 #include "Vemra/Views/Apps/StorefrontPicker.h"
+#include "Vemra/Views/Components/StoreChangeBatch.h"
 #include "Vemra/Views/Components/StyledButton.h"
 #include "Vemra/Views/Environment/VemraEnvironment.h"
 #include "Vemra/Views/Keywords/KeywordViewSupport.h"
@@ -104,7 +105,7 @@ protected:
     }
 };
 
-// The editor's frame: Surface, radius 8, a 1-pt Muted outline at 40 %.
+// The editor's frame: Surface, radius 8, a 1-px Muted outline at 40 %.
 class EditorFrame : public QWidget {
 public:
     explicit EditorFrame(QWidget *editor) {
@@ -303,8 +304,11 @@ AddKeywordSheet::AddKeywordSheet(const VemraEnvironment &environment, Persistent
     });
 
     connect(m_editor, &QPlainTextEdit::textChanged, this, &AddKeywordSheet::textChanged);
-    connect(&m_context, &ModelContext::didSave, this, [this](RecordTypes types) {
-        if (types.testFlag(RecordType::Keyword))
+    // The tracked terms: counted again when a save names the app's keywords (or cannot name what it changed).
+    auto *saves = new StoreChangeBatch(m_context, RecordType::Keyword, this);
+    connect(saves, &StoreChangeBatch::changed, this, [this](const StoreChanges &changes) {
+        if (!changes.isNamed(RecordType::Keyword) ||
+            (m_app && changes.owners(RecordType::Keyword).contains(m_app->persistentID)))
             recount();
     });
     recount();

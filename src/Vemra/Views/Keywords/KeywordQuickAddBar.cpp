@@ -3,6 +3,7 @@
 #include "Vemra/Views/Apps/StorefrontText.h"
 #include "Vemra/Views/Components/Badges.h"
 #include "Vemra/Views/Components/FieldChrome.h"
+#include "Vemra/Views/Components/StoreChangeBatch.h"
 #include "Vemra/Views/Components/StyledButton.h"
 #include "Vemra/Views/Environment/VemraEnvironment.h"
 #include "Vemra/Views/Keywords/KeywordViewSupport.h"
@@ -72,7 +73,7 @@ protected:
             painter.setPen(Qt::NoPen);
             painter.setBrush(Palette::color(PaletteRole::ButtonPrimaryFill));
         } else {
-            painter.setPen(QPen(Palette::color(PaletteRole::Border), 1));
+            painter.setPen(QPen(Palette::color(PaletteRole::ControlEdge), 1));
             painter.setBrush(Palette::color(PaletteRole::Surface));
         }
         painter.drawRoundedRect(shape, radius, radius);
@@ -102,7 +103,6 @@ public:
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setAccessibleName(hint);
     }
-    bool isHighlighted() const { return m_highlighted; }
     QSize sizeHint() const override { return {fieldWidth, 22}; }
 
 protected:
@@ -227,8 +227,10 @@ KeywordQuickAddBar::KeywordQuickAddBar(const VemraEnvironment &environment, Pers
     stack->addWidget(m_notice, 0, Qt::AlignLeft);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
-    connect(&m_context, &ModelContext::didSave, this, [this](RecordTypes types) {
-        if (types.testFlag(RecordType::TrackedApp))
+    // The app's markets: read again when a save names the app (or cannot name what it changed).
+    auto *saves = new StoreChangeBatch(m_context, RecordType::TrackedApp, this);
+    connect(saves, &StoreChangeBatch::changed, this, [this](const StoreChanges &changes) {
+        if (!changes.isNamed(RecordType::TrackedApp) || changes.ids(RecordType::TrackedApp).contains(m_appID))
             reloadApp();
     });
     reloadApp();

@@ -17,7 +17,7 @@ void clearLayout(QLayout *layout, int keep = 0);
 // A small indeterminate spinner: a faint Muted ring with a Muted arc at `angle` degrees.
 void paintSpinner(QPainter &painter, const QRectF &rect, qreal angle);
 
-// A 1-pt hairline in Border across the width.
+// A 1-px hairline in Border across the width.
 class Divider : public QWidget {
     Q_OBJECT
 public:

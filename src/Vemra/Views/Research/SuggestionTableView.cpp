@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollBar>
 #include <QToolTip>
 
 #include <algorithm>
@@ -84,9 +85,9 @@ void paintHoverButtons(QPainter &painter, const QRect &cell) {
     const int glyph = Symbols::pixelSize(9);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    // Track: a capsule of Surface outlined in Border, "plus" and "Track" in Ink.
+    // Track: a capsule of Surface outlined in ControlEdge, "plus" and "Track" in Ink.
     const QRectF track = QRectF(geometry.track).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.setPen(QPen(Palette::color(PaletteRole::Border), 1));
+    painter.setPen(QPen(Palette::color(PaletteRole::ControlEdge), 1));
     painter.setBrush(Palette::color(PaletteRole::Surface));
     painter.drawRoundedRect(track, track.height() / 2, track.height() / 2);
     const QColor ink = Palette::color(PaletteRole::Ink);
@@ -97,10 +98,8 @@ void paintHoverButtons(QPainter &painter, const QRect &cell) {
     painter.drawText(QRectF(plus.right() + 3, geometry.track.top(), geometry.track.right() - plus.right() - 3,
                             geometry.track.height()),
                      Qt::AlignLeft | Qt::AlignVCenter, SuggestionTableView::tr("Track"));
-    // Dismiss: a circle of Surface outlined in Border at 60 %, "xmark" in Muted.
-    QColor outline = Palette::color(PaletteRole::Border);
-    outline.setAlphaF(outline.alphaF() * 0.6);
-    painter.setPen(QPen(outline, 1));
+    // Dismiss: a circle of Surface outlined in ControlEdge, "xmark" in Muted.
+    painter.setPen(QPen(Palette::color(PaletteRole::ControlEdge), 1));
     painter.setBrush(Palette::color(PaletteRole::Surface));
     painter.drawEllipse(QRectF(geometry.dismiss).adjusted(0.5, 0.5, -0.5, -0.5));
     QRectF cross(0, 0, glyph, glyph);
@@ -236,19 +235,7 @@ std::optional<SuggestionTableModel::Column> SuggestionTableModel::column(Suggest
 }
 
 void SuggestionTableModel::setRows(QList<SuggestionRow> rows) {
-    const bool sameShape = rows.size() == m_rows.size() &&
-                           std::equal(rows.begin(), rows.end(), m_rows.begin(),
-                                      [](const SuggestionRow &a, const SuggestionRow &b) { return a.id == b.id; });
-    if (sameShape) {
-        const bool changed = rows != m_rows;
-        m_rows = std::move(rows);
-        if (changed && !m_rows.isEmpty())
-            emit dataChanged(index(0, 0), index(int(m_rows.size()) - 1, columnTotal - 1));
-        return;
-    }
-    beginResetModel();
-    m_rows = std::move(rows);
-    endResetModel();
+    replaceRows(std::move(rows));
 }
 
 void SuggestionTableModel::setMeasuringIDs(QSet<PersistentID> ids) {
@@ -349,9 +336,12 @@ SuggestionTableView::SuggestionTableView(Actions actions, QWidget *parent)
 }
 
 void SuggestionTableView::setRows(QList<SuggestionRow> rows) {
+    const int scroll = verticalScrollBar()->value();
+    // The view moves its current row off a removed one: no choice of the user's.
     m_syncing = true;
     m_model->setRows(std::move(rows));
     m_syncing = false;
+    verticalScrollBar()->setValue(scroll);
     if (hoveredRow() >= m_model->rowCount())
         setHoveredRow(-1);
     syncSelection();

@@ -20,12 +20,13 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
-#include <QComboBox>
 #include <QTest>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QToolButton>
 
 using namespace Vemra;
@@ -171,6 +172,7 @@ TEST_F(CompetitorViewsTest, TabEmptyStatesAndTheirActions) {
     settle();
 
     addCompetitor(app, 10, "Streaks");
+    applySaves();
     ASSERT_NE(tab.emptyState(), nullptr);
     EXPECT_EQ(tab.emptyState()->titleLabel()->text(), "Nothing checked yet.");
     EXPECT_EQ(tab.emptyState()->actionButton()->text(), "Scan in US");
@@ -178,6 +180,7 @@ TEST_F(CompetitorViewsTest, TabEmptyStatesAndTheirActions) {
     EXPECT_EQ(tab.header()->scanButton()->toolTip(), "Check where your competitors rank in United States");
 
     addList("streak", "us", {10});
+    applySaves();
     EXPECT_EQ(tab.emptyState(), nullptr);
     EXPECT_TRUE(tab.table()->isVisibleTo(&tab));
     EXPECT_EQ(tab.header()->statusText(), "1 search they rank for \u00B7 1 you do not");
@@ -211,6 +214,7 @@ TEST_F(CompetitorViewsTest, ScreenshotsOfTheTab) {
         tab.header()->showExplanation();
         settle();
         ViewTest::saveScreenshot(tab, "competitors-tab-gaps-narrow-" + s);
+        EXPECT_TRUE(tab.header()->explanation()->inherits("Vemra::Popover"));
         ViewTest::saveScreenshot(*tab.header()->explanation(), "competitors-header-explanation-" + s);
         tab.header()->explanation()->hide();
 
@@ -396,6 +400,7 @@ TEST_F(CompetitorViewsTest, TheMoreMenuIsBuiltOnceAndStaysOpenThroughSaves) {
     more->popup(tab.header()->moreButton()->mapToGlobal(QPoint(0, tab.header()->moreButton()->height())));
     for (int i = 0; i < 20; ++i)
         addList(QStringLiteral("search %1").arg(i), "us", {10});   // a scan saving twenty times
+    applySaves();
     EXPECT_EQ(more->findChildren<QMenu *>().size(), menus);
     EXPECT_TRUE(more->isVisible());
     EXPECT_EQ(more->actions(), actions);
@@ -403,10 +408,51 @@ TEST_F(CompetitorViewsTest, TheMoreMenuIsBuiltOnceAndStaysOpenThroughSaves) {
 
     // A competitor added meanwhile joins the open submenu; the first keeps its entry.
     addCompetitor(app, 20, "Loop");
+    applySaves();
     ASSERT_EQ(inspect->actions().size(), 2);
     EXPECT_EQ(inspect->actions()[0], entries[0]);
     EXPECT_EQ(inspect->actions()[1]->text(), "Loop");
     more->hide();
+}
+
+// A scan's saves while the tab is on screen change its table in place: no
+// reset, the selection stays on its row and the scroll position stays.
+TEST_F(CompetitorViewsTest, ScanSavesChangeTheTableInPlaceKeepingSelectionAndScroll) {
+    TrackedApp app = addApp(1, "Tally", {"us"});
+    addCompetitor(app, 10, "Streaks");
+    addCompetitor(app, 20, "Loop");
+    for (int i = 0; i < 40; ++i)
+        addList(QStringLiteral("search %1").arg(i, 2, 10, QLatin1Char('0')), "us", {10, 5, 20});
+    CompetitorsTabView tab(tabServices(), app.persistentID, std::nullopt);
+    tab.model().setSortOrder({{CompetitorSortKey::Column::term, true}});
+    showWindow(tab, {1000, 420});
+    CompetitorTableView *table = tab.table();
+    const QString picked = "us|search 30";
+    tab.model().setSelection(picked);
+    QScrollBar *scroll = table->verticalScrollBar();
+    scroll->setValue(scroll->maximum());
+    const int scrolled = scroll->value();
+    ASSERT_GT(scrolled, 0);
+    ASSERT_EQ(table->selectedID(), picked);
+    QSignalSpy resets(table->model(), &QAbstractItemModel::modelReset);
+    QSignalSpy changed(table->model(), &QAbstractItemModel::dataChanged);
+    QSignalSpy inserted(table->model(), &QAbstractItemModel::rowsInserted);
+
+    addList("search 30", "us", {20, 10, 1});   // the selected search, checked again: now ranked
+    addList("search 00", "us", {5});           // no competitor there any more
+    addList("a new search", "us", {10});       // comes in at the top
+    applySaves();
+
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(inserted.count(), 1);
+    EXPECT_EQ(changed.count(), 1);
+    const int at = table->tableModel()->indexOf(picked).value_or(-1);
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(table->tableModel()->rows()[at].ownPosition, 3);
+    EXPECT_EQ(table->selectedID(), picked);
+    EXPECT_EQ(tab.model().selection(), picked);
+    EXPECT_EQ(scroll->value(), scrolled);
+    EXPECT_EQ(table->tableModel()->rows().size(), 40);
 }
 
 // Stored text with "&" shows as itself in menus and on buttons and grabs no
@@ -438,10 +484,13 @@ TEST_F(CompetitorViewsTest, NamesShowAsStoredAndOnce) {
     ASSERT_EQ(inspect->actions().size(), 1);
     EXPECT_EQ(shown(inspect->actions()[0]->text()), "Tom & Jerry");
 
-    // A combo box takes its items as they are.
-    QComboBox *filter = tab.header()->competitorSwitcher();
-    ASSERT_EQ(filter->count(), 3);   // all, the divider, the competitor once
-    EXPECT_EQ(filter->itemText(2), "Tom & Jerry");
+    // The competitor filter offers the competitor once, its name as stored.
+    const QList<QAction *> filter = tab.header()->competitorSwitcher()->menu()->actions();
+    ASSERT_EQ(filter.size(), 3);   // all, the divider, the competitor once
+    EXPECT_EQ(shown(filter[2]->text()), "Tom & Jerry");
+    filter[2]->trigger();
+    EXPECT_EQ(shown(tab.header()->competitorSwitcher()->text()), "Tom & Jerry");
+    EXPECT_TRUE(tab.header()->competitorSwitcher()->shortcut().isEmpty());
 
     for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
         setScheme(scheme);
@@ -453,6 +502,68 @@ TEST_F(CompetitorViewsTest, NamesShowAsStoredAndOnce) {
             menu->hide();
         }
     }
+}
+
+// The competitor filter is drawn like the header's other menu buttons: the
+// choice with a chevron, and a menu with a check on the choice.
+TEST_F(CompetitorViewsTest, TheCompetitorFilterIsAMenuButtonLikeTheHeaders) {
+    const TrackedApp app = richApp();
+    CompetitorsTabView tab(tabServices(), app.persistentID, std::nullopt);
+    showWindow(tab, {1000, 420});
+    settle();
+    auto *filter = tab.header()->findChild<QToolButton *>("competitorsHeader.switcher");
+    ASSERT_TRUE(filter);
+    EXPECT_TRUE(filter->inherits("Vemra::MenuButton"));
+    EXPECT_EQ(filter->text(), "All competitors");
+    EXPECT_EQ(filter->toolTip(), "Filter searches by a specific competitor");
+    ASSERT_TRUE(filter->menu());
+    const auto entries = [filter] {
+        QStringList shown;
+        for (QAction *action : filter->menu()->actions())
+            shown << (action->isSeparator() ? QStringLiteral("-")
+                                            : action->text() + (action->isChecked() ? QStringLiteral(" *") : QString()));
+        return shown;
+    };
+    const QStringList all = entries();
+    ASSERT_EQ(all.size(), 5);
+    EXPECT_EQ(all[0], "All competitors *");
+    EXPECT_EQ(all[1], "-");
+    EXPECT_TRUE(all.contains("Loop Habit Tracker")) << all.join(" | ").toStdString();
+
+    for (QAction *action : filter->menu()->actions())
+        if (action->text() == "Loop Habit Tracker")
+            action->trigger();
+    settle();
+    EXPECT_EQ(tab.model().selectedCompetitorID(), 30);
+    EXPECT_EQ(filter->text(), "Loop Habit Tracker");
+    EXPECT_TRUE(entries().contains("Loop Habit Tracker *"));
+    EXPECT_TRUE(entries().contains("All competitors"));
+    // The filter sits on the line of the header's other buttons.
+    EXPECT_EQ(filter->geometry().center().y(), tab.header()->moreButton()->geometry().center().y());
+}
+
+// A save that hands the table its rows again keeps the hovered row's actions
+// where the pointer is, without fading them in anew.
+TEST_F(CompetitorViewsTest, HoverActionsSurviveNewRows) {
+    const CompetitorRow streak = makeRow("streak", {{10, 3}}, std::nullopt, false);
+    const CompetitorRow goal = makeRow("goal", {{30, 9}}, std::nullopt, false);
+    CompetitorTableView table;
+    table.setRows({streak, goal});
+    showWindow(table, {900, 300});
+    QTest::mouseMove(table.viewport(), table.visualRect(table.model()->index(0, CompetitorTable::keyword)).center());
+    animations->advance(400);
+    ASSERT_EQ(table.hoveredRow(), 0);
+    ASSERT_EQ(table.actionOpacity(0), 1.0);
+
+    table.setRows({streak, goal});
+    EXPECT_EQ(table.hoveredRow(), 0);
+    EXPECT_EQ(table.actionOpacity(0), 1.0);
+    // In a new order the actions belong to the row now under the pointer.
+    table.setRows({goal, streak});
+    EXPECT_EQ(table.hoveredRow(), 0);
+    animations->advance(400);
+    EXPECT_EQ(table.actionOpacity(0), 1.0);
+    EXPECT_EQ(table.actionOpacity(1), 0.0);
 }
 
 TEST_F(CompetitorViewsTest, LongTokensNeverWidenTheListingInspector) {
