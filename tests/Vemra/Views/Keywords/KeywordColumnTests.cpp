@@ -5,7 +5,6 @@
 #include "Vemra/Views/Insights/InsightsTabView.h"
 #include "Vemra/Views/Insights/MetadataAuditCard.h"
 #include "Vemra/Views/Insights/MetadataPlanCard.h"
-#include "Vemra/Views/Keywords/KeywordDetailView.h"
 #include "Vemra/Views/Keywords/KeywordFilterBar.h"
 #include "Vemra/Views/Keywords/KeywordTableView.h"
 #include "Vemra/Views/Keywords/TrackingTabView.h"
@@ -31,14 +30,8 @@ protected:
         photoDE = addKeyword(app, "photo editor", "de");
         addKeyword(app, "collage maker", "us");
     }
-    void TearDown() override {
-        for (KeywordTab::Value tab : {KeywordTab::research, KeywordTab::competitors, KeywordTab::insights})
-            KeywordColumnView::setTabFactory(tab, {});
-        KeywordDetailView::setTopAppsCardFactory({});
-        KeywordViewFixture::TearDown();
-    }
     std::unique_ptr<KeywordColumnView> makeColumn(KeywordTab tab = KeywordTab::tracking) {
-        return std::make_unique<KeywordColumnView>(environment, app.persistentID, tab,
+        return std::make_unique<KeywordColumnView>(environment, views, app.persistentID, tab,
                                                    preferences.keywordFilter(app.adamID), 0, 0, 0, 0, preferences,
                                                    clock);
     }
@@ -46,6 +39,7 @@ protected:
         return QString::fromUtf8(defaults.value(PerAppPreferences::key(prefix, 42)).toByteArray());
     }
 
+    ViewFactories views;   // no research or competitors view unless a test gives one
     TrackedApp app;
     Keyword photoUS, photoDE;
 };
@@ -187,12 +181,12 @@ TEST_F(KeywordColumnTest, TheInsightsTabSharesTheMarketAndShowsTerms) {
 
 TEST_F(KeywordColumnTest, TabFactoriesFillTheOtherTabs) {
     KeywordColumnView *seen = nullptr;
-    KeywordColumnView::setTabFactory(KeywordTab::competitors, [&](KeywordColumnView &column) {
+    views.competitorsTab = [&](KeywordColumnView &column) {
         seen = &column;
         auto *widget = new QWidget;
         widget->setObjectName("competitorsTab");
         return widget;
-    });
+    };
     auto column = makeColumn();
     column->setTab(KeywordTab::competitors);
     EXPECT_EQ(seen, column.get());
@@ -201,6 +195,36 @@ TEST_F(KeywordColumnTest, TabFactoriesFillTheOtherTabs) {
     column->openSuggestionDetail(77);
     EXPECT_EQ(column->selectedSuggestionID(), 77);
     EXPECT_EQ(detail.count(), 1);
+}
+
+// The factories are the column's own: columns built one after the other in
+// one process with different factories, or none, each build their tabs with
+// their own, whichever tab they show later.
+TEST_F(KeywordColumnTest, EachColumnBuildsItsTabsWithTheFactoriesItWasGiven) {
+    const auto named = [](const QString &name) {
+        return [name](KeywordColumnView &) {
+            auto *widget = new QWidget;
+            widget->setObjectName(name);
+            return widget;
+        };
+    };
+    views.researchTab = named("firstResearch");
+    views.competitorsTab = named("firstCompetitors");
+    auto first = makeColumn(KeywordTab::research);
+    views = {};
+    views.researchTab = named("secondResearch");
+    auto second = makeColumn(KeywordTab::research);
+    views = {};
+    auto bare = makeColumn(KeywordTab::research);
+
+    EXPECT_EQ(first->tabContent()->objectName(), "firstResearch");
+    EXPECT_EQ(second->tabContent()->objectName(), "secondResearch");
+    EXPECT_EQ(bare->tabContent()->objectName(), "emptyTab");
+    for (KeywordColumnView *column : {first.get(), second.get(), bare.get()})
+        column->setTab(KeywordTab::competitors);
+    EXPECT_EQ(first->tabContent()->objectName(), "firstCompetitors");
+    EXPECT_EQ(second->tabContent()->objectName(), "emptyTab");
+    EXPECT_EQ(bare->tabContent()->objectName(), "emptyTab");
 }
 
 TEST_F(KeywordColumnTest, Screenshot) {
