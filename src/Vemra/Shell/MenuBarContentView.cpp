@@ -5,7 +5,7 @@
 #include "Vemra/Shell/MenuBarContent.h"
 #include "Vemra/Views/Components/Badges.h"
 #include "Vemra/Views/Components/Banners.h"
-#include "Vemra/Views/Apps/StorefrontText.h"
+#include "Vemra/Views/Components/StorefrontText.h"
 #include "Vemra/Views/Components/StyledButton.h"
 #include "Vemra/Views/Look/Appearance.h"
 #include "Vemra/Views/Look/Motion.h"

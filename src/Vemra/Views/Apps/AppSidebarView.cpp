@@ -1,8 +1,8 @@
 #include "Vemra/Views/Apps/AppSidebarView.h"
 
 #include "Vemra/Views/Apps/AppIconView.h"
-#include "Vemra/Views/Apps/ElidedLabel.h"
-#include "Vemra/Views/Apps/StorefrontText.h"
+#include "Vemra/Views/Components/ElidedLabel.h"
+#include "Vemra/Views/Components/StorefrontText.h"
 
 #include "Vemra/Analytics/AnalyticsService.h"
 #include "Vemra/Store/ModelContext.h"

@@ -1,7 +1,7 @@
 #include "Vemra/Views/Apps/MarketsEditorView.h"
 
-#include "Vemra/Views/Apps/ElidedLabel.h"
-#include "Vemra/Views/Apps/StorefrontText.h"
+#include "Vemra/Views/Components/ElidedLabel.h"
+#include "Vemra/Views/Components/StorefrontText.h"
 
 #include "Vemra/Analytics/AnalyticsService.h"
 #include "Vemra/Discovery/DiscoveryService.h"

@@ -1,9 +1,9 @@
 #include "Vemra/Views/Competitors/CompetitorListingCards.h"
 
-#include "Vemra/Views/Apps/ActivitySpinner.h"
-#include "Vemra/Views/Apps/ElidedLabel.h"
+#include "Vemra/Views/Components/ActivitySpinner.h"
+#include "Vemra/Views/Components/ElidedLabel.h"
 #include "Vemra/Views/Competitors/ScreenshotTile.h"
-#include "Vemra/Views/Keywords/KeywordViewSupport.h"
+#include "Vemra/Views/Components/ViewSupport.h"
 
 #include "Vemra/Views/Components/Badges.h"
 #include "Vemra/Views/Components/CopyButton.h"

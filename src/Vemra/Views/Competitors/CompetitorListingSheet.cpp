@@ -1,10 +1,10 @@
 #include "Vemra/Views/Competitors/CompetitorListingSheet.h"
 
 #include "Vemra/Views/Apps/AppIconView.h"
-#include "Vemra/Views/Apps/ElidedLabel.h"
+#include "Vemra/Views/Components/ElidedLabel.h"
 #include "Vemra/Views/Apps/MarketSwitcher.h"
 #include "Vemra/Views/Competitors/CompetitorListingCards.h"
-#include "Vemra/Views/Keywords/KeywordViewSupport.h"
+#include "Vemra/Views/Components/ViewSupport.h"
 
 #include "Vemra/Views/Components/Badges.h"
 #include "Vemra/Views/Components/Banners.h"

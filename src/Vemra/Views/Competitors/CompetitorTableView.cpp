@@ -1,7 +1,7 @@
 #include "Vemra/Views/Competitors/CompetitorTableView.h"
 
 #include "Vemra/Views/Apps/AppIconView.h"
-#include "Vemra/Views/Apps/StorefrontText.h"
+#include "Vemra/Views/Components/StorefrontText.h"
 #include "Vemra/Views/Apps/TopAppsStack.h"
 
 #include "Vemra/Views/Components/Badges.h"

@@ -1,9 +1,9 @@
 #include "Vemra/Views/Competitors/CompetitorsSheet.h"
 
 #include "Vemra/Views/Apps/AppIconView.h"
-#include "Vemra/Views/Apps/ElidedLabel.h"
+#include "Vemra/Views/Components/ElidedLabel.h"
 
-#include "Vemra/Views/Keywords/KeywordViewSupport.h"
+#include "Vemra/Views/Components/ViewSupport.h"
 
 #include "Vemra/Views/Components/Badges.h"
 #include "Vemra/Views/Components/Card.h"

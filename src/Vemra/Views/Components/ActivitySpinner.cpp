@@ -1,4 +1,4 @@
-#include "Vemra/Views/Apps/ActivitySpinner.h"
+#include "Vemra/Views/Components/ActivitySpinner.h"
 
 #include "Vemra/Views/Look/Appearance.h"
 #include "Vemra/Views/Look/Palette.h"

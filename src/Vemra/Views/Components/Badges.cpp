@@ -1,6 +1,6 @@
 #include "Vemra/Views/Components/Badges.h"
 
-#include "Vemra/Views/Apps/StorefrontText.h"
+#include "Vemra/Views/Components/StorefrontText.h"
 #include "Vemra/Views/Look/Appearance.h"
 #include "Vemra/Views/Look/Motion.h"
 #include "Vemra/Views/Look/PlainText.h"

@@ -1,4 +1,4 @@
-#include "Vemra/Views/Keywords/KeywordViewSupport.h"
+#include "Vemra/Views/Components/ViewSupport.h"
 
 #include "Vemra/Views/Look/Appearance.h"
 #include "Vemra/Views/Look/Palette.h"

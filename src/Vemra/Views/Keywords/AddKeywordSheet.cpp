@@ -3,7 +3,7 @@
 #include "Vemra/Views/Apps/StorefrontPicker.h"
 #include "Vemra/Views/Components/StyledButton.h"
 #include "Vemra/Views/Environment/VemraEnvironment.h"
-#include "Vemra/Views/Keywords/KeywordViewSupport.h"
+#include "Vemra/Views/Components/ViewSupport.h"
 #include "Vemra/Views/Look/Appearance.h"
 #include "Vemra/Views/Look/MenuText.h"
 #include "Vemra/Views/Look/Motion.h"

@@ -1,11 +1,11 @@
 #include "Vemra/Views/Keywords/KeywordQuickAddBar.h"
 
-#include "Vemra/Views/Apps/StorefrontText.h"
+#include "Vemra/Views/Components/StorefrontText.h"
 #include "Vemra/Views/Components/Badges.h"
 #include "Vemra/Views/Components/FieldChrome.h"
 #include "Vemra/Views/Components/StyledButton.h"
 #include "Vemra/Views/Environment/VemraEnvironment.h"
-#include "Vemra/Views/Keywords/KeywordViewSupport.h"
+#include "Vemra/Views/Components/ViewSupport.h"
 #include "Vemra/Views/Look/Appearance.h"
 #include "Vemra/Views/Look/MenuText.h"
 #include "Vemra/Views/Look/Motion.h"

@@ -13,7 +13,7 @@
 #include "Vemra/Views/Competitors/CompetitorsTabView.h"
 #include "Vemra/Views/Keywords/AddKeywordSheet.h"
 #include "Vemra/Views/Keywords/KeywordColumnView.h"
-#include "Vemra/Views/Keywords/KeywordViewSupport.h"
+#include "Vemra/Views/Components/ViewSupport.h"
 #include "Vemra/Views/Main/MainBanners.h"
 #include "Vemra/Views/Main/MainSplitView.h"
 #include "Vemra/Views/Main/MainToolbar.h"

@@ -2,7 +2,7 @@
 
 #include "Vemra/Views/Onboarding/OnboardingFlow.h"
 
-#include "Vemra/Views/Apps/ActivitySpinner.h"
+#include "Vemra/Views/Components/ActivitySpinner.h"
 #include "Vemra/Views/Components/Badges.h"
 #include "Vemra/Views/Components/Card.h"
 #include "Vemra/Views/Components/FieldChrome.h"
@@ -12,7 +12,7 @@
 #include "Vemra/Views/Look/SymbolImage.h"
 #include "Vemra/Views/Look/TextLabel.h"
 #include "Vemra/Views/Look/TypeScale.h"
-#include "Vemra/Views/Research/SuggestionPresentation.h"
+#include "Vemra/Views/Components/SuggestionPresentation.h"
 #include "Platform/Text.h"
 
 #include <QAbstractAnimation>
