@@ -1,5 +1,5 @@
 #pragma once
-// Small pieces the keyword views share: the Base background, the hairline
+// Small pieces every view area shares: the Base background, the hairline
 // divider, the small indeterminate spinner and emptying a layout.
 #include <QWidget>
 

@@ -1,11 +1,5 @@
 #pragma once
 // Small layout helpers of the insights cards.
-#include <QLayout>
-#include <QList>
-#include <QTextEdit>
-
-#include "Vemra/Views/Look/Palette.h"
-
 class QWidget;
 
 namespace Vemra {
@@ -18,56 +12,7 @@ namespace InsightsWidgets {
 TextLabel *wrapping(TextLabel *label);
 // `widget` centred in a box exactly `width` wide.
 QWidget *fixedWidth(QWidget *widget, int width);
-// A row of chips that flows onto further lines when it runs out of width.
-QWidget *chipRow(const QList<QWidget *> &chips, int spacing = 4);
 
 } // namespace InsightsWidgets
-
-// Read-only text that the user can select, wrapping anywhere when a line has
-// no break opportunity (a keyword field has no blanks); its height follows
-// its width. No frame, no background, no scroll bars.
-class SelectableText : public QTextEdit {
-    Q_OBJECT
-public:
-    SelectableText(const QString &text, const QFont &font, PaletteRole color, QWidget *parent = nullptr);
-
-    QString text() const { return toPlainText(); }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
-private:
-    void applyColor();
-    PaletteRole m_color;
-};
-
-// Lays its items out left to right and starts a new line where the next one
-// would not fit; the height follows the width.
-class FlowLayout : public QLayout {
-public:
-    explicit FlowLayout(QWidget *parent = nullptr, int spacing = 4);
-    ~FlowLayout() override;
-
-    void addItem(QLayoutItem *item) override;
-    int count() const override { return int(m_items.size()); }
-    QLayoutItem *itemAt(int index) const override { return m_items.value(index); }
-    QLayoutItem *takeAt(int index) override;
-    Qt::Orientations expandingDirections() const override { return {}; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
-    QSize sizeHint() const override;
-    QSize minimumSize() const override;
-    void setGeometry(const QRect &rect) override;
-
-private:
-    int arrange(const QRect &rect, bool apply) const;
-
-    QList<QLayoutItem *> m_items;
-    int m_spacing;
-};
 
 } // namespace Vemra

@@ -2,6 +2,7 @@
 
 #include "Vemra/Views/Components/Badges.h"
 #include "Vemra/Views/Components/FieldChrome.h"
+#include "Vemra/Views/Components/FlowLayout.h"
 #include "Vemra/Views/Components/StyledButton.h"
 #include "Vemra/Views/Insights/InsightsRules.h"
 #include "Vemra/Views/Insights/InsightsWidgets.h"
@@ -320,7 +321,7 @@ QWidget *MetadataAuditCard::findingRow(const Insights::MetadataFinding &finding)
             }
         }
         texts->addSpacing(4);
-        texts->addWidget(InsightsWidgets::chipRow(chips));
+        texts->addWidget(chipRow(chips));
     }
     if (finding.kind == Kind::roomLeft && !finding.terms.isEmpty()) {
         auto *add = new StyledButton(InsightsRules::addWordsTitle(finding.terms.size()), ButtonStyle::secondary);
