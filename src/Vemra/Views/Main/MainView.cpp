@@ -245,7 +245,7 @@ void MainView::renderContent() {
             m_pushedAddToken = m_model->addFocusToken();
             m_pushedSearchToken = m_model->searchFocusToken();
             column = new KeywordColumnView(m_environment, app->persistentID, m_model->tab(),
-                                           preferences.keywordFilter(app->adamID),
+                                           storedKeywordFilter(preferences, app->adamID),
                                            m_model->selectedKeywordID().value_or(0),
                                            m_model->selectedSuggestionID().value_or(0), m_pushedAddToken,
                                            m_pushedSearchToken, preferences, m_clock);

@@ -1,6 +1,7 @@
 #include "Vemra/Views/Main/MainViewModel.h"
 
 #include "Vemra/Views/Components/StoreChangeBatch.h"
+#include "Vemra/Views/Keywords/KeywordFilter.h"
 
 #include "Vemra/Analytics/AnalyticsService.h"
 #include "Vemra/Discovery/DiscoveryService.h"
@@ -186,7 +187,7 @@ void MainViewModel::openDetail() {
 
 AppStoreClient::Storefront MainViewModel::activeStorefront(const TrackedApp &app) const {
     PerAppPreferences preferences(m_defaults);
-    const KeywordFilter filter = preferences.keywordFilter(app.adamID);
+    const KeywordFilter filter = storedKeywordFilter(preferences, app.adamID);
     if (filter.marketCode)
         if (auto storefront = AppStoreClient::Storefronts::storefront(*filter.marketCode))
             return *storefront;
@@ -198,7 +199,7 @@ void MainViewModel::applyInitialTab() {
     if (!app)
         return;
     const qint64 count = app->keywords(m_environment.container->mainContext()).valueOr({}).size();
-    const KeywordTab tab = m_preferences.initialTab(app->adamID, count);
+    const KeywordTab tab = initialKeywordTab(m_preferences, app->adamID, count);
     if (KeywordTab::Value(tab) != KeywordTab::Value(m_tab)) {
         m_tab = tab;
         m_isDetailClosedForSelection = false;

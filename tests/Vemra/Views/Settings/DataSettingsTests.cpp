@@ -12,6 +12,7 @@
 #include "Vemra/Views/Components/FileDialogSavePanel.h"
 #include "Vemra/Views/Components/StyledButton.h"
 #include "Vemra/Views/Components/PerAppPreferences.h"
+#include "Vemra/Views/Keywords/KeywordTab.h"
 #include "Vemra/Views/Look/TextLabel.h"
 
 #include "../Insights/InsightsWorld.h"
