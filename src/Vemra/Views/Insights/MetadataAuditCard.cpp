@@ -4,6 +4,7 @@
 #include "Vemra/Views/Components/FieldChrome.h"
 #include "Vemra/Views/Components/FlowLayout.h"
 #include "Vemra/Views/Components/StyledButton.h"
+#include "Vemra/Views/Components/ViewSupport.h"
 #include "Vemra/Views/Insights/InsightsRules.h"
 #include "Vemra/Views/Insights/InsightsWidgets.h"
 #include "Vemra/Views/Look/Appearance.h"
@@ -25,26 +26,6 @@
 #include <algorithm>
 
 namespace Vemra {
-
-namespace {
-
-// A 1-pt hairline in Border.
-class Divider : public QWidget {
-public:
-    Divider() {
-        setFixedHeight(1);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        connect(&Appearance::shared(), &Appearance::schemeChanged, this, qOverload<>(&QWidget::update));
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter painter(this);
-        painter.fillRect(rect(), Palette::color(PaletteRole::Border));
-    }
-};
-
-} // namespace
 
 MetadataAuditCard::MetadataAuditCard(const Insights::StoreListing &listing, AppStoreClient::Storefront market,
                                      Insights::AppFacts facts, QStringList gaps, QStringList proposals,
