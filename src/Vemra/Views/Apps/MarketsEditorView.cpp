@@ -9,6 +9,7 @@
 #include "Vemra/Tracking/TrackingRunner.h"
 #include "Vemra/Views/Components/FieldChrome.h"
 #include "Vemra/Views/Components/StyledButton.h"
+#include "Vemra/Views/Components/ViewSupport.h"
 #include "Vemra/Views/Look/Appearance.h"
 #include "Vemra/Views/Look/TextLabel.h"
 #include "Vemra/Views/Look/TypeScale.h"
@@ -210,7 +211,6 @@ MarketsEditorView::MarketsEditorView(const TrackedApp &app, AppViewServices serv
     setWindowTitle(tr("Markets"));
     setWindowModality(Qt::WindowModal);
     setFixedWidth(sheetWidth);
-    setAutoFillBackground(true);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
@@ -276,8 +276,7 @@ MarketsEditorView::MarketsEditorView(const TrackedApp &app, AppViewServices serv
         refresh();
         m_list->scrollToTop();
     });
-    connect(&Appearance::shared(), &Appearance::schemeChanged, this, &MarketsEditorView::applyColours);
-    applyColours();
+    fillWithBase(this);
     refresh();
 }
 
@@ -316,12 +315,6 @@ void MarketsEditorView::refresh() {
                 m_list->setCurrentIndex(m_model->index(row));
     bar->setValue(scrolled);
     m_summary->setText(summaryText());
-}
-
-void MarketsEditorView::applyColours() {
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, Palette::color(PaletteRole::Base));
-    setPalette(palette);
 }
 
 void MarketsEditorView::save() {
