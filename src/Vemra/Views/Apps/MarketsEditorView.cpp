@@ -1,6 +1,7 @@
 #include "Vemra/Views/Apps/MarketsEditorView.h"
 
 #include "Vemra/Views/Components/ElidedLabel.h"
+#include "Vemra/Views/Components/CheckBoxStyle.h"
 #include "Vemra/Views/Components/StorefrontText.h"
 
 #include "Vemra/Analytics/AnalyticsService.h"
@@ -23,7 +24,6 @@
 #include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
@@ -124,28 +124,9 @@ public:
         }
 
         // The checkbox, drawn from the palette so it reads in both schemes.
-        const bool checked = index.data(Qt::CheckStateRole).value<Qt::CheckState>() == Qt::Checked;
-        const QRectF box(rect.left() + 4.5, rect.center().y() - 6.5, 14, 14);
+        const QRectF box(rect.left() + 4, rect.center().y() - 7, 14, 14);
         painter->setRenderHint(QPainter::Antialiasing);
-        painter->setOpacity(enabled ? 1.0 : 0.5);
-        if (checked) {
-            painter->setPen(Qt::NoPen);
-            painter->setBrush(Palette::color(PaletteRole::ButtonPrimaryFill));
-            painter->drawRoundedRect(box, 3.5, 3.5);
-            QPainterPath tick;
-            tick.moveTo(box.left() + 3.5, box.top() + 7.2);
-            tick.lineTo(box.left() + 6.0, box.top() + 9.8);
-            tick.lineTo(box.left() + 10.6, box.top() + 4.2);
-            painter->setPen(QPen(Palette::color(PaletteRole::ButtonPrimaryLabel), 1.6, Qt::SolidLine, Qt::RoundCap,
-                                 Qt::RoundJoin));
-            painter->setBrush(Qt::NoBrush);
-            painter->drawPath(tick);
-        } else {
-            painter->setPen(QPen(Palette::color(PaletteRole::Muted), 1));
-            painter->setBrush(Palette::color(PaletteRole::Surface));
-            painter->drawRoundedRect(box, 3.5, 3.5);
-        }
-        painter->setOpacity(1.0);
+        paintCheckBox(*painter, box, index.data(Qt::CheckStateRole).value<Qt::CheckState>(), enabled);
 
         int x = int(box.right()) + 1 + 8;
         const qreal opacity = enabled ? 1.0 : 0.5;

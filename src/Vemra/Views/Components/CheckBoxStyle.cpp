@@ -21,28 +21,14 @@ public:
             QProxyStyle::drawPrimitive(element, option, painter, widget);
             return;
         }
-        painter->save();
-        painter->setRenderHint(QPainter::Antialiasing);
-        if (!(option->state & State_Enabled))
-            painter->setOpacity(painter->opacity() * 0.5);
-        const bool on = option->state & (State_On | State_NoChange);
+        const Qt::CheckState state = option->state & State_NoChange ? Qt::PartiallyChecked
+                                     : option->state & State_On     ? Qt::Checked
+                                                                    : Qt::Unchecked;
         const bool keyboardFocus = (option->state & State_HasFocus) && (option->state & State_KeyboardFocusChange);
         const qreal side = std::min(option->rect.width(), option->rect.height());
         const QRectF box(option->rect.x() + (option->rect.width() - side) / 2.0,
                          option->rect.y() + (option->rect.height() - side) / 2.0, side, side);
-        const qreal line = keyboardFocus ? 2.0 : 1.0;
-        const QRectF edge = box.adjusted(line / 2, line / 2, -line / 2, -line / 2);
-        painter->setBrush(Palette::color(on ? PaletteRole::ButtonPrimaryFill : PaletteRole::Surface));
-        painter->setPen(QPen(Palette::color(on ? PaletteRole::ButtonPrimaryFill : PaletteRole::Muted), line));
-        if (on && keyboardFocus)
-            painter->setPen(QPen(Palette::color(PaletteRole::Ink), line));
-        painter->drawRoundedRect(edge, 3.5, 3.5);
-        if (on) {
-            const QString mark = option->state & State_NoChange ? QStringLiteral("minus") : QStringLiteral("checkmark");
-            Symbols::paint(*painter, box.adjusted(2, 2, -2, -2), mark, Palette::color(PaletteRole::ButtonPrimaryLabel),
-                           SymbolWeight::bold);
-        }
-        painter->restore();
+        paintCheckBox(*painter, box, state, option->state & State_Enabled, keyboardFocus);
     }
 };
 
@@ -60,6 +46,27 @@ QStyle *checkBoxStyle() {
 
 void applyCheckBoxLook(QCheckBox *box) {
     box->setStyle(checkBoxStyle());
+}
+
+void paintCheckBox(QPainter &painter, const QRectF &box, Qt::CheckState state, bool enabled, bool keyboardFocus) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (!enabled)
+        painter.setOpacity(painter.opacity() * 0.5);
+    const bool on = state != Qt::Unchecked;
+    const qreal line = keyboardFocus ? 2.0 : 1.0;
+    const QRectF edge = box.adjusted(line / 2, line / 2, -line / 2, -line / 2);
+    painter.setBrush(Palette::color(on ? PaletteRole::ButtonPrimaryFill : PaletteRole::Surface));
+    painter.setPen(QPen(Palette::color(on ? PaletteRole::ButtonPrimaryFill : PaletteRole::Muted), line));
+    if (on && keyboardFocus)
+        painter.setPen(QPen(Palette::color(PaletteRole::Ink), line));
+    painter.drawRoundedRect(edge, 3.5, 3.5);
+    if (on) {
+        const QString mark = state == Qt::PartiallyChecked ? QStringLiteral("minus") : QStringLiteral("checkmark");
+        Symbols::paint(painter, box.adjusted(2, 2, -2, -2), mark, Palette::color(PaletteRole::ButtonPrimaryLabel),
+                       SymbolWeight::bold);
+    }
+    painter.restore();
 }
 
 } // namespace Vemra

@@ -5,11 +5,21 @@
 // disabled; keyboard focus thickens the outline. Both states and the box's
 // edge stand out in both schemes, whatever the desktop's style derives from
 // the window colour. The label, its layout and its focus frame stay the style's.
+// Lists that draw their own rows (a delegate) paint the same box with
+// paintCheckBox().
+#include <Qt>
+
 class QCheckBox;
+class QPainter;
+class QRectF;
 
 namespace Vemra {
 
 // Gives `box` the application's check-box look.
 void applyCheckBoxLook(QCheckBox *box);
+
+// Paints the check box in the square `box` (its outline inside it).
+void paintCheckBox(QPainter &painter, const QRectF &box, Qt::CheckState state, bool enabled = true,
+                   bool keyboardFocus = false);
 
 } // namespace Vemra

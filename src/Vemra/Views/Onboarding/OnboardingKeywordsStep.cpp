@@ -3,6 +3,7 @@
 #include "Vemra/Views/Onboarding/OnboardingFlow.h"
 
 #include "Vemra/Views/Components/ActivitySpinner.h"
+#include "Vemra/Views/Components/CheckBoxStyle.h"
 #include "Vemra/Views/Components/Badges.h"
 #include "Vemra/Views/Components/Card.h"
 #include "Vemra/Views/Components/FieldChrome.h"
@@ -22,7 +23,6 @@
 #include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
@@ -62,25 +62,8 @@ public:
             painter->drawRoundedRect(QRectF(rect).adjusted(0, 1, 0, -1), 6, 6);
         }
 
-        const bool checked = index.data(Qt::CheckStateRole).value<Qt::CheckState>() == Qt::Checked;
-        const QRectF box(rect.left() + 8.5, rect.center().y() - 6.5, 14, 14);
-        if (checked) {
-            painter->setPen(Qt::NoPen);
-            painter->setBrush(Palette::color(PaletteRole::ButtonPrimaryFill));
-            painter->drawRoundedRect(box, 3.5, 3.5);
-            QPainterPath tick;
-            tick.moveTo(box.left() + 3.5, box.top() + 7.2);
-            tick.lineTo(box.left() + 6.0, box.top() + 9.8);
-            tick.lineTo(box.left() + 10.6, box.top() + 4.2);
-            painter->setPen(QPen(Palette::color(PaletteRole::ButtonPrimaryLabel), 1.6, Qt::SolidLine, Qt::RoundCap,
-                                 Qt::RoundJoin));
-            painter->setBrush(Qt::NoBrush);
-            painter->drawPath(tick);
-        } else {
-            painter->setPen(QPen(Palette::color(PaletteRole::Muted), 1));
-            painter->setBrush(Palette::color(PaletteRole::Surface));
-            painter->drawRoundedRect(box, 3.5, 3.5);
-        }
+        const QRectF box(rect.left() + 8, rect.center().y() - 7, 14, 14);
+        paintCheckBox(*painter, box, index.data(Qt::CheckStateRole).value<Qt::CheckState>());
 
         int right = rect.right() - 8;
         const QString badgeText = index.data(OnboardingSuggestionListModel::BadgeTextRole).toString();
