@@ -158,7 +158,6 @@ protected:
 
 private:
     friend class CompetitorTermDelegate;
-    void applyColours();
 
     CompetitorTableModel *m_model;
     qreal m_hoverOpacity = 0;
