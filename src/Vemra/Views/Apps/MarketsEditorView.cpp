@@ -19,10 +19,8 @@
 #include <QAbstractListModel>
 #include <QApplication>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
@@ -159,16 +157,7 @@ public:
                      const QModelIndex &index) override {
         if (!index.flags().testFlag(Qt::ItemIsEnabled))
             return event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::MouseButtonDblClick;
-        bool toggle = false;
-        if (event->type() == QEvent::MouseButtonRelease)
-            toggle = static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton;
-        else if (event->type() == QEvent::KeyPress)
-            toggle = static_cast<QKeyEvent *>(event)->key() == Qt::Key_Space ||
-                     static_cast<QKeyEvent *>(event)->key() == Qt::Key_Select;
-        if (!toggle)
-            return event->type() == QEvent::MouseButtonDblClick;
-        const bool on = index.data(Qt::CheckStateRole).value<Qt::CheckState>() == Qt::Checked;
-        return model->setData(index, on ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+        return toggleCheckRow(event, model, index);
     }
 };
 

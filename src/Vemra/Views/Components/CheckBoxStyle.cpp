@@ -4,7 +4,10 @@
 #include "Vemra/Views/Look/Symbols.h"
 
 #include <QApplication>
+#include <QAbstractItemModel>
 #include <QCheckBox>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QStyleOption>
@@ -46,6 +49,19 @@ QStyle *checkBoxStyle() {
 
 void applyCheckBoxLook(QCheckBox *box) {
     box->setStyle(checkBoxStyle());
+}
+
+bool toggleCheckRow(QEvent *event, QAbstractItemModel *model, const QModelIndex &index) {
+    bool toggle = false;
+    if (event->type() == QEvent::MouseButtonRelease)
+        toggle = static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton;
+    else if (event->type() == QEvent::KeyPress)
+        toggle = static_cast<QKeyEvent *>(event)->key() == Qt::Key_Space ||
+                 static_cast<QKeyEvent *>(event)->key() == Qt::Key_Select;
+    if (!toggle)
+        return event->type() == QEvent::MouseButtonDblClick;
+    const bool on = index.data(Qt::CheckStateRole).value<Qt::CheckState>() == Qt::Checked;
+    return model->setData(index, on ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
 }
 
 void paintCheckBox(QPainter &painter, const QRectF &box, Qt::CheckState state, bool enabled, bool keyboardFocus) {

@@ -9,7 +9,10 @@
 // paintCheckBox().
 #include <Qt>
 
+class QAbstractItemModel;
 class QCheckBox;
+class QEvent;
+class QModelIndex;
 class QPainter;
 class QRectF;
 
@@ -21,5 +24,11 @@ void applyCheckBoxLook(QCheckBox *box);
 // Paints the check box in the square `box` (its outline inside it).
 void paintCheckBox(QPainter &painter, const QRectF &box, Qt::CheckState state, bool enabled = true,
                    bool keyboardFocus = false);
+
+// A delegate's check-box row answering an event as a labelled check box does:
+// a left click anywhere on the row, Space or Select toggles the row's
+// Qt::CheckStateRole. Whether the event was taken (a double click is, and
+// does nothing).
+bool toggleCheckRow(QEvent *event, QAbstractItemModel *model, const QModelIndex &index);
 
 } // namespace Vemra

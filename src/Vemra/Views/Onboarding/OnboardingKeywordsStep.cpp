@@ -21,7 +21,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
@@ -102,16 +101,7 @@ public:
 
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &,
                      const QModelIndex &index) override {
-        bool toggle = false;
-        if (event->type() == QEvent::MouseButtonRelease)
-            toggle = static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton;
-        else if (event->type() == QEvent::KeyPress)
-            toggle = static_cast<QKeyEvent *>(event)->key() == Qt::Key_Space ||
-                     static_cast<QKeyEvent *>(event)->key() == Qt::Key_Select;
-        if (!toggle)
-            return event->type() == QEvent::MouseButtonDblClick;
-        const bool on = index.data(Qt::CheckStateRole).value<Qt::CheckState>() == Qt::Checked;
-        return model->setData(index, on ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+        return toggleCheckRow(event, model, index);
     }
 
 private:
