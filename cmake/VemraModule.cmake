@@ -37,10 +37,19 @@ function(vemra_test name)
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 
-# vemra_bench(Name SOURCES ... LIBS ...): a Google Benchmark executable (not part of ctest).
+# vemra_bench(Name SOURCES ... LIBS ... [SMOKE args...]): a Google Benchmark
+# executable. In the test build it is also a CTest test (label "bench-smoke")
+# that runs it once at a tiny size through scripts/bench-smoke.sh, with the
+# SMOKE arguments (e.g. a filter to its smallest arguments).
 function(vemra_bench name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;SMOKE" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE benchmark::benchmark ${ARG_LIBS})
+  target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}/bench")
   vemra_warnings(${name})
+  if(VEMRA_BUILD_TESTS)
+    add_test(NAME ${name}.smoke
+             COMMAND bash "${CMAKE_SOURCE_DIR}/scripts/bench-smoke.sh" "$<TARGET_FILE:${name}>" ${ARG_SMOKE})
+    set_tests_properties(${name}.smoke PROPERTIES LABELS bench-smoke)
+  endif()
 endfunction()

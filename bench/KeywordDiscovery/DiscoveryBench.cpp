@@ -36,6 +36,8 @@
 
 #include "support/FakeAppStore.h"
 
+#include "SmokeRun.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QElapsedTimer>
@@ -286,7 +288,7 @@ void BM_AppDiscoveryHttp(benchmark::State &state) {
     state.counters["candidates"] = counts.candidates;
     state.counters["expanded"] = counts.expanded;
 }
-BENCHMARK(BM_AppDiscoveryHttp)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AppDiscoveryHttp)->Iterations(BenchSupport::sized(5, 1))->Unit(benchmark::kMillisecond);
 
 void BM_AppDiscoveryInMemory(benchmark::State &state) {
     auto store = std::make_shared<InstantStore>();

@@ -24,6 +24,8 @@
 
 #include "support/FakeAppStoreSearching.h"
 
+#include "SmokeRun.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -45,11 +47,11 @@ using namespace Vemra;
 
 namespace {
 
-constexpr int keywordCount = 1000;
-constexpr int days = 365;
+const int keywordCount = BenchSupport::sized(1000, 10);
+const int days = BenchSupport::sized(365, 3);
 constexpr int keptListDays = 90;
 constexpr int idsPerList = 200;
-constexpr int calls = 1000;
+const int calls = BenchSupport::sized(1000, 1);
 
 double processCPUSeconds() {
     timespec now{};
@@ -359,7 +361,7 @@ void BM_SixteenMiBLineStall(benchmark::State &state) {
     state.counters["longest_stall_ms"] = longestMs;
     state.counters["longest_stall_cpu_ms"] = longestCPUMs;
 }
-BENCHMARK(BM_SixteenMiBLineStall)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SixteenMiBLineStall)->Iterations(BenchSupport::sized(5, 1))->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // One line holding a batch of 100 get_rankings calls: the serving thread's
 // longest stall while the batch runs (about one call, not the batch), the
@@ -389,7 +391,7 @@ void BM_GetRankingsBatchStall(benchmark::State &state) {
     state.counters["answer_bytes"] = double(last.answer.size());
     state.counters["calls_answered"] = double(last.answer.count(R"("isError":false)"));
 }
-BENCHMARK(BM_GetRankingsBatchStall)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GetRankingsBatchStall)->Iterations(BenchSupport::sized(3, 1))->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -9,12 +9,17 @@
 // that is installed, else on Qt's offscreen platform. Each repetition is one
 // launch (read the median; on a busy machine the wall time mostly measures the
 // other load, so the process's own CPU time until the paint is reported too);
-// the application is quit with Ctrl+Q after its first paint.
+// the application is quit with "Quit Vemra" after its first paint (the action
+// itself: with the empty store the first-run sheet is open, and Ctrl+Q sent to
+// the main window then does not reach it).
 #include "Vemra/Store/ModelContainer.h"
 #include "Vemra/Store/PackedResultList.h"
+#include "Vemra/Tracking/TrackingSettingsKeys.h"
 
 #include "support/AutomationClient.h"
 #include "support/FakeDesktop.h"
+
+#include "SmokeRun.h"
 
 #include <QApplication>
 #include <QDir>
@@ -37,7 +42,7 @@ using namespace Vemra;
 
 namespace {
 
-constexpr int keywordCount = 1000;
+const int keywordCount = BenchSupport::sized(1000, 10);
 constexpr int idsPerList = 200;
 constexpr int listDays = 90;
 
@@ -79,7 +84,7 @@ Home &home(int days) {
     QDir().mkpath(h.dataHome() + "/com.velquarisoft.Vemra");
     // No catch-up refresh at launch: the benchmark measures the start, not a run.
     QSettings settings(h.dir.path() + "/.config/velquarisoft/Vemra.conf", QSettings::IniFormat);
-    settings.setValue("autoRefreshEnabled", false);
+    settings.setValue(TrackingSettingsKeys::autoRefreshEnabled, false);
     settings.sync();
 
     StoreError error;
@@ -181,7 +186,7 @@ void BM_ColdStartToFirstPaint(benchmark::State &state) {
         state.SetIterationTime(double(paint.value("monotonicNs").toString().toLongLong() - started) / 1e9);
         rssMB = paint.value("rssKiB").toDouble() / 1024.0;
         cpuMs = double(paint.value("cpuNs").toString().toLongLong()) / 1e6;
-        ui.ok({"key", "main", "Ctrl+Q"});
+        ui.ok({"trigger", "action.quit"});
         QEventLoop loop;
         QObject::connect(&app, &QProcess::finished, &loop, &QEventLoop::quit);
         QTimer::singleShot(30'000, &loop, &QEventLoop::quit);
@@ -198,7 +203,7 @@ BENCHMARK(BM_ColdStartToFirstPaint)
     ->Arg(0)
     ->Arg(365)
     ->Iterations(1)
-    ->Repetitions(9)
+    ->Repetitions(BenchSupport::sized(9, 1))
     ->ReportAggregatesOnly(true)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -22,15 +22,17 @@
 #include <QTimer>
 #include <benchmark/benchmark.h>
 
+#include "SmokeRun.h"
+
 #include <ctime>
 
 using namespace Vemra;
 
 namespace {
 
-constexpr int keywordCount = 1000;
-constexpr int movedCount = 100;
-constexpr double spanSeconds = 20.0;
+const int keywordCount = BenchSupport::sized(1000, 20);
+const int movedCount = BenchSupport::sized(100, 2);
+const double spanSeconds = BenchSupport::sized(20.0, 0.5);
 
 class SilentNotifications : public NotificationCenter {
 public:

@@ -6,6 +6,8 @@
 #include "Vemra/Store/ModelContainer.h"
 #include "Vemra/Store/PackedResultList.h"
 
+#include "SmokeRun.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -19,7 +21,7 @@ using namespace Vemra;
 
 namespace {
 
-constexpr int keywordCount = 1000;
+const int keywordCount = BenchSupport::sized(1000, 10);
 constexpr int idsPerList = 200;
 const QDateTime firstDay(QDate(2025, 1, 1), QTime(6, 0), Qt::UTC);
 

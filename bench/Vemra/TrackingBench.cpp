@@ -25,6 +25,8 @@
 
 #include "support/FakeAppStore.h"
 
+#include "SmokeRun.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -37,7 +39,7 @@ using namespace Vemra;
 
 namespace {
 
-constexpr int termCount = 500;
+const int termCount = BenchSupport::sized(500, 5);
 constexpr int idsPerPage = 100;
 
 // Measures how long the runner waits for the App Store.
@@ -190,11 +192,11 @@ void measureRuns(benchmark::State &state, int terms, int days, double minimumInt
 }
 
 void BM_FullRun(benchmark::State &state) { measureRuns(state, termCount, int(state.range(0)), 0, 0, 4); }
-BENCHMARK(BM_FullRun)->Arg(0)->Arg(30)->Arg(365)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullRun)->Arg(0)->Arg(30)->Arg(365)->Iterations(BenchSupport::sized(2, 1))->Unit(benchmark::kMillisecond);
 
 // The tracking client's settings: 0.04 s between starts, 3 retries, 8 at once.
 void BM_PacedRun(benchmark::State &state) { measureRuns(state, int(state.range(0)), 0, 0.04, 3, 8); }
-BENCHMARK(BM_PacedRun)->Arg(50)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PacedRun)->Arg(BenchSupport::sized(50, 5))->Iterations(BenchSupport::sized(2, 1))->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -10,6 +10,8 @@
 
 #include "Vemra/Store/ModelContainer.h"
 
+#include "SmokeRun.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -19,8 +21,8 @@ using namespace Vemra;
 
 namespace {
 
-constexpr int keywordCount = 1000;
-constexpr int days = 365;
+const int keywordCount = BenchSupport::sized(1000, 20);
+const int days = BenchSupport::sized(365, 7);
 const QDateTime firstDay(QDate(2025, 1, 1), QTime(6, 0), Qt::UTC);
 
 struct YearOfTracking {

@@ -34,7 +34,9 @@
 // read the medians of several repetitions (--benchmark_repetitions, 3 by
 // default) and compare them with the headless run of the same session.
 #include "Platform/Allocator.h"
+#include "Vemra/Analytics/AnalyticsSettingsKeys.h"
 #include "Vemra/Shell/Scenes.h"
+#include "Vemra/Shell/TrayAvailability.h"
 #include "Vemra/Shell/MainWindow.h"
 #include "Vemra/Shell/VemraApp.h"
 #include "Vemra/Discovery/DiscoveryService.h"
@@ -43,10 +45,14 @@
 #include "Vemra/Tracking/NotificationCenter.h"
 #include "Vemra/Tracking/TrackingRunner.h"
 #include "Vemra/Tracking/DailyActivity.h"
+#include "Vemra/Tracking/TrackingSettingsKeys.h"
+#include "Vemra/Views/Environment/ViewSettingsKeys.h"
 #include "Vemra/Views/Main/MainView.h"
 #include "Vemra/Views/Main/MainViewModel.h"
 
 #include "support/FakeAppStore.h"
+
+#include "SmokeRun.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -74,7 +80,7 @@ using namespace Vemra;
 
 namespace {
 
-constexpr int termCount = 500;
+const int termCount = BenchSupport::sized(500, 5);
 constexpr int historyDays = 30;
 constexpr int suggestionCount = 400;
 constexpr qint64 ownAdamID = 4242;
@@ -296,10 +302,10 @@ struct World {
         appStore.startAndWait();
 
         defaults = std::make_unique<Platform::UserDefaults>(home.filePath("defaults.ini"));
-        defaults->setValue(QStringLiteral("autoRefreshEnabled"), false);
-        defaults->setValue(QStringLiteral("notificationsEnabled"), false);
-        defaults->setValue(QStringLiteral("analyticsPromptShown"), true);
-        defaults->setValue(QStringLiteral("onboardingCompleted"), true);
+        defaults->setValue(TrackingSettingsKeys::autoRefreshEnabled, false);
+        defaults->setValue(TrackingSettingsKeys::notificationsEnabled, false);
+        defaults->setValue(AnalyticsSettingsKeys::promptShown, true);
+        defaults->setValue(ViewSettingsKeys::onboardingCompleted, true);
         VemraApp::Surroundings surroundings;
         surroundings.defaults = defaults.get();
         surroundings.clock = clock;
@@ -309,7 +315,9 @@ struct World {
         app = std::make_unique<VemraApp>(std::move(surroundings));
         fill();
         MainView::installAreaViews();
-        scenes = std::make_unique<Scenes>(*app);
+        // A desktop with a tray, as most users': closing the window after a
+        // scene leaves the application running (without a tray it would quit).
+        scenes = std::make_unique<Scenes>(*app, std::make_unique<TrayAvailability>([] { return true; }));
     }
 
     ~World() {
@@ -461,7 +469,7 @@ BENCHMARK(BM_Refresh)
     ->Arg(int(Scene::tracking))
     ->Arg(int(Scene::insights))
     ->Iterations(1)
-    ->Repetitions(3)
+    ->Repetitions(BenchSupport::sized(3, 1))
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
 

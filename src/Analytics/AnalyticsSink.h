@@ -25,7 +25,6 @@ public:
     static AnalyticsError invalidEndpoint() { return AnalyticsError(Kind::invalidEndpoint, 0, {}); }
 
     Kind kind() const { return m_kind; }
-    int statusCode() const { return m_status; }
     QString text() const { return m_text; }
     const char *what() const noexcept override { return m_what.c_str(); }
 

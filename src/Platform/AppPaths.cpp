@@ -18,12 +18,12 @@ constexpr QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFi
 
 } // namespace
 
-QString applicationSupport() {
+QString dataHome() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
 }
 
 QString applicationFolder() {
-    return QDir(applicationSupport()).filePath(QString::fromLatin1(bundleIdentifier));
+    return QDir(dataHome()).filePath(QString::fromLatin1(bundleIdentifier));
 }
 
 bool ensureApplicationFolder(QString *error) {
@@ -31,7 +31,7 @@ bool ensureApplicationFolder(QString *error) {
     if (QFileInfo(folder).isDir())
         return true;
     // The parents as usual; the folder itself private from its first moment.
-    if (QDir().mkpath(applicationSupport()) && QDir().mkdir(folder, ownerOnly))
+    if (QDir().mkpath(dataHome()) && QDir().mkdir(folder, ownerOnly))
         return true;
     if (QFileInfo(folder).isDir())
         return true;   // made meanwhile by another process

@@ -1,6 +1,6 @@
 #pragma once
-// The application's places on disk. Application Support is the generic data
-// location (XDG_DATA_HOME, else ~/.local/share on Linux); the application's own
+// The application's places on disk. The data home is the XDG data home
+// (XDG_DATA_HOME, else ~/.local/share); the application's own
 // folder is "com.velquarisoft.Vemra" inside it. Tests move both by pointing
 // XDG_DATA_HOME/HOME at a temporary folder.
 //
@@ -13,8 +13,8 @@ namespace Platform::AppPaths {
 
 inline constexpr const char *bundleIdentifier = "com.velquarisoft.Vemra";
 
-QString applicationSupport();   // the generic data location, without creating it
-QString applicationFolder();    // <Application Support>/com.velquarisoft.Vemra, without creating it
+QString dataHome();             // the XDG data home, without creating it
+QString applicationFolder();    // <data home>/com.velquarisoft.Vemra, without creating it
 // Creates the application folder (0700) when missing; false when it cannot be created.
 bool ensureApplicationFolder(QString *error = nullptr);
 // When the application folder exists and other accounts may enter or read it,

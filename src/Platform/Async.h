@@ -6,8 +6,6 @@
 //    (the structured "task group" of the application); waits for all of them.
 //  - runWithin: a time-out race; the caller gets control back at the deadline at
 //    the latest, the work is cancelled then and keeps what it stored so far.
-//  - SerialWorkQueue: jobs run one at a time in order; callers can wait until
-//    the queue drains.
 //
 // QCoro tasks start eagerly and a task that nobody awaits runs to its end on
 // its own, which is how the detached pieces below work.
@@ -17,7 +15,6 @@
 
 #include <qcoro/qcorotask.h>
 
-#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -67,38 +64,5 @@ enum class RaceOutcome { finished, timedOut };
 // `clock` must outlive the work.
 QCoro::Task<RaceOutcome> runWithin(Clock &clock, double seconds, CancellationToken token,
                                    std::function<QCoro::Task<void>(CancellationToken)> work);
-
-class SerialWorkQueue {
-public:
-    using Job = std::function<QCoro::Task<void>(CancellationToken)>;
-
-    SerialWorkQueue() = default;
-    SerialWorkQueue(const SerialWorkQueue &) = delete;
-    SerialWorkQueue &operator=(const SerialWorkQueue &) = delete;
-    ~SerialWorkQueue();
-
-    // Appends a job; the queue starts working when it was idle. A job's errors are
-    // caught and handed to the error handler.
-    void enqueue(Job job);
-    // Suspends until no job waits and none runs (at once when idle).
-    QCoro::Task<void> waitUntilDrained(CancellationToken token = {});
-    // Drops the waiting jobs and cancels the running one. A job enqueued after
-    // this call runs, in a new run once the cancelled one has ended.
-    void cancelAll();
-
-    bool isBusy() const { return m_running || !m_jobs.empty(); }
-    int pendingCount() const { return int(m_jobs.size()); }
-    void setErrorHandler(std::function<void(std::exception_ptr)> handler) { m_onError = std::move(handler); }
-
-private:
-    QCoro::Task<void> run();
-
-    std::deque<Job> m_jobs;
-    bool m_running = false;
-    std::unique_ptr<CancellationSource> m_current;
-    AsyncEvent m_drained;
-    std::function<void(std::exception_ptr)> m_onError;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
-};
 
 } // namespace Platform

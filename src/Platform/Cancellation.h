@@ -53,7 +53,6 @@ class CancellationToken {
 public:
     CancellationToken() = default;   // never cancelled
     bool isCancelled() const { return m_state && m_state->cancelled; }
-    bool canBeCancelled() const { return bool(m_state); }
     void throwIfCancelled() const {
         if (isCancelled())
             throw CancellationError();

@@ -12,11 +12,6 @@ UserDefaults &UserDefaults::standard() {
     return instance;
 }
 
-QVariantMap UserDefaults::applicationDefaults() {
-    return {{QStringLiteral("autoRefreshEnabled"), true},
-            {QStringLiteral("notificationsEnabled"), true}};
-}
-
 void UserDefaults::registerDefaults(const QVariantMap &defaults) {
     for (auto it = defaults.begin(); it != defaults.end(); ++it)
         m_defaults.insert(it.key(), it.value());

@@ -3,9 +3,8 @@
 //
 // Registered defaults answer for keys that were never written. Boolean keys are
 // read with boolValue(): a stored value counts as Boolean when it is a bool or the
-// text "true"/"false" (QSettings' INI files give bools back as text). For the two
-// keys whose default is true ("autoRefreshEnabled", "notificationsEnabled") a
-// missing or non-Boolean value counts as true.
+// text "true"/"false" (QSettings' INI files give bools back as text); a missing
+// or non-Boolean value reads as the registered Boolean default.
 #include <QSettings>
 #include <QString>
 #include <QVariant>
@@ -25,8 +24,6 @@ public:
     // The shared instance of the process (application settings).
     static UserDefaults &standard();
 
-    // The two registered Boolean defaults of the application.
-    static QVariantMap applicationDefaults();
     void registerDefaults(const QVariantMap &defaults);
 
     QVariant value(const QString &key) const;           // stored value, else registered default

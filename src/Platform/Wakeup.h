@@ -21,7 +21,6 @@ public:
 
     void fire(bool cancelled = false);
     bool hasFired() const { return m_fired; }
-    bool wasCancelled() const { return m_cancelled; }
 
     // Fires this Wakeup as cancelled when `token` is cancelled, while the
     // returned registration lives.

@@ -1,7 +1,5 @@
 #include "RankingEngine/RankObservation.h"
 
-#include <cmath>
-
 namespace RankingEngine::RankHistory {
 
 namespace {
@@ -31,18 +29,22 @@ std::optional<RankObservation> baseline(const QList<RankObservation> &observatio
     return *found;
 }
 
-std::optional<qint64> change(const QList<RankObservation> &observations, double seconds)
+std::optional<qint64> placesGained(const RankObservation &baseline, const RankObservation &newest)
+{
+    if (!(baseline.date < newest.date) || !baseline.position || !newest.position)
+        return std::nullopt;
+    return *baseline.position - *newest.position;
+}
+
+std::optional<qint64> changeSince(const QList<RankObservation> &observations, const QDateTime &notAfter)
 {
     const RankObservation *newest = latest(observations, [](const RankObservation &) { return true; });
     if (!newest)
         return std::nullopt;
-    const QDateTime cutOff = newest->date.addMSecs(-std::llround(seconds * 1000.0));
-    const std::optional<RankObservation> base = baseline(observations, cutOff);
-    if (!base || !(base->date < newest->date))
+    const std::optional<RankObservation> base = baseline(observations, notAfter);
+    if (!base)
         return std::nullopt;
-    if (!base->position || !newest->position)
-        return std::nullopt;
-    return *base->position - *newest->position;
+    return placesGained(*base, *newest);
 }
 
 } // namespace RankingEngine::RankHistory

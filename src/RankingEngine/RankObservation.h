@@ -1,6 +1,7 @@
 #pragma once
-// A keyword's rank over time: one dated position per check, and the two
-// history queries every view and tool shares. Pure values and functions.
+// A keyword's rank over time: one dated position per check, and the history
+// queries every view and tool shares (the baseline and the change in places).
+// Pure values and functions.
 #include <QDateTime>
 #include <QList>
 
@@ -22,10 +23,14 @@ namespace RankHistory {
 // cut-off, the latest one (the first in list order among equal dates).
 std::optional<RankObservation> baseline(const QList<RankObservation> &observations, const QDateTime &notAfter);
 
-// Places gained between the newest check and the newest check at least
-// `seconds` older (positive = climbed). Nothing when there is no such older
-// check or either of the two was not ranked.
-std::optional<qint64> change(const QList<RankObservation> &observations, double seconds);
+// Places gained from `baseline` to `newest` (positive = climbed). Nothing
+// unless the baseline is strictly older and both checks found the app.
+std::optional<qint64> placesGained(const RankObservation &baseline, const RankObservation &newest);
+
+// The change since a cut-off: the newest check (the first in list order among
+// equal dates) against the baseline at `notAfter`, as placesGained(). Nothing
+// without checks or without a baseline.
+std::optional<qint64> changeSince(const QList<RankObservation> &observations, const QDateTime &notAfter);
 
 } // namespace RankHistory
 

@@ -4,14 +4,14 @@
 
 namespace StoreMigration {
 
-StoreLocation::StoreLocation(const QString &applicationSupport)
-    : m_applicationSupport(QDir::cleanPath(applicationSupport))
+StoreLocation::StoreLocation(const QString &dataHome)
+    : m_dataHome(QDir::cleanPath(dataHome))
 {
 }
 
 QString StoreLocation::folder() const
 {
-    return QDir(m_applicationSupport).filePath(folderName);
+    return QDir(m_dataHome).filePath(folderName);
 }
 
 QString StoreLocation::storeURL() const
@@ -21,7 +21,7 @@ QString StoreLocation::storeURL() const
 
 QString StoreLocation::legacyStoreURL() const
 {
-    return QDir(m_applicationSupport).filePath(legacyStoreFileName);
+    return QDir(m_dataHome).filePath(legacyStoreFileName);
 }
 
 QString StoreLocation::sidecar(const QString &storeFile, const QString &suffix)

@@ -18,15 +18,15 @@ public:
     // The side files of a store, in this order.
     static inline const QStringList sidecarSuffixes = {QStringLiteral("-wal"), QStringLiteral("-shm")};
 
-    explicit StoreLocation(const QString &applicationSupport);
+    explicit StoreLocation(const QString &dataHome);
 
-    // The Application Support folder this location is built on.
-    const QString &applicationSupport() const { return m_applicationSupport; }
-    // <Application Support>/com.velquarisoft.Vemra (also the folder of the assistant socket).
+    // The data home (XDG_DATA_HOME) this location is built on.
+    const QString &dataHome() const { return m_dataHome; }
+    // <data home>/com.velquarisoft.Vemra (also the folder of the assistant socket).
     QString folder() const;
     // <folder>/Vemra.store
     QString storeURL() const;
-    // <Application Support>/default.store
+    // <data home>/default.store
     QString legacyStoreURL() const;
 
     // The file itself, then its "-wal" and its "-shm" side file, all in the same folder.
@@ -37,7 +37,7 @@ public:
     friend bool operator==(const StoreLocation &, const StoreLocation &) = default;
 
 private:
-    QString m_applicationSupport;
+    QString m_dataHome;
 };
 
 } // namespace StoreMigration

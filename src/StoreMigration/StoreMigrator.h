@@ -1,7 +1,7 @@
 #pragma once
 // Prepares the store location before the store is opened at launch: makes sure
 // the application's folder exists and, while no current store exists, copies
-// the store of an earlier release ("default.store" in Application Support) into
+// the store of an earlier release ("default.store" directly in the data home) into
 // the folder -- but only after checking, on a private staged copy, that the
 // file holds all nine record tables of this application.
 //

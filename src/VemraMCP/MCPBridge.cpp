@@ -2,6 +2,7 @@
 
 #include "Platform/AppPaths.h"
 #include "Platform/Wakeup.h"
+#include "VemraMCP/AssistantSettingsKeys.h"
 #include "VemraMCP/AssistantSetup.h"
 #include "VemraMCP/UnixSocket.h"
 
@@ -131,7 +132,7 @@ QCoro::Task<Outcome> run(QString socketPath, AppLauncher &launcher, double wait,
 } // namespace MCPBridge
 
 bool assistantAccessEnabled(const Platform::UserDefaults &defaults) {
-    return defaults.storedBool(QStringLiteral("assistants.enabled")).value_or(false);
+    return defaults.storedBool(AssistantSettingsKeys::enabled).value_or(false);
 }
 
 void printBridgeError(const QString &message, int descriptor) {

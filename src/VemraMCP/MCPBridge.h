@@ -58,7 +58,7 @@ inline constexpr double retryInterval = 0.25;
 inline constexpr double defaultWait = 20;
 inline constexpr qsizetype copyChunkBytes = 65536;
 
-// <Application Support>/com.velquarisoft.Vemra/mcp.sock
+// <data home>/com.velquarisoft.Vemra/mcp.sock
 QString socketPath();
 
 // One attempt at once; when it fails, launches the application (once) and

@@ -51,7 +51,7 @@ public:
     class StartError : public std::exception {
     public:
         enum class Kind {
-            system,          // call(): "socket", "bind" or "listen"; errorNumber(): errno after it
+            system,          // call(): "socket", "bind" or "listen", with the errno after it
             alreadyServing,  // another process answers on the path; the file is left as it is
             pathTooLong,     // the path does not fit a socket address; nothing was touched
         };
@@ -61,7 +61,6 @@ public:
 
         Kind kind() const { return m_kind; }
         const QString &call() const { return m_call; }
-        int errorNumber() const { return m_errno; }
         // The case name, and for system the call and the error number.
         QString description() const;
         const char *what() const noexcept override { return m_what.c_str(); }

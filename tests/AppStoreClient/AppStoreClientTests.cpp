@@ -71,13 +71,7 @@ std::string ending(const Started<T> &started) {
     return ending(*started.outcome);
 }
 
-bool spinUntil(const std::function<bool()> &condition, int timeoutMs = 5000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition() && timer.elapsed() < timeoutMs)
-        TestSupport::spinFor(2);
-    return condition();
-}
+using TestSupport::spinUntil;
 
 class AppStoreClientTest : public ::testing::Test {
 protected:
@@ -383,7 +377,7 @@ TEST_F(AppStoreClientTest, BackoffHoldsNoSlotAndEndsWhenCancelled) {
     EXPECT_FALSE(throttled.done());
 
     source.cancel();
-    EXPECT_TRUE(spinUntil([&] { return throttled.done(); }, 1000));
+    EXPECT_TRUE(spinUntil([&] { return throttled.done(); }));
     EXPECT_EQ(ending(throttled), "cancelled");
     EXPECT_EQ(clock->sleeperCount(), 0);
     EXPECT_EQ(client->gate().inUse(), 0);
@@ -397,21 +391,21 @@ TEST_F(AppStoreClientTest, CancellingEndsEveryWaitAndReleasesItsSlot) {
     Started<std::optional<AppSummary>> transfer(client->lookup(1, germany(), inFlight.token()));
     ASSERT_TRUE(store.lookupServer().waitForRequests(1));
     Started<std::optional<AppSummary>> queued(client->lookup(2, germany(), waiting.token()));
-    TestSupport::spinFor(20);
+    spinUntil([&] { return client->gate().waiterCount() > 0; });
     EXPECT_EQ(client->gate().waiterCount(), 1);
 
     // A caller waiting for a slot leaves the queue.
     waiting.cancel();
-    EXPECT_TRUE(spinUntil([&] { return queued.done(); }, 1000));
+    EXPECT_TRUE(spinUntil([&] { return queued.done(); }));
     EXPECT_EQ(ending(queued), "cancelled");
     EXPECT_EQ(client->gate().waiterCount(), 0);
 
     // A transfer in flight is aborted.
     inFlight.cancel();
-    EXPECT_TRUE(spinUntil([&] { return transfer.done(); }, 1000));
+    EXPECT_TRUE(spinUntil([&] { return transfer.done(); }));
     EXPECT_EQ(ending(transfer), "cancelled");
     EXPECT_EQ(client->gate().inUse(), 0);
-    EXPECT_TRUE(spinUntil([&] { return store.lookupServer().inFlight() == 0; }, 1000));
+    EXPECT_TRUE(spinUntil([&] { return store.lookupServer().inFlight() == 0; }));
 
     // A request waiting for its paced start.
     auto paced = makeClient(600, 3, 4);
@@ -420,14 +414,14 @@ TEST_F(AppStoreClientTest, CancellingEndsEveryWaitAndReleasesItsSlot) {
     Started<std::optional<AppSummary>> later(paced->lookup(2, germany(), pacing.token()));
     ASSERT_TRUE(spinUntil([&] { return clock->sleeperCount() == 1; }));
     pacing.cancel();
-    EXPECT_TRUE(spinUntil([&] { return later.done(); }, 1000));
+    EXPECT_TRUE(spinUntil([&] { return later.done(); }));
     EXPECT_EQ(ending(later), "cancelled");
     EXPECT_EQ(paced->gate().inUse(), 0);
 
     // A token cancelled before the call sends nothing.
     store.clearRequests();
     Started<QStringList> never(client->hints("habit", germany(), pacing.token()));
-    EXPECT_TRUE(spinUntil([&] { return never.done(); }, 1000));
+    EXPECT_TRUE(spinUntil([&] { return never.done(); }));
     EXPECT_EQ(ending(never), "cancelled");
     EXPECT_EQ(store.requestCount(), 0);
 }

@@ -85,13 +85,15 @@ TEST(FakeHttpServer, RecordsPostBodiesAndCanWithholdAnAnswer) {
     server.enqueue(HttpResponse::hang());
     std::unique_ptr<QNetworkReply> hanging(session.get(QNetworkRequest(url)));
     ASSERT_TRUE(server.waitForRequests(2));
-    TestSupport::spinFor(50);
+    // A request sent after it is answered while it still waits.
+    std::unique_ptr<QNetworkReply> later(session.post(request, QByteArray("later")));
+    TestSupport::runTask(wait(later.get()));
+    EXPECT_EQ(later->readAll(), QByteArray("echo:later"));
     EXPECT_FALSE(hanging->isFinished());
     EXPECT_EQ(server.inFlight(), 1);
     hanging->abort();
     // The server notices the closed connection when the loop next reads the socket.
-    for (int waited = 0; server.inFlight() != 0 && waited < 5000; waited += 10)
-        TestSupport::spinFor(10);
+    TestSupport::spinUntil([&] { return server.inFlight() == 0; });
     EXPECT_EQ(server.inFlight(), 0);
 }
 
@@ -118,12 +120,12 @@ TEST(FakeAppStoreSearching, AnswersFromItsTablesFailsAsScriptedAndHoldsCalls) {
     auto cancelled = std::make_shared<TestSupport::TaskOutcome<QStringList>>();
     TestSupport::captureOutcome(fake.hints("ha", us), held);
     TestSupport::captureOutcome(fake.hints("hab", us, source.token()), cancelled);
-    TestSupport::spinFor(10);
+    TestSupport::spinUntil([&] { return fake.heldCount() == 2; });
     EXPECT_EQ(fake.heldCount(), 2);
     EXPECT_EQ(fake.activeCalls(), 2);
     source.cancel();
     fake.releaseHeld();
-    TestSupport::spinFor(10);
+    TestSupport::spinUntil([&] { return held->done && cancelled->done; });
     EXPECT_TRUE(held->done && !held->error);
     EXPECT_TRUE(cancelled->done && cancelled->error);
     EXPECT_EQ(fake.activeCalls(), 0);

@@ -241,7 +241,7 @@ TEST_F(DiscovererTest, CancellingEndsTheCallWithTheCancellationError) {
     store->hold();
     Platform::CancellationSource source;
     auto running = discover(options(5, 12, 20), recipeBox, {}, source.token());
-    TestSupport::spinFor(20);
+    TestSupport::spinUntil([&] { return store->heldCount() >= 3; });
     EXPECT_EQ(store->heldCount(), 3);
     source.cancel();
     EXPECT_THROW(runTask(std::move(running), 2000), Platform::CancellationError);

@@ -45,11 +45,11 @@ TEST_F(PopularityCollectorTest, ConcurrentTermsShareTheirFirstPrefix) {
     store->hold();
     auto editor = popularityOf(collector, "photo editor", us);
     auto filter = popularityOf(collector, "Photo  Filter", us);
-    TestSupport::spinFor(20);
+    TestSupport::drainEvents();
     EXPECT_EQ(hintRequests(), QStringList{"us:photo"});   // one shared lookup so far
     EXPECT_EQ(collector.requestCount(), 1);
     store->releaseHeld();
-    TestSupport::spinFor(20);
+    TestSupport::spinUntil([&] { return store->heldCount() == 2; });   // "photo ed" and "photo fi"
     store->releaseHeld();
 
     EXPECT_EQ(runTask(std::move(editor)), 100);
@@ -99,7 +99,7 @@ TEST_F(PopularityCollectorTest, ACancelledCallerLeavesAtOnceWhileTheFetchGoesOn)
     Platform::CancellationSource source;
     auto leaving = popularityOf(collector, "photo", us, source.token());
     auto staying = popularityOf(collector, "photo", us);
-    TestSupport::spinFor(20);
+    TestSupport::spinUntil([&] { return store->heldCount() > 0; });
     source.cancel();
     EXPECT_THROW(runTask(std::move(leaving), 1000), Platform::CancellationError);
     EXPECT_EQ(store->heldCount(), 1);   // the shared fetch still waits for its answer

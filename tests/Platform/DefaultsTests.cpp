@@ -12,14 +12,14 @@ using namespace Platform;
 TEST(UserDefaults, TrueDefaultsSurviveMissingAndNonBooleanValues) {
     TestSupport::TempHome home;
     UserDefaults defaults(home.filePath("settings.ini"));
-    defaults.registerDefaults(UserDefaults::applicationDefaults());
+    defaults.registerDefaults({{"onByDefault", true}, {"alsoOnByDefault", true}});
     struct Case { QVariant stored; bool expected; };
     const Case cases[] = {
         {QVariant(), true}, {QVariant(false), false}, {QVariant(true), true},
         {QVariant(QStringLiteral("maybe")), true}, {QVariant(0), true}, {QVariant(QStringLiteral("false")), false},
     };
     for (const auto &c : cases) {
-        for (const char *key : {"autoRefreshEnabled", "notificationsEnabled"}) {
+        for (const char *key : {"onByDefault", "alsoOnByDefault"}) {
             if (c.stored.isValid())
                 defaults.setValue(key, c.stored);
             else
@@ -28,16 +28,16 @@ TEST(UserDefaults, TrueDefaultsSurviveMissingAndNonBooleanValues) {
         }
     }
     // Written Booleans come back as Booleans from a fresh reader of the same file.
-    defaults.setValue("analyticsEnabled", true);
+    defaults.setValue("written", true);
     defaults.sync();
     UserDefaults reread(home.filePath("settings.ini"));
-    EXPECT_EQ(reread.storedBool("analyticsEnabled"), std::optional<bool>(true));
+    EXPECT_EQ(reread.storedBool("written"), std::optional<bool>(true));
     EXPECT_FALSE(reread.boolValue("unknownKey"));
 }
 
 TEST(AppPaths, ApplicationFolderLivesUnderGenericDataLocation) {
     TestSupport::TempHome home;
-    EXPECT_EQ(AppPaths::applicationSupport(), home.applicationSupport());
+    EXPECT_EQ(AppPaths::dataHome(), home.dataHome());
     EXPECT_EQ(AppPaths::applicationFolder(), home.applicationFolder());
     EXPECT_TRUE(AppPaths::ensureApplicationFolder());
     EXPECT_TRUE(QFileInfo(home.applicationFolder()).isDir());

@@ -176,36 +176,3 @@ TEST(Race, CallerIsReleasedEvenWhenWorkIgnoresCancellation) {
     EXPECT_DOUBLE_EQ(clock.uptime(), 20.0);
     clock.advance(2000);   // let the stubborn work end before the clock goes away
 }
-
-TEST(SerialQueue, RunsInOrderAndWaitersResumeWhenDrained) {
-    VirtualClock clock;
-    SerialWorkQueue queue;
-    std::vector<int> order;
-    for (int i = 0; i < 3; ++i)
-        queue.enqueue([&, i](CancellationToken token) -> QCoro::Task<void> {
-            co_await clock.sleep(5 - i, token);
-            order.push_back(i);
-        });
-    runVirtual(clock, queue.waitUntilDrained());
-    EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
-    EXPECT_FALSE(queue.isBusy());
-}
-
-TEST(SerialQueue, JobEnqueuedAfterCancelStillRuns) {
-    VirtualClock clock;
-    SerialWorkQueue queue;
-    std::vector<QString> ran;
-    auto job = [&](QString name) {
-        return [&, name](CancellationToken token) -> QCoro::Task<void> {
-            co_await clock.sleep(10, token);
-            ran.push_back(name);
-        };
-    };
-    queue.enqueue(job("running"));
-    queue.enqueue(job("waiting"));
-    TestSupport::spinFor(5);
-    queue.cancelAll();
-    queue.enqueue(job("late"));
-    runVirtual(clock, queue.waitUntilDrained());
-    EXPECT_EQ(ran, (std::vector<QString>{"late"}));
-}

@@ -8,9 +8,6 @@ using namespace RankingEngine;
 
 namespace {
 
-constexpr double day = 86'400;
-constexpr double week = 604'800;
-
 QDateTime june(int dayOfMonth, int hour, int minute = 0)
 {
     return QDateTime(QDate(2025, 6, dayOfMonth), QTime(hour, minute), Qt::UTC);
@@ -39,29 +36,31 @@ TEST(RankHistory, Baseline)
     EXPECT_EQ(RankHistory::baseline(tie, cutOff), check(june(2, 8), 3));
 }
 
-TEST(RankHistory, Change)
+// The change since a cut-off: the newest check against the newest check at or
+// before the cut-off, the first in list order among equal dates.
+TEST(RankHistory, ChangeSince)
 {
+    const QDateTime now = june(10, 9);
+    const auto at = [&](double hoursAgo) { return now.addSecs(qint64(-hoursAgo * 3600)); };
     struct Case {
         const char *name;
         QList<RankObservation> observations;
-        double seconds;
         std::optional<qint64> expected;
     };
     const Case cases[] = {
-        {"climbed over a day", {check(june(1, 10), 20), check(june(2, 10), 12)}, day, 8},
-        {"same list over a week", {check(june(1, 10), 20), check(june(2, 10), 12)}, week, std::nullopt},
-        {"second check a minute short of a day", {check(june(1, 10), 20), check(june(2, 9, 59), 12)}, day, std::nullopt},
-        {"worsened", {check(june(1, 10), 5), check(june(2, 10), 9)}, day, -4},
-        {"unordered list", {check(june(2, 10), 12), check(june(1, 10), 20), check(june(1, 9), 30)}, day, 8},
-        {"baseline not ranked", {check(june(1, 10), std::nullopt), check(june(2, 10), 12)}, day, std::nullopt},
-        {"latest not ranked", {check(june(1, 10), 20), check(june(2, 10), std::nullopt)}, day, std::nullopt},
-        {"zero length", {check(june(1, 10), 20), check(june(2, 10), 12)}, 0, std::nullopt},
-        {"empty", {}, day, std::nullopt},
-        {"newest of equal dates is the first",
-         {check(june(1, 10), 20), check(june(2, 10), 12), check(june(2, 10), 30)}, day, 8},
+        {"moved up", {check(at(25), 10), check(at(1), 7)}, 3},
+        {"moved down", {check(at(30), 4), check(at(25), 7), check(at(1), 12)}, -5},
+        {"baseline exactly at the cut-off", {check(at(24), 10), check(at(1), 9)}, 1},
+        {"oldest check after the cut-off", {check(at(23), 10), check(at(1), 7)}, std::nullopt},
+        {"newest check before the cut-off", {check(at(50), 10), check(at(30), 7)}, std::nullopt},
+        {"unranked at the baseline", {check(at(25), std::nullopt), check(at(1), 7)}, std::nullopt},
+        {"unranked now", {check(at(25), 10), check(at(1), std::nullopt)}, std::nullopt},
+        {"the first of equal newest checks", {check(at(25), 10), check(at(1), 4), check(at(1), 8)}, 6},
+        {"unordered list", {check(at(1), 12), check(at(25), 20), check(at(26), 30)}, 8},
+        {"no checks", {}, std::nullopt},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(RankHistory::change(c.observations, c.seconds), c.expected) << c.name;
+        EXPECT_EQ(RankHistory::changeSince(c.observations, at(24)), c.expected) << c.name;
 }
 
 TEST(RankFormatter, Labels)

@@ -90,7 +90,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        ASSERT_TRUE(QDir().mkpath(location.applicationSupport()));
+        ASSERT_TRUE(QDir().mkpath(location.dataHome()));
     }
 };
 

@@ -1,5 +1,6 @@
 #include "SocketClient.h"
 #include "StubTools.h"
+#include "VemraMCP/AssistantSettingsKeys.h"
 #include "VemraMCP/MCPBridge.h"
 #include "VemraMCP/MCPSocketServer.h"
 #include "support/FakeDesktop.h"
@@ -273,7 +274,7 @@ struct ChildHome {
     // The application's settings file (organisation "velquarisoft", application "Vemra").
     void setAccess(bool enabled) const {
         QSettings settings(configHome() + QStringLiteral("/velquarisoft/Vemra.conf"), QSettings::IniFormat);
-        settings.setValue(QStringLiteral("assistants.enabled"), enabled);
+        settings.setValue(VemraMCP::AssistantSettingsKeys::enabled, enabled);
     }
     QProcessEnvironment environment() const {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

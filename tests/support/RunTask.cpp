@@ -25,6 +25,35 @@ void spinFor(int ms) {
     waitFor(never, ms);
 }
 
+namespace {
+
+// Counts the events delivered to objects of the main thread while installed.
+class EventCounter : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *) override {
+        ++count;
+        return false;
+    }
+};
+
+} // namespace
+
+void drainEvents(int maxTurns) {
+    EventCounter counter;
+    QCoreApplication::instance()->installEventFilter(&counter);
+    for (int turn = 0; turn < maxTurns; ++turn) {
+        counter.count = 0;
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (counter.count == 0)
+            break;
+    }
+    QCoreApplication::instance()->removeEventFilter(&counter);
+}
+
 bool spinUntil(const std::function<bool()> &holds, Platform::VirtualClock *clock, int realTimeoutMs) {
     QElapsedTimer timer;
     timer.start();

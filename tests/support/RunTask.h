@@ -90,6 +90,15 @@ T runTask(QCoro::Task<T> task, int realTimeoutMs = 60000) {
     return finishOutcome(outcome);
 }
 
+// Delivers the posted events, and those they post in turn, until a turn of
+// the loop delivers no event (at most `maxTurns` turns), without waiting any
+// real time. Afterwards, work driven only by posted events and virtual time
+// has done all it would do, so a test can assert that something did not
+// happen. Timers due later, sockets and other threads are not waited for:
+// wait for their state (spinUntil) or for a later request that must come
+// after them.
+void drainEvents(int maxTurns = 1000);
+
 // Runs the real event loop for `ms` milliseconds (lets sockets and timers work).
 void spinFor(int ms);
 

@@ -9,8 +9,8 @@ namespace TestSupport {
 TempHome::TempHome() {
     m_hadDataHome = qEnvironmentVariableIsSet("XDG_DATA_HOME");
     m_previousDataHome = qgetenv("XDG_DATA_HOME");
-    QDir().mkpath(applicationSupport());
-    qputenv("XDG_DATA_HOME", applicationSupport().toUtf8());
+    QDir().mkpath(dataHome());
+    qputenv("XDG_DATA_HOME", dataHome().toUtf8());
 }
 
 TempHome::~TempHome() {
@@ -20,10 +20,10 @@ TempHome::~TempHome() {
         qunsetenv("XDG_DATA_HOME");
 }
 
-QString TempHome::applicationSupport() const { return m_dir.filePath(QStringLiteral("share")); }
+QString TempHome::dataHome() const { return m_dir.filePath(QStringLiteral("share")); }
 
 QString TempHome::applicationFolder() const {
-    return QDir(applicationSupport()).filePath(QString::fromLatin1(Platform::AppPaths::bundleIdentifier));
+    return QDir(dataHome()).filePath(QString::fromLatin1(Platform::AppPaths::bundleIdentifier));
 }
 
 } // namespace TestSupport

@@ -1,5 +1,5 @@
 #pragma once
-// A fresh, empty Application Support folder for one test: XDG_DATA_HOME points
+// A fresh, empty data home (XDG_DATA_HOME) for one test: XDG_DATA_HOME points
 // into a temporary folder while the fixture lives and is restored afterwards.
 #include <QByteArray>
 #include <QString>
@@ -15,8 +15,8 @@ public:
     TempHome &operator=(const TempHome &) = delete;
 
     QString path() const { return m_dir.path(); }
-    QString applicationSupport() const;   // == QStandardPaths GenericDataLocation while alive
-    QString applicationFolder() const;    // <Application Support>/com.velquarisoft.Vemra
+    QString dataHome() const;   // == QStandardPaths GenericDataLocation while alive
+    QString applicationFolder() const;    // <data home>/com.velquarisoft.Vemra
     QString filePath(const QString &relative) const { return m_dir.filePath(relative); }
 
 private:

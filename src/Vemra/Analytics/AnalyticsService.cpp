@@ -1,5 +1,6 @@
 #include "Vemra/Analytics/AnalyticsService.h"
 
+#include "Vemra/Analytics/AnalyticsSettingsKeys.h"
 #include "Vemra/Analytics/GA4Credentials.h"
 
 #include "Analytics/AnalyticsQueue.h"
@@ -12,12 +13,6 @@
 #include <QUuid>
 
 namespace Vemra {
-
-namespace {
-const QString enabledKey = QStringLiteral("analyticsEnabled");
-const QString promptShownKey = QStringLiteral("analyticsPromptShown");
-const QString clientIDKey = QStringLiteral("analyticsClientID");
-} // namespace
 
 AnalyticsService::AnalyticsService(std::optional<Analytics::GA4Configuration> configuration,
                                    Platform::UserDefaults &defaults, std::shared_ptr<Platform::Clock> clock,
@@ -37,7 +32,9 @@ AnalyticsService::AnalyticsService(std::optional<Analytics::GA4Configuration> co
     // every track and every send, and is false once the service has gone.
     std::weak_ptr<bool> alive = m_alive;
     Platform::UserDefaults *store = &m_defaults;
-    auto isEnabled = [alive, store] { return !alive.expired() && store->storedBool(enabledKey).value_or(false); };
+    auto isEnabled = [alive, store] {
+        return !alive.expired() && store->storedBool(AnalyticsSettingsKeys::enabled).value_or(false);
+    };
 
     m_queue = Analytics::AnalyticsQueue::create(std::move(sink), std::move(isEnabled), flushInterval, batchSize,
                                                 std::move(clock));
@@ -60,11 +57,11 @@ Analytics::GA4Configuration AnalyticsService::defaultConfiguration(Platform::Use
 }
 
 QString AnalyticsService::clientID(Platform::UserDefaults &defaults) {
-    const QVariant stored = defaults.value(clientIDKey);
+    const QVariant stored = defaults.value(AnalyticsSettingsKeys::clientID);
     if (stored.typeId() == QMetaType::QString && !stored.toString().isEmpty())
         return stored.toString();
     const QString made = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    defaults.setValue(clientIDKey, made);
+    defaults.setValue(AnalyticsSettingsKeys::clientID, made);
     return made;
 }
 
@@ -90,8 +87,8 @@ void AnalyticsService::start() {
 }
 
 void AnalyticsService::setEnabled(bool enabled) {
-    m_defaults.setValue(promptShownKey, true);
-    m_defaults.setValue(enabledKey, enabled);
+    m_defaults.setValue(AnalyticsSettingsKeys::promptShown, true);
+    m_defaults.setValue(AnalyticsSettingsKeys::enabled, enabled);
     if (enabled) {
         setDidStart(false);
         start();

@@ -1,10 +1,10 @@
 #pragma once
 // The application's owner of assistant access: one MCP dispatcher with the nine
-// tools, served on the socket "<Application Support>/com.velquarisoft.Vemra/mcp.sock"
+// tools, served on the socket "<data home>/com.velquarisoft.Vemra/mcp.sock"
 // while access is on, and an observable status for the Assistants settings tab.
 //
 //   AssistantServer assistants(tools);        // std::nullopt on a temporary store
-//   if (defaults.boolValue(AssistantServer::enabledKey)) assistants.start();
+//   if (defaults.boolValue(VemraMCP::AssistantSettingsKeys::enabled)) assistants.start();
 //   connect(&assistants, &AssistantServer::statusChanged, …);
 //
 // The settings tab turns access on and off by storing "assistants.enabled" and
@@ -42,9 +42,6 @@ public:
     enum class Status { off, running, servedElsewhere, failed, unavailable };
     Q_ENUM(Status)
 
-    // The user default that says whether assistant access is on (absent: off).
-    static constexpr const char *enabledKey = "assistants.enabled";
-
     // With tools: `off`, the dispatcher built. Without: `unavailable`.
     explicit AssistantServer(std::optional<AssistantTools> tools, QObject *parent = nullptr);
     // The same on another socket path (tests).
@@ -61,7 +58,7 @@ public:
     const std::optional<VemraMCP::MCPServer> &server() const { return m_server; }
     const QString &path() const { return m_path; }
 
-    // <Application Support>/com.velquarisoft.Vemra/mcp.sock
+    // <data home>/com.velquarisoft.Vemra/mcp.sock
     static QString socketPath();
     // The application's version, "0" when it has none.
     static QString appVersion();

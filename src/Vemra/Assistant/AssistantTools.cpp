@@ -3,6 +3,7 @@
 
 #include "Platform/Text.h"
 #include "RankingEngine/KeywordNormalizer.h"
+#include "RankingEngine/RankObservation.h"
 #include "Vemra/Store/ModelContainer.h"
 #include "Vemra/Store/ModelContext.h"
 #include "Vemra/Tracking/TrackingRunner.h"
@@ -321,16 +322,19 @@ std::array<qint64, 2> changeMoments(const QDateTime &now) {
     return {nowMs - qint64(oneDay * 1000), nowMs - qint64(sevenDays * 1000)};
 }
 
+RankingEngine::RankObservation observation(const StoredCheck &check) {
+    return {QDateTime::fromMSecsSinceEpoch(check.fetchedAtMs, Qt::UTC), check.position};
+}
+
 // The change over a window ending now: the newest check against the newest
 // check at or before now − window (summary.atOrBefore[moment]); positive when
 // the app moved up.
 std::optional<qint64> change(const CheckSummary &summary, size_t moment) {
     const std::optional<StoredCheck> &latest = summary.newest;
     const std::optional<StoredCheck> &baseline = summary.atOrBefore[moment];
-    if (!latest || !baseline || !(baseline->fetchedAtMs < latest->fetchedAtMs) || !baseline->position ||
-        !latest->position)
+    if (!latest || !baseline)
         return std::nullopt;
-    return *baseline->position - *latest->position;
+    return RankingEngine::RankHistory::placesGained(observation(*baseline), observation(*latest));
 }
 
 // The keyword object, written straight as the bytes JSONValue would write for
@@ -369,12 +373,6 @@ std::vector<CheckSummary> AssistantTools::checkSummaries(const std::vector<Keywo
     for (const Keyword &keyword : keywords)
         ids.push_back(keyword.persistentID);
     return need(context().checkSummaries(ids, changeMoments(clock->now())));
-}
-
-JSONValue AssistantTools::keywordJSON(const Keyword &keyword) const {
-    VemraMCP::JSONWriter out(keywordBytes);
-    writeKeyword(out, keyword, checkSummaries({keyword}).front());
-    return JSONValue::written(out.take());
 }
 
 std::vector<JSONValue> AssistantTools::keywordsJSON(const std::vector<Keyword> &keywords) const {

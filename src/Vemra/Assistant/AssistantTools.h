@@ -127,7 +127,6 @@ struct AssistantTools {
     // ---- result objects ---------------------------------------------------------
     static JSONValue appRef(const TrackedApp &app);
     JSONValue appJSON(const TrackedApp &app) const;
-    JSONValue keywordJSON(const Keyword &keyword) const;
     // The keyword objects of some keywords, in the order given (one store read).
     std::vector<JSONValue> keywordsJSON(const std::vector<Keyword> &keywords) const;
     JSONValue appRankingsJSON(const TrackedApp &app) const;

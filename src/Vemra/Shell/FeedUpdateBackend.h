@@ -42,8 +42,6 @@ public:
     bool canCheckForUpdates() const override;
     void checkForUpdates() override;
 
-    bool hasFeed() const { return m_feedUsable; }
-
     // Whether `url` may serve the feed or a download page (HTTPS, or HTTP on a loopback host).
     static bool isAcceptableFeedURL(const QUrl &url);
     // Reads a feed answer against the running version.
@@ -51,7 +49,6 @@ public:
 
 private:
     void finish(QNetworkReply *reply);
-    void setChecking(bool checking);
 
     QUrl m_feed;
     bool m_feedUsable = false;

@@ -143,7 +143,7 @@ MenuBarContentView::MenuBarContentView(MenuBarContent &content, QWidget *parent)
     m_warning->messageLabel()->setObjectName(QStringLiteral("trayPanel.warning.text"));
     root->addWidget(m_warning);
 
-    // 2. Header: the wordmark, at least 8 pt of space, the status line.
+    // 2. Header: the wordmark, at least 8 px of space, the status line.
     auto *header = makeRowLayout(8);
     auto *wordmark = makeLabel(tr("vemra."), QStringLiteral("trayPanel.wordmark"),
                                TypeScale::italic(TypeScale::fraunces(15, QFont::DemiBold)), PaletteRole::Ink, this);

@@ -3,11 +3,11 @@
 // MenuBarContent controller. It draws what the controller says and forwards
 // its four actions; it keeps no state beyond what it shows.
 //
-// From top to bottom, 8 pt apart and inset by 12 pt, 300 pt wide on Base:
+// From top to bottom, 8 px apart and inset by 12 px, 300 px wide on Base:
 // the database warning (only on a temporary store), the header (the wordmark
 // "vemra." in Fraunces 15 semibold italic, Ink; the status line in caption,
 // Muted, at the trailing edge), the movers (app names in caption, Muted, only
-// with two or more groups; rows 28 pt high: term in body emphasis, Ink,
+// with two or more groups; rows 28 px high: term in body emphasis, Ink,
 // truncated; the storefront's flag in caption; the positions in numeric, Ink;
 // the rank change), a divider, and the footer (Refresh, secondary; Open
 // Vemra, primary; both sharing the free width; the "…" menu at its ideal

@@ -78,7 +78,6 @@ public:
     // The menu's "Show Status Panel": opens the panel under the main window's menu bar.
     void showPanelFromMenu();
     MenuBarContentView &panel() const { return *m_panel; }
-    MenuBarContent &panelContent() const { return *m_panelContent; }
 
     SettingsWindow *openSettings();
     SettingsWindow *settingsWindow() const;

@@ -45,7 +45,6 @@ void TrayAvailability::watchSessionBus() {
 }
 
 void TrayAvailability::setFollowing(bool following) {
-    m_following = following;
     if (!m_poll)
         return;
     if (following && !m_poll->isActive())

@@ -33,7 +33,6 @@ public:
     bool isAvailable() const { return m_available; }
     // Asks again every followIntervalMs while on (desktop probe only).
     void setFollowing(bool following);
-    bool isFollowing() const { return m_following; }
 
 public slots:
     // Asks the probe again; emits availabilityChanged() when the answer differs.
@@ -47,7 +46,6 @@ private:
 
     Probe m_probe;
     bool m_available = false;
-    bool m_following = false;
     QTimer *m_poll = nullptr;   // desktop probe only
 };
 

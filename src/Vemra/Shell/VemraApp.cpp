@@ -18,8 +18,10 @@
 #include "Vemra/Tracking/RankingCache.h"
 #include "Vemra/Tracking/TrackingRunner.h"
 #include "Vemra/Tracking/TrackingScheduler.h"
+#include "Vemra/Tracking/TrackingSettingsKeys.h"
 #include "Vemra/Views/Components/StoreChangeBatch.h"
 #include "Vemra/Views/Look/Look.h"
+#include "VemraMCP/AssistantSettingsKeys.h"
 
 #include <QPointer>
 
@@ -39,7 +41,7 @@ VemraApp::VemraApp(Surroundings surroundings, QObject *parent)
     installLook();
 
     // 3. Default settings, in the registration domain only: a stored value wins.
-    m_defaults.registerDefaults(Platform::UserDefaults::applicationDefaults());
+    m_defaults.registerDefaults(TrackingSettingsKeys::registeredDefaults());
 
     // 4. The store: on disk, else in memory for the whole run (a failure of
     // both stops the process inside makeAppContainer). Its folder is the
@@ -133,7 +135,7 @@ VemraApp::VemraApp(Surroundings surroundings, QObject *parent)
     // 13. The assistant server: without tools its status is unavailable.
     m_assistants = std::make_unique<AssistantServer>(std::move(tools));
     // 14. Assistant access as the user left it.
-    if (m_defaults.boolValue(QString::fromLatin1(AssistantServer::enabledKey)))
+    if (m_defaults.boolValue(VemraMCP::AssistantSettingsKeys::enabled))
         m_assistants->start();
 }
 

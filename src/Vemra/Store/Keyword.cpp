@@ -25,12 +25,6 @@ StoreResult<std::optional<RankSnapshot>> Keyword::latestSnapshot(const ModelCont
     return context.latestSnapshot(persistentID);
 }
 
-StoreResult<std::optional<qint64>> Keyword::latestPosition(const ModelContext &context) const {
-    return latestSnapshot(context).map([](std::optional<RankSnapshot> latest) {
-        return latest ? latest->position : std::nullopt;
-    });
-}
-
 StoreResult<QList<RankingEngine::RankObservation>> Keyword::observations(const ModelContext &context) const {
     return context.positions(persistentID).map([](std::vector<StoredPosition> stored) {
         QList<RankingEngine::RankObservation> result;

@@ -42,8 +42,6 @@ struct Keyword {
 
     // The snapshot with the greatest fetchedAt; the first in relation order wins ties.
     StoreResult<std::optional<RankSnapshot>> latestSnapshot(const ModelContext &context) const;
-    // The position of latestSnapshot (absent when none or unranked).
-    StoreResult<std::optional<qint64>> latestPosition(const ModelContext &context) const;
     // One observation per snapshot, ascending time (relation order among equal times).
     StoreResult<QList<RankingEngine::RankObservation>> observations(const ModelContext &context) const;
     // Whether the latest event's time is strictly later than now − 86,400 s.

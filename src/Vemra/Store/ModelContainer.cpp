@@ -126,10 +126,6 @@ ModelContainer::ModelContainer(std::unique_ptr<ModelContext> context, QString pa
 
 ModelContainer::~ModelContainer() = default;
 
-QString ModelContainer::defaultStorePath() {
-    return StoreMigration::StoreLocation(Platform::AppPaths::applicationSupport()).storeURL();
-}
-
 std::unique_ptr<ModelContainer> ModelContainer::open(const QString &path, StoreError *error) {
     StoreError failure;
     const auto fail = [&](const QString &message, int code) {
@@ -195,7 +191,7 @@ std::unique_ptr<ModelContainer> ModelContainer::makeInMemoryContainer(StoreError
 }
 
 std::unique_ptr<ModelContainer> ModelContainer::makeOnDiskContainer(StoreError *error) {
-    const StoreMigration::StoreLocation location(Platform::AppPaths::applicationSupport());
+    const StoreMigration::StoreLocation location(Platform::AppPaths::dataHome());
     StoreMigration::StoreMigrator::Outcome outcome;
     try {
         outcome = StoreMigration::StoreMigrator::prepare(location, adoptLegacyStore);

@@ -42,7 +42,7 @@ public:
     static AppContainer makeAppContainer();
     // Prepares the store location (the application folder, the one-time copy of
     // an earlier release's store), logs "Store prepared: <outcome>" (info), then
-    // opens <Application Support>/com.velquarisoft.Vemra/Vemra.store.
+    // opens <data home>/com.velquarisoft.Vemra/Vemra.store.
     static std::unique_ptr<ModelContainer> makeOnDiskContainer(StoreError *error);
     static std::unique_ptr<ModelContainer> makeInMemoryContainer(StoreError *error);
     // Opens (or creates) the store file at `path`; the folder must exist. A
@@ -54,9 +54,6 @@ public:
     const ModelContext &mainContext() const { return *m_context; }
     bool isInMemory() const { return m_path.isEmpty(); }
     QString storePath() const { return m_path; }   // empty for the in-memory store
-
-    // The store file's path: <Application Support>/com.velquarisoft.Vemra/Vemra.store.
-    static QString defaultStorePath();
 
 private:
     ModelContainer(std::unique_ptr<ModelContext> context, QString path);

@@ -843,63 +843,11 @@ StoreResult<std::vector<StoredPosition>> ModelContext::positions(PersistentID ke
     return readPositions(s, what);
 }
 
-StoreResult<std::vector<StoredPosition>> ModelContext::positionsFromBaseline(PersistentID keywordID,
-                                                                             const QDateTime &baseline) const {
-    const QString what = QStringLiteral("Could not read the rank history");
-    // The baseline's time is one seek in the (ZKEYWORD, ZFETCHEDAT) index; the
-    // rows from there on are read from the index alone.
-    Statement &s = statement("SELECT ZFETCHEDAT, ZPOSITION FROM ZRANKSNAPSHOT INDEXED BY ZRANKSNAPSHOT_ZKEYWORD "
-                             "WHERE ZKEYWORD = ?1 AND ZFETCHEDAT >= COALESCE("
-                             "(SELECT MAX(ZFETCHEDAT) FROM ZRANKSNAPSHOT WHERE ZKEYWORD = ?1 AND ZFETCHEDAT <= ?2), ?3) "
-                             "ORDER BY ZFETCHEDAT, Z_PK");
-    if (!s.isValid())
-        return failRead(what);
-    Lease lease{s};
-    s.bind(1, keywordID);
-    s.bind(2, baseline.toMSecsSinceEpoch());
-    s.bind(3, std::numeric_limits<qint64>::min());
-    return readPositions(s, what);
-}
-
 StoreResult<std::vector<StoredPosition>> ModelContext::readPositions(Statement &s, const QString &what) const {
     std::vector<StoredPosition> result;
     int rc;
     while ((rc = s.step()) == SQLITE_ROW)
         result.push_back({s.date(0), s.optionalInt64(1)});
-    if (rc != SQLITE_DONE)
-        return failRead(what);
-    return result;
-}
-
-StoreResult<std::unordered_map<PersistentID, std::vector<StoredPosition>>>
-ModelContext::appPositionsFromBaseline(PersistentID appID, const QDateTime &baseline) const {
-    const QString what = QStringLiteral("Could not read the rank history");
-    // One statement (one read lock) for the whole app; per keyword the same two
-    // index reads as positionsFromBaseline().
-    // The order is the indexes' own, so nothing is sorted.
-    Statement &s = statement("SELECT s.ZKEYWORD, s.ZFETCHEDAT, s.ZPOSITION FROM ZKEYWORD k INDEXED BY ZKEYWORD_ZAPP "
-                             "JOIN ZRANKSNAPSHOT s INDEXED BY ZRANKSNAPSHOT_ZKEYWORD ON s.ZKEYWORD = k.Z_PK "
-                             "AND s.ZFETCHEDAT >= COALESCE((SELECT MAX(b.ZFETCHEDAT) FROM ZRANKSNAPSHOT b "
-                             "WHERE b.ZKEYWORD = k.Z_PK AND b.ZFETCHEDAT <= ?2), ?3) "
-                             "WHERE k.ZAPP = ?1 ORDER BY k.ZSTOREFRONTCODE, k.Z_PK, s.ZFETCHEDAT, s.Z_PK");
-    if (!s.isValid())
-        return failRead(what);
-    std::unordered_map<PersistentID, std::vector<StoredPosition>> result;
-    Lease lease{s};
-    s.bind(1, appID);
-    s.bind(2, baseline.toMSecsSinceEpoch());
-    s.bind(3, std::numeric_limits<qint64>::min());
-    int rc;
-    std::vector<StoredPosition> *current = nullptr;
-    PersistentID currentID = 0;
-    while ((rc = s.step()) == SQLITE_ROW) {
-        const PersistentID keywordID = s.int64(0);
-        if (!current || keywordID != currentID) {
-            current = &result[keywordID];
-            currentID = keywordID;
-        }
-        current->push_back({s.date(1), s.optionalInt64(2)});
-    }
     if (rc != SQLITE_DONE)
         return failRead(what);
     return result;

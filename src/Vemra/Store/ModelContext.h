@@ -2,7 +2,7 @@
 // The store layer: how the application keeps its records.
 //
 // File and format
-//   One SQLite database, <Application Support>/com.velquarisoft.Vemra/Vemra.store,
+//   One SQLite database, <data home>/com.velquarisoft.Vemra/Vemra.store,
 //   in WAL mode (so "Vemra.store-wal" and "Vemra.store-shm" live beside it),
 //   synchronous=NORMAL (a crash of the process never loses a committed save).
 //   The schema is version 1.0.0, recorded in the file header: PRAGMA user_version
@@ -240,18 +240,6 @@ public:
     // time, relation order among equal times. Reads only the index.
     StoreResult<std::vector<StoredPosition>> positions(PersistentID keywordID,
                                                        std::optional<QDateTime> since = std::nullopt) const;
-    // Time and position of the newest snapshot at or before `baseline` (with every
-    // snapshot of that same time) and of every later one, ascending time, relation
-    // order among equal times; every snapshot when none is that old. What comparing
-    // the newest check with checks at least as old as `baseline` needs. Reads only
-    // the index.
-    StoreResult<std::vector<StoredPosition>> positionsFromBaseline(PersistentID keywordID,
-                                                                   const QDateTime &baseline) const;
-    // The same for every keyword of an app in one read: keyword id → its positions
-    // (a keyword without snapshots has no entry).
-    StoreResult<std::unordered_map<PersistentID, std::vector<StoredPosition>>>
-    appPositionsFromBaseline(PersistentID appID, const QDateTime &baseline) const;
-
     // The check summary of each keyword, in the order given, for two moments
     // (milliseconds since 1970 UTC). Range reads of the time index over the day
     // before each moment and from the day before the later one on answer every

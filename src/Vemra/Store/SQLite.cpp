@@ -49,13 +49,10 @@ QString Database::errorMessage() const {
 
 int Database::errorCode() const { return m_db ? sqlite3_extended_errcode(m_db) : SQLITE_MISUSE; }
 
-qint64 Database::lastInsertRowId() const { return sqlite3_last_insert_rowid(m_db); }
-
 int Database::changes() const { return sqlite3_changes(m_db); }
 
 Statement::Statement(const Database &db, const char *sql) {
-    m_prepareCode = sqlite3_prepare_v2(db.handle(), sql, -1, &m_stmt, nullptr);
-    if (m_prepareCode != SQLITE_OK) {
+    if (sqlite3_prepare_v2(db.handle(), sql, -1, &m_stmt, nullptr) != SQLITE_OK) {
         sqlite3_finalize(m_stmt);
         m_stmt = nullptr;
     }

@@ -31,7 +31,6 @@ public:
     bool exec(const char *sql, QString *error = nullptr, int *code = nullptr);
     QString errorMessage() const;
     int errorCode() const;
-    qint64 lastInsertRowId() const;
     int changes() const;
 
 private:
@@ -47,7 +46,6 @@ public:
     Statement &operator=(const Statement &) = delete;
 
     bool isValid() const { return m_stmt != nullptr; }
-    int prepareCode() const { return m_prepareCode; }
 
     void bindNull(int index);
     void bind(int index, qint64 value);
@@ -80,7 +78,6 @@ public:
 
 private:
     sqlite3_stmt *m_stmt = nullptr;
-    int m_prepareCode = 0;
 };
 
 QDateTime dateFromMilliseconds(qint64 ms);

@@ -62,8 +62,6 @@ public:
     ~LogindWakeNotifier() override;
 
     std::shared_ptr<void> addObserver(std::function<void()> onWake) override;
-    // Whether the system bus accepted the subscription.
-    bool isListening() const { return m_listening; }
 
 private slots:
     void prepareForSleep(bool sleeping);

@@ -5,6 +5,7 @@
 #include "RankingEngine/RankFormatter.h"
 #include "Vemra/Analytics/AnalyticsService.h"
 #include "Vemra/Tracking/PreviewHost.h"
+#include "Vemra/Tracking/TrackingSettingsKeys.h"
 
 #include <QCoreApplication>
 
@@ -22,7 +23,7 @@ QString upperCode(const QString &code) { return Platform::Text::uppercasedFull(c
 } // namespace
 
 bool notificationsEnabledSetting(const Platform::UserDefaults &defaults) {
-    return Platform::asBoolean(defaults.value(QStringLiteral("notificationsEnabled"))).value_or(true);
+    return Platform::asBoolean(defaults.value(TrackingSettingsKeys::notificationsEnabled)).value_or(true);
 }
 
 NotificationService::NotificationService(std::shared_ptr<NotificationCenter> center, Platform::UserDefaults &defaults,

@@ -11,6 +11,7 @@
 #include "Vemra/Tracking/RankingCache.h"
 #include "Vemra/Tracking/RunHygiene.h"
 #include "Vemra/Tracking/TopAppsWriter.h"
+#include "Vemra/Tracking/TrackingSettingsKeys.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -38,7 +39,7 @@ TrackingRunner::TrackingRunner(ModelContext &context, AppStoreClient::AppStoreSe
                                std::shared_ptr<Platform::Clock> clock, QObject *parent)
     : QObject(parent), m_context(context), m_appStore(appStore), m_notifications(notifications),
       m_defaults(defaults), m_clock(std::move(clock)) {
-    m_lastRefreshAt = storedDate(m_defaults.value(QString::fromLatin1(lastRefreshKey)));
+    m_lastRefreshAt = storedDate(m_defaults.value(TrackingSettingsKeys::lastRefreshAt));
 }
 
 TrackingRunner::~TrackingRunner() = default;
@@ -232,7 +233,7 @@ QCoro::Task<void> TrackingRunner::performRun(QList<PersistentID> ids, bool full,
     if (full && goodJobs >= 1 && !stop.isCancelled()) {
         const QDateTime now = m_clock->now();
         setLastRefreshAt(now);
-        m_defaults.setValue(QString::fromLatin1(lastRefreshKey), now);
+        m_defaults.setValue(TrackingSettingsKeys::lastRefreshAt, now);
         StoreWriter writer = m_context.writer();
         // A failed pruning is logged by itself and changes nothing else.
         if (RunHygiene::pruneResultLists(now, writer))

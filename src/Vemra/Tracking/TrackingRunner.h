@@ -59,8 +59,6 @@ class TrackingRunner : public QObject, public RefreshTarget {
     Q_PROPERTY(QDateTime lastRefreshAt READ lastRefreshAtValue NOTIFY lastRefreshAtChanged)
     Q_PROPERTY(QString lastErrorMessage READ lastErrorMessageValue NOTIFY lastErrorMessageChanged)
 public:
-    static constexpr const char *lastRefreshKey = "lastRefreshAt";
-
     TrackingRunner(ModelContext &context, AppStoreClient::AppStoreSearching &appStore,
                    NotificationService &notifications,
                    Platform::UserDefaults &defaults = Platform::UserDefaults::standard(),

@@ -2,6 +2,7 @@
 
 #include "Platform/Log.h"
 #include "Vemra/Tracking/PreviewHost.h"
+#include "Vemra/Tracking/TrackingSettingsKeys.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -10,8 +11,6 @@
 namespace Vemra {
 
 namespace {
-
-const QString autoRefreshKey = QStringLiteral("autoRefreshEnabled");
 
 // Started in a task of its own; the scheduler may be gone by the time it runs.
 QCoro::Task<void> runIfAlive(QPointer<TrackingScheduler> scheduler, QString reason,
@@ -25,7 +24,7 @@ QCoro::Task<void> runIfAlive(QPointer<TrackingScheduler> scheduler, QString reas
 } // namespace
 
 bool autoRefreshEnabledSetting(const Platform::UserDefaults &defaults) {
-    const QVariant value = defaults.value(autoRefreshKey);
+    const QVariant value = defaults.value(TrackingSettingsKeys::autoRefreshEnabled);
     if (!value.isValid())
         return true;
     if (auto flag = Platform::asBoolean(value))

@@ -1,4 +1,5 @@
 #include "Vemra/Analytics/AnalyticsService.h"
+#include "Vemra/Analytics/AnalyticsSettingsKeys.h"
 
 #include "support/FakeHttpServer.h"
 #include "support/LogCapture.h"
@@ -42,8 +43,8 @@ protected:
         return all;
     }
     void TearDown() override {
-        clock->advance(3600);
-        TestSupport::spinFor(50);   // lets answered requests finish
+        clock->advance(3600);   // the requests still out reach their deadline
+        TestSupport::drainEvents();   // and their callers take the answers or the aborts
     }
 
     QTemporaryDir dir;
@@ -61,7 +62,8 @@ TEST_F(AnalyticsServiceDelivery, OptingInSendsOpenAndSettingTogetherTenSecondsLa
     service->start();   // at launch, not yet opted in
     service->setEnabled(true);
     clock->advance(9.5);
-    TestSupport::spinFor(30);
+    TestSupport::drainEvents();
+    EXPECT_EQ(service->bufferedCount(), 2);   // no send has taken them
     EXPECT_TRUE(server.requests().isEmpty());
     clock->advance(0.5);
     ASSERT_TRUE(server.waitForRequests(1));
@@ -71,7 +73,7 @@ TEST_F(AnalyticsServiceDelivery, OptingInSendsOpenAndSettingTogetherTenSecondsLa
     EXPECT_EQ(request.path, "/mp/collect");
     EXPECT_EQ(request.queryNames(), (QStringList{"measurement_id", "api_secret"}));
     const QJsonObject body = QJsonDocument::fromJson(request.body).object();
-    EXPECT_EQ(body["client_id"].toString(), defaults.value("analyticsClientID").toString());
+    EXPECT_EQ(body["client_id"].toString(), defaults.value(Vemra::AnalyticsSettingsKeys::clientID).toString());
     EXPECT_EQ(body["user_properties"]["platform"]["value"], "linux");
     const QJsonObject setting = body["events"][1]["params"].toObject();
     EXPECT_EQ(setting["setting"], "analytics");
@@ -104,9 +106,14 @@ TEST_F(AnalyticsServiceDelivery, NothingLeavesWithoutOptIn) {
         service->track(AnalyticsEventName::keywordsAdded, {{"count", i}, {"source", "manual"}});
     clock->advance(60);
     service->flushForTermination();
-    TestSupport::spinFor(100);
+    TestSupport::drainEvents();
     EXPECT_TRUE(server.requests().isEmpty());
     EXPECT_TRUE(logs.texts("analytics").isEmpty());
+    // Sends go out one after another: what opting in sends now is the first to arrive.
+    service->setEnabled(true);
+    service->flushForTermination();
+    ASSERT_TRUE(server.waitForRequests(1));
+    EXPECT_EQ(sentNames(), (QList<QStringList>{{"app_open", "settings_changed"}}));
 }
 
 TEST_F(AnalyticsServiceDelivery, NothingLeavesWithoutCredentialsEvenWhenOptedIn) {
@@ -118,7 +125,7 @@ TEST_F(AnalyticsServiceDelivery, NothingLeavesWithoutCredentialsEvenWhenOptedIn)
         service->track(AnalyticsEventName::refreshCompleted, {{"keywords", i}});
     clock->advance(60);
     service->flushForTermination();
-    TestSupport::spinFor(100);
+    TestSupport::drainEvents();   // without credentials the service has no client that could send
     EXPECT_TRUE(server.requests().isEmpty());
     EXPECT_EQ(logs.texts("analytics"), QStringList{"No GA4 credentials, analytics stay off."});
     EXPECT_EQ(service->bufferedCount(), 0);
@@ -132,13 +139,16 @@ TEST_F(AnalyticsServiceDelivery, EventsTrackedBeforeOptingOutNeverLeave) {
     service->setEnabled(true);   // back in before the timer fired
     clock->advance(10);
     ASSERT_TRUE(server.waitForRequests(1));
-    TestSupport::spinFor(30);
-    EXPECT_EQ(sentNames(), (QList<QStringList>{{"app_open", "settings_changed"}}));
+    // Sends go out one after another: a later flush's request comes after any earlier one.
+    service->track(AnalyticsEventName::alertDelivered, {{"kind", "enteredTop10"}});
+    service->flushForTermination();
+    ASSERT_TRUE(server.waitForRequests(2));
+    EXPECT_EQ(sentNames(), (QList<QStringList>{{"app_open", "settings_changed"}, {"alert_delivered"}}));
 }
 
 TEST_F(AnalyticsServiceDelivery, QuittingFlushesAtOnce) {
     auto service = makeService(credentials());
-    defaults.setValue("analyticsEnabled", true);
+    defaults.setValue(Vemra::AnalyticsSettingsKeys::enabled, true);
     service->start();
     service->track(AnalyticsEventName::alertDelivered, {{"kind", "enteredTop10"}});
     service->flushForTermination();

@@ -1,4 +1,5 @@
 #include "Vemra/Analytics/AnalyticsService.h"
+#include "Vemra/Analytics/AnalyticsSettingsKeys.h"
 
 #include "support/LogCapture.h"
 
@@ -42,10 +43,10 @@ TEST_F(AnalyticsServiceBasics, ClientIDIsMadeOnceAsAnUpperCaseUUID) {
     const QRegularExpression uuid("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$");
     const QString made = AnalyticsService::clientID(defaults);
     EXPECT_TRUE(uuid.match(made).hasMatch()) << made.toStdString();
-    EXPECT_EQ(defaults.value("analyticsClientID").toString(), made);
+    EXPECT_EQ(defaults.value(Vemra::AnalyticsSettingsKeys::clientID).toString(), made);
     EXPECT_EQ(AnalyticsService::clientID(defaults), made);
 
-    defaults.setValue("analyticsClientID", "");
+    defaults.setValue(Vemra::AnalyticsSettingsKeys::clientID, "");
     const QString remade = AnalyticsService::clientID(defaults);
     EXPECT_TRUE(uuid.match(remade).hasMatch());
     EXPECT_NE(remade, made);
@@ -54,7 +55,7 @@ TEST_F(AnalyticsServiceBasics, ClientIDIsMadeOnceAsAnUpperCaseUUID) {
 TEST_F(AnalyticsServiceBasics, DefaultConfigurationDescribesThisInstallation) {
     const auto configuration = AnalyticsService::defaultConfiguration(defaults);
     EXPECT_EQ(configuration.platform, "linux");
-    EXPECT_EQ(configuration.clientID, defaults.value("analyticsClientID").toString());
+    EXPECT_EQ(configuration.clientID, defaults.value(Vemra::AnalyticsSettingsKeys::clientID).toString());
     EXPECT_FALSE(configuration.useDebugEndpoint);
     // The test process sets no application version.
     EXPECT_EQ(configuration.appVersion, "0");
@@ -84,26 +85,26 @@ TEST_F(AnalyticsServiceBasics, StartingWithoutOptInBuffersNothing) {
     EXPECT_EQ(service.bufferedCount(), 0);
 
     // A stored text is not a Boolean true.
-    defaults.setValue("analyticsEnabled", "yes");
+    defaults.setValue(Vemra::AnalyticsSettingsKeys::enabled, "yes");
     service.track(AnalyticsEventName::tabSelected, {{"tab", "research"}});
     EXPECT_EQ(service.bufferedCount(), 0);
 }
 
 TEST_F(AnalyticsServiceBasics, DecliningRecordsTheAnswerAndDropsWhatWasBuffered) {
     AnalyticsService service(std::nullopt, defaults, clock);
-    defaults.setValue("analyticsEnabled", true);
+    defaults.setValue(Vemra::AnalyticsSettingsKeys::enabled, true);
     service.track(AnalyticsEventName::exportCSV, {{"scope", "all"}});
     EXPECT_EQ(service.bufferedCount(), 1);
     service.setEnabled(false);
-    EXPECT_EQ(defaults.storedBool("analyticsPromptShown"), true);
-    EXPECT_EQ(defaults.storedBool("analyticsEnabled"), false);
+    EXPECT_EQ(defaults.storedBool(Vemra::AnalyticsSettingsKeys::promptShown), true);
+    EXPECT_EQ(defaults.storedBool(Vemra::AnalyticsSettingsKeys::enabled), false);
     EXPECT_EQ(service.bufferedCount(), 0);
     EXPECT_FALSE(service.didStart());
 }
 
 TEST_F(AnalyticsServiceBasics, OptingInStartsAgainButStartIsOncePerLaunch) {
     AnalyticsService service(std::nullopt, defaults, clock);
-    defaults.setValue("analyticsEnabled", true);
+    defaults.setValue(Vemra::AnalyticsSettingsKeys::enabled, true);
     service.start();
     service.start();
     EXPECT_EQ(service.bufferedCount(), 1);   // one "app_open"

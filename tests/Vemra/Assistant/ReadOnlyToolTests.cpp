@@ -153,7 +153,7 @@ TEST_F(AssistantFixture, RankingsAreTheSameWhateverTheAgeOfTheChecks) {
     const JSONValue::Array listed = elements(rankings["keywords"]);
     for (const JSONValue &row : elements(member(tools().appRankingsJSON(app), "keywords")))
         EXPECT_NE(std::find(listed.begin(), listed.end(), row), listed.end()) << row.jsonString().toStdString();
-    EXPECT_EQ(tools().keywordJSON(sparse), listed[3]);
+    EXPECT_EQ(tools().keywordsJSON({sparse}), std::vector<JSONValue>{listed[3]});
 }
 
 TEST_F(AssistantFixture, HistoryCoversTheDaysAskedForAndEchoesThemAsGiven) {

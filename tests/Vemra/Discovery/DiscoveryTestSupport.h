@@ -3,6 +3,7 @@
 // suggestions and top-app lists, and an analytics service whose sent events
 // can be read back.
 #include "Vemra/Analytics/AnalyticsService.h"
+#include "Vemra/Analytics/AnalyticsSettingsKeys.h"
 #include "Vemra/Store/StoreTestSupport.h"
 
 #include "KeywordDiscovery/DiscoveryTypes.h"
@@ -35,7 +36,7 @@ public:
 
     AnalyticsProbe() {
         m_server.setFallback([](const auto &) { return TestSupport::HttpResponse::withStatus(204); });
-        m_defaults.setValue("analyticsEnabled", true);
+        m_defaults.setValue(Vemra::AnalyticsSettingsKeys::enabled, true);
         auto configuration = Vemra::AnalyticsService::defaultConfiguration(m_defaults);
         configuration.measurementID = "G-TEST123456";
         configuration.apiSecret = "test-secret";

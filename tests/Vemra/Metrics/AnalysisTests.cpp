@@ -218,18 +218,18 @@ TEST_F(Analysis, ACutOffAnalysisLeavesTheNextOnesSuggestionsMeasuring) {
     const PersistentID id = suggestion.persistentID;
 
     auto first = service.measure({id}, app.persistentID);
-    TestSupport::spinFor(20);
+    TestSupport::spinUntil([&] { return service.isRunning() && service.queuedCount() == 0; });
     auto second = service.measure({id}, app.persistentID);   // the same work again, behind it
     clock->advance(20);   // the first is cut off; the second starts
-    TestSupport::spinFor(20);
+    TestSupport::spinUntil([&] { return service.queuedCount() == 0; });
     EXPECT_TRUE(service.measuringIDs().contains(id));
     clock->advance(10);   // the first's answer arrives and it winds down
-    TestSupport::spinFor(20);
+    TestSupport::drainEvents();
     EXPECT_TRUE(service.measuringIDs().contains(id));
 
     TestSupport::runVirtual(*clock, std::move(first));
     clock->advance(30);   // the second winds down too
-    TestSupport::spinFor(20);
+    TestSupport::spinUntil([&] { return service.measuringIDs().isEmpty(); });
     EXPECT_TRUE(service.measuringIDs().isEmpty());
     TestSupport::runVirtual(*clock, std::move(second));
 }

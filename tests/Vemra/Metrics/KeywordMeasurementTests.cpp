@@ -167,7 +167,7 @@ TEST_F(KeywordMeasurementTest, FactsRefreshWritesNothingForADeletedAppOrAFailedL
 
     store->hold();
     auto pending = measure.refreshFacts(app.persistentID);
-    TestSupport::spinFor(20);
+    TestSupport::spinUntil([&] { return store->heldCount() > 0; });
     ASSERT_TRUE(StoreTest::removeSaved(context(), app));
     QSignalSpy saved(&context(), &ModelContext::didSave);
     store->releaseHeld();

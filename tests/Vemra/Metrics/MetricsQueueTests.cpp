@@ -81,7 +81,7 @@ protected:
         co_await service->enqueue(job, inBackground);
         returns.push_back(name);
     }
-    void settle() { TestSupport::spinFor(20); }
+    void settle() { TestSupport::drainEvents(); }
 
     std::shared_ptr<Platform::VirtualClock> clock = std::make_shared<Platform::VirtualClock>();
     std::shared_ptr<TestSupport::FakeAppStoreSearching> tracking = std::make_shared<TestSupport::FakeAppStoreSearching>();

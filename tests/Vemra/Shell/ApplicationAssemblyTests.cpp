@@ -25,10 +25,12 @@
 #include "Vemra/Tracking/RankingCache.h"
 #include "Vemra/Tracking/TrackingRunner.h"
 #include "Vemra/Tracking/TrackingScheduler.h"
+#include "Vemra/Tracking/TrackingSettingsKeys.h"
 #include "Vemra/Views/Components/StyledButton.h"
 #include "Vemra/Views/Look/Appearance.h"
 #include "Vemra/Views/Look/Palette.h"
 #include "Vemra/Views/Insights/InsightsTabModel.h"
+#include "VemraMCP/AssistantSettingsKeys.h"
 
 #include "Platform/AppPaths.h"
 
@@ -271,7 +273,7 @@ TEST_F(Assembly, StartsAssistantAccessWhenTheUserSwitchedItOn) {
     EXPECT_FALSE(QFile::exists(socket));
     app.reset();
 
-    defaults.setValue("assistants.enabled", true);
+    defaults.setValue(VemraMCP::AssistantSettingsKeys::enabled, true);
     app = assemble();
     EXPECT_EQ(app->assistants().status(), AssistantServer::Status::running);
     EXPECT_TRUE(QFile::exists(socket));
@@ -280,17 +282,17 @@ TEST_F(Assembly, StartsAssistantAccessWhenTheUserSwitchedItOn) {
 
 TEST_F(Assembly, RegistersTheTwoDefaultsWithoutWritingThemAndKeepsStoredValues) {
     auto app = assemble();
-    EXPECT_TRUE(defaults.boolValue("autoRefreshEnabled"));
-    EXPECT_TRUE(defaults.boolValue("notificationsEnabled"));
-    EXPECT_FALSE(defaults.contains("autoRefreshEnabled"));
-    EXPECT_FALSE(defaults.contains("notificationsEnabled"));
+    EXPECT_TRUE(defaults.boolValue(TrackingSettingsKeys::autoRefreshEnabled));
+    EXPECT_TRUE(defaults.boolValue(TrackingSettingsKeys::notificationsEnabled));
+    EXPECT_FALSE(defaults.contains(TrackingSettingsKeys::autoRefreshEnabled));
+    EXPECT_FALSE(defaults.contains(TrackingSettingsKeys::notificationsEnabled));
     app.reset();
 
-    defaults.setValue("autoRefreshEnabled", false);
-    defaults.setValue("notificationsEnabled", false);
+    defaults.setValue(TrackingSettingsKeys::autoRefreshEnabled, false);
+    defaults.setValue(TrackingSettingsKeys::notificationsEnabled, false);
     app = assemble();
-    EXPECT_FALSE(defaults.boolValue("autoRefreshEnabled"));
-    EXPECT_FALSE(defaults.boolValue("notificationsEnabled"));
+    EXPECT_FALSE(defaults.boolValue(TrackingSettingsKeys::autoRefreshEnabled));
+    EXPECT_FALSE(defaults.boolValue(TrackingSettingsKeys::notificationsEnabled));
 }
 
 TEST_F(Assembly, PurgesAutocompleteAnswersOlderThanSevenDaysBeforeAnythingReadsThem) {
@@ -322,7 +324,7 @@ TEST_F(Assembly, AnUnopenableStoreLeavesItsFileAloneAndRunsOnATemporaryStore) {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(notOurs);
     }
-    defaults.setValue("assistants.enabled", true);
+    defaults.setValue(VemraMCP::AssistantSettingsKeys::enabled, true);
     auto app = assemble();
     EXPECT_TRUE(app->isStoreTemporary());
     EXPECT_TRUE(app->environment().storeState->isTemporary());
@@ -361,11 +363,11 @@ TEST_F(Assembly, TheApplicationFolderAndTheStoreAreTheUsersAlone) {
     // logged; the folder above it stays as it is.
     const auto open = QFile::Permissions(0x7755);
     ASSERT_TRUE(QFile::setPermissions(home.applicationFolder(), open));
-    ASSERT_TRUE(QFile::setPermissions(home.applicationSupport(), open));
+    ASSERT_TRUE(QFile::setPermissions(home.dataHome(), open));
     TestSupport::LogCapture log;
     auto app = assemble();
     EXPECT_EQ(othersAccess(home.applicationFolder()), QFile::Permissions());
-    EXPECT_EQ(QFileInfo(home.applicationSupport()).permissions(), open);
+    EXPECT_EQ(QFileInfo(home.dataHome()).permissions(), open);
     EXPECT_TRUE(log.contains(QtInfoMsg, QStringLiteral("The folder %1 was open to other accounts; it is private now.")
                                             .arg(home.applicationFolder())))
         << log.texts("persistence").join("\n").toStdString();

@@ -7,6 +7,9 @@
 #include "Vemra/Shell/AppIcon.h"
 #include "Vemra/Shell/Application.h"
 #include "Vemra/Shell/LoginItem.h"
+#include "Vemra/Shell/Scenes.h"
+#include "Vemra/Tracking/TrackingSettingsKeys.h"
+#include "Vemra/Views/Environment/ViewSettingsKeys.h"
 #include "VemraMCP/AssistantSetup.h"
 
 #include "support/AutomationClient.h"
@@ -96,8 +99,8 @@ TEST(InstalledCopy, InstallsAsADesktopApplicationAndTheInstalledCopyNamesItself)
     QFile::setPermissions(home + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     {
         QSettings settings(home + "/.config/velquarisoft/Vemra.conf", QSettings::IniFormat);
-        settings.setValue("onboardingCompleted", true);
-        settings.setValue("autoRefreshEnabled", false);
+        settings.setValue(ViewSettingsKeys::onboardingCompleted, true);
+        settings.setValue(TrackingSettingsKeys::autoRefreshEnabled, false);
     }
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char *name : {"LC_ALL", "LANGUAGE", "QT_QPA_PLATFORMTHEME", "XDG_CURRENT_DESKTOP", "SESSION_MANAGER",
@@ -141,7 +144,8 @@ TEST(InstalledCopy, InstallsAsADesktopApplicationAndTheInstalledCopyNamesItself)
     ASSERT_TRUE(TestSupport::spinUntil([&] { return app.state() == QProcess::NotRunning; }));
     EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(app.exitCode(), 0) << app.readAllStandardError().toStdString();
-    EXPECT_TRUE(QSettings(home + "/.config/velquarisoft/Vemra.conf", QSettings::IniFormat).contains("mainWindow.frame"));
+    EXPECT_TRUE(QSettings(home + "/.config/velquarisoft/Vemra.conf", QSettings::IniFormat)
+                    .contains(QString::fromLatin1(Scenes::frameKey)));
 }
 
 } // namespace

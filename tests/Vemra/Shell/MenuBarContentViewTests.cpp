@@ -159,7 +159,7 @@ TEST_F(TrayPanel, ListsTheDaysMostImportantMovesUnderTheirApps) {
                                        "photo editor | 🇺🇸 | #48 → #53 | Down 5 places"}));
     EXPECT_EQ(label("trayPanel.empty"), "<missing trayPanel.empty>");
     // The panel is as tall as its rows; a long term is cut at its end and leaves
-    // the flag, at least 8 pt (and the row's spacing) and the positions in the row.
+    // the flag, at least 8 px (and the row's spacing) and the positions in the row.
     showWindow(*view);
     const QWidget *movers = child("trayPanel.movers");
     EXPECT_EQ(movers->height(), movers->sizeHint().height());
@@ -192,7 +192,7 @@ TEST_F(TrayPanel, RefreshRunsEveryKeywordAndTheStatusFollowsTheRun) {
 
     appStore.hold();
     QTest::mouseClick(view->refreshButton(), Qt::LeftButton);
-    TestSupport::spinFor(20);
+    TestSupport::spinUntil([&] { return runner.isRefreshing() && label("trayPanel.status") == "Refreshing 0 of 1"; });
     EXPECT_TRUE(runner.isRefreshing());
     EXPECT_EQ(label("trayPanel.status"), "Refreshing 0 of 1");
     EXPECT_FALSE(view->refreshButton()->isEnabled());

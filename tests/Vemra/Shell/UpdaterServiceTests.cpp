@@ -60,8 +60,7 @@ public:
         QSignalSpy finished(&backend, &UpdateBackend::checkFinished);
         backend.checkForUpdates();
         EXPECT_FALSE(backend.canCheckForUpdates());   // one check at a time
-        for (int i = 0; i < 500 && finished.isEmpty(); ++i)
-            TestSupport::spinFor(10);
+        TestSupport::spinUntil([&] { return !finished.isEmpty(); });
         EXPECT_EQ(finished.count(), 1);
         EXPECT_TRUE(backend.canCheckForUpdates());
         return finished.isEmpty() ? UpdateCheckResult{} : finished.first().first().value<UpdateCheckResult>();

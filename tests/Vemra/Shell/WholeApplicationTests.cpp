@@ -12,6 +12,8 @@
 // step ends the test, whose application ends with it.
 #include "Vemra/Shell/SingleInstance.h"
 #include "Vemra/Store/ModelContainer.h"
+#include "Vemra/Tracking/TrackingSettingsKeys.h"
+#include "Vemra/Views/Environment/ViewSettingsKeys.h"
 
 #include "ShellTestSupport.h"
 #include "support/AutomationClient.h"
@@ -85,7 +87,7 @@ protected:
         QDir().mkpath(runtimeFolder());
         QFile::setPermissions(runtimeFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         // The first-run sheet is window-modal; tests that meet it say so.
-        setting("onboardingCompleted", true);
+        setting(ViewSettingsKeys::onboardingCompleted, true);
     }
 
     void TearDown() override {
@@ -295,7 +297,7 @@ TEST_F(WholeApplication, RefreshFromThePanelTracksPostsAlertsAndKeepsTheHistory)
         }
         ASSERT_TRUE(writer.save());
     }
-    setting("autoRefreshEnabled", false);   // no catch-up run at launch: the panel's Refresh does it
+    setting(TrackingSettingsKeys::autoRefreshEnabled, false);   // no catch-up run at launch: the panel's Refresh does it
     appStore.setHandler(FakeAppStore::Endpoint::searchPage, [](const TestSupport::RecordedRequest &request) {
         const qint64 position = request.queryValue("term") == "photo editor" ? 8 : 45;
         return TestSupport::HttpResponse::ok(FakeAppStore::searchPage(ShellTests::resultList(photoLab, position)));
@@ -405,7 +407,7 @@ TEST_F(WholeApplication, AnUnopenableStoreRunsOnATemporaryStoreAndStaysUntouched
 }
 
 TEST_F(WholeApplication, ANewUserAddsAnAppTracksKeywordsAndSeesTheirRanks) {
-    setting("autoRefreshEnabled", false);
+    setting(TrackingSettingsKeys::autoRefreshEnabled, false);
     appStore.setBody(FakeAppStore::Endpoint::appSearch, FakeAppStore::resultsAnswer({{photoLab, "Photo Lab"}}));
     appStore.setBody(FakeAppStore::Endpoint::lookup, FakeAppStore::resultsAnswer({{photoLab, "Photo Lab"}}));
     qint64 editorPosition = 8;
@@ -418,7 +420,7 @@ TEST_F(WholeApplication, ANewUserAddsAnAppTracksKeywordsAndSeesTheirRanks) {
     });
 
     // First launch: the first-run sheet, which this user skips; no app yet.
-    setting("onboardingCompleted", false);
+    setting(ViewSettingsKeys::onboardingCompleted, false);
     ASSERT_NO_FATAL_FAILURE(launch());
     ASSERT_TRUE(ui.waitFor("onboardingView", "visible"));
     ASSERT_TRUE(ui.click("onboarding.skip"));
@@ -435,6 +437,7 @@ TEST_F(WholeApplication, ANewUserAddsAnAppTracksKeywordsAndSeesTheirRanks) {
     // A new app opens the suggested-keywords sheet; this user adds by hand.
     ASSERT_TRUE(ui.waitFor("keywordDiscovery.notNow", "visible"));
     screenshot("app-main-window-discovery-sheet", "keywordDiscovery");
+    screenshot("app-main-window-behind-discovery-sheet", "main");
     ASSERT_TRUE(ui.click("keywordDiscovery.notNow"));
     ASSERT_TRUE(ui.waitFor("keywordDiscovery.notNow", "hidden"));
 
@@ -565,10 +568,10 @@ protected:
 TEST_P(QuitWhateverIsOpen, EndsTheProcessAndLosesNoEdit) {
     const QuitCase given = GetParam();
     const bool firstRun = given.open == Open::onboarding;
-    setting("autoRefreshEnabled", false);
+    setting(TrackingSettingsKeys::autoRefreshEnabled, false);
     PersistentID appID = 0;
     if (firstRun) {
-        setting("onboardingCompleted", false);
+        setting(ViewSettingsKeys::onboardingCompleted, false);
     } else {
         const QDateTime now = QDateTime::currentDateTimeUtc();
         auto store = openStore();

@@ -263,7 +263,7 @@ TEST(StoreSchema, ModelsAndVersion) {
 // application's folder and opened with its data; the original stays in place.
 TEST(StoreContainer, LegacyStoreIsCopiedInAndOpened) {
     TestSupport::TempHome home;
-    const QString legacy = home.applicationSupport() + "/default.store";
+    const QString legacy = home.dataHome() + "/default.store";
     {
         StoreError error;
         auto old = ModelContainer::open(legacy, &error);
@@ -315,8 +315,8 @@ TEST(StoreContainer, LegacyStoreWithoutOurHeaderEndsInAWorkingStoreOnDisk) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         TestSupport::TempHome home;
-        QDir().mkpath(home.applicationSupport());
-        const QString legacy = home.applicationSupport() + "/default.store";
+        QDir().mkpath(home.dataHome());
+        const QString legacy = home.dataHome() + "/default.store";
         c.make(legacy);
         const QByteArray before = fileDigest(legacy);
 

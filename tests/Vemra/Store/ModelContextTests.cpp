@@ -481,7 +481,6 @@ TEST_F(StoreContext, LatestSnapshotAndHistory) {
     TrackedApp app = addApp();
     Keyword keyword = addKeyword(app, "photo");
     EXPECT_FALSE(read(keyword.latestSnapshot(context())));
-    EXPECT_FALSE(read(keyword.latestPosition(context())));
     EXPECT_TRUE(read(context().positions(keyword.persistentID)).empty());
 
     addSnapshot(keyword, at(0, 11), 7);
@@ -502,7 +501,7 @@ TEST_F(StoreContext, LatestSnapshotAndHistory) {
     RankSnapshot tieA = addSnapshot(keyword, at(0, 12), std::nullopt);
     addSnapshot(keyword, at(0, 12), 1);
     EXPECT_EQ(read(keyword.latestSnapshot(context()))->persistentID, tieA.persistentID);
-    EXPECT_EQ(read(keyword.latestPosition(context())), std::nullopt);
+    EXPECT_EQ(read(keyword.latestSnapshot(context()))->position, std::nullopt);
     const auto ties = read(context().positions(keyword.persistentID, at(0, 12)));
     ASSERT_EQ(ties.size(), 2u);
     EXPECT_EQ(ties[0].position, std::nullopt);
@@ -510,42 +509,48 @@ TEST_F(StoreContext, LatestSnapshotAndHistory) {
     EXPECT_NE(firstAtNine.persistentID, 0);
 }
 
-TEST_F(StoreContext, PositionsFromABaselineStartAtTheNewestCheckNoLaterThanIt) {
+// A check summary holds the newest check and the newest at or before each
+// moment, whether that check lies in the day before the moment (read by time)
+// or further back (looked up per keyword).
+TEST_F(StoreContext, CheckSummariesHoldTheNewestCheckAndTheNewestAtOrBeforeEachMoment) {
     TrackedApp app = addApp();
     Keyword keyword = addKeyword(app, "photo");
     Keyword other = addKeyword(app, "camera");
-    EXPECT_TRUE(read(context().positionsFromBaseline(keyword.persistentID, at(5))).empty());
-
+    Keyword unchecked = addKeyword(app, "never");
     addSnapshot(keyword, at(1), 30);
     addSnapshot(keyword, at(3), std::nullopt);
     addSnapshot(keyword, at(3), 20);
     addSnapshot(keyword, at(6), 10);
     addSnapshot(other, at(4), 1);
-    const auto dates = [&](const QDateTime &baseline) {
-        QList<std::pair<QDateTime, std::optional<qint64>>> seen;
-        for (const StoredPosition &stored : read(context().positionsFromBaseline(keyword.persistentID, baseline)))
-            seen.append({stored.date, stored.position});
-        return seen;
+    const auto check = [](const QDateTime &date, std::optional<qint64> position) {
+        return std::optional<StoredCheck>(StoredCheck{date.toMSecsSinceEpoch(), position});
     };
-    // Both checks of the baseline's time, in insertion order, then the later ones.
-    using Seen = QList<std::pair<QDateTime, std::optional<qint64>>>;
-    EXPECT_EQ(dates(at(4)), (Seen{{at(3), std::nullopt}, {at(3), 20}, {at(6), 10}}));
-    EXPECT_EQ(dates(at(3)), (Seen{{at(3), std::nullopt}, {at(3), 20}, {at(6), 10}}));
-    EXPECT_EQ(dates(at(9)), (Seen{{at(6), 10}}));
-    // Nothing that old: the whole history.
-    EXPECT_EQ(dates(at(0)).size(), 4);
+    const auto summaries = [&](std::vector<PersistentID> ids, const QDateTime &first, const QDateTime &second) {
+        return read(context().checkSummaries(ids, {first.toMSecsSinceEpoch(), second.toMSecsSinceEpoch()}));
+    };
 
-    // Every keyword of the app at once gives the same, per keyword.
-    Keyword unchecked = addKeyword(app, "never");
-    const auto all = read(context().appPositionsFromBaseline(app.persistentID, at(4)));
-    EXPECT_EQ(all.size(), 2u);
-    EXPECT_FALSE(all.contains(unchecked.persistentID));
-    ASSERT_TRUE(all.contains(keyword.persistentID));
-    ASSERT_EQ(all.at(keyword.persistentID).size(), 3u);
-    EXPECT_EQ(all.at(keyword.persistentID)[0].position, std::nullopt);
-    EXPECT_EQ(all.at(keyword.persistentID)[2].date, at(6));
-    ASSERT_EQ(all.at(other.persistentID).size(), 1u);
-    EXPECT_EQ(all.at(other.persistentID)[0].position, 1);
+    // Two checks at the baseline's time: the first stored counts, a moment on
+    // it or a day after it alike. Summaries come in the order asked.
+    const auto three = summaries({unchecked.persistentID, keyword.persistentID, other.persistentID}, at(3), at(5));
+    ASSERT_EQ(three.size(), 3u);
+    EXPECT_EQ(three[0].newest, std::nullopt);
+    EXPECT_EQ(three[0].atOrBefore[0], std::nullopt);
+    EXPECT_EQ(three[0].atOrBefore[1], std::nullopt);
+    EXPECT_EQ(three[1].newest, check(at(6), 10));
+    EXPECT_EQ(three[1].atOrBefore[0], check(at(3), std::nullopt));
+    EXPECT_EQ(three[1].atOrBefore[1], check(at(3), std::nullopt));
+    // Another keyword's checks are its own.
+    EXPECT_EQ(three[2].newest, check(at(4), 1));
+    EXPECT_EQ(three[2].atOrBefore[0], std::nullopt);
+    EXPECT_EQ(three[2].atOrBefore[1], check(at(4), 1));
+
+    // Moments after every check and before all of them.
+    const auto late = summaries({keyword.persistentID}, at(9), at(0));
+    ASSERT_EQ(late.size(), 1u);
+    EXPECT_EQ(late[0].newest, check(at(6), 10));
+    EXPECT_EQ(late[0].atOrBefore[0], check(at(6), 10));
+    EXPECT_EQ(late[0].atOrBefore[1], std::nullopt);
+    EXPECT_TRUE(summaries({}, at(9), at(0)).empty());
 }
 
 TEST_F(StoreContext, RecentEventIsStrictlyWithinADay) {

@@ -1,5 +1,5 @@
 #pragma once
-// A store in a temporary Application Support folder, raw SQL helpers and
+// A store in a temporary data home (XDG_DATA_HOME), raw SQL helpers and
 // injected store failures.
 #include "Vemra/Store/ModelContainer.h"
 #include "Vemra/Store/PackedResultList.h"

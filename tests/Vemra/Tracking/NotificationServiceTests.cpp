@@ -1,6 +1,7 @@
 #include "TrackingFixture.h"
 
 #include "support/FakeDesktop.h"
+#include "Vemra/Tracking/TrackingSettingsKeys.h"
 
 #include <QDBusConnection>
 #include <QTemporaryDir>
@@ -100,13 +101,13 @@ TEST_F(NotificationFixture, NothingIsAskedForAnEmptyListOrWhenSwitchedOff) {
     EXPECT_TRUE(deliver({}).isEmpty());
     EXPECT_EQ(center->statusQueries, 0);
 
-    defaults.setValue("notificationsEnabled", false);
+    defaults.setValue(TrackingSettingsKeys::notificationsEnabled, false);
     center->status = NotificationAuthorizationStatus::notDetermined;
     EXPECT_TRUE(deliver({alert(1, "Lumo", "a", Kind::moved, 20, 10)}).isEmpty());
     EXPECT_EQ(center->statusQueries, 0);
     EXPECT_EQ(center->requests, 0);
 
-    defaults.setValue("notificationsEnabled", "maybe");   // not a Boolean: on
+    defaults.setValue(TrackingSettingsKeys::notificationsEnabled, "maybe");   // not a Boolean: on
     EXPECT_TRUE(notificationsEnabledSetting(defaults));
 }
 

@@ -3,6 +3,7 @@
 #include "AppStoreClient/AppStoreClientError.h"
 #include "Vemra/Metrics/MetricsService.h"
 #include "Vemra/Store/PackedResultList.h"
+#include "Vemra/Tracking/TrackingSettingsKeys.h"
 
 using namespace Vemra;
 using namespace TrackingTests;
@@ -92,7 +93,7 @@ TEST_F(TrackingFixture, RefreshDuringARunIsQueuedAndFollows) {
     appStore.hold();
 
     auto running = runner->refresh({first.persistentID}, false);
-    TestSupport::spinFor(20);
+    TestSupport::spinUntil([&] { return appStore.heldCount() > 0; });
     ASSERT_TRUE(runner->isRefreshing());
     ASSERT_EQ(appStore.heldCount(), 1);
 
@@ -286,7 +287,7 @@ TEST_F(TrackingFixture, LastRefreshMovesOnlyAfterAGoodFullRunAndPrunes) {
 
     run({keyword.persistentID}, false);   // partial
     EXPECT_FALSE(runner->lastRefreshAt());
-    EXPECT_FALSE(defaults.contains("lastRefreshAt"));
+    EXPECT_FALSE(defaults.contains(TrackingSettingsKeys::lastRefreshAt));
 
     appStore.fail(Op::ranking, AppStoreClientError::httpStatus(500));
     runAll();   // full, every job failed
@@ -297,7 +298,7 @@ TEST_F(TrackingFixture, LastRefreshMovesOnlyAfterAGoodFullRunAndPrunes) {
     runAll();
     ASSERT_TRUE(runner->lastRefreshAt());
     EXPECT_EQ(*runner->lastRefreshAt(), clock->now());
-    EXPECT_EQ(defaults.value("lastRefreshAt").toDateTime(), clock->now());
+    EXPECT_EQ(defaults.value(TrackingSettingsKeys::lastRefreshAt).toDateTime(), clock->now());
     const auto list = snapshots(keyword);
     EXPECT_FALSE(list[0].resultIDs);     // older than 90 days: list cleared ...
     EXPECT_EQ(list[0].position, 5);       // ... position kept
@@ -386,7 +387,7 @@ TEST_F(TrackingFixture, AJobWhoseWritesFailRecordsAndAlertsNothing) {
         // #3 now (an alert), in a list long enough to need new pages of the store.
         appStore.setRanking(term, "us", QList<qint64>{1, 2, 11} + range(100, 1997), 5000);
         center->posted.clear();
-        defaults.remove("lastRefreshAt");
+        defaults.remove(TrackingSettingsKeys::lastRefreshAt);
         runner = makeRunner();
         {
             const auto refusal = c.refuse(*this);

@@ -1,4 +1,5 @@
 #include "Vemra/Tracking/TrackingScheduler.h"
+#include "Vemra/Tracking/TrackingSettingsKeys.h"
 
 #include "support/LogCapture.h"
 #include "support/RunTask.h"
@@ -56,7 +57,7 @@ struct SchedulerFixture : ::testing::Test {
     TrackingScheduler scheduler{runner, std::make_unique<FakeActivity>(&scheduled, &block), wake, clock, defaults};
     LogCapture log;
 
-    void settle() { TestSupport::spinFor(20); }
+    void settle() { TestSupport::drainEvents(); }
     QDateTime secondsAgo(double s) const { return clock->now().addMSecs(qint64(-s * 1000)); }
 };
 
@@ -108,7 +109,7 @@ TEST_F(SchedulerFixture, WakeCatchesUpOnlyWhenStale) {
 }
 
 TEST_F(SchedulerFixture, AutomaticRefreshOffStillSchedulesButSkips) {
-    defaults.setValue("autoRefreshEnabled", false);
+    defaults.setValue(TrackingSettingsKeys::autoRefreshEnabled, false);
     scheduler.start();
     settle();
     EXPECT_EQ(scheduled, 1);
@@ -159,7 +160,7 @@ TEST(LogindWakeNotifier, TokenStandsForTheRegistration) {
 
     QTemporaryDir dir;
     Platform::UserDefaults defaults{dir.filePath("defaults.ini")};
-    defaults.setValue("autoRefreshEnabled", false);
+    defaults.setValue(TrackingSettingsKeys::autoRefreshEnabled, false);
     FakeRunner runner;
     int scheduled = 0;
     BackgroundActivity::Block block;
@@ -177,7 +178,7 @@ TEST(AutoRefreshSetting, OnlyFalseOrZeroSwitchesOff) {
     const std::vector<std::pair<QVariant, bool>> cases = {
         {true, true}, {false, false}, {0, false}, {1, true}, {2, true}, {QString("yes"), true}, {0.0, false}};
     for (const auto &[value, expected] : cases) {
-        defaults.setValue("autoRefreshEnabled", value);
+        defaults.setValue(TrackingSettingsKeys::autoRefreshEnabled, value);
         defaults.sync();
         Platform::UserDefaults reread(dir.filePath("d.ini"));   // as read back from the file
         EXPECT_EQ(autoRefreshEnabledSetting(reread), expected) << value.toString().toStdString();

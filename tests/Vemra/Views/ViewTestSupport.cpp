@@ -1,17 +1,69 @@
 #include "ViewTestSupport.h"
 
+#include "Vemra/Views/Components/ElidedLabel.h"
 #include "Vemra/Views/Look/Fonts.h"
 
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QScreen>
 #include <QDir>
+#include <QLabel>
 #include <QLocale>
 #include <QPainter>
+#include <QScrollBar>
 
 namespace ViewTest {
 
 namespace {
 AnimationClock *currentClock = nullptr;
+
+// QPlatformNativeInterface as far as its first virtual function (its QPA
+// header is not installed). The offscreen platform hands out, under
+// "configuration" and "setConfiguration", the functions that read and change
+// its screens.
+class PlatformNativeInterface : public QObject {
+public:
+    virtual void *nativeResourceForIntegration(const QByteArray &resource) = 0;
+};
 } // namespace
+
+// The platform's object is not of the declared type: only its first function is alike.
+__attribute__((no_sanitize("vptr"))) bool setScreenSize(QSize size) {
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        return false;
+    auto *native = QGuiApplication::platformNativeInterface();
+    auto *platform = reinterpret_cast<PlatformNativeInterface *>(native);
+    using Read = QJsonObject (*)(QPlatformNativeInterface *);
+    using Write = void (*)(const QJsonObject &, QPlatformNativeInterface *);
+    const auto read = reinterpret_cast<Read>(platform->nativeResourceForIntegration("configuration"));
+    const auto write = reinterpret_cast<Write>(platform->nativeResourceForIntegration("setConfiguration"));
+    if (!read || !write)
+        return false;
+    QJsonObject configuration = read(native);
+    QJsonArray screens = configuration.value(QLatin1String("screens")).toArray();
+    if (screens.isEmpty())
+        return false;
+    QJsonObject screen = screens.first().toObject();
+    screen.insert(QLatin1String("width"), size.width());
+    screen.insert(QLatin1String("height"), size.height());
+    screens.replace(0, screen);
+    configuration.insert(QLatin1String("screens"), screens);
+    write(configuration, native);
+    QCoreApplication::processEvents();
+    return QGuiApplication::primaryScreen()->geometry().size() == size;
+}
+
+ScreenSize::ScreenSize(QSize size)
+    : m_previous(QGuiApplication::primaryScreen()->geometry().size()), m_applied(setScreenSize(size)) {}
+
+ScreenSize::~ScreenSize() {
+    if (m_applied)
+        setScreenSize(m_previous);
+}
 
 AnimationClock *AnimationClock::current() {
     return currentClock;
@@ -107,6 +159,98 @@ void saveScreenshot(QWidget &widget, const QString &name) {
         clock->advance(1000);
     const QImage image = grabImage(widget);
     EXPECT_TRUE(image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png"))) << name.toStdString();
+}
+
+namespace {
+
+QString describe(const QWidget *widget, const QWidget &window) {
+    const QRect rect(widget->mapTo(&window, QPoint(0, 0)), widget->size());
+    QString text;
+    if (const auto *label = qobject_cast<const QLabel *>(widget))
+        text = label->text();
+    else if (const auto *button = qobject_cast<const QAbstractButton *>(widget))
+        text = button->text();
+    return QStringLiteral("%1 \"%2\" (%3) at %4,%5 %6x%7")
+        .arg(QString::fromLatin1(widget->metaObject()->className()), widget->objectName(), text.left(60))
+        .arg(rect.x())
+        .arg(rect.y())
+        .arg(rect.width())
+        .arg(rect.height());
+}
+
+// Inside the viewport of a scroll area below `window`: placed in scrolled content.
+bool scrolled(const QWidget *widget, const QWidget &window) {
+    for (const QWidget *w = widget->parentWidget(); w && w != &window; w = w->parentWidget())
+        if (const auto *area = qobject_cast<const QAbstractScrollArea *>(w->parentWidget()); area && area->viewport() == w)
+            return true;
+    return false;
+}
+
+// What keeps a text from showing whole, or empty when it fits.
+QString cutText(const QWidget *widget, const QStringList &mayCut) {
+    if (const auto *elided = qobject_cast<const Vemra::ElidedLabel *>(widget)) {
+        if (elided->isElided() && !mayCut.contains(elided->text()))
+            return QStringLiteral("shows \"%1\"").arg(elided->shownText());
+        return {};
+    }
+    if (const auto *label = qobject_cast<const QLabel *>(widget)) {
+        if (label->text().isEmpty())
+            return {};
+        if (label->wordWrap()) {
+            const int needed = label->heightForWidth(label->width());
+            if (needed > label->height() + 1)
+                return QStringLiteral("needs a height of %1").arg(needed);
+            return {};
+        }
+        const QSize needed = label->minimumSizeHint();
+        if (needed.width() > label->width() + 1 || needed.height() > label->height() + 1)
+            return QStringLiteral("needs %1x%2").arg(needed.width()).arg(needed.height());
+        return {};
+    }
+    if (const auto *button = qobject_cast<const QAbstractButton *>(widget)) {
+        if (button->text().isEmpty())
+            return {};
+        const QSize needed = button->sizeHint();
+        if (needed.isValid() && needed.width() > button->width() + 1)
+            return QStringLiteral("needs a width of %1").arg(needed.width());
+    }
+    return {};
+}
+
+} // namespace
+
+bool showsText(const QWidget &window, const QString &text) {
+    for (const QWidget *widget : window.findChildren<QWidget *>()) {
+        if (!widget->isVisibleTo(&window))
+            continue;
+        if (const auto *label = qobject_cast<const QLabel *>(widget); label && label->text() == text)
+            return true;
+        if (const auto *button = qobject_cast<const QAbstractButton *>(widget); button && button->text() == text)
+            return true;
+    }
+    return false;
+}
+
+::testing::AssertionResult laidOutWhole(const QWidget &window, const QStringList &mayCut) {
+    QStringList faults;
+    const QRect bounds = window.rect();
+    for (const QWidget *widget : window.findChildren<QWidget *>()) {
+        if (widget->isWindow() || !widget->isVisibleTo(&window))
+            continue;
+        if (const QString cut = cutText(widget, mayCut); !cut.isEmpty())
+            faults << QStringLiteral("cut text: %1 %2").arg(describe(widget, window), cut);
+        const QRect rect(widget->mapTo(&window, QPoint(0, 0)), widget->size());
+        if (!rect.isEmpty() && !scrolled(widget, window) && !bounds.contains(rect))
+            faults << QStringLiteral("outside the window: %1").arg(describe(widget, window));
+        if (const auto *area = qobject_cast<const QAbstractScrollArea *>(widget);
+            area && area->horizontalScrollBar()->isVisibleTo(&window))
+            faults << QStringLiteral("sideways scroll bar: %1").arg(describe(widget, window));
+    }
+    if (faults.isEmpty())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << window.metaObject()->className() << " at "
+                                         << window.width() << "x" << window.height() << ":\n  "
+                                         << faults.join(QStringLiteral("\n  ")).toStdString();
 }
 
 } // namespace ViewTest

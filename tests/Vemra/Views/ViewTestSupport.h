@@ -8,6 +8,7 @@
 #include <QVariantAnimation>
 #include <QColor>
 #include <QImage>
+#include <QStringList>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -53,6 +54,22 @@ protected:
     std::optional<AnimationClock> animations;
 };
 
+// Gives the test screen (the offscreen platform's only one) a width and a
+// height; the screen keeps them until the next call. Returns false where the
+// platform cannot be reconfigured.
+bool setScreenSize(QSize size);
+// Puts the test screen back to its size when it goes out of scope.
+class ScreenSize {
+public:
+    explicit ScreenSize(QSize size);
+    ~ScreenSize();
+    bool applied() const { return m_applied; }
+
+private:
+    QSize m_previous;
+    bool m_applied;
+};
+
 // The grab of a widget as an image at device pixel ratio 1.
 QImage grabImage(QWidget &widget);
 QColor pixel(QWidget &widget, QPoint point);
@@ -66,6 +83,16 @@ QColor blend(const QColor &under, const QColor &over, qreal alpha);
 // settled: a second of animation time runs first when animations are on
 // virtual time.
 void saveScreenshot(QWidget &widget, const QString &name);
+
+// What a picture of a laid-out window must show: every visible label and
+// button has room for its whole text (an ElidedLabel shows its text uncut,
+// unless that text is in `mayCut`; a wrapping label is as tall as its text at
+// its width), every visible widget outside a scrolled viewport lies within the
+// window, and no scroll area shows a sideways scroll bar.
+::testing::AssertionResult laidOutWhole(const QWidget &window, const QStringList &mayCut = {});
+
+// Whether a visible label or button of `window` reads `text`.
+bool showsText(const QWidget &window, const QString &text);
 
 // The child of `root` with that object name (fails the test when none).
 template <class T = QWidget>

@@ -4,6 +4,8 @@
 // store on disk and the fake App Store. This file prepares all of that, runs
 // the client and reads its verdict; the calls and their checks are in the script.
 #include "Vemra/Store/ModelContainer.h"
+#include "Vemra/Tracking/TrackingSettingsKeys.h"
+#include "VemraMCP/AssistantSettingsKeys.h"
 #include "VemraMCP/UnixSocket.h"
 
 #include "support/FakeAppStore.h"
@@ -156,8 +158,8 @@ protected:
 
     void settings() {
         QSettings file(home.path() + "/.config/velquarisoft/Vemra.conf", QSettings::IniFormat);
-        file.setValue("assistants.enabled", true);
-        file.setValue("autoRefreshEnabled", false);   // no catch-up run: the tools start every check
+        file.setValue(VemraMCP::AssistantSettingsKeys::enabled, true);
+        file.setValue(TrackingSettingsKeys::autoRefreshEnabled, false);   // no catch-up run: the tools start every check
     }
 
     // The fake App Store: Photo Lab at a fixed place per term.

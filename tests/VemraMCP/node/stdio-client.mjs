@@ -19,7 +19,7 @@ const stubServer = process.env.VEMRA_STUB_SERVER;
 assert.ok(vemra && stubServer, "VEMRA_EXECUTABLE and VEMRA_STUB_SERVER must be set");
 
 // A private home: the application's settings turn assistant access on, and the
-// socket lives in its Application Support folder.
+// socket lives in its folder under the XDG data home.
 const home = mkdtempSync(join(tmpdir(), "vemra-mcp-client-"));
 const env = {
   HOME: home,

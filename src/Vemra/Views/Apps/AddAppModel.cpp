@@ -1,5 +1,7 @@
 #include "Vemra/Views/Apps/AddAppModel.h"
 
+#include "Vemra/Views/Environment/ViewSettingsKeys.h"
+
 #include "Vemra/Analytics/AnalyticsService.h"
 #include "Vemra/Store/ModelContext.h"
 #include "Vemra/Tracking/TrackingRunner.h"
@@ -20,9 +22,9 @@ AddAppModel::AddAppModel(AppViewServices services, QObject *parent)
       m_services(std::move(services)) {}
 
 Storefront AddAppModel::initialStorefront(Platform::UserDefaults &defaults) {
-    if (!defaults.contains(lastAddedMarketKey))
+    if (!defaults.contains(ViewSettingsKeys::lastAddedMarketCode))
         return AppStoreClient::Storefronts::current();
-    const QString stored = defaults.stringValue(lastAddedMarketKey);
+    const QString stored = defaults.stringValue(ViewSettingsKeys::lastAddedMarketCode);
     if (const auto known = AppStoreClient::Storefronts::storefront(stored))
         return *known;
     return Storefront(stored, QString(), QStringLiteral("en-") + stored);
@@ -57,7 +59,7 @@ AddAppModel::AddOutcome AddAppModel::add(const AppSummary &hit) {
         runner.report(writer.error());
         return {};
     }
-    m_services.userDefaults().setValue(lastAddedMarketKey, storefront().code());
+    m_services.userDefaults().setValue(ViewSettingsKeys::lastAddedMarketCode, storefront().code());
     if (m_services.analytics)
         m_services.analytics->track(AnalyticsEventName::appAdded, {{QStringLiteral("market"), storefront().code()}});
     return {AddOutcome::Kind::created, app};

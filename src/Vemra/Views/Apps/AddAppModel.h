@@ -27,7 +27,6 @@ class AddAppModel : public AppSearchModel {
     Q_OBJECT
 public:
     static constexpr int searchLimit = 15;
-    static inline const QString lastAddedMarketKey = QStringLiteral("lastAddedMarketCode");
 
     // How an add ended.
     struct AddOutcome {

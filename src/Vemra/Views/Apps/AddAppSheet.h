@@ -1,7 +1,7 @@
 #pragma once
 // The sheet in which the user finds one of their App Store apps and tracks it:
 // "Add app", the search field ("Search the App Store or paste a link"), the
-// "Country" picker over every storefront, and a 280-pt card with the first of
+// "Country" picker over every storefront, and a 280-px card with the first of
 // four states: searching, a message (an App Store failure or nothing found),
 // the hits (one AppResultRow with "Add" each), or the prompt. "Done" (Escape)
 // closes it without adding; Return does nothing of its own.
@@ -11,7 +11,7 @@
 // failure goes to the runner's report and the sheet stays open with what the
 // user typed. The rules live in AddAppModel; the card is an AppSearchResults.
 //
-// Window-modal: the presenter calls open(). 520 wide, 24 pt around, on Base.
+// Window-modal: the presenter calls open(). 520 wide, 24 px around, on Base.
 // Object names: "addAppSheet", "addApp.title", "addApp.query",
 // "addApp.storefront", "addApp.results" (the card), "addApp.searching",
 // "addApp.message" (with "addApp.messageSymbol", "addApp.messageText"),

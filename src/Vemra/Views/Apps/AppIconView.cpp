@@ -324,11 +324,6 @@ void AppIconView::setURL(const std::optional<QUrl> &url) {
     update();
 }
 
-void AppIconView::setAdamID(std::optional<qint64> adamID) {
-    m_adamID = adamID;
-    update();
-}
-
 void AppIconView::setBorder(std::optional<PaletteRole> border) {
     m_border = border;
     update();

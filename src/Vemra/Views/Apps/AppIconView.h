@@ -60,7 +60,7 @@ class AppIconCache final : public QObject {
 public:
     static constexpr int memoryCount = 200;
     static constexpr qint64 diskBytes = 64 * 1024 * 1024;
-    // Decoded icons are kept at most this many pixels wide and high (a 96-pt
+    // Decoded icons are kept at most this many pixels wide and high (a 96-px
     // icon on a 2× screen); larger artwork is scaled down once when decoded.
     static constexpr int maximumPixelSide = 192;
 
@@ -157,9 +157,8 @@ public:
     // A new URL replaces the running fetch (while the view is shown).
     void setURL(const std::optional<QUrl> &url);
     std::optional<qint64> adamID() const { return m_adamID; }
-    void setAdamID(std::optional<qint64> adamID);
     qreal iconSize() const { return m_size; }
-    // A 1-pt outline of this colour inside the rounded edge (the top-apps stack).
+    // A 1-px outline of this colour inside the rounded edge (the top-apps stack).
     void setBorder(std::optional<PaletteRole> border);
     std::optional<PaletteRole> border() const { return m_border; }
 

@@ -1,9 +1,9 @@
 #pragma once
 // One App Store listing found by a search, with one action at its trailing
-// end: the icon (32 pt, the generic placeholder when it has none), the name
+// end: the icon (32 px, the generic placeholder when it has none), the name
 // (13 semibold, Ink) over the developer (11, Muted), each cut to one line,
 // then a secondary button titled `actionTitle` ("Add" in the add-app sheet,
-// "Choose" in onboarding) that calls `action`. 8 pt between the items, 8 × 4
+// "Choose" in onboarding) that calls `action`. 8 px between the items, 8 × 4
 // around them. The row keeps no state.
 //
 // Object names: "appResultRow", "appResultRow.name", "appResultRow.developer",

@@ -1,5 +1,5 @@
 #pragma once
-// The results card of an app picker: on a Card (8 pt padding), the first of
+// The results card of an app picker: on a Card (8 px padding), the first of
 // four states of an AppSearchModel: searching (the spinner, with a line under
 // it where the picker gives one), a message (an App Store failure or nothing
 // found, under "exclamationmark.triangle"), the hits (one row each, made by

@@ -66,16 +66,6 @@ const RankObservation *latest(const QList<RankObservation> &observations) {
 
 // ---- AppSidebarRow -----------------------------------------------------------------
 
-std::optional<qint64> AppSidebarRow::dailyChange(const QList<RankObservation> &observations, const QDateTime &now) {
-    const RankObservation *newest = latest(observations);
-    if (!newest)
-        return std::nullopt;
-    const auto base = RankingEngine::RankHistory::baseline(observations, now.addSecs(-daySeconds));
-    if (!base || !(base->date < newest->date) || !base->position || !newest->position)
-        return std::nullopt;
-    return *base->position - *newest->position;
-}
-
 StoreResult<AppSidebarRow::KeywordFigure> AppSidebarRow::figure(const Keyword &keyword, const ModelContext &context,
                                                                 const QDateTime &now) {
     const QDateTime since = now.addSecs(-windowSeconds);
@@ -95,7 +85,7 @@ StoreResult<AppSidebarRow::KeywordFigure> AppSidebarRow::figure(const Keyword &k
                 return all.error();
             read = observations(*all);
         }
-        figure.dailyChange = dailyChange(read, now);
+        figure.dailyChange = RankingEngine::RankHistory::changeSince(read, cutoff);
     } else {
         // Nothing in the last days: no change, and the latest check is older.
         const auto snapshot = context.latestSnapshot(keyword.persistentID);
@@ -139,24 +129,13 @@ StoreResult<AppSidebarRowData> AppSidebarRow::read(const TrackedApp &app, const 
     return data;
 }
 
-StoreResult<qint64> AppSidebarRow::dailyChangeTotal(const TrackedApp &app, const ModelContext &context,
-                                                    const QDateTime &now) {
-    return read(app, context, now).map([](AppSidebarRowData data) { return data.dailyChangeTotal; });
-}
-
-StoreResult<qint64> AppSidebarRow::topTenCount(const TrackedApp &app, const ModelContext &context) {
-    return read(app, context, QDateTime::currentDateTimeUtc()).map([](AppSidebarRowData data) {
-        return data.topTenCount;
-    });
-}
-
 AppSidebarRow::AppSidebarRow(const AppSidebarRowData &data, QWidget *parent) : QWidget(parent), m_data(data) {
     setObjectName(QStringLiteral("appSidebar.row"));
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_Hover);
     auto *row = new QHBoxLayout(this);
     // 4 on the right: the options glyph has air of its own inside its frame, and the
-    // count of the second line needs those points at the column's narrowest width.
+    // count of the second line needs those pixels at the column's narrowest width.
     row->setContentsMargins(8, 4, 4, 4);
     row->setSpacing(8);
 

@@ -69,7 +69,9 @@ struct AppSidebarRowData {
     QString name;
     std::optional<QUrl> iconURL;
     qint64 keywordCount = 0;
-    qint64 topTenCount = 0;
+    qint64 topTenCount = 0;        // keywords whose latest check found the app at 10 or better
+    // The sum of the present daily changes of the app's keywords (every market,
+    // paused ones included); 0 when none has one.
     qint64 dailyChangeTotal = 0;
     QString flags;   // one per market, joined by a blank
 
@@ -87,17 +89,6 @@ public:
     void setSelected(bool selected);
     QAbstractButton *optionsButton() const { return m_options; }
 
-    // Places gained over the last 86,400 s by one keyword: its latest check
-    // against the latest check at or before now − 86,400 s; nothing unless that
-    // one is strictly older and both found the app.
-    static std::optional<qint64> dailyChange(const QList<RankingEngine::RankObservation> &observations,
-                                             const QDateTime &now);
-    // The sum of the present daily changes of the app's keywords (every market,
-    // paused ones included); 0 when none has one.
-    static StoreResult<qint64> dailyChangeTotal(const TrackedApp &app, const ModelContext &context,
-                                                const QDateTime &now);
-    // Keywords whose latest check found the app at 10 or better.
-    static StoreResult<qint64> topTenCount(const TrackedApp &app, const ModelContext &context);
     // Everything a row shows.
     static StoreResult<AppSidebarRowData> read(const TrackedApp &app, const ModelContext &context,
                                                const QDateTime &now);

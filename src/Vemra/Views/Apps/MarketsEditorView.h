@@ -14,7 +14,7 @@
 // When the save fails nothing of it is stored: the failure goes to the
 // runner's report and the sheet stays open as the user left it.
 //
-// Window-modal: the presenter calls open(). 420 wide, 24 pt around, on Base.
+// Window-modal: the presenter calls open(). 420 wide, 24 px around, on Base.
 // Object names: "marketsEditor", "marketsEditor.title", "marketsEditor.summary",
 // "marketsEditor.search", "marketsEditor.list", "marketsEditor.cancel",
 // "marketsEditor.save".

@@ -78,13 +78,6 @@ void StorefrontPicker::setSelection(const Storefront &selection) {
     showSelection();
 }
 
-void StorefrontPicker::setPreferred(QList<Storefront> preferred) {
-    if (preferred == m_preferred)
-        return;
-    m_preferred = std::move(preferred);
-    rebuild();
-}
-
 void StorefrontPicker::setLabelHidden(bool hidden) { m_label->setVisible(!hidden); }
 
 void StorefrontPicker::rebuild() {

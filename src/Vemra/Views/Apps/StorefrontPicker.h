@@ -33,7 +33,6 @@ public:
     AppStoreClient::Storefront selection() const { return m_selection; }
     // The caller's change: no selectionWritten.
     void setSelection(const AppStoreClient::Storefront &selection);
-    void setPreferred(QList<AppStoreClient::Storefront> preferred);
     // The research header shows the menu without its label.
     void setLabelHidden(bool hidden);
 

@@ -1,6 +1,6 @@
 #pragma once
-// A row of overlapping app icons: each icon lies 6 pt over the one before it,
-// outlined 1 pt in Brass for the user's own app and in Base for the others.
+// A row of overlapping app icons: each icon lies 6 px over the one before it,
+// outlined 1 px in Brass for the user's own app and in Base for the others.
 // Tooltip and accessible name: the apps' names joined by ", ". An empty list
 // draws nothing.
 //

@@ -157,7 +157,7 @@ StyledButton *secondary(const QString &title, const QString &name) {
 }
 
 // A round icon button of the searches card: the symbol (10 semibold, Ink),
-// 4 pt around it, on a Surface circle.
+// 4 px around it, on a Surface circle.
 class RoundIconButton : public PlainButton {
 public:
     RoundIconButton(const QString &symbol, const QString &help) : m_symbol(symbol) {
@@ -219,10 +219,6 @@ void RatingBadge::paintEvent(QPaintEvent *) {
 
 BenchmarkCard::BenchmarkCard(QWidget *parent) : Card(nullptr, 16, parent) {
     setObjectName(QStringLiteral("listing.benchmark"));
-}
-
-QAbstractButton *BenchmarkCard::addGapsButton() const {
-    return findChild<QAbstractButton *>(QStringLiteral("listing.addGaps"));
 }
 
 void BenchmarkCard::set(const Input &input) {
@@ -697,7 +693,6 @@ ErrorCard::ErrorCard(QWidget *parent) : Card(nullptr, 16, parent) {
         if (retry)
             retry();
     });
-    m_retry = retryButton;
     stack->addWidget(retryButton, 0, Qt::AlignHCenter);
     setContent(content);
 }

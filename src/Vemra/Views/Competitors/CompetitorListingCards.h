@@ -73,7 +73,6 @@ public:
     };
     explicit BenchmarkCard(QWidget *parent = nullptr);
     void set(const Input &input);
-    QAbstractButton *addGapsButton() const;
 
     std::function<void()> addGaps;
 
@@ -168,13 +167,11 @@ class ErrorCard : public Card {
 public:
     explicit ErrorCard(QWidget *parent = nullptr);
     void set(const QString &message);
-    QAbstractButton *retryButton() const { return m_retry; }
 
     std::function<void()> retry;
 
 private:
     class TextLabel *m_message;
-    QAbstractButton *m_retry;
 };
 
 } // namespace Vemra

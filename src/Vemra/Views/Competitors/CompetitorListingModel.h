@@ -60,7 +60,6 @@ public:
 
     bool isLoading() const { return m_running > 0; }
     const std::optional<QString> &errorMessage() const { return m_error; }
-    const std::optional<AppStoreClient::AppSummary> &fullSummary() const { return m_full; }
     AppStoreClient::AppSummary shownListing() const;
     std::optional<int> addedGapsCount() const { return m_addedGaps; }
 

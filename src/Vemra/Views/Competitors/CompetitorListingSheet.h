@@ -58,8 +58,6 @@ public:
     // Null when the app has fewer than two markets.
     MarketSwitcher *marketSwitcher() const { return m_switcher; }
     QScrollArea *scrollArea() const { return m_scroll; }
-    // The failure of the last track or add-to-research, under the header while there is one.
-    ErrorBanner *actionErrorBanner() const { return m_actionError; }
 
     // How the store link is opened (tests replace it); the desktop's browser by default.
     std::function<void(const QUrl &)> openURL;

@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QCursor>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -124,7 +125,7 @@ void paintPill(QPainter &painter, const QRectF &shape, const QString &text, bool
     painter.restore();
 }
 
-// The round action: the symbol at 10 pt semibold in Ink with 4 pt around it,
+// The round action: the symbol at 10 px semibold in Ink with 4 px around it,
 // on a Surface circle with a Border ring at 30 % inside its edge.
 void paintActionIcon(QPainter &painter, const QRectF &circle, const QString &symbol, qreal opacity) {
     if (opacity <= 0)
@@ -441,11 +442,34 @@ CompetitorTableView::CompetitorTableView(QWidget *parent) : DataTableView(parent
 
 void CompetitorTableView::setRows(QList<CompetitorRow> rows) {
     const auto selected = selectedID();
-    setHoveredRow(-1);
+    const CompetitorRow *hovered = m_model->row(hoveredRow());
+    const std::optional<QString> hoveredID = hovered ? std::optional<QString>(hovered->id) : std::nullopt;
     m_applyingSelection = true;
     m_model->setRows(std::move(rows));
     m_applyingSelection = false;
     setSelectedID(selected);
+    keepHover(hoveredID);
+}
+
+void CompetitorTableView::keepHover(const std::optional<QString> &hoveredID) {
+    // The row now under the pointer is the hovered one; when it is the row that
+    // was, its actions stay as they were instead of fading in anew.
+    int under = -1;
+    const QPoint pointer = viewport()->mapFromGlobal(QCursor::pos());
+    if (viewport()->isVisible() && viewport()->rect().contains(pointer)) {
+        const QModelIndex index = indexAt(pointer);
+        if (index.isValid() && index.column() == keyword)
+            under = index.row();
+    }
+    const CompetitorRow *row = m_model->row(under);
+    if (row && hoveredID && row->id == *hoveredID) {
+        moveHoveredRow(under);
+        if (m_fadingRow == under)
+            m_fadingRow = -1;
+        viewport()->update();
+        return;
+    }
+    setHoveredRow(under);
 }
 
 void CompetitorTableView::setSelectedID(const std::optional<QString> &id) {

@@ -5,7 +5,7 @@
 // order, and the tab hands the rows over sorted anew).
 //
 // Columns: "Keyword" (at least 240, takes the room left), "They rank" (116:
-// the ranking competitors' icons at 18 pt and "<coverage>/<competitors>",
+// the ranking competitors' icons at 18 px and "<coverage>/<competitors>",
 // their names and positions as tooltip), "Their best" (86: "#n" or "—"),
 // "Your rank" (86: the rank label, Muted when the app does not rank) and
 // "Market" (50: flag and code, the country as tooltip), which a table that
@@ -13,7 +13,7 @@
 //
 // The keyword cell: the term, then "watching" (neutral, tracked terms) or
 // "gap" (accent, searches the app misses; never on a tracked row), then, at
-// its trailing end in a 58-pt frame that keeps its room, the two round
+// its trailing end in a 58-px frame that keeps its room, the two round
 // actions "plus" (Track this keyword) and "sparkles" (Add it to Research).
 // They show, fading in and out over 0.25 s, only while the pointer is over
 // the cell, hover visuals are on and the row is not tracked; hidden they take
@@ -158,6 +158,9 @@ protected:
 
 private:
     friend class CompetitorTermDelegate;
+    // After new rows: the hovered row is the one under the pointer, its actions
+    // kept when it is still the row with `hoveredID`.
+    void keepHover(const std::optional<QString> &hoveredID);
 
     CompetitorTableModel *m_model;
     qreal m_hoverOpacity = 0;

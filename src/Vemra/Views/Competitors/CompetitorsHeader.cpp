@@ -4,6 +4,7 @@
 #include "Vemra/Views/Competitors/CompetitorsTabModel.h"
 
 #include "Vemra/Views/Components/MenuButton.h"
+#include "Vemra/Views/Components/Popover.h"
 #include "Vemra/Views/Components/StyledButton.h"
 #include "Vemra/Views/Look/Appearance.h"
 #include "Vemra/Views/Look/MenuText.h"
@@ -27,45 +28,76 @@ namespace Vemra {
 
 CompetitorSwitcher::CompetitorSwitcher(std::optional<qint64> selection, const std::vector<CompetitorApp> &competitors,
                                        QWidget *parent)
-    : QComboBox(parent) {
+    : MenuButton(parent) {
     setObjectName(QStringLiteral("competitorsHeader.switcher"));
     setToolTip(tr("Filter searches by a specific competitor"));
     setAccessibleName(tr("Competitor"));
-    setSizeAdjustPolicy(QComboBox::AdjustToContents);
     setFont(TypeScale::body());
+    m_menu = new QMenu(this);
+    m_menu->setObjectName(QStringLiteral("competitorsHeader.switcherMenu"));
+    m_all = m_menu->addAction(tr("All competitors"));
+    m_all->setCheckable(true);
+    connect(m_all, &QAction::triggered, this, [this] { choose(std::nullopt); });
+    m_divider = m_menu->addSeparator();
+    setMenu(m_menu);
     set(selection, competitors);
-    connect(this, &QComboBox::activated, this, [this](int) { emit selectionWritten(this->selection()); });
-}
-
-std::optional<qint64> CompetitorSwitcher::selection() const {
-    const QVariant data = currentData();
-    if (!data.isValid())
-        return std::nullopt;
-    return data.toLongLong();
 }
 
 void CompetitorSwitcher::set(std::optional<qint64> selection, const std::vector<CompetitorApp> &competitors) {
-    const QSignalBlocker block(this);
-    // The items are made again only when the competitors changed (the menu may be open).
-    const int first = competitors.empty() ? 1 : 2;
-    bool same = count() == first + int(competitors.size());
-    for (int i = 0; same && i < int(competitors.size()); ++i)
-        same = itemData(first + i).toLongLong() == competitors[size_t(i)].adamID &&
-               itemText(first + i) == competitors[size_t(i)].name;
-    if (!same) {
-        clear();
-        addItem(tr("All competitors"));
-        if (!competitors.empty())
-            insertSeparator(count());
-        for (const CompetitorApp &competitor : competitors)
-            addItem(competitor.name, QVariant::fromValue(competitor.adamID));
+    // One entry per competitor, by App Store id: kept, renamed and moved in place.
+    QHash<qint64, QAction *> shown;
+    for (QAction *action : m_menu->actions())
+        if (action != m_all && action != m_divider)
+            shown.insert(action->data().toLongLong(), action);
+    const int first = 2;   // after "All competitors" and the divider
+    for (qsizetype i = 0; i < qsizetype(competitors.size()); ++i) {
+        const CompetitorApp &competitor = competitors[size_t(i)];
+        QAction *action = shown.take(competitor.adamID);
+        if (!action) {
+            action = new QAction(m_menu);
+            action->setCheckable(true);
+            action->setData(QVariant::fromValue(competitor.adamID));
+            const qint64 id = competitor.adamID;
+            connect(action, &QAction::triggered, this, [this, id] { choose(id); });
+        }
+        action->setText(MenuText::escaped(competitor.name));
+        const QList<QAction *> actions = m_menu->actions();
+        if (actions.value(first + i) != action)
+            m_menu->insertAction(actions.value(first + i), action);   // added, or moved to its place
     }
-    int current = 0;
-    for (int i = 0; selection && current == 0 && i < int(competitors.size()); ++i)
-        if (competitors[size_t(i)].adamID == *selection)
-            current = first + i;
-    if (currentIndex() != current)
-        setCurrentIndex(current);
+    for (QAction *gone : std::as_const(shown)) {
+        m_menu->removeAction(gone);
+        gone->deleteLater();
+    }
+    m_divider->setVisible(!competitors.empty());
+    m_selection = std::nullopt;
+    for (const CompetitorApp &competitor : competitors)
+        if (selection && competitor.adamID == *selection)
+            m_selection = selection;
+    showSelection();
+}
+
+void CompetitorSwitcher::choose(std::optional<qint64> id) {
+    m_selection = id;
+    showSelection();   // a checkable entry chosen again would uncheck itself
+    emit selectionWritten(id);
+}
+
+void CompetitorSwitcher::showSelection() {
+    QString title = tr("All competitors");
+    for (QAction *action : m_menu->actions()) {
+        if (action == m_divider)
+            continue;
+        const bool chosen = action == m_all ? !m_selection
+                                            : m_selection && action->data().toLongLong() == *m_selection;
+        action->setChecked(chosen);
+        if (chosen && action != m_all)
+            title = action->text();   // escaped already
+    }
+    if (title != text()) {
+        setText(title);
+        updateGeometry();
+    }
 }
 
 // ---- ScanProgressBar -------------------------------------------------------------------
@@ -103,34 +135,23 @@ void ScanProgressBar::paintEvent(QPaintEvent *) {
 
 namespace {
 
-class ExplanationPopover : public QWidget {
-public:
-    explicit ExplanationPopover(QWidget *parent) : QWidget(parent, Qt::Popup) {
-        setObjectName(QStringLiteral("competitorsHeader.explanation"));
-        setFixedWidth(360);
-        auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(16, 16, 16, 16);
-        column->setSpacing(8);
-        auto *title = new TextLabel(CompetitorsHeader::explanationTitle(), TypeScale::bodyEmphasis(), PaletteRole::Ink);
-        column->addWidget(title);
-        auto *text = new TextLabel(CompetitorsHeader::explanationText(), TypeScale::caption(), PaletteRole::Muted);
-        text->setWordWrap(true);
-        text->setTextFormat(Qt::PlainText);
-        column->addWidget(text);
-        // Wrapped to its full height, never cut.
-        setFixedHeight(column->totalHeightForWidth(360));
-        connect(&Appearance::shared(), &Appearance::schemeChanged, this, qOverload<>(&QWidget::update));
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(Palette::color(PaletteRole::Border), 1));
-        painter.setBrush(Palette::color(PaletteRole::Surface));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-    }
-};
+// "Where this comes from": the title over the wrapped text, 360 wide.
+QWidget *explanationContent() {
+    auto *content = new QWidget;
+    content->setFixedWidth(360);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(8);
+    column->addWidget(
+        new TextLabel(CompetitorsHeader::explanationTitle(), TypeScale::bodyEmphasis(), PaletteRole::Ink));
+    auto *text = new TextLabel(CompetitorsHeader::explanationText(), TypeScale::caption(), PaletteRole::Muted);
+    text->setWordWrap(true);
+    text->setTextFormat(Qt::PlainText);
+    column->addWidget(text);
+    // Wrapped to its full height, never cut.
+    content->setFixedHeight(column->totalHeightForWidth(360));
+    return content;
+}
 
 } // namespace
 
@@ -308,15 +329,12 @@ QString CompetitorsHeader::statusText() const {
     return m_status->isHidden() ? QString() : m_status->text();
 }
 
-bool CompetitorsHeader::showsProgress() const {
-    return !m_progressLine->isHidden();
-}
-
 void CompetitorsHeader::showExplanation() {
-    if (!m_explanation)
-        m_explanation = new ExplanationPopover(this);
-    m_explanation->move(m_more->mapToGlobal(QPoint(0, m_more->height())));
-    m_explanation->show();
+    if (!m_explanation) {
+        m_explanation = new Popover(explanationContent(), PaletteRole::Surface, this);
+        m_explanation->setObjectName(QStringLiteral("competitorsHeader.explanation"));
+    }
+    m_explanation->popUp(m_more);
 }
 
 QString CompetitorsHeader::explanationTitle() {

@@ -5,7 +5,7 @@
 // comes from…"), the competitor filter, "Inspect Listing" for the chosen
 // competitor, and at the trailing end the market switcher. Second line: the
 // scan's progress with "Cancel", else the scanner's last problem, else the
-// summary of the rows (CompetitorsHeaderRules). 16 pt at the sides, 8 above,
+// summary of the rows (CompetitorsHeaderRules). 16 px at the sides, 8 above,
 // 4 between the lines.
 //
 // The header reads the tab's model and writes its filters; its three actions
@@ -16,9 +16,10 @@
 // ".switcher" (CompetitorSwitcher), ".inspect", ".markets" (MarketSwitcher),
 // ".status", ".progress", ".cancel", "competitorsHeader.explanation" (the popover).
 #include "Vemra/Store/CompetitorApp.h"
+#include "Vemra/Views/Components/MenuButton.h"
+#include "Vemra/Views/Components/Popover.h"
 #include "Vemra/Views/Components/StyledButton.h"
 
-#include <QComboBox>
 #include <QWidget>
 
 #include <functional>
@@ -37,19 +38,32 @@ class CompetitorsTabModel;
 class MarketSwitcher;
 class TextLabel;
 
-// The competitor filter: "All competitors" (no id), a divider, then one item
-// per competitor by name; the help "Filter searches by a specific competitor".
-class CompetitorSwitcher : public QComboBox {
+// The competitor filter, drawn like the header's other menu buttons: the
+// choice's name with a chevron. Its menu: "All competitors" (no id), a
+// divider, then one entry per competitor by name, a check on the choice; it
+// is built once and its entries updated in place (it may be open). The help
+// "Filter searches by a specific competitor".
+class CompetitorSwitcher : public MenuButton {
     Q_OBJECT
 public:
     CompetitorSwitcher(std::optional<qint64> selection, const std::vector<CompetitorApp> &competitors,
                        QWidget *parent = nullptr);
-    std::optional<qint64> selection() const;
-    // The caller's change: no selectionWritten.
+    std::optional<qint64> selection() const { return m_selection; }
+    // The caller's change: no selectionWritten. A selection that names none of
+    // the competitors is "All competitors".
     void set(std::optional<qint64> selection, const std::vector<CompetitorApp> &competitors);
 
 signals:
     void selectionWritten(const std::optional<qint64> &id);
+
+private:
+    void choose(std::optional<qint64> id);
+    void showSelection();
+
+    QMenu *m_menu;
+    QAction *m_all;
+    QAction *m_divider;
+    std::optional<qint64> m_selection;
 };
 
 // The determinate bar of a running scan, 90 wide.
@@ -83,10 +97,8 @@ public:
     QToolButton *moreButton() const { return m_more; }
     QMenu *moreMenu() const { return m_menu; }
     CompetitorSwitcher *competitorSwitcher() const { return m_switcher; }
-    QAbstractButton *inspectButton() const { return m_inspect; }
     MarketSwitcher *marketSwitcher() const { return m_markets; }
     QString statusText() const;
-    bool showsProgress() const;
     QAbstractButton *cancelButton() const { return m_cancel; }
     // The explanation popover; null until it was first opened.
     QWidget *explanation() const { return m_explanation; }
@@ -115,7 +127,7 @@ private:
     TextLabel *m_progressText;
     StyledButton *m_cancel;
     TextLabel *m_status;
-    QWidget *m_explanation = nullptr;
+    Popover *m_explanation = nullptr;
 };
 
 } // namespace Vemra

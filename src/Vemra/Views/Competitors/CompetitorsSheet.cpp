@@ -250,10 +250,6 @@ void CompetitorsSheet::inspect(qint64 adamID) {
         m_inspect(*competitor);
 }
 
-QString CompetitorsSheet::saveErrorText() const {
-    return m_saveError->isHidden() ? QString() : m_saveErrorText->text();
-}
-
 void CompetitorsSheet::save() {
     m_saveError->hide();
     if (m_model->save() != CompetitorPickerModel::SaveOutcome::failed) {

@@ -2,7 +2,7 @@
 // The sheet in which the user picks the competitors of one tracked app (at
 // most five): "Competitors & category", the app's category, the picked list
 // (each with "Inspect" when the competitor is stored, and "Remove"), the App
-// Store search by name in the app's primary market with its 220-pt results
+// Store search by name in the app's primary market with its 220-px results
 // card, then "Cancel" (Escape) and "Save competitors" (Return). Nothing is
 // written while the user picks; the rules are CompetitorPickerModel's.
 //
@@ -13,7 +13,7 @@
 // the runner) the sheet stays open with the picks and says so beside its
 // buttons.
 //
-// Window-modal: the opener calls open(). 520 wide, 24 pt around, on Base.
+// Window-modal: the opener calls open(). 520 wide, 24 px around, on Base.
 // Every showing starts from the stored competitors.
 //
 // Object names: "competitorsSheet", "competitorsSheet.category",
@@ -58,8 +58,6 @@ public:
     QAbstractButton *cancelButton() const { return m_cancel; }
 
     Shown shown() const;
-    // Why the last "Save competitors" stored nothing; empty when it did not fail.
-    QString saveErrorText() const;
     QString messageSymbol() const;
     QString messageText() const;
 

@@ -7,7 +7,7 @@
 // (AppIconCache::isFetchable); any other address fails at once.
 //
 //   loading   a progress indicator in a 146 × 260 box
-//   loaded    the image scaled to 260 high (its width follows), a 1-pt Border
+//   loaded    the image scaled to 260 high (its width follows), a 1-px Border
 //             outline at 60 % inside its rounded edge
 //   failed    the "photo" symbol over "Failed to load" (11, Muted) in a
 //             146 × 260 box

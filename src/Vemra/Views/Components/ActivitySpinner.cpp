@@ -13,8 +13,6 @@ ActivitySpinner::ActivitySpinner(int side, QWidget *parent) : QWidget(parent), m
     setAccessibleName(tr("In progress"));
 }
 
-bool ActivitySpinner::isSpinning() const { return !m_animation.isNull(); }
-
 void ActivitySpinner::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     const qreal pen = std::max(1.5, m_side / 8.0);

@@ -13,7 +13,6 @@ class ActivitySpinner : public QWidget {
     Q_OBJECT
 public:
     explicit ActivitySpinner(int side = 16, QWidget *parent = nullptr);
-    bool isSpinning() const;
     QSize sizeHint() const override { return {m_side, m_side}; }
 
 protected:

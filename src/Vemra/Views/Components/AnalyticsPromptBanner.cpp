@@ -32,7 +32,7 @@ AnalyticsPromptBanner::AnalyticsPromptBanner(std::function<void()> share, std::f
     detail->setWordWrap(true);
     texts->addWidget(question);
     texts->addWidget(detail);
-    // The texts take the width the row offers; the buttons keep at least 32 pt
+    // The texts take the width the row offers; the buttons keep at least 32 px
     // from them (a flexible space of 8 with the row's 12 on both sides).
     QSizePolicy detailPolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     detailPolicy.setHeightForWidth(true);

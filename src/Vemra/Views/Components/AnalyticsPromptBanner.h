@@ -1,7 +1,7 @@
 #pragma once
 // The one-time question whether anonymous usage counts may be sent: the
 // "chart.bar.doc.horizontal" symbol, "Help improve Vemra?" and its caption,
-// then "Share" (primary) and "No thanks" (secondary), at least 8 pt after the
+// then "Share" (primary) and "No thanks" (secondary), at least 8 px after the
 // texts; padded 12 × 8 on AccentSoft at 50 %. Each button calls its closure
 // once per press; the main window decides what the answers do and inserts and
 // removes the banner with transition().

@@ -172,18 +172,6 @@ void MetricBar::setValue(std::optional<int> value) {
     update_();
 }
 
-void MetricBar::setLoading(bool loading) {
-    if (loading == m_loading)
-        return;
-    m_loading = loading;
-    update_();
-}
-
-void MetricBar::setTint(PaletteRole tint) {
-    m_tint = tint;
-    update();
-}
-
 void MetricBar::update_() {
     setAccessibleName(m_value ? tr("%1 of 100").arg(*m_value) : tr("Not estimated yet"));
     const Motion motion = standardMotion();

@@ -2,12 +2,12 @@
 // Small display views that stand next to text; they keep no state of their own
 // beyond what their owner passes.
 //
-// PillBadge       a short text (11 pt semibold, padded 8 × 4) on a capsule of a
+// PillBadge       a short text (11 px semibold, padded 8 × 4) on a capsule of a
 //                 tone, outlined in Border at 80 %; Ink text on AccentSoft for
 //                 `accent`, Surface text on Muted, Success, Warning or Danger.
 //                 Held narrower than its text (a maximum width), it cuts the
 //                 text with "…" and shows it whole as its tooltip.
-// MetricBar       a 0...100 score as a number (30 wide, trailing) and a 4-pt
+// MetricBar       a 0...100 score as a number (30 wide, trailing) and a 4-px
 //                 bar: the value's digits in Ink; without a value a small
 //                 spinner while loading, else "—" in Muted. The fill is
 //                 clamp(value, 0, 100) % of `barWidth` in `tint` over a Muted
@@ -86,8 +86,6 @@ public:
     std::optional<int> value() const { return m_value; }
     void setValue(std::optional<int> value);
     bool isLoading() const { return m_loading; }
-    void setLoading(bool loading);
-    void setTint(PaletteRole tint);
 
     // What the number area shows: the digits, "—", or (empty) the spinner.
     QString numberText() const;

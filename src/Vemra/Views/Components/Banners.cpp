@@ -31,7 +31,7 @@ ErrorBanner::ErrorBanner(const QString &message, std::function<void()> dismiss, 
     m_message->setWordWrap(true);
     m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
     // The message takes the width the row offers; what it leaves is the
-    // flexible space before the button, never less than 8 pt (the spacer and the
+    // flexible space before the button, never less than 8 px (the spacer and the
     // row's spacing on both of its sides).
     QSizePolicy messagePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     messagePolicy.setHeightForWidth(true);

@@ -2,7 +2,7 @@
 // The two banner strips.
 //
 // ErrorBanner: a failure in words that the user can dismiss. The triangle
-// symbol in Warning, the message (verbatim) in callout Ink, at least 8 pt of
+// symbol in Warning, the message (verbatim) in callout Ink, at least 8 px of
 // space, then "Dismiss" (caption, Ink, plain) which calls `dismiss`; padded
 // 12 × 8 on Warning at 0.12. Its user inserts and removes it with
 // transition() (playInsertion / playRemoval).

@@ -1,7 +1,7 @@
 #pragma once
 // The framed surface that groups a block of content: the content padded by
 // `padding` on every side, on a Surface rounded rectangle (radius 12) outlined
-// in Border, 1 pt inside the edge. The views' cards use a padding of 16.
+// in Border, 1 px inside the edge. The views' cards use a padding of 16.
 #include <QFrame>
 
 namespace Vemra {

@@ -15,7 +15,7 @@ namespace Vemra {
 
 namespace {
 
-constexpr qreal badgeRadius = 36;      // the 72-pt disc
+constexpr qreal badgeRadius = 36;      // the 72-px disc
 constexpr qreal particleRadius = 40;   // where the burst starts
 constexpr qreal burstDistance = 16;
 constexpr int burstMs = 300;

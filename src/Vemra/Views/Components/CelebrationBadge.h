@@ -1,5 +1,5 @@
 #pragma once
-// A decorative success mark in a 128 × 128 square: a 72-pt AccentSoft disc
+// A decorative success mark in a 128 × 128 square: a 72-px AccentSoft disc
 // whose Brass ring draws itself clockwise from the top, an Ink tick that draws
 // itself inside, a spring in size from 0.8 and a burst of twelve Brass
 // particles (dashes at even, dots at odd indexes, the first at the top) that
@@ -45,7 +45,6 @@ public:
                               QWidget *parent = nullptr);
     ~CelebrationBadge() override;
 
-    bool animates() const { return m_animates; }
     qreal ringProgress() const { return m_ringProgress; }
     qreal checkProgress() const { return m_checkProgress; }
     qreal scale() const { return m_scale; }

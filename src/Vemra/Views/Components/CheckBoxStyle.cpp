@@ -73,7 +73,10 @@ void paintCheckBox(QPainter &painter, const QRectF &box, Qt::CheckState state, b
     const qreal line = keyboardFocus ? 2.0 : 1.0;
     const QRectF edge = box.adjusted(line / 2, line / 2, -line / 2, -line / 2);
     painter.setBrush(Palette::color(on ? PaletteRole::ButtonPrimaryFill : PaletteRole::Surface));
-    painter.setPen(QPen(Palette::color(on ? PaletteRole::ButtonPrimaryFill : PaletteRole::Muted), line));
+    painter.setPen(QPen(Palette::color(on                ? PaletteRole::ButtonPrimaryFill
+                                       : keyboardFocus ? PaletteRole::Muted
+                                                       : PaletteRole::ControlEdge),
+                        line));
     if (on && keyboardFocus)
         painter.setPen(QPen(Palette::color(PaletteRole::Ink), line));
     painter.drawRoundedRect(edge, 3.5, 3.5);

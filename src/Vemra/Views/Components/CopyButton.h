@@ -7,7 +7,7 @@
 // earliest pending press ends the confirmation. Disabled while `text` is empty;
 // tooltip "Copy to the clipboard", or "Nothing to copy yet" while empty.
 //
-// CloseDetailButton: the "xmark" glyph (11 pt semibold, Ink, 4 pt around it)
+// CloseDetailButton: the "xmark" glyph (11 px semibold, Ink, 4 px around it)
 // that closes the detail column; tooltip "Close the detail column", accessible
 // name "Close detail"; a press calls `action`.
 #include "Vemra/Views/Components/StyledButton.h"

@@ -56,6 +56,8 @@ protected:
 
     void trackHover(int column);
     void setHoveredRow(int row);
+    // The hovered row moved with new rows (the same row at another index): no change to report.
+    void moveHoveredRow(int row) { m_hoveredRow = row; }
     // After the hovered row changed; repaints by default.
     virtual void hoveredRowChanged(int previous);
 

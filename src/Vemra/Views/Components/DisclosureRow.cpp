@@ -1,5 +1,6 @@
 #include "Vemra/Views/Components/DisclosureRow.h"
 
+#include "Vemra/Views/Components/RevealBox.h"
 #include "Vemra/Views/Components/StyledButton.h"
 #include "Vemra/Views/Look/MenuText.h"
 #include "Vemra/Views/Look/Motion.h"
@@ -71,19 +72,31 @@ void DisclosureRow::apply(bool animated) {
     const qreal target = m_expanded ? 90 : 0;
     if (m_animation)
         m_animation->stop();
-    if (animated) {
-        m_animation = animate(this, m_chevron->rotation(), target, emphasizedMotion(),
+    // Built at the point of use, so a change of reduce motion applies to the next press.
+    const std::optional<Motion> motion = animated ? std::optional<Motion>(emphasizedMotion()) : std::nullopt;
+    if (motion) {
+        m_animation = animate(this, m_chevron->rotation(), target, *motion,
                               [this](qreal value) { m_chevron->setRotation(value); });
     } else {
         m_chevron->setRotation(target);
     }
     if (m_expanded && !m_content && m_factory) {
         m_content = m_factory();
-        if (m_content)
-            m_layout->addWidget(m_content);
+        if (m_content) {
+            auto *box = new RevealBox(m_content, false);
+            m_layout->addWidget(box);
+            box->setOpen(true, motion);
+            m_contentBox = box;
+        }
     } else if (!m_expanded && m_content) {
-        m_layout->removeWidget(m_content);
-        delete m_content;
+        // The content goes once its box has closed; a new opening builds its own.
+        QPointer<RevealBox> leaving = m_contentBox;
+        m_content = nullptr;
+        m_contentBox = nullptr;
+        if (leaving) {
+            connect(leaving, &RevealBox::closed, leaving, &QObject::deleteLater);
+            leaving->setOpen(false, motion);
+        }
     }
     m_header->setAccessibleDescription(m_expanded ? tr("Expanded") : tr("Collapsed"));
 }

@@ -2,13 +2,15 @@
 // A header row with a chevron that shows or hides content below it.
 //
 // The header (a plain button over the whole row, including the space after the
-// title) holds "chevron.right" (10 pt semibold, Muted; turned 90° while open)
+// title) holds "chevron.right" (10 px semibold, Muted; turned 90° while open)
 // and the title (verbatim, callout, Ink), padded 8 above and below; the row
-// has 4 pt above it. A click flips the open state with emphasizedMotion,
+// has 4 px above it. A click flips the open state with emphasizedMotion,
 // writes it through `expandedChanged`, and when the row is now open emits
 // `expanded` (the caller's onExpand). setExpanded() from the caller shows or
 // hides the content without emitting either signal. The content is built by
-// the factory each time the row opens and destroyed when it closes.
+// the factory each time the row opens and destroyed once it has closed; it
+// slides open and closed (fading) with the chevron's motion, what lies below
+// the row moving with it.
 #include <QPointer>
 #include <QWidget>
 
@@ -20,6 +22,7 @@ class QVBoxLayout;
 
 namespace Vemra {
 
+class RevealBox;
 class SymbolImage;
 class TextLabel;
 
@@ -57,6 +60,7 @@ private:
     TextLabel *m_title;
     QVBoxLayout *m_layout;
     QPointer<QWidget> m_content;
+    QPointer<RevealBox> m_contentBox;
     QPointer<QAbstractAnimation> m_animation;
 };
 

@@ -1,9 +1,9 @@
 #pragma once
-// The centred placeholder of a pane with nothing to show yet: a symbol (36 pt
+// The centred placeholder of a pane with nothing to show yet: a symbol (36 px
 // light, Muted), the title (Fraunces 26 medium italic, Ink), the message
 // (Inter 13, Muted, centred lines at most 360 wide) and, only when both an
-// action title and an action are given, a primary button 8 pt further down;
-// 16 pt between the parts, 32 pt around them, centred in all the space offered.
+// action title and an action are given, a primary button 8 px further down;
+// 16 px between the parts, 32 px around them, centred in all the space offered.
 #include <QWidget>
 
 #include <functional>

@@ -13,13 +13,13 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
+#include <cmath>
+
 namespace Vemra {
 
 namespace {
 
 constexpr qreal cornerRadius = 8;
-constexpr qreal focusedOpacity = 1.0;
-constexpr qreal unfocusedOpacity = 0.4;
 
 } // namespace
 
@@ -83,11 +83,10 @@ void FieldChrome::setFocused(bool focused) {
     m_focused = focused;
     if (m_animation)
         m_animation->stop();
-    m_animation = animate(this, m_outlineOpacity, focused ? focusedOpacity : unfocusedOpacity, Motion::easeOut(250),
-                          [this](qreal value) {
-                              m_outlineOpacity = value;
-                              update();
-                          });
+    m_animation = animate(this, m_outlineStrength, focused ? 1.0 : 0.0, Motion::easeOut(250), [this](qreal value) {
+        m_outlineStrength = value;
+        update();
+    });
 }
 
 void FieldChrome::paintEvent(QPaintEvent *) {
@@ -98,7 +97,12 @@ void FieldChrome::paintEvent(QPaintEvent *) {
     painter.setBrush(Palette::color(PaletteRole::Surface));
     painter.drawRoundedRect(shape, cornerRadius, cornerRadius);
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(withOpacity(Palette::color(PaletteRole::Muted), m_outlineOpacity), 1));
+    const QColor rest = Palette::color(PaletteRole::ControlEdge);
+    const QColor focused = Palette::color(PaletteRole::Muted);
+    const auto mix = [this](int from, int to) { return int(std::lround(from + (to - from) * m_outlineStrength)); };
+    painter.setPen(QPen(QColor(mix(rest.red(), focused.red()), mix(rest.green(), focused.green()),
+                               mix(rest.blue(), focused.blue())),
+                        1));
     painter.drawRoundedRect(shape.adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius - 0.5, cornerRadius - 0.5);
 }
 

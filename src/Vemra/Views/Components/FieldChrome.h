@@ -1,9 +1,10 @@
 #pragma once
 // The chrome of every text input field: the field (QLineEdit, QPlainTextEdit
 // or QTextEdit) loses its own frame, focus ring and background and sits 8 × 5
-// inside a Surface-filled rounded box (radius 8) whose 1-pt Muted outline,
-// drawn inside the edge, is at opacity 1.0 while the field has keyboard focus
-// and 0.4 otherwise, easing out over 0.25 s between the two.
+// inside a Surface-filled rounded box (radius 8) whose 1-px outline, drawn
+// inside the edge, is the edge of a control (ControlEdge) at rest and
+// strengthens to Muted while the field has keyboard focus, easing out over
+// 0.25 s between the two.
 //
 //   auto *search = new QLineEdit;
 //   layout->addWidget(new FieldChrome(search));
@@ -21,8 +22,8 @@ public:
 
     QWidget *field() const { return m_field; }
     bool isFocused() const { return m_focused; }
-    // The outline's opacity now (0.4 ... 1.0).
-    qreal outlineOpacity() const { return m_outlineOpacity; }
+    // How far the outline has strengthened now (0 at rest ... 1 focused).
+    qreal outlineStrength() const { return m_outlineStrength; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -34,7 +35,7 @@ private:
 
     QWidget *m_field;
     bool m_focused = false;
-    qreal m_outlineOpacity = 0.4;
+    qreal m_outlineStrength = 0;
     QPointer<QAbstractAnimation> m_animation;
 };
 

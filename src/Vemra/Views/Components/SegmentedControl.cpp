@@ -28,7 +28,7 @@ const QFont &badgeFont() {
     return font;
 }
 
-// The control's focus ring: a Muted capsule 3 pt outside the track. It lies
+// The control's focus ring: a Muted capsule 3 px outside the track. It lies
 // over the control as a sibling, so the control itself is only as large as
 // its track; it lets the pointer through.
 class FocusRing final : public QWidget {
@@ -356,7 +356,7 @@ void SegmentedControl::paintEvent(QPaintEvent *) {
     painter.setRenderHint(QPainter::Antialiasing);
     // The track, outlined so that its edge shows on any background.
     const QRectF track = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.setPen(QPen(Palette::color(PaletteRole::Border), 1));
+    painter.setPen(QPen(Palette::color(PaletteRole::ControlEdge), 1));
     painter.setBrush(Palette::color(PaletteRole::ControlTrack));
     painter.drawRoundedRect(track, track.height() / 2, track.height() / 2);
     painter.setPen(Qt::NoPen);
@@ -372,7 +372,7 @@ void SegmentedControl::paintEvent(QPaintEvent *) {
         painter.setBrush(Palette::color(PaletteRole::Surface));
         painter.drawRoundedRect(m_capsule, radius, radius);
         painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(Palette::color(PaletteRole::Border), 1));
+        painter.setPen(QPen(Palette::color(PaletteRole::ControlEdge), 1));
         painter.drawRoundedRect(m_capsule.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
     }
 }

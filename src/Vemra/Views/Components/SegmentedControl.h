@@ -11,8 +11,8 @@
 // the selected capsule with a 0.25-s ease-out.
 //
 // The control's geometry is the track (a ControlTrack capsule outlined in
-// Border), so it lines up with the fields beside it. The control takes keyboard
-// focus; its focus ring (a Muted capsule 3 pt outside the track, drawn by a
+// ControlEdge, as is the selected capsule), so it lines up with the fields beside it. The control takes keyboard
+// focus; its focus ring (a Muted capsule 3 px outside the track, drawn by a
 // sibling laid over the control) shows while it has focus and the latest
 // interaction was not a click. A segment may carry a count badge (drawn when > 0, grouped for
 // the locale), a dot and a tooltip. Hovering an unselected segment turns its
@@ -61,7 +61,6 @@ public:
     // The button of each segment, in order.
     QList<SegmentButton *> segmentButtons() const { return m_buttons; }
 
-    bool isPointerFocus() const { return m_pointerFocus; }
     bool isFocusRingVisible() const { return hasFocus() && !m_pointerFocus; }
     // The widget that draws the focus ring around the control (none while the
     // control has no parent); it lies on the nearest ancestor with room for it.
@@ -101,7 +100,7 @@ private:
     QPointer<QWidget> m_focusRing;
 };
 
-// One segment: title (bodyEmphasis), dot, badge; 22 high, 10 pt either side.
+// One segment: title (bodyEmphasis), dot, badge; 22 high, 10 px either side.
 class SegmentButton : public QAbstractButton {
     Q_OBJECT
 public:
@@ -109,7 +108,6 @@ public:
 
     bool isSelected() const { return m_selected; }
     void setSelected(bool selected);
-    bool isHovering() const { return m_hovering; }
     // The title's colour now (Ink when selected or hovered with hover visuals, else Muted).
     QColor titleColor() const;
     // The badge as drawn ("1,234"), empty when there is none.

@@ -4,7 +4,6 @@
 
 #include <QTextDocument>
 
-#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -31,6 +30,21 @@ SelectableText::SelectableText(const QString &text, const QFont &font, PaletteRo
     connect(&Appearance::shared(), &Appearance::schemeChanged, this, &SelectableText::applyColor);
 }
 
+void SelectableText::setText(const QString &text) {
+    if (text == toPlainText())
+        return;
+    setPlainText(text);
+    setAccessibleName(text);
+    updateGeometry();
+}
+
+void SelectableText::setHeading() {
+    m_fitsText = true;
+    setTextInteractionFlags(Qt::TextSelectableByMouse);
+    setFocusPolicy(Qt::ClickFocus);
+    updateGeometry();
+}
+
 void SelectableText::applyColor() {
     QPalette palette = this->palette();
     palette.setColor(QPalette::Text, Palette::color(m_color));
@@ -45,7 +59,12 @@ int SelectableText::heightForWidth(int width) const {
 }
 
 QSize SelectableText::sizeHint() const {
-    const int width = std::max(this->width(), 200);
+    int width = std::max(this->width(), 200);
+    if (m_fitsText) {
+        std::unique_ptr<QTextDocument> measure(document()->clone());
+        measure->setTextWidth(-1);   // one line a paragraph
+        width = int(std::ceil(measure->idealWidth())) + 1;
+    }
     return QSize(width, heightForWidth(width));
 }
 

@@ -35,8 +35,6 @@ void StoreChangeBatch::setPacing(int intervalMs) {
         emit PacingSignal::shared().changed();
 }
 
-int StoreChangeBatch::pacing() { return pacingMs; }
-
 StoreChangeBatch::StoreChangeBatch(ModelContext &context, RecordTypes watched, QObject *parent)
     : QObject(parent), m_watched(watched) {
     m_wait.setSingleShot(true);

@@ -38,7 +38,6 @@ public:
     static void setPacing(int intervalMs);
     // The pacing while a burst of saves is known to run (five hand-overs a second).
     static constexpr int busyPacingMs = 200;
-    static int pacing();
 
 signals:
     // The merged changes of every gathered save since the last time.

@@ -50,11 +50,6 @@ qreal StyledButton::pressedFillOpacity(ButtonStyle style) {
     return style == ButtonStyle::primary ? 0.85 : 0.7;
 }
 
-void StyledButton::setButtonStyle(ButtonStyle style) {
-    m_style = style;
-    update();
-}
-
 void StyledButton::animateFill(qreal to) {
     if (m_fillAnimation)
         m_fillAnimation->stop();
@@ -102,7 +97,7 @@ void StyledButton::paintEvent(QPaintEvent *) {
     painter.fillPath(path, withOpacity(Palette::color(primary ? PaletteRole::ButtonPrimaryFill : PaletteRole::Surface),
                                        m_fillOpacity));
     if (!primary) {
-        painter.setPen(QPen(Palette::color(PaletteRole::Muted), 1));
+        painter.setPen(QPen(Palette::color(PaletteRole::ControlEdge), 1));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(shape.adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius - 0.5, cornerRadius - 0.5);
     }

@@ -3,8 +3,8 @@
 //
 //   primary    ButtonPrimaryFill, label ButtonPrimaryLabel: the main action of a
 //              view or sheet
-//   secondary  Surface with a 1-pt Muted outline inside the edge, label Ink: the
-//              other labelled actions
+//   secondary  Surface with a 1-px ControlEdge outline inside the edge, label
+//              Ink: the other labelled actions
 //   destructive  the secondary look with its label in Danger: an action that
 //              removes what the user has stored
 //
@@ -30,7 +30,6 @@ public:
     StyledButton(const QString &text, ButtonStyle style, QWidget *parent = nullptr);
 
     ButtonStyle buttonStyle() const { return m_style; }
-    void setButtonStyle(ButtonStyle style);
 
     // The fill's opacity now (1 at rest, 0.85 or 0.7 pressed, in between while easing).
     qreal fillOpacity() const { return m_fillOpacity; }

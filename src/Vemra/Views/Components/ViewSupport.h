@@ -19,7 +19,7 @@ void clearLayout(QLayout *layout, int keep = 0);
 // arc at `angle` degrees, turning clockwise as the angle grows.
 void paintSpinner(QPainter &painter, const QRectF &rect, qreal angle, qreal penWidth = 1.5);
 
-// A 1-pt hairline in Border across the width.
+// A 1-px hairline in Border across the width.
 class Divider : public QWidget {
     Q_OBJECT
 public:

@@ -1,8 +1,8 @@
 #pragma once
 // The collapsible card of six fixed tips on how the App Store reads a
 // listing. Its header, a plain button over the whole width, holds the turning
-// chevron and "Basics" (headline, Ink); opened, the tips follow 8 pt below,
-// one row each (a 5-pt Muted bullet, the tip in body Ink), 12 pt apart. It
+// chevron and "Basics" (headline, Ink); opened, the tips follow 8 px below,
+// one row each (a 5-px Muted bullet, the tip in body Ink), 12 px apart. It
 // starts closed each time it is built; nothing remembers the state.
 //
 // Object names: "asoBasics", "asoBasics.header", "asoBasics.tips".

@@ -1,6 +1,6 @@
 #pragma once
 // One piece of advice of the insights engine as a card: the kind's symbol in
-// its colour (16 pt medium, 24 wide), the title (bodyEmphasis, Ink) and the
+// its colour (16 px medium, 24 wide), the title (bodyEmphasis, Ink) and the
 // detail (body, Muted) as the engine wrote them, a secondary button titled by
 // the kind (InsightsRules::actionTitle) and, when the insight names one, the
 // storefront's label. The button asks the keyword column to show the

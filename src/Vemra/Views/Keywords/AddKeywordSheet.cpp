@@ -66,7 +66,7 @@ protected:
     }
 };
 
-// The editor's frame: Surface, radius 8, a 1-pt Muted outline at 40 %.
+// The editor's frame: Surface, radius 8, a 1-px Muted outline at 40 %.
 class EditorFrame : public QWidget {
 public:
     explicit EditorFrame(QWidget *editor) {

@@ -2,6 +2,7 @@
 
 #include "Vemra/Views/Components/AlertLogView.h"
 #include "Vemra/Views/Components/CopyButton.h"
+#include "Vemra/Views/Components/SelectableText.h"
 #include "Vemra/Views/Components/StoreChangeBatch.h"
 #include "Vemra/Views/Keywords/KeywordRow.h"
 #include "Vemra/Views/Components/ViewSupport.h"
@@ -18,6 +19,7 @@
 
 #include "AppStoreClient/Storefront.h"
 #include "RankingEngine/RankFormatter.h"
+#include "RankingEngine/RankObservation.h"
 
 #include <QAbstractAnimation>
 #include <QHBoxLayout>
@@ -106,8 +108,9 @@ KeywordDetailView::KeywordDetailView(const VemraEnvironment &environment, Persis
     setObjectName(QStringLiteral("keywordDetail"));
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
-    // A column narrower than the content scrolls sideways rather than cutting it.
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Nothing here is wider than the column at its narrowest: the term wraps,
+    // the rest fits; only the length scrolls.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     fillWithBase(viewport());
 
@@ -121,9 +124,10 @@ KeywordDetailView::KeywordDetailView(const VemraEnvironment &environment, Persis
     header->setSpacing(8);
     m_titleRow = new QHBoxLayout;
     m_titleRow->setSpacing(8);
-    m_term = new TextLabel(QString(), TypeScale::heading(), PaletteRole::Ink);
+    // The term wraps at its blanks, and inside a word wider than the column.
+    m_term = new SelectableText(QString(), TypeScale::heading(), PaletteRole::Ink);
     m_term->setObjectName(QStringLiteral("detailTerm"));
-    m_term->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_term->setHeading();
     m_titleRow->addWidget(m_term);
     m_paused = new PillBadge(tr("paused"), PillBadge::Tone::neutral);
     m_paused->setObjectName(QStringLiteral("pausedBadge"));
@@ -313,7 +317,7 @@ void KeywordDetailView::showPosition() {
     const std::optional<qint64> position = m_latest ? m_latest->position : std::nullopt;
     static_cast<PositionLabel *>(m_position)
         ->setText(RankingEngine::RankFormatter::label(position, 250, m_latest.has_value()));
-    m_dailyChange = rankChange(m_observations, 86'400, now);
+    m_dailyChange = RankingEngine::RankHistory::changeSince(m_observations, now.addSecs(-86'400));
     m_delta->setDelta(m_dailyChange);
     showUpdated();
 }

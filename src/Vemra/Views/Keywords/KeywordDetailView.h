@@ -41,6 +41,7 @@ namespace Vemra {
 class AlertLogView;
 class ModelContext;
 class RankChartView;
+class SelectableText;
 class TextLabel;
 class TrackingRunner;
 
@@ -99,7 +100,7 @@ private:
     PersistentID m_keywordID;
 
     QWidget *m_content;
-    TextLabel *m_term;
+    SelectableText *m_term;
     QHBoxLayout *m_titleRow;
     QWidget *m_storefront = nullptr;
     PillBadge *m_paused;

@@ -55,7 +55,7 @@ const char *fieldName(NumberField field) {
     return "";
 }
 
-// The number of the filter button: Inter 11, Ink, 4 pt either side, on a Border capsule.
+// The number of the filter button: Inter 11, Ink, 4 px either side, on a Border capsule.
 class CountBadge : public QWidget {
 public:
     CountBadge() {

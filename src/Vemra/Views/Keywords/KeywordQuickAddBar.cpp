@@ -72,7 +72,7 @@ protected:
             painter.setPen(Qt::NoPen);
             painter.setBrush(Palette::color(PaletteRole::ButtonPrimaryFill));
         } else {
-            painter.setPen(QPen(Palette::color(PaletteRole::Border), 1));
+            painter.setPen(QPen(Palette::color(PaletteRole::ControlEdge), 1));
             painter.setBrush(Palette::color(PaletteRole::Surface));
         }
         painter.drawRoundedRect(shape, radius, radius);
@@ -102,7 +102,6 @@ public:
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setAccessibleName(hint);
     }
-    bool isHighlighted() const { return m_highlighted; }
     QSize sizeHint() const override { return {fieldWidth, 22}; }
 
 protected:

@@ -24,22 +24,6 @@ qint64 blankSeparatedWords(const QString &term) {
 
 } // namespace
 
-std::optional<qint64> rankChange(const QList<RankingEngine::RankObservation> &observations, qint64 windowSeconds,
-                                 const QDateTime &now) {
-    const RankingEngine::RankObservation *latest = nullptr;
-    for (const auto &observation : observations)
-        if (!latest || observation.date > latest->date)
-            latest = &observation;
-    if (!latest)
-        return std::nullopt;
-    const auto baseline = RankingEngine::RankHistory::baseline(observations, now.addSecs(-windowSeconds));
-    if (!baseline || !(baseline->date < latest->date))
-        return std::nullopt;
-    if (!baseline->position || !latest->position)
-        return std::nullopt;
-    return *baseline->position - *latest->position;
-}
-
 KeywordRow KeywordRow::make(const Keyword &keyword, QList<RankingEngine::RankObservation> observations,
                             bool hasRecentEvent, const QDateTime &now, QList<TopAppIcon> topApps) {
     std::stable_sort(observations.begin(), observations.end(),
@@ -58,8 +42,8 @@ KeywordRow KeywordRow::make(const Keyword &keyword, QList<RankingEngine::RankObs
     row.positionLabel = RankingEngine::RankFormatter::label(row.position, rankLimit, !observations.isEmpty());
     row.isPaused = keyword.isPaused;
     row.hasRecentEvent = hasRecentEvent;
-    row.dailyDelta = rankChange(observations, 86'400, now);
-    row.weeklyDelta = rankChange(observations, 604'800, now);
+    row.dailyDelta = RankingEngine::RankHistory::changeSince(observations, now.addSecs(-86'400));
+    row.weeklyDelta = RankingEngine::RankHistory::changeSince(observations, now.addSecs(-604'800));
     row.wordCount = blankSeparatedWords(keyword.term);
     row.isPending = observations.isEmpty();
     row.difficulty = keyword.difficulty;

@@ -6,7 +6,7 @@
 // Built from the keyword, its checks and a reference time `now`:
 //   position / positionLabel  of the latest check: "—" before the first check,
 //                             "250+" when it did not find the app, else "#7"
-//   dailyDelta / weeklyDelta  rankChange over 86,400 / 604,800 s
+//   dailyDelta / weeklyDelta  RankHistory::changeSince now − 86,400 / 604,800 s
 //   wordCount                 blank-separated pieces (U+0020 only)
 //   opportunity               from popularity, difficulty and the position,
 //                             only when both metrics are known
@@ -27,13 +27,6 @@ namespace Vemra {
 
 class ModelContext;
 struct Keyword;
-
-// Places gained between the latest check and the baseline: the latest check
-// dated at or before `now` minus the window (the first of equal dates). Absent
-// without a baseline, when the baseline is not older than the latest check
-// (no check since the cut-off), or when either of the two is unranked.
-std::optional<qint64> rankChange(const QList<RankingEngine::RankObservation> &observations, qint64 windowSeconds,
-                                 const QDateTime &now);
 
 struct KeywordRow {
     PersistentID id = 0;

@@ -1,6 +1,6 @@
 #pragma once
 // The small trend line of a keyword's last `days` days: no axes, no points,
-// one 1.5-pt line per segment of the rank series (an unranked check breaks
+// one 1.5-px line per segment of the rank series (an unranked check breaks
 // it), the best position at the top. Success when the last point is the best
 // of the window (ties count), else Muted. Fewer than two points: "—" (caption,
 // Muted). The table draws the same picture in its cells through paint().

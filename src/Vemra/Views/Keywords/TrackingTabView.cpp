@@ -19,6 +19,7 @@
 #include "Platform/Text.h"
 
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
@@ -28,6 +29,39 @@
 namespace Vemra {
 
 namespace {
+
+// Keeps the market switcher on the line of the filter bar's search field: its
+// place's top margin follows the field's centre, whatever opens below the field.
+class SwitcherOnSearchLine : public QObject {
+public:
+    SwitcherOnSearchLine(QWidget *switcher, QBoxLayout *place, QWidget *bar, QWidget *field, QObject *parent)
+        : QObject(parent), m_switcher(switcher), m_place(place), m_bar(bar), m_field(field) {
+        // The field's chrome sits in the bar: it moves and resizes with the bar's own layout.
+        m_field->parentWidget()->installEventFilter(this);
+        align();
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
+            align();
+        return false;
+    }
+
+private:
+    void align() {
+        const int centre = m_field->mapTo(m_bar, m_field->rect().center()).y();
+        const QMargins margins = m_place->contentsMargins();
+        const int top = std::max(0, centre - m_switcher->sizeHint().height() / 2);
+        if (margins.top() != top)
+            m_place->setContentsMargins(margins.left(), top, margins.right(), 0);
+    }
+
+    QWidget *m_switcher;
+    QBoxLayout *m_place;
+    QWidget *m_bar;
+    QWidget *m_field;
+};
 
 constexpr RecordTypes shownTypes = RecordType::TrackedApp | RecordType::Keyword | RecordType::RankSnapshot |
                                    RecordType::RankEvent | RecordType::TermTopApps | RecordType::KeywordSuggestion;
@@ -142,12 +176,13 @@ TrackingTabView::TrackingTabView(const VemraEnvironment &environment, Persistent
         changed.marketCode = code;
         writeFilter(changed);
     });
-    switcherLayout->addWidget(m_switcher);
-    controls->addWidget(switcherPlace);
+    switcherLayout->addWidget(m_switcher, 0, Qt::AlignTop);
+    controls->addWidget(switcherPlace, 0, Qt::AlignTop);
     m_filterBar = new KeywordFilterBar(m_filter, 0, 0, KeywordFilterBar::Mode::tracking,
                                        {tr("keyword"), tr("keywords")}, searchFocusToken);
     connect(m_filterBar, &KeywordFilterBar::filterEdited, this, &TrackingTabView::writeFilter);
     controls->addWidget(m_filterBar, 1);
+    new SwitcherOnSearchLine(m_switcher, switcherLayout, m_filterBar, m_filterBar->searchField(), switcherPlace);
     tracked->addLayout(controls);
     tracked->addWidget(new Divider);
 
@@ -173,7 +208,7 @@ TrackingTabView::TrackingTabView(const VemraEnvironment &environment, Persistent
         m_preferences.save(keywordSortState(order), PerAppPreferences::key(PerAppPreferences::keywordSortPrefix,
                                                                            m_app ? m_app->adamID : 0));
         placeAll();
-        show(std::nullopt);
+        showRows(std::nullopt);
     });
     connect(m_table, &KeywordTableView::selectionWritten, this, [this](PersistentID id) {
         m_selection = id;
@@ -254,7 +289,7 @@ void TrackingTabView::reloadAll() {
         takeRows(std::move(reads), m_clock->now());
     }
     placeAll();
-    show(std::nullopt);
+    showRows(std::nullopt);
 }
 
 void TrackingTabView::readFailed(const StoreError &error) {
@@ -332,7 +367,7 @@ void TrackingTabView::apply(const StoreChanges &changes) {
     }
     takeRows(std::move(*reads), now);
     place(dirty);
-    show(dirty);
+    showRows(dirty);
 }
 
 void TrackingTabView::showHint() {
@@ -481,7 +516,7 @@ const TrackingTabView::Rows &TrackingTabView::rows() const {
     return m_rows;
 }
 
-void TrackingTabView::show(std::optional<QSet<PersistentID>> changed) {
+void TrackingTabView::showRows(std::optional<QSet<PersistentID>> changed) {
     m_rowsCurrent = false;
     showHint();
     const bool hasKeywords = !m_creation.isEmpty();
@@ -536,7 +571,7 @@ void TrackingTabView::setFilter(const KeywordFilter &filter) {
             expired.clear();   // they stay as they were until the next save reads everything
     }
     placeAll();
-    show(expired);
+    showRows(expired);
 }
 
 void TrackingTabView::writeFilter(const KeywordFilter &filter) {

@@ -156,7 +156,7 @@ private:
     void place(const QSet<PersistentID> &ids);
     bool before(PersistentID a, PersistentID b) const;
     // Hands the rows to the parts (the table only the changed ones when given).
-    void show(std::optional<QSet<PersistentID>> changed);
+    void showRows(std::optional<QSet<PersistentID>> changed);
     void showHint();
     void writeFilter(const KeywordFilter &filter);
     std::optional<Keyword> selectedKeyword() const;

@@ -13,13 +13,13 @@ namespace Vemra {
 
 namespace {
 
-constexpr std::array<const char *, 13> roleNames = {
-    "AccentSoft", "Base", "Border", "Brass", "ButtonPrimaryFill", "ButtonPrimaryLabel", "ControlTrack",
-    "Danger", "Ink", "Muted", "Success", "Surface", "Warning"};
+constexpr std::array<const char *, Palette::allRoles.size()> roleNames = {
+    "AccentSoft", "Base", "Border", "Brass", "ButtonPrimaryFill", "ButtonPrimaryLabel", "ControlEdge",
+    "ControlTrack", "Danger", "Ink", "Muted", "Success", "Surface", "Warning"};
 
 struct SchemeColors {
-    std::array<std::optional<QColor>, 13> light;
-    std::array<std::optional<QColor>, 13> dark;
+    std::array<std::optional<QColor>, Palette::allRoles.size()> light;
+    std::array<std::optional<QColor>, Palette::allRoles.size()> dark;
 };
 
 // The resource table, read once on first use.

@@ -1,5 +1,5 @@
 #pragma once
-// The thirteen named colours every window is drawn with. Views name a role;
+// The fourteen named colours every window is drawn with. Views name a role;
 // the value comes from the resource table ":/vemra/palette.json" for the colour
 // scheme in force (Appearance), so no view spells a colour.
 #include <QColor>
@@ -13,14 +13,15 @@ namespace Vemra {
 enum class PaletteRole {
     AccentSoft,          // soft accent fill: accent badges, highlights, the celebration disc
     Base,                // background of window columns, sheets, tabs, details
-    Border,              // hairlines and outlines
+    Border,              // hairlines, dividers and card outlines: a quiet line
     Brass,               // highlight accent; the celebration ring and burst
     ButtonPrimaryFill,   // primary buttons; the accent tint of every window
     ButtonPrimaryLabel,  // label of primary buttons
+    ControlEdge,         // the edge of a control: fields, buttons, check boxes, switches, segmented tracks
     ControlTrack,        // track of the segmented control
     Danger,              // failing or destructive states
     Ink,                 // primary text and glyphs
-    Muted,               // secondary text and glyphs, field and secondary button outlines
+    Muted,               // secondary text and glyphs
     Success,             // success tone; improving rank events
     Surface,             // raised surfaces: cards, fields, secondary buttons
     Warning,             // warning tone; banners; worsening rank events
@@ -31,11 +32,11 @@ enum class ColorScheme { light, dark };
 namespace Palette {
 
 // Every role, in declaration order.
-inline constexpr std::array<PaletteRole, 13> allRoles = {
+inline constexpr std::array<PaletteRole, 14> allRoles = {
     PaletteRole::AccentSoft, PaletteRole::Base,    PaletteRole::Border,  PaletteRole::Brass,
-    PaletteRole::ButtonPrimaryFill, PaletteRole::ButtonPrimaryLabel, PaletteRole::ControlTrack,
-    PaletteRole::Danger,     PaletteRole::Ink,     PaletteRole::Muted,   PaletteRole::Success,
-    PaletteRole::Surface,    PaletteRole::Warning};
+    PaletteRole::ButtonPrimaryFill, PaletteRole::ButtonPrimaryLabel, PaletteRole::ControlEdge,
+    PaletteRole::ControlTrack, PaletteRole::Danger, PaletteRole::Ink,   PaletteRole::Muted,
+    PaletteRole::Success,    PaletteRole::Surface, PaletteRole::Warning};
 
 // The asset name of a role ("Ink").
 QString name(PaletteRole role);

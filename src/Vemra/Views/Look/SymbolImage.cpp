@@ -18,11 +18,6 @@ void SymbolImage::setName(const QString &name) {
     update();
 }
 
-void SymbolImage::setTint(PaletteRole tint) {
-    m_tint = tint;
-    update();
-}
-
 void SymbolImage::setRotation(qreal degrees) {
     m_rotation = degrees;
     update();

@@ -15,7 +15,6 @@ public:
     QString name() const { return m_name; }
     void setName(const QString &name);
     PaletteRole tint() const { return m_tint; }
-    void setTint(PaletteRole tint);
     // Degrees clockwise about the centre (the disclosure chevron turns by 90).
     qreal rotation() const { return m_rotation; }
     void setRotation(qreal degrees);

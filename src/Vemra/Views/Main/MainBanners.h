@@ -5,8 +5,12 @@
 // it, no gap between them. With neither the stack is hidden and takes no
 // height. The stack keeps no state: MainView sets what it shows.
 //
-// The question leaves with its own transition over an ease-out of 0.25 s
-// (setShowsAnalyticsPrompt(false, true)), the content below moving up with it.
+// A banner shown or removed while the window is on screen (`animated`) slides:
+// its room opens or closes over an ease-out of 0.25 s, the content below
+// moving with it, while the banner plays its own transition (the question: a
+// fade with a scale from 0.98, a plain fade with reduce motion). With reduce
+// motion nothing moves: the room opens at once and the banner fades in; an
+// answered question goes at once.
 //
 // Object names: "mainBanners", "mainBanners.warning", "mainBanners.prompt".
 #include "Vemra/Views/Components/AnalyticsPromptBanner.h"
@@ -21,6 +25,8 @@ class QVBoxLayout;
 
 namespace Vemra {
 
+class RevealBox;
+
 class MainBanners : public QWidget {
     Q_OBJECT
 public:
@@ -29,21 +35,25 @@ public:
     MainBanners(std::function<void()> share, std::function<void()> decline, QWidget *parent = nullptr);
 
     // An empty text: no warning banner.
-    void setWarning(const QString &warning);
-    // `animated`: the prompt leaves with its transition (an answer).
+    void setWarning(const QString &warning, bool animated = false);
+    // `animated`: the prompt slides in or out (an answer takes it out).
     void setShowsAnalyticsPrompt(bool shows, bool animated = false);
 
     WarningBanner *warningBanner() const { return m_warning; }
     AnalyticsPromptBanner *promptBanner() const { return m_prompt; }
 
 private:
+    // Opens or closes a banner's box; `done` after a close.
+    void reveal(RevealBox *box, Transition transition, bool open, bool animated);
     void updateVisibility();
 
     std::function<void()> m_share;
     std::function<void()> m_decline;
     QVBoxLayout *m_stack;
     QPointer<WarningBanner> m_warning;
+    QPointer<RevealBox> m_warningBox;
     QPointer<AnalyticsPromptBanner> m_prompt;
+    QPointer<RevealBox> m_promptBox;
     bool m_promptLeaving = false;
 };
 

@@ -9,7 +9,9 @@
 #include <QHBoxLayout>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QScrollArea>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace Vemra {
 
@@ -46,8 +48,6 @@ protected:
 void MainDetailColumn::setSuggestionDetailFactory(SuggestionDetailFactory factory) {
     suggestionDetailFactory() = std::move(factory);
 }
-
-bool MainDetailColumn::hasSuggestionDetailFactory() { return bool(suggestionDetailFactory()); }
 
 MainDetailColumn::MainDetailColumn(const VemraEnvironment &environment, SuggestionAction track,
                                    SuggestionAction analyze, std::function<void()> close,
@@ -99,11 +99,30 @@ void MainDetailColumn::showDetail(std::optional<PersistentID> suggestionID, std:
 
 // --- MainSplitView ------------------------------------------------------------------------
 
+namespace {
+// The splitter's handle and the divider before the detail.
+constexpr int hairline = 1;
+// The room of a split whose window is not on screen yet: every column fits.
+constexpr int unboundedRoom = 1 << 20;
+} // namespace
+
+MainSplitView::Columns MainSplitView::columnsFor(int room, bool showsDetail, std::optional<bool> sidebarChoice) {
+    const int sidebarPart = sidebarMinimumWidth + hairline;
+    const int detailLeast = showsDetail ? hairline + detailMinimumWidth : 0;
+    Columns columns;
+    columns.sidebar = sidebarChoice.value_or(room >= sidebarPart + contentMinimumWidth + detailLeast);
+    const int left = columns.sidebar ? sidebarPart : 0;
+    columns.detail = std::clamp(room - left - contentMinimumWidth - hairline, int(detailMinimumWidth), int(detailWidth));
+    columns.content =
+        std::clamp(room - left - (showsDetail ? hairline + columns.detail : 0), 0, int(contentMinimumWidth));
+    return columns;
+}
+
 MainSplitView::MainSplitView(QWidget *sidebar, MainDetailColumn *detail, QWidget *parent)
     : QSplitter(Qt::Horizontal, parent), m_sidebar(sidebar), m_detail(detail) {
     setObjectName(QStringLiteral("mainSplit"));
     setChildrenCollapsible(false);
-    setHandleWidth(1);
+    setHandleWidth(hairline);
 
     m_sidebar->setMinimumWidth(sidebarMinimumWidth);
     addWidget(m_sidebar);
@@ -113,6 +132,18 @@ MainSplitView::MainSplitView(QWidget *sidebar, MainDetailColumn *detail, QWidget
     auto *row = new QHBoxLayout(m_area);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
+    // The middle column keeps its minimum inside a scroll area that may be
+    // narrower: where the room runs out, the column scrolls sideways.
+    m_contentScroll = new QScrollArea;
+    m_contentScroll->setObjectName(QStringLiteral("mainSplit.contentScroll"));
+    m_contentScroll->setFrameShape(QFrame::NoFrame);
+    m_contentScroll->setFocusPolicy(Qt::NoFocus);
+    m_contentScroll->setWidgetResizable(true);
+    m_contentScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_contentScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_contentScroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    m_contentScroll->setMinimumWidth(contentMinimumWidth);
+    fillWithBase(m_contentScroll->viewport());
     m_contentHost = new QWidget;
     m_contentHost->setObjectName(QStringLiteral("mainSplit.content"));
     m_contentHost->setMinimumWidth(contentMinimumWidth);
@@ -120,11 +151,12 @@ MainSplitView::MainSplitView(QWidget *sidebar, MainDetailColumn *detail, QWidget
     auto *contentStack = new QVBoxLayout(m_contentHost);
     contentStack->setContentsMargins(0, 0, 0, 0);
     contentStack->setSpacing(0);
-    row->addWidget(m_contentHost, 1);
+    m_contentScroll->setWidget(m_contentHost);
+    row->addWidget(m_contentScroll, 1);
 
     m_divider = new Divider;
     m_divider->setObjectName(QStringLiteral("mainSplit.divider"));
-    m_divider->setFixedWidth(1);
+    m_divider->setFixedWidth(hairline);
     m_divider->setMinimumHeight(0);   // a hairline across the width by default: here a vertical one
     m_divider->setMaximumHeight(QWIDGETSIZE_MAX);
     m_divider->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
@@ -165,52 +197,116 @@ void MainSplitView::setShowsDetail(bool shows, bool animated) {
         applyProgress(target);
         return;
     }
+    arrange();   // the other columns make room (or take it back) at once
     // The motion is built now, so a change of reduce motion applies to the next toggle.
     m_animation = animate(this, m_progress, target, standardMotion(), [this](qreal value) { applyProgress(value); });
 }
 
-void MainSplitView::applyProgress(qreal progress) {
-    m_progress = progress;
-    const bool present = progress > 0.0 || m_showsDetail;
-    m_detailHost->setVisible(present);
-    m_divider->setVisible(present);
-    auto *host = static_cast<DetailHost *>(m_detailHost);
-    host->columnWidth = detailColumnWidth();
-    m_detailHost->setFixedWidth(qRound(host->columnWidth * std::clamp(progress, 0.0, 1.0)));
-    m_opacity->setOpacity(std::clamp(progress, 0.0, 1.0));
-    // At rest the effect would only cost: drawn directly once fully in.
-    m_opacity->setEnabled(progress < 1.0);
-    host->place();
+void MainSplitView::setShowsSidebar(bool shows) {
+    m_sidebarChoice = shows;
+    arrange();
 }
 
-int MainSplitView::detailColumnWidth() const {
+void MainSplitView::applyProgress(qreal progress) {
+    m_progress = progress;
+    arrange();
+}
+
+void MainSplitView::arrange() {
+    if (m_arranging)
+        return;
+    m_arranging = true;
+    const int room = this->room();
+    // The user's choice holds while the room gives the same answer as when it was made.
+    const bool fits = columnsFor(room, m_showsDetail).sidebar;
+    if (fits != m_sidebarFits) {
+        m_sidebarFits = fits;
+        m_sidebarChoice.reset();
+    }
+    const Columns columns = columnsFor(room, m_showsDetail, m_sidebarChoice);
+
+    if (columns.sidebar != showsSidebar()) {
+        if (columns.sidebar) {
+            m_sidebar->show();
+            setSizes({m_sidebarWidth, std::max(0, width() - m_sidebarWidth - handleWidth())});
+        } else {
+            if (m_placedSidebar && m_sidebar->width() > 0)
+                m_sidebarWidth = std::max(m_sidebar->width(), int(sidebarMinimumWidth));
+            m_sidebar->hide();
+        }
+        emit sidebarShownChanged(columns.sidebar);
+    }
+
+    // The detail: its width when fully in, the part of it shown now. A column
+    // on its way out keeps the width it had.
+    auto *host = static_cast<DetailHost *>(m_detailHost);
+    if (m_showsDetail || m_progress <= 0.0)
+        host->columnWidth = columns.detail;
+    const qreal shown = std::clamp(m_progress, 0.0, 1.0);
+    const bool present = m_progress > 0.0 || m_showsDetail;
+    m_detailHost->setVisible(present);
+    m_divider->setVisible(present);
+    const int hostWidth = qRound(host->columnWidth * shown);
+    m_detailHost->setFixedWidth(hostWidth);
+    m_opacity->setOpacity(shown);
+    // At rest the effect would only cost: drawn directly once fully in.
+    m_opacity->setEnabled(shown < 1.0);
+    host->place();
+
+    // The middle column takes what the others leave; under its minimum it scrolls.
+    const int left = columns.sidebar ? sidebarMinimumWidth + handleWidth() : 0;
+    m_contentScroll->setMinimumWidth(
+        std::clamp(room - left - (present ? m_divider->width() + hostWidth : 0), 0, int(contentMinimumWidth)));
+    m_arranging = false;
+}
+
+int MainSplitView::room() const {
     const QWidget *frame = window();
     const QScreen *screen = frame->screen();
-    if (!screen || !frame->isVisible())
-        return detailWidth;
+    if (!frame->isVisible())
+        return unboundedRoom;
+    if (!screen)
+        return width();
     // The window may grow as far as the screen's available width (or stays as
-    // wide as it already is); the columns left of the detail keep their minimums.
+    // wide as it already is).
     const int decoration = frame->frameGeometry().width() - frame->width();
-    const int room = std::max(frame->width(), screen->availableGeometry().width() - decoration);
     const int besideSplit = frame->width() - width();
-    const int left = sidebarMinimumWidth + handleWidth() + contentMinimumWidth + m_divider->width();
-    return std::clamp(room - besideSplit - left, 0, int(detailWidth));
+    return std::max(width(), screen->availableGeometry().width() - decoration - besideSplit);
+}
+
+void MainSplitView::followScreen() {
+    QWindow *handle = window()->windowHandle();
+    if (!handle)
+        return;
+    if (!m_screenConnection)
+        m_screenConnection = connect(handle, &QWindow::screenChanged, this, [this] {
+            followScreen();
+            arrange();
+        });
+    disconnect(m_geometryConnection);
+    if (QScreen *screen = handle->screen())
+        m_geometryConnection = connect(screen, &QScreen::availableGeometryChanged, this, [this] { arrange(); });
 }
 
 int MainSplitView::detailHostWidth() const { return m_detailHost->isHidden() ? 0 : m_detailHost->maximumWidth(); }
 
 qreal MainSplitView::detailOpacity() const { return m_opacity->isEnabled() ? m_opacity->opacity() : 1.0; }
 
+void MainSplitView::showEvent(QShowEvent *event) {
+    QSplitter::showEvent(event);
+    followScreen();
+    arrange();
+}
+
 void MainSplitView::resizeEvent(QResizeEvent *event) {
     QSplitter::resizeEvent(event);
-    // A wider window gives a narrowed detail column its width back.
-    if (m_progress > 0.0 && static_cast<DetailHost *>(m_detailHost)->columnWidth != detailColumnWidth())
-        applyProgress(m_progress);
-    if (!m_placedSidebar && event->size().width() > 0) {
+    if (!m_placedSidebar && event->size().width() > 0 && showsSidebar()) {
         // The sidebar opens at its ideal width; afterwards the user's drags hold.
         m_placedSidebar = true;
         setSizes({sidebarIdealWidth, std::max(0, event->size().width() - sidebarIdealWidth - handleWidth())});
     }
+    // A wider window may give the detail its width and the sidebar its place back.
+    arrange();
 }
 
 } // namespace Vemra

@@ -3,12 +3,18 @@
 // apps; at least 200 wide, 240 at first, no maximum) and the detail area,
 // which holds the middle column (at least 560 wide, every point left) and,
 // while the detail is shown, a divider and the 420-wide detail column at its
-// right-hand edge. Opening the detail widens the window as far as the columns
-// need, but never past the screen's available width: where the screen has no
-// more room the middle column gives way down to its minimum, then the detail
-// column narrows under 420. The detail column slides in from the right while it fades
+// right-hand edge. The detail column slides in from the right while it fades
 // in, and out the same way, with the standard motion (reduce motion: a 0.18-s
 // ease-in-out).
+//
+// Room: opening the detail widens the window as far as the columns need, but
+// never past the screen's available width. Where the screen (or the window,
+// when it is wider) has no room for every column at its minimum, the detail
+// narrows down to 360, then the sidebar collapses (the toolbar's sidebar
+// button brings it back, and so does more room), then the middle column
+// scrolls sideways inside its scroll area; no column is laid out under its
+// minimum and the detail never becomes a sliver. A choice made with the
+// toolbar holds until the room changes enough to decide otherwise.
 //
 // MainDetailColumn shows the suggestion's detail when a suggestion is given,
 // else the keyword's detail, else only Base. Both are stateless: MainView
@@ -18,8 +24,8 @@
 // setSuggestionDetailFactory's factory; until that is set a selected
 // suggestion shows Base.
 //
-// Object names: "mainSplit", "mainSplit.detailArea", "mainSplit.content",
-// "mainSplit.divider", "mainSplit.detailHost", "mainDetail",
+// Object names: "mainSplit", "mainSplit.detailArea", "mainSplit.contentScroll",
+// "mainSplit.content", "mainSplit.divider", "mainSplit.detailHost", "mainDetail",
 // "mainDetail.empty".
 #include "Vemra/Store/RecordTypes.h"
 #include "Vemra/Views/Environment/VemraEnvironment.h"
@@ -35,6 +41,7 @@
 
 class QAbstractAnimation;
 class QGraphicsOpacityEffect;
+class QScrollArea;
 
 namespace Vemra {
 
@@ -48,7 +55,6 @@ public:
                                 std::function<void()> track, std::function<void()> analyze,
                                 std::function<void()> close)>;
     static void setSuggestionDetailFactory(SuggestionDetailFactory factory);
-    static bool hasSuggestionDetailFactory();
 
     MainDetailColumn(const VemraEnvironment &environment, SuggestionAction track, SuggestionAction analyze,
                      std::function<void()> close, std::shared_ptr<Platform::Clock> clock,
@@ -81,6 +87,21 @@ public:
     static constexpr int sidebarIdealWidth = 240;
     static constexpr int contentMinimumWidth = 560;
     static constexpr int detailWidth = 420;
+    // Narrower than this a detail column is no use: the other columns give way first.
+    static constexpr int detailMinimumWidth = 360;
+
+    // How the columns share `room` (the width the split may take): whether
+    // the sidebar shows (the user's choice, else whether it fits beside the
+    // middle column at its minimum and the detail at its least), the detail
+    // column's width when fully in, and the least width of the middle
+    // column's scroll area (under 560 the column scrolls sideways).
+    struct Columns {
+        bool sidebar = true;
+        int detail = detailWidth;
+        int content = contentMinimumWidth;
+        bool operator==(const Columns &) const = default;
+    };
+    static Columns columnsFor(int room, bool showsDetail, std::optional<bool> sidebarChoice = std::nullopt);
 
     // Takes `sidebar` and `detail`.
     MainSplitView(QWidget *sidebar, MainDetailColumn *detail, QWidget *parent = nullptr);
@@ -98,16 +119,31 @@ public:
     int detailHostWidth() const;
     qreal detailOpacity() const;
 
+    // Whether the sidebar shows now.
+    bool showsSidebar() const { return !m_sidebar->isHidden(); }
+    // The user's choice (the toolbar's sidebar button).
+    void setShowsSidebar(bool shows);
+
+signals:
+    void sidebarShownChanged(bool shown);
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void applyProgress(qreal progress);
-    // The detail column's width when fully in: 420, or what the screen leaves.
-    int detailColumnWidth() const;
+    // Shares the room among the columns anew (after a change of the room, the
+    // detail, the user's choice or the detail's progress).
+    void arrange();
+    // The width the split may take: what it has, or more where the window may
+    // still grow on its screen.
+    int room() const;
+    void followScreen();
 
     QWidget *m_sidebar;
     QWidget *m_area;
+    QScrollArea *m_contentScroll;
     QWidget *m_contentHost;
     QPointer<QWidget> m_content;
     QWidget *m_divider;
@@ -115,9 +151,16 @@ private:
     MainDetailColumn *m_detail;
     QGraphicsOpacityEffect *m_opacity;
     QPointer<QAbstractAnimation> m_animation;
+    QMetaObject::Connection m_screenConnection;
+    QMetaObject::Connection m_geometryConnection;
     bool m_showsDetail = false;
     bool m_placedSidebar = false;
+    bool m_arranging = false;
     qreal m_progress = 0;
+    int m_sidebarWidth = sidebarIdealWidth;
+    // The user's choice of sidebar, kept while the room's own answer stays the same.
+    std::optional<bool> m_sidebarChoice;
+    bool m_sidebarFits = true;
 };
 
 } // namespace Vemra

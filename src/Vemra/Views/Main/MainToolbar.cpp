@@ -117,11 +117,19 @@ MainToolbar::MainToolbar(TrackingRunner &runner, QWidget *parent) : QToolBar(par
     setIconSize(QSize(16, 16));
     setContextMenuPolicy(Qt::PreventContextMenu);
 
-    // The app switcher: the name, then the chevron; frameless like the other
-    // items, kept off the window's edge.
+    // The sidebar button, then the app switcher (the name, then the chevron);
+    // frameless like the other items, kept off the window's edge.
     auto *leading = new QWidget(this);
     leading->setFixedWidth(8);
     addWidget(leading);
+    m_sidebar = new QToolButton(this);
+    m_sidebar->setObjectName(QStringLiteral("mainToolbar.sidebar"));
+    m_sidebar->setAutoRaise(true);
+    m_sidebar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    m_sidebar->setAccessibleName(tr("Sidebar"));
+    connect(m_sidebar, &QToolButton::clicked, this, &MainToolbar::toggleSidebar);
+    addWidget(m_sidebar);
+    setSidebarShown(true);
     m_switcher = new MenuButton(this);
     m_switcher->setObjectName(QStringLiteral("mainToolbar.switcher"));
     m_switcher->setFont(TypeScale::headline());
@@ -186,6 +194,10 @@ QString MainToolbar::detailHelp(bool canToggleDetail, bool isDetailVisible) {
 
 bool MainToolbar::showsSwitcher() const { return m_switcherAction->isVisible(); }
 
+void MainToolbar::setSidebarShown(bool shown) {
+    m_sidebar->setToolTip(shown ? tr("Hide the sidebar") : tr("Show the sidebar"));
+}
+
 bool MainToolbar::showsMore() const { return m_moreAction->isVisible(); }
 
 void MainToolbar::setState(const State &state) {
@@ -219,9 +231,10 @@ void MainToolbar::renderSwitcher() {
             renderSwitcher();
         });
         if (selected && label.isNull())
-            label = app.name;
+            label = MenuText::escaped(app.name);
     }
-    m_switcher->setText(MenuText::escaped(label));
+    // None of the apps selected: an invitation rather than a lone chevron.
+    m_switcher->setText(label.isNull() ? tr("Choose an app") : label);
 }
 
 void MainToolbar::applyColours() {
@@ -231,6 +244,7 @@ void MainToolbar::applyColours() {
     colours.setColor(QPalette::WindowText, Palette::color(PaletteRole::Ink));
     setPalette(colours);
     setAutoFillBackground(true);
+    m_sidebar->setIcon(Symbols::icon(QStringLiteral("sidebar.left")));
     m_more->setIcon(Symbols::icon(QStringLiteral("ellipsis.circle")));
     m_detail->setIcon(Symbols::icon(QStringLiteral("sidebar.trailing")));
     renderSwitcher();

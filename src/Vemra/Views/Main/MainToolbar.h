@@ -1,8 +1,10 @@
 #pragma once
-// The main window's toolbar: the app switcher at the leading edge (only with
-// two or more apps: the selected app's name in headline Ink with a small
-// "chevron.down"; its menu lists the apps oldest first, a check on the
-// selected one), then at the trailing edge the "More" menu (only with a
+// The main window's toolbar: at the leading edge the sidebar button (hides
+// and shows the sidebar; "sidebar.left") and the app switcher (only with two
+// or more apps: the selected app's name in headline Ink with a small
+// "chevron.down", "Choose an app" while none of them is selected; its menu
+// lists the apps oldest first, a check on the selected one), then at the
+// trailing edge the "More" menu (only with a
 // selected app: "Discover keywords…", "Add keywords in bulk…", a divider,
 // "Markets…"), the "Detail" toggle (Ctrl+Alt+D; disabled, and its shortcut
 // with it, unless the detail can be shown) and the refresh button (Ctrl+R).
@@ -14,7 +16,7 @@
 // runner works it shows a small spinner and "<completed> / <total>" in
 // caption Ink and is disabled, so neither a click nor Ctrl+R starts a second run.
 //
-// Object names: "mainToolbar", "mainToolbar.switcher", "mainToolbar.switcherMenu",
+// Object names: "mainToolbar", "mainToolbar.sidebar", "mainToolbar.switcher", "mainToolbar.switcherMenu",
 // "mainToolbar.more", "mainToolbar.moreMenu", "mainToolbar.discover",
 // "mainToolbar.bulkAdd", "mainToolbar.markets", "mainToolbar.detail",
 // "mainToolbar.refresh".
@@ -80,6 +82,9 @@ public:
 
     // The detail toggle's help text for a state.
     static QString detailHelp(bool canToggleDetail, bool isDetailVisible);
+    // Whether the sidebar shows now (the sidebar button's help follows it).
+    void setSidebarShown(bool shown);
+    QToolButton *sidebarButton() const { return m_sidebar; }
 
     QToolButton *switcher() const { return m_switcher; }
     QMenu *switcherMenu() const { return m_switcherMenu; }
@@ -92,6 +97,7 @@ public:
 
 signals:
     void appChosen(Vemra::PersistentID appID);
+    void toggleSidebar();
     void toggleDetail();
     void discoverKeywords();
     void addKeywords();
@@ -102,6 +108,7 @@ private:
     void applyColours();
 
     State m_state;
+    QToolButton *m_sidebar;
     QToolButton *m_switcher;
     QAction *m_switcherAction;
     QMenu *m_switcherMenu;

@@ -143,6 +143,10 @@ MainView::MainView(const VemraEnvironment &environment, Platform::UserDefaults &
 
     m_split = new MainSplitView(m_sidebar, m_detail);
     root->addWidget(m_split, 1);
+    // The split view's own control: the toolbar's sidebar button.
+    connect(m_toolbar, &MainToolbar::toggleSidebar, m_split, [this] { m_split->setShowsSidebar(!m_split->showsSidebar()); });
+    connect(m_split, &MainSplitView::sidebarShownChanged, m_toolbar, &MainToolbar::setSidebarShown);
+    m_toolbar->setSidebarShown(m_split->showsSidebar());
 
     // The middle column: the runner's error banner over the keyword column or an empty state.
     m_column = new QWidget;
@@ -187,8 +191,11 @@ KeywordColumnView *MainView::keywordColumn() const { return qobject_cast<Keyword
 
 void MainView::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
         m_model->appear();
+        // From now on banners that come and go slide; those of the first appearance are there at once.
+        m_appeared = true;
+    }
 }
 
 void MainView::render() {
@@ -199,8 +206,8 @@ void MainView::render() {
     m_rendering = true;
     do {
         m_renderAgain = false;
-        m_banners->setWarning(m_model->warning());
-        m_banners->setShowsAnalyticsPrompt(m_model->showsAnalyticsPrompt(), m_answering);
+        m_banners->setWarning(m_model->warning(), m_appeared);
+        m_banners->setShowsAnalyticsPrompt(m_model->showsAnalyticsPrompt(), m_answering || m_appeared);
 
         MainToolbar::State state;
         for (const TrackedApp &app : m_model->apps())

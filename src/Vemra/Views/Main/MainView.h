@@ -91,15 +91,12 @@ public:
     KeywordColumnView *keywordColumn() const;
     QWidget *emptyState() const { return m_empty; }
     ErrorBanner *errorBanner() const { return m_error; }
-    QAction *addKeywordShortcut() const { return m_addKeyword; }
-    QAction *findShortcut() const { return m_find; }
 
     // The open sheets (null when closed).
     QDialog *addAppSheet() const { return m_addAppSheet; }
     QDialog *addKeywordsSheet() const { return m_addKeywordsSheet; }
     QDialog *discoverySheet() const { return m_discoverySheet; }
     QDialog *marketsSheet() const { return m_marketsSheet; }
-    QDialog *onboardingSheet() const { return m_onboardingSheet; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -136,6 +133,7 @@ private:
     bool m_rendering = false;
     bool m_renderAgain = false;
     bool m_answering = false;
+    bool m_appeared = false;
     PersistentID m_sheetAppID = 0;
 
     QPointer<QDialog> m_addAppSheet;

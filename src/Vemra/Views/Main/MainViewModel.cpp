@@ -1,9 +1,11 @@
 #include "Vemra/Views/Main/MainViewModel.h"
 
 #include "Vemra/Views/Components/StoreChangeBatch.h"
+#include "Vemra/Views/Environment/ViewSettingsKeys.h"
 #include "Vemra/Views/Keywords/KeywordFilter.h"
 
 #include "Vemra/Analytics/AnalyticsService.h"
+#include "Vemra/Analytics/AnalyticsSettingsKeys.h"
 #include "Vemra/Discovery/DiscoveryService.h"
 #include "Vemra/Metrics/MetricsService.h"
 #include "Vemra/Store/ModelContainer.h"
@@ -308,12 +310,12 @@ void MainViewModel::analyzeSuggestion(PersistentID suggestionID) {
 // --- onboarding and the analytics question ---------------------------------------
 
 bool MainViewModel::shouldShowOnboarding() {
-    if (m_defaults.value(onboardingCompletedKey).toBool())
+    if (m_defaults.value(ViewSettingsKeys::onboardingCompleted).toBool())
         return false;
     if (m_apps.empty())
         return true;
     // Apps exist although onboarding never finished (added by an assistant, say).
-    m_defaults.setValue(onboardingCompletedKey, true);
+    m_defaults.setValue(ViewSettingsKeys::onboardingCompleted, true);
     return false;
 }
 
@@ -322,7 +324,7 @@ void MainViewModel::setShowsOnboarding(bool on) {
         return;
     m_showsOnboarding = on;
     if (!on)
-        m_showsAnalyticsPrompt = !m_defaults.value(analyticsPromptShownKey).toBool();
+        m_showsAnalyticsPrompt = !m_defaults.value(AnalyticsSettingsKeys::promptShown).toBool();
     emit changed();
 }
 
@@ -381,7 +383,7 @@ void MainViewModel::appear() {
     }
     applyInitialTab();
     m_showsOnboarding = shouldShowOnboarding();
-    m_showsAnalyticsPrompt = m_defaults.value(analyticsPromptShownKey).toBool() ? false : !m_showsOnboarding;
+    m_showsAnalyticsPrompt = m_defaults.value(AnalyticsSettingsKeys::promptShown).toBool() ? false : !m_showsOnboarding;
     emit changed();
 }
 

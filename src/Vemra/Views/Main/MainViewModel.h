@@ -41,9 +41,6 @@ namespace Vemra {
 class MainViewModel : public QObject {
     Q_OBJECT
 public:
-    static inline const QString onboardingCompletedKey = QStringLiteral("onboardingCompleted");
-    static inline const QString analyticsPromptShownKey = QStringLiteral("analyticsPromptShown");
-
     // `defaults`: the user defaults of onboarding, the question and the per-app
     // preferences (the standard ones in the application).
     MainViewModel(const VemraEnvironment &environment, Platform::UserDefaults &defaults, QObject *parent = nullptr);
@@ -88,7 +85,6 @@ public:
     bool isAddingKeywords() const { return m_isAddingKeywords; }
     bool isShowingDiscovery() const { return m_isShowingDiscovery; }
     bool isEditingMarkets() const { return m_isEditingMarkets; }
-    bool opensDiscoveryAfterAdd() const { return m_opensDiscoveryAfterAdd; }
     void setAddingApp(bool on);
     // The three app sheets only open while an app is selected: without one the
     // request is ignored (an empty modal sheet would trap the user).

@@ -1,5 +1,7 @@
 #include "Vemra/Views/Onboarding/OnboardingFlow.h"
 
+#include "Vemra/Views/Environment/ViewSettingsKeys.h"
+
 #include "Vemra/Analytics/AnalyticsService.h"
 #include "Vemra/Discovery/DiscoveryService.h"
 #include "Vemra/Store/ModelContext.h"
@@ -151,7 +153,7 @@ void OnboardingFlow::finish(bool complete) {
     if (m_finished)
         return;
     m_finished = true;
-    m_services.userDefaults().setValue(completedKey, true);
+    m_services.userDefaults().setValue(ViewSettingsKeys::onboardingCompleted, true);
     if (m_services.analytics)
         m_services.analytics->track(AnalyticsEventName::onboardingFinished,
                                     {{QStringLiteral("completed"), complete},

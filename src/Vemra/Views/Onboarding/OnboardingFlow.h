@@ -35,8 +35,6 @@ class StoreWriter;
 class OnboardingFlow : public QObject {
     Q_OBJECT
 public:
-    static inline const QString completedKey = QStringLiteral("onboardingCompleted");
-
     explicit OnboardingFlow(OnboardingServices services, QObject *parent = nullptr);
 
     const OnboardingServices &services() const { return m_services; }

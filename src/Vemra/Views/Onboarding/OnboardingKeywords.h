@@ -52,7 +52,6 @@ public:
     QSet<QString> selectedOfferedTerms() const;
     bool isSelected(const QString &term) const;
     bool isDiscovering() const;
-    bool didPreselect() const { return m_didPreselect; }
 
     const QString &query() const { return m_query; }
     void setQuery(const QString &query);

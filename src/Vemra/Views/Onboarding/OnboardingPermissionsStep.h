@@ -41,7 +41,6 @@ public:
     explicit OnboardingPermissionsStep(OnboardingServices services, QWidget *parent = nullptr);
     ~OnboardingPermissionsStep() override;
 
-    bool wantsNotifications() const { return m_wantsNotifications; }
     bool launchAtLogin() const { return m_launchAtLogin; }
     // The user's changes (the boxes call these); each runs its handler.
     void setWantsNotifications(bool wanted);

@@ -8,7 +8,7 @@
 //   sheet->open();
 //
 // Four steps (OnboardingFlow): the app, its market, the first keywords, rank
-// alerts and start at login. 540 wide, 24 pt around, 16 between: the progress
+// alerts and start at login. 540 wide, 24 px around, 16 between: the progress
 // dots, the step's title (Fraunces 20) and subtitle, the 340-high step area,
 // the error line (only while there is one) and the footer ("Skip setup", or
 // "Close" on the last step, and the step's primary button, bound to Return,

@@ -7,7 +7,7 @@
 // The product-names link shows only with brand-like rows hidden, the filters
 // link only with rows hidden by other criteria (the separator before it only
 // when both show). With nothing hidden the line is hidden and takes no space.
-// Caption, Muted, 16 pt either side and 4 below; the links are plain buttons
+// Caption, Muted, 16 px either side and 4 below; the links are plain buttons
 // with underlined text.
 #include <QWidget>
 

@@ -221,7 +221,6 @@ KeywordDiscoveryView::KeywordDiscoveryView(const VemraEnvironment &environment, 
     notNow->setObjectName(QStringLiteral("keywordDiscovery.notNow"));
     notNow->setAutoDefault(false);
     connect(notNow, &QAbstractButton::clicked, this, &QDialog::reject);
-    m_notNow = notNow;
     footer->addWidget(notNow);
     auto *trackButton = new StyledButton(QString(), ButtonStyle::primary);
     trackButton->setObjectName(QStringLiteral("keywordDiscovery.track"));
@@ -473,10 +472,6 @@ void KeywordDiscoveryView::refreshFooter() {
     const qsizetype count = m_selected.size();
     m_trackButton->setText(tr("Track %1").arg(Platform::Text::counted(count, tr("keyword"), tr("keywords"))));
     m_trackButton->setEnabled(count > 0);
-}
-
-QString KeywordDiscoveryView::saveErrorText() const {
-    return m_saveError->isHidden() ? QString() : m_saveErrorText->text();
 }
 
 void KeywordDiscoveryView::track() {

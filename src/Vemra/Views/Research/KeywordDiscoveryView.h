@@ -93,15 +93,12 @@ public:
     QString subtitleText() const;
     QString statusText() const;
     QAbstractButton *trackButton() const { return m_trackButton; }
-    QAbstractButton *notNowButton() const { return m_notNow; }
     StorefrontPicker *storefrontPicker() const { return m_picker; }
     // The two folded groups; null while a group has no candidate.
     DisclosureRow *foldedGroup() const { return m_candidates.folded.empty() ? nullptr : m_foldedRow; }
     DisclosureRow *trackedGroup() const { return m_candidates.tracked.empty() ? nullptr : m_trackedRow; }
     // The checkbox of a term's row, when the row is drawn.
     QCheckBox *checkBox(const QString &term) const;
-    // Why the last "Track" stored nothing; empty when it did not fail.
-    QString saveErrorText() const;
 
     // "Track": see above.
     void track();
@@ -151,7 +148,6 @@ private:
     QWidget *m_saveError;
     TextLabel *m_saveErrorText;
     QAbstractButton *m_trackButton;
-    QAbstractButton *m_notNow;
 };
 
 } // namespace Vemra

@@ -1,5 +1,5 @@
 #pragma once
-// A determinate progress bar of the research views: a 4-pt capsule on
+// A determinate progress bar of the research views: a 4-px capsule on
 // ControlTrack filled to `value` (0...1) in ButtonPrimaryFill, as wide as it
 // is told. Read as "<percent> %".
 #include <QWidget>

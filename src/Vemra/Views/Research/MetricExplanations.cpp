@@ -38,8 +38,9 @@ MetricExplanations::MetricExplanations(QWidget *parent) : QWidget(parent) {
 }
 
 void MetricExplanations::paintEvent(QPaintEvent *) {
-    QPainter painter(this);
-    painter.fillRect(rect(), Palette::color(PaletteRole::Base));
+    // In a popover the frame draws the Base under it.
+    if (isWindow())
+        QPainter(this).fillRect(rect(), Palette::color(PaletteRole::Base));
 }
 
 } // namespace Vemra

@@ -1,8 +1,8 @@
 #pragma once
 // The popover text of "About these numbers…": what popularity, difficulty,
 // opportunity and the rank mean. Four entries (a title in Inter 13 semibold
-// Ink over a wrapping caption in Muted), 12 pt apart, 16 pt margins, 300 pt
-// wide, on Base.
+// Ink over a wrapping caption in Muted), 12 px apart, 16 px margins, 300 px
+// wide, on Base (its own when it is a window, else its popover's).
 #include <QWidget>
 
 namespace Vemra {

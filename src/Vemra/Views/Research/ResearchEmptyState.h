@@ -12,7 +12,7 @@
 //                          "Reset filter"
 //
 // The first three are an EmptyStateView; the last is a muted line and a
-// secondary button, centred, 24 pt from every edge.
+// secondary button, centred, 24 px from every edge.
 #include "AppStoreClient/Storefront.h"
 
 #include <QString>

@@ -4,6 +4,7 @@
 #include "Vemra/Metrics/MetricsService.h"
 #include "Vemra/Views/Apps/MarketSwitcher.h"
 #include "Vemra/Views/Components/MenuButton.h"
+#include "Vemra/Views/Components/Popover.h"
 #include "Vemra/Views/Components/StyledButton.h"
 #include "Vemra/Views/Look/Appearance.h"
 #include "Vemra/Views/Look/MenuText.h"
@@ -159,16 +160,11 @@ void ResearchHeader::refresh() {
 void ResearchHeader::showExplanations() {
     if (m_popup)
         return;
-    auto *popup = new QWidget(this, Qt::Popup);
+    auto *popup = new Popover(new MetricExplanations, PaletteRole::Base, this);
     popup->setObjectName(QStringLiteral("researchHeader.explanations"));
     popup->setAttribute(Qt::WA_DeleteOnClose);
-    auto *layout = new QVBoxLayout(popup);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new MetricExplanations);
-    popup->adjustSize();
-    popup->move(m_more->mapToGlobal(QPoint(0, m_more->height() + 4)));
     m_popup = popup;
-    popup->show();
+    popup->popUp(m_more);
 }
 
 } // namespace Vemra

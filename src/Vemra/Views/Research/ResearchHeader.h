@@ -69,19 +69,11 @@ public:
     const ResearchHeaderState &state() const { return m_state; }
 
     StyledButton *discoverButton() const { return m_discover; }
-    StyledButton *analyzeTopButton() const { return m_analyzeTop; }
     QToolButton *moreButton() const { return m_more; }
     QMenu *moreMenu() const { return m_menu; }
-    QAction *analyzeShownAction() const { return m_analyzeShown; }
-    QAction *refreshMetricsAction() const { return m_refreshMetrics; }
-    QAction *competitorsAction() const { return m_competitors; }
-    QAction *brandSearchesAction() const { return m_brand; }
-    QAction *explanationsAction() const { return m_explanations; }
     MarketSwitcher *marketSwitcher() const { return m_switcher; }
     ResearchStatusLine *statusLine() const { return m_status; }
     QAbstractButton *unresearchedLink() const { return m_link; }
-    // The popup of "About these numbers…" while it is open.
-    QWidget *explanationsPopup() const { return m_popup; }
     void showExplanations();
 
 private:

@@ -39,7 +39,6 @@ public:
     const ResearchStatus &status() const { return m_status; }
     QString text() const;
     QAbstractButton *cancelButton() const { return m_cancel; }
-    LinearProgress *progressBar() const { return m_bar; }
 
     // Reads the services again.
     void refresh();

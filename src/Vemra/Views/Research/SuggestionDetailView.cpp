@@ -3,6 +3,7 @@
 #include "Vemra/Views/Components/Badges.h"
 #include "Vemra/Views/Components/Card.h"
 #include "Vemra/Views/Components/CopyButton.h"
+#include "Vemra/Views/Components/SelectableText.h"
 #include "Vemra/Views/Components/StoreChangeBatch.h"
 #include "Vemra/Views/Components/StyledButton.h"
 #include "Vemra/Views/Components/ViewSupport.h"
@@ -67,12 +68,16 @@ std::pair<Card *, QVBoxLayout *> sectionCard(const QString &heading, const QStri
     return {card, column};
 }
 
-// "Label ........ [badge] [bar]"
-QHBoxLayout *metricRow(const QString &label, MetricBar *bar, QWidget *badge = nullptr) {
+// "Label ........ [badge] [bar]"; a long label wraps in a narrow column.
+QHBoxLayout *metricRow(const QString &label, MetricBar *bar, QWidget *badge = nullptr, bool wraps = false) {
     auto *row = new QHBoxLayout;
     row->setSpacing(8);
-    row->addWidget(new TextLabel(label, TypeScale::body(), PaletteRole::Ink));
-    row->addStretch(1);
+    if (wraps) {
+        row->addWidget(wrapping(label, TypeScale::body(), PaletteRole::Ink), 1);
+    } else {
+        row->addWidget(new TextLabel(label, TypeScale::body(), PaletteRole::Ink));
+        row->addStretch(1);
+    }
     if (badge)
         row->addWidget(badge);
     row->addWidget(bar);
@@ -215,9 +220,10 @@ void SuggestionDetailView::build() {
     // Header: the term, its market and the close button; then the two actions.
     m_titleRow = new QHBoxLayout;
     m_titleRow->setSpacing(8);
-    m_term = new TextLabel(QString(), TypeScale::heading(), PaletteRole::Ink);
+    // The term wraps at its blanks, and inside a word wider than the column.
+    m_term = new SelectableText(QString(), TypeScale::heading(), PaletteRole::Ink);
     m_term->setObjectName(QStringLiteral("suggestionDetail.term"));
-    m_term->setWordWrap(true);
+    m_term->setHeading();
     m_titleRow->addWidget(m_term, 0);
     m_titleRow->addStretch(1);
     m_titleRow->addSpacing(8);
@@ -319,7 +325,7 @@ void SuggestionDetailView::build() {
                                  tr("Age of the top 10"), tr("Apps competing for the term")}) {
         auto *bar = new MetricBar(std::nullopt, PaletteRole::Warning, 48, false);
         m_breakdownBars << bar;
-        hard->addLayout(metricRow(label, bar));
+        hard->addLayout(metricRow(label, bar, nullptr, true));
     }
     m_breakdown = card;
     stack->addWidget(card);

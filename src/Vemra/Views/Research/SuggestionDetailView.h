@@ -45,6 +45,7 @@ namespace Vemra {
 class MetricBar;
 class PillBadge;
 class SuggestionSourceBadges;
+class SelectableText;
 class TextLabel;
 class TopAppsCard;
 
@@ -69,7 +70,6 @@ public:
                          std::function<void()> analyze, std::function<void()> close = {},
                          std::shared_ptr<Platform::Clock> clock = Platform::Clock::system(), QWidget *parent = nullptr);
 
-    PersistentID suggestionID() const { return m_suggestionID; }
     QAbstractButton *trackButton() const { return m_track; }
     QAbstractButton *analyzeButton() const { return m_analyze; }
     QAbstractButton *closeButton() const { return m_close; }
@@ -105,7 +105,7 @@ private:
     QAbstractButton *m_track = nullptr;
     QAbstractButton *m_analyze = nullptr;
     QAbstractButton *m_close = nullptr;
-    TextLabel *m_term = nullptr;
+    SelectableText *m_term = nullptr;
     QHBoxLayout *m_titleRow = nullptr;
     QWidget *m_storefront = nullptr;
     QString m_storefrontCode;

@@ -1,7 +1,7 @@
 #pragma once
 // A row of pill badges, one per candidate source in the order given, each
 // with the source's long label and badge tone (SuggestionPresentation);
-// vertically centred, 4 pt apart. An empty list draws nothing.
+// vertically centred, 4 px apart. An empty list draws nothing.
 #include "KeywordDiscovery/CandidateSource.h"
 
 #include <QList>

@@ -84,9 +84,9 @@ void paintHoverButtons(QPainter &painter, const QRect &cell) {
     const int glyph = Symbols::pixelSize(9);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    // Track: a capsule of Surface outlined in Border, "plus" and "Track" in Ink.
+    // Track: a capsule of Surface outlined in ControlEdge, "plus" and "Track" in Ink.
     const QRectF track = QRectF(geometry.track).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.setPen(QPen(Palette::color(PaletteRole::Border), 1));
+    painter.setPen(QPen(Palette::color(PaletteRole::ControlEdge), 1));
     painter.setBrush(Palette::color(PaletteRole::Surface));
     painter.drawRoundedRect(track, track.height() / 2, track.height() / 2);
     const QColor ink = Palette::color(PaletteRole::Ink);
@@ -97,10 +97,8 @@ void paintHoverButtons(QPainter &painter, const QRect &cell) {
     painter.drawText(QRectF(plus.right() + 3, geometry.track.top(), geometry.track.right() - plus.right() - 3,
                             geometry.track.height()),
                      Qt::AlignLeft | Qt::AlignVCenter, SuggestionTableView::tr("Track"));
-    // Dismiss: a circle of Surface outlined in Border at 60 %, "xmark" in Muted.
-    QColor outline = Palette::color(PaletteRole::Border);
-    outline.setAlphaF(outline.alphaF() * 0.6);
-    painter.setPen(QPen(outline, 1));
+    // Dismiss: a circle of Surface outlined in ControlEdge, "xmark" in Muted.
+    painter.setPen(QPen(Palette::color(PaletteRole::ControlEdge), 1));
     painter.setBrush(Palette::color(PaletteRole::Surface));
     painter.drawEllipse(QRectF(geometry.dismiss).adjusted(0.5, 0.5, -0.5, -0.5));
     QRectF cross(0, 0, glyph, glyph);

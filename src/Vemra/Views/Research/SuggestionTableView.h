@@ -14,7 +14,7 @@
 //
 // The keyword cell shows the term, a "brand" badge for brand-like terms and,
 // while the pointer is over the cell (and hover visuals are on), the buttons
-// "Track" and the dismiss cross in an 86-pt group at its trailing edge; the
+// "Track" and the dismiss cross in an 86-px group at its trailing edge; the
 // group keeps its room while hidden, so the term never moves.
 //
 // The context menu works on the right-clicked row, or on the selection when
@@ -89,11 +89,10 @@ public:
 
     // False suppresses the hover buttons of the keyword cells.
     void setShowsHoverVisuals(bool shows);
-    bool showsHoverVisuals() const { return m_showsHoverVisuals; }
     // Whether the buttons of a row show: the pointer is over its keyword cell (hoveredRow()).
     bool showsHoverButtons(int row) const { return m_showsHoverVisuals && row >= 0 && row == hoveredRow(); }
     // The room the hover group keeps at the trailing edge of a keyword cell:
-    // 86, or what the two buttons and their 8-pt trailing margin need.
+    // 86, or what the two buttons and their 8-px trailing margin need.
     static int hoverGroupWidth();
     // The hover buttons of a keyword cell, in viewport coordinates.
     QRect trackButtonRect(int row) const;

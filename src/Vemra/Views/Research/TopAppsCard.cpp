@@ -21,7 +21,7 @@ namespace Vemra {
 namespace {
 
 // One result: rank, icon, name over developer, rating count; outlined in
-// Brass (1 pt, radius 8) when it is the user's own app.
+// Brass (1 px, radius 8) when it is the user's own app.
 class ResultRow : public QWidget {
 public:
     ResultRow(const TopAppEntry &entry, int rank, bool isOwn) : m_isOwn(isOwn) {

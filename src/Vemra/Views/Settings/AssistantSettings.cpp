@@ -1,6 +1,7 @@
 #include "Vemra/Views/Settings/AssistantSettings.h"
 
 #include "Platform/Log.h"
+#include "VemraMCP/AssistantSettingsKeys.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -58,7 +59,7 @@ std::optional<QString> AssistantSettings::resultLine() const {
 }
 
 void AssistantSettings::loadState() {
-    m_enabled = m_defaults.boolValue(enabledKey, false);
+    m_enabled = m_defaults.boolValue(VemraMCP::AssistantSettingsKeys::enabled, false);
     m_inClaudeDesktop = m_setup.isInstalledInClaudeDesktop(m_locations.configPath);
     // "Added." holds only while the file names Vemra: one that can no longer be
     // read, or is gone, offers the button again with nothing said as added.
@@ -71,7 +72,7 @@ void AssistantSettings::loadState() {
 
 void AssistantSettings::setEnabled(bool enabled) {
     m_enabled = enabled;
-    m_defaults.setValue(enabledKey, enabled);
+    m_defaults.setValue(VemraMCP::AssistantSettingsKeys::enabled, enabled);
     if (m_server) {
         if (enabled)
             m_server->start();

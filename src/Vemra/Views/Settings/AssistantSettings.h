@@ -29,8 +29,6 @@ namespace Vemra {
 class AssistantSettings : public QObject {
     Q_OBJECT
 public:
-    static inline const QString enabledKey = QString::fromLatin1(AssistantServer::enabledKey);
-
     struct Locations {
         QString configPath;                 // Claude Desktop's configuration file
         QStringList applicationFolders;     // where desktop entries are looked for

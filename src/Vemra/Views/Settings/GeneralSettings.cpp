@@ -1,7 +1,9 @@
 #include "Vemra/Views/Settings/GeneralSettings.h"
 
 #include "Vemra/Analytics/AnalyticsService.h"
+#include "Vemra/Analytics/AnalyticsSettingsKeys.h"
 #include "Vemra/Tracking/NotificationService.h"
+#include "Vemra/Tracking/TrackingSettingsKeys.h"
 #include "Vemra/Views/Settings/SettingsTexts.h"
 
 #include <QPointer>
@@ -9,10 +11,6 @@
 namespace Vemra {
 
 namespace {
-
-const QString autoRefreshKey = QStringLiteral("autoRefreshEnabled");
-const QString notificationsKey = QStringLiteral("notificationsEnabled");
-const QString analyticsKey = QStringLiteral("analyticsEnabled");
 
 // The permission request after notifications were switched on; not awaited
 // by the switch and not cancelled with the tab.
@@ -36,11 +34,17 @@ GeneralSettings::GeneralSettings(NotificationService *notifications, AnalyticsSe
         connect(m_notifications, &NotificationService::authorizationStatusChanged, this, &GeneralSettings::changed);
 }
 
-bool GeneralSettings::autoRefreshEnabled() const { return m_defaults.boolValue(autoRefreshKey, true); }
+bool GeneralSettings::autoRefreshEnabled() const {
+    return m_defaults.boolValue(TrackingSettingsKeys::autoRefreshEnabled, true);
+}
 
-bool GeneralSettings::notificationsEnabled() const { return m_defaults.boolValue(notificationsKey, true); }
+bool GeneralSettings::notificationsEnabled() const {
+    return m_defaults.boolValue(TrackingSettingsKeys::notificationsEnabled, true);
+}
 
-bool GeneralSettings::analyticsEnabled() const { return m_defaults.storedBool(analyticsKey).value_or(false); }
+bool GeneralSettings::analyticsEnabled() const {
+    return m_defaults.storedBool(AnalyticsSettingsKeys::enabled).value_or(false);
+}
 
 QString GeneralSettings::loginItemStatusText() const {
     return m_loginItem.statusText ? m_loginItem.statusText() : QString();
@@ -84,7 +88,7 @@ void GeneralSettings::setLaunchAtLogin(bool enabled) {
 void GeneralSettings::setAutoRefreshEnabled(bool enabled) {
     if (enabled == autoRefreshEnabled())
         return;
-    m_defaults.setValue(autoRefreshKey, enabled);
+    m_defaults.setValue(TrackingSettingsKeys::autoRefreshEnabled, enabled);
     emit changed();
     settingChanged(QStringLiteral("auto_refresh"), enabled);
 }
@@ -92,7 +96,7 @@ void GeneralSettings::setAutoRefreshEnabled(bool enabled) {
 void GeneralSettings::setNotificationsEnabled(bool enabled) {
     if (enabled == notificationsEnabled())
         return;
-    m_defaults.setValue(notificationsKey, enabled);
+    m_defaults.setValue(TrackingSettingsKeys::notificationsEnabled, enabled);
     emit changed();
     settingChanged(QStringLiteral("notifications"), enabled);
     if (enabled)
@@ -102,7 +106,7 @@ void GeneralSettings::setNotificationsEnabled(bool enabled) {
 void GeneralSettings::setAnalyticsEnabled(bool enabled) {
     if (enabled == analyticsEnabled())
         return;
-    m_defaults.setValue(analyticsKey, enabled);
+    m_defaults.setValue(AnalyticsSettingsKeys::enabled, enabled);
     emit changed();
     if (!enabled)
         return;

@@ -92,11 +92,11 @@ void SettingsToggle::paintEvent(QPaintEvent *) {
     painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
                      fontMetrics().elidedText(text(), Qt::ElideRight, textRect.width()));
 
-    // Off: a ControlTrack track outlined in Muted with a Muted knob at the
+    // Off: a ControlTrack track outlined in ControlEdge with a Muted knob at the
     // leading end; on: a ButtonPrimaryFill track with a ButtonPrimaryLabel knob
     // at the trailing end. Edge and knob stand out in both schemes.
     const bool on = isChecked();
-    painter.setPen(on ? Qt::NoPen : QPen(Palette::color(PaletteRole::Muted), 1));
+    painter.setPen(on ? Qt::NoPen : QPen(Palette::color(PaletteRole::ControlEdge), 1));
     painter.setBrush(Palette::color(on ? PaletteRole::ButtonPrimaryFill : PaletteRole::ControlTrack));
     painter.drawRoundedRect(on ? track : track.adjusted(0.5, 0.5, -0.5, -0.5), switchHeight / 2.0, switchHeight / 2.0);
     const qreal knob = on ? switchHeight - 4 : switchHeight - 8;

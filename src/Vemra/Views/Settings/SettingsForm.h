@@ -42,7 +42,7 @@ class SettingsSection : public QWidget {
 public:
     explicit SettingsSection(const QString &header = QString(), QWidget *parent = nullptr);
 
-    // Rows go into the box, top to bottom, 6 pt apart.
+    // Rows go into the box, top to bottom, 6 px apart.
     QVBoxLayout *rows() const { return m_rows; }
     void addRow(QWidget *row);
 
@@ -54,7 +54,7 @@ namespace SettingsForm {
 
 // A wrapping caption (Inter 11) in `color`.
 TextLabel *caption(const QString &text, PaletteRole color = PaletteRole::Muted);
-// A scrollable page on Base holding sections 16 pt apart, 20 pt inside its edges.
+// A scrollable page on Base holding sections 16 px apart, 20 px inside its edges.
 QWidget *page(QVBoxLayout **sections);
 
 } // namespace SettingsForm

@@ -1,6 +1,7 @@
 #include "Vemra/Views/Apps/AddAppSheet.h"
 #include "Vemra/Views/Apps/AppResultRow.h"
 #include "Vemra/Views/Apps/StorefrontPicker.h"
+#include "Vemra/Views/Environment/ViewSettingsKeys.h"
 
 #include "AppStoreClient/AppStoreClientError.h"
 
@@ -104,9 +105,9 @@ TEST_F(AddAppTest, TheSheetOpensOnTheLastAddedMarket) {
     };
     for (const Case &c : cases) {
         if (c.stored)
-            defaults.setValue(AddAppModel::lastAddedMarketKey, *c.stored);
+            defaults.setValue(ViewSettingsKeys::lastAddedMarketCode, *c.stored);
         else
-            defaults.remove(AddAppModel::lastAddedMarketKey);
+            defaults.remove(ViewSettingsKeys::lastAddedMarketCode);
         EXPECT_EQ(AddAppModel::initialStorefront(defaults), c.expected);
         AddAppSheet sheet(services());
         EXPECT_EQ(sheet.storefrontPicker()->selection(), c.expected);
@@ -121,7 +122,7 @@ TEST_F(AddAppTest, TheSheetOpensOnTheLastAddedMarket) {
 }
 
 TEST_F(AddAppTest, SearchesOnlyWhatStayedForAPauseAndShowsEachState) {
-    defaults.setValue(AddAppModel::lastAddedMarketKey, "de");
+    defaults.setValue(ViewSettingsKeys::lastAddedMarketCode, "de");
     appStore->setSearchResults("film", {listing(1, "Film Camera"), listing(2, "Filmic")});
     AddAppSheet sheet(services());
     showWindow(sheet);
@@ -164,7 +165,7 @@ TEST_F(AddAppTest, SearchesOnlyWhatStayedForAPauseAndShowsEachState) {
 }
 
 TEST_F(AddAppTest, NotFoundAndFailuresShowTheirSentence) {
-    defaults.setValue(AddAppModel::lastAddedMarketKey, "de");
+    defaults.setValue(ViewSettingsKeys::lastAddedMarketCode, "de");
     // The user's language does not change the country in these messages.
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     AddAppSheet sheet(services());
@@ -237,7 +238,7 @@ TEST_F(AddAppTest, ALateAnswerOfASupersededSearchIsDropped) {
 }
 
 TEST_F(AddAppTest, ChangingTheStorefrontSearchesTheSameTextThere) {
-    defaults.setValue(AddAppModel::lastAddedMarketKey, "us");
+    defaults.setValue(ViewSettingsKeys::lastAddedMarketCode, "us");
     appStore->setSearchResults("film", {listing(1, "Film Camera")});
     AddAppSheet sheet(services());
     showWindow(sheet);
@@ -251,7 +252,7 @@ TEST_F(AddAppTest, ChangingTheStorefrontSearchesTheSameTextThere) {
 }
 
 TEST_F(AddAppTest, AddingANewAppStoresItInTheChosenMarket) {
-    defaults.setValue(AddAppModel::lastAddedMarketKey, "us");
+    defaults.setValue(ViewSettingsKeys::lastAddedMarketCode, "us");
     AppStoreClient::AppSummary hit = listing(555, "Film Camera");
     hit.iconURL = QUrl("https://icons.example/555.png");
     hit.bundleID = "com.example.film";
@@ -289,7 +290,7 @@ TEST_F(AddAppTest, AddingANewAppStoresItInTheChosenMarket) {
     EXPECT_EQ(stored->storefrontCodes, QStringList{"gb"});
     EXPECT_EQ(stored->factsCheckedAt, std::nullopt);
     EXPECT_TRUE(stored->competitorIDs.isEmpty());
-    EXPECT_EQ(defaults.stringValue(AddAppModel::lastAddedMarketKey), "gb");
+    EXPECT_EQ(defaults.stringValue(ViewSettingsKeys::lastAddedMarketCode), "gb");
     const auto events = analytics.sent();
     ASSERT_EQ(events.size(), 1);
     EXPECT_EQ(events[0].name, "app_added");
@@ -302,7 +303,7 @@ TEST_F(AddAppTest, AddingANewAppStoresItInTheChosenMarket) {
 }
 
 TEST_F(AddAppTest, AddingAnAppThatIsTrackedHandsBackTheStoredRecord) {
-    defaults.setValue(AddAppModel::lastAddedMarketKey, "us");
+    defaults.setValue(ViewSettingsKeys::lastAddedMarketCode, "us");
     const TrackedApp existing = addApp(555, "Old Name", clock->now().addDays(-3), {"us", "de"});
     appStore->setSearchResults("film", {listing(555, "New Name")});
     AddAppSheet sheet(services());
@@ -321,13 +322,13 @@ TEST_F(AddAppTest, AddingAnAppThatIsTrackedHandsBackTheStoredRecord) {
     EXPECT_EQ(stored->name, "Old Name");
     EXPECT_EQ(stored->storefrontCodes, (QStringList{"us", "de"}));
     EXPECT_EQ(StoreTest::rows(context(), "ZTRACKEDAPP"), 1);
-    EXPECT_EQ(defaults.stringValue(AddAppModel::lastAddedMarketKey), "us");
+    EXPECT_EQ(defaults.stringValue(ViewSettingsKeys::lastAddedMarketCode), "us");
     EXPECT_TRUE(analytics.sent().isEmpty());
 }
 
 TEST_F(AddAppTest, AFailedReadOrSaveKeepsTheSheetOpenWithWhatWasTyped) {
     appStore->setSearchResults("film", {listing(555, "Film Camera")});
-    defaults.setValue(AddAppModel::lastAddedMarketKey, "us");
+    defaults.setValue(ViewSettingsKeys::lastAddedMarketCode, "us");
     AddAppSheet sheet(services());
     sheet.open();
     QSignalSpy added(&sheet, &AddAppSheet::added);
@@ -351,7 +352,7 @@ TEST_F(AddAppTest, AFailedReadOrSaveKeepsTheSheetOpenWithWhatWasTyped) {
     EXPECT_EQ(sheet.resultRows().size(), 1);
     EXPECT_TRUE(added.isEmpty());
     EXPECT_FALSE(StoreTest::read(context().trackedApp(555)).has_value());
-    EXPECT_EQ(defaults.stringValue(AddAppModel::lastAddedMarketKey), "us");
+    EXPECT_EQ(defaults.stringValue(ViewSettingsKeys::lastAddedMarketCode), "us");
     EXPECT_TRUE(analytics.sent().isEmpty());
     EXPECT_TRUE(logs.count("tracking") >= 2);
 
@@ -383,7 +384,7 @@ TEST_F(AddAppTest, DoneAndEscapeCloseWithoutAddingAndReturnDoesNothing) {
 }
 
 TEST_F(AddAppTest, Screenshots) {
-    defaults.setValue(AddAppModel::lastAddedMarketKey, "gb");
+    defaults.setValue(ViewSettingsKeys::lastAddedMarketCode, "gb");
     AppStoreClient::AppSummary long1 = listing(3, "Film Camera — Vintage Filters, Light Leaks and Grain for Photos");
     appStore->setSearchResults("film", {listing(1, "Halide Mark II"), listing(2, "Filmic Pro"), long1,
                                         listing(4, "Darkroom"), listing(5, "VSCO"), listing(6, "Lightroom")});

@@ -214,7 +214,10 @@ TEST_F(AppIconTest, AFailedUrlIsNeverAskedAgainInTheProcess) {
         showWindow(other);
         cache.fetch(c.url);
         EXPECT_FALSE(cache.isFetching(c.url));
-        TestSupport::spinFor(20);
+        // An icon asked for after it arrives: a request for the failed one would have come before.
+        const QUrl after = url(QStringLiteral("/blue.png?after=%1").arg(&c - cases));
+        cache.fetch(after);
+        ASSERT_TRUE(settle(after));
         if (!c.path.isEmpty()) {
             EXPECT_EQ(requests(c.path), asked);
         }

@@ -68,5 +68,13 @@ TEST_F(AppResultRowTest, Screenshots) {
                 "Choose", {}));
             return list;
         },
-        {}, {420, 0});
+        [](QWidget &list) {
+            const auto rows = list.findChildren<AppResultRow *>();
+            ASSERT_EQ(rows.size(), 2);
+            EXPECT_FALSE(rows[0]->nameLabel()->isElided());
+            EXPECT_FALSE(rows[1]->developerLabel()->isElided());
+            // The long name gives way, not the button.
+            EXPECT_EQ(rows[1]->nameLabel()->text(), "Film Camera — Vintage Filters, Light Leaks, Grain and Dust for Every Photo");
+        },
+        {420, 0}, {"Film Camera — Vintage Filters, Light Leaks, Grain and Dust for Every Photo"});
 }

@@ -16,7 +16,6 @@
 #include <QTest>
 
 using namespace Vemra;
-using RankingEngine::RankObservation;
 using Op = TestSupport::FakeAppStoreSearching::Operation;
 
 namespace {
@@ -65,25 +64,6 @@ protected:
 
 } // namespace
 
-TEST(AppSidebarRow, TheDailyChangeComparesWithTheLastCheckADayBeforeNow) {
-    const QDateTime now(QDate(2026, 3, 10), QTime(9, 0), Qt::UTC);
-    const auto at = [&](double hoursAgo) { return now.addSecs(qint64(-hoursAgo * 3600)); };
-    struct Case { const char *name; QList<RankObservation> observations; std::optional<qint64> change; };
-    const Case cases[] = {
-        {"moved up", {{at(25), 10}, {at(1), 7}}, 3},
-        {"moved down", {{at(30), 4}, {at(25), 7}, {at(1), 12}}, -5},
-        {"baseline exactly a day old", {{at(24), 10}, {at(1), 9}}, 1},
-        {"oldest check under a day old", {{at(23), 10}, {at(1), 7}}, std::nullopt},
-        {"newest check over a day old", {{at(50), 10}, {at(30), 7}}, std::nullopt},
-        {"unranked a day ago", {{at(25), std::nullopt}, {at(1), 7}}, std::nullopt},
-        {"unranked now", {{at(25), 10}, {at(1), std::nullopt}}, std::nullopt},
-        {"the first of equal newest checks", {{at(25), 10}, {at(1), 4}, {at(1), 8}}, 6},
-        {"no checks", {}, std::nullopt},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(AppSidebarRow::dailyChange(c.observations, now), c.change) << c.name;
-}
-
 TEST_F(AppSidebarTest, RowFiguresSumEveryKeywordOfEveryMarket) {
     const TrackedApp app = addApp(1, "Halide", hoursAgo(500), {"us", "de"});
     const Keyword up = addKeyword(app, "camera");
@@ -126,7 +106,7 @@ TEST_F(AppSidebarTest, RowFiguresSumEveryKeywordOfEveryMarket) {
     const Keyword b = addKeyword(even, "c d");
     addSnapshot(b, hoursAgo(26), 14);
     addSnapshot(b, hoursAgo(1), 17);
-    EXPECT_EQ(StoreTest::read(AppSidebarRow::dailyChangeTotal(even, context(), clock->now())), 0);
+    EXPECT_EQ(StoreTest::read(AppSidebarRow::read(even, context(), clock->now())).dailyChangeTotal, 0);
     auto view = sidebar();
     showWindow(*view, {240, 400});
     ASSERT_EQ(view->rows().size(), 2);
@@ -503,9 +483,23 @@ TEST_F(AppSidebarTest, Screenshots) {
             view->setSelection(halide.persistentID);
             return view;
         },
-        {}, {272, 452});
+        [&](QWidget &widget) {
+            auto &view = static_cast<AppSidebarView &>(widget);
+            EXPECT_EQ(view.rows().size(), 3);
+            EXPECT_EQ(view.selection(), halide.persistentID);
+            EXPECT_FALSE(view.emptyState()->isVisibleTo(&view));
+        },
+        // In a column this narrow a long name and then the flags give way.
+        {272, 452}, {"Darkroom: Photo & Video Editor", "🇺🇸 🇩🇪 🇬🇧"});
 }
 
 TEST_F(AppSidebarTest, ScreenshotsWithoutApps) {
-    AppsViewTest::screenshots("sidebar-empty", [&] { return new AppSidebarView(services(), panel); }, {}, {272, 352});
+    AppsViewTest::screenshots(
+        "sidebar-empty", [&] { return new AppSidebarView(services(), panel); },
+        [](QWidget &widget) {
+            auto &view = static_cast<AppSidebarView &>(widget);
+            EXPECT_TRUE(view.rows().isEmpty());
+            EXPECT_TRUE(view.emptyState()->isVisibleTo(&view));
+        },
+        {272, 352});
 }

@@ -6,6 +6,7 @@
 #include "Vemra/Views/Apps/AppViewServices.h"
 
 #include "Vemra/Analytics/AnalyticsService.h"
+#include "Vemra/Analytics/AnalyticsSettingsKeys.h"
 #include "Vemra/Store/ModelContainer.h"
 #include "Vemra/Store/ModelContext.h"
 #include "Vemra/Store/PackedResultList.h"
@@ -50,7 +51,7 @@ public:
     // sent() sends them, so no timed batch is still on its way when a test reads.
     AnalyticsProbe(Platform::UserDefaults &defaults, std::shared_ptr<Platform::Clock> = {}) {
         m_server.setFallback([](const auto &) { return TestSupport::HttpResponse::withStatus(204); });
-        defaults.setValue("analyticsEnabled", true);
+        defaults.setValue(Vemra::AnalyticsSettingsKeys::enabled, true);
         auto configuration = Vemra::AnalyticsService::defaultConfiguration(defaults);
         configuration.measurementID = "G-TEST123456";
         configuration.apiSecret = "test-secret";

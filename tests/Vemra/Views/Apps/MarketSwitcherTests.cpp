@@ -103,8 +103,17 @@ TEST_F(MarketSwitcherTest, ChoosingWritesTheCodeOrNothingForAllMarkets) {
 TEST_F(MarketSwitcherTest, Screenshots) {
     AppsViewTest::screenshots("market-switcher-segments", [] {
         return new MarketSwitcher(QString("de"), markets({"us", "de", "gb"}), {"gb"});
+    }, [](QWidget &widget) {
+        auto &switcher = static_cast<MarketSwitcher &>(widget);
+        EXPECT_FALSE(switcher.isMenu());
+        EXPECT_TRUE(switcher.segmentedControl()->isVisibleTo(&switcher));
+        EXPECT_EQ(switcher.segmentedControl()->selection(), QVariant("de"));
     });
     AppsViewTest::screenshots("market-switcher-menu", [] {
         return new MarketSwitcher(std::nullopt, markets({"us", "de", "gb", "fr", "jp"}));
+    }, [](QWidget &widget) {
+        auto &switcher = static_cast<MarketSwitcher &>(widget);
+        EXPECT_TRUE(switcher.isMenu());
+        EXPECT_TRUE(switcher.menu()->isVisibleTo(&switcher));
     });
 }

@@ -102,6 +102,10 @@ TEST_F(StorefrontPickerTest, Screenshots) {
     AppsViewTest::screenshots("storefront-picker", [] {
         return new StorefrontPicker(*Storefronts::storefront("de"), "Country",
                                     {*Storefronts::storefront("de"), *Storefronts::storefront("us")});
+    }, [](QWidget &view) {
+        auto &picker = static_cast<StorefrontPicker &>(view);
+        EXPECT_EQ(picker.selection().code(), "de");
+        EXPECT_TRUE(picker.label()->isVisibleTo(&picker));
     });
     // The open menu (a window of its own).
     AppsViewTest::screenshots(
@@ -114,6 +118,11 @@ TEST_F(StorefrontPickerTest, Screenshots) {
             auto &picker = static_cast<StorefrontPicker &>(view);
             picker.menu()->showPopup();
             QCoreApplication::processEvents();
+            QWidget &popup = *picker.menu()->view()->window();
+            EXPECT_TRUE(popup.isVisible());
+            EXPECT_TRUE(ViewTest::laidOutWhole(popup));
+            ASSERT_TRUE(picker.storefrontAt(0));
+            EXPECT_EQ(picker.storefrontAt(0)->code(), "de");   // the preferred come first
             const bool dark = Appearance::shared().scheme() == ColorScheme::dark;
             ViewTest::saveScreenshot(*picker.menu()->view()->window(),
                                      QStringLiteral("apps-storefront-picker-menu-%1").arg(dark ? "dark" : "light"));

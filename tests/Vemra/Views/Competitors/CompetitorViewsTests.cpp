@@ -20,7 +20,6 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
-#include <QComboBox>
 #include <QTest>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -211,6 +210,7 @@ TEST_F(CompetitorViewsTest, ScreenshotsOfTheTab) {
         tab.header()->showExplanation();
         settle();
         ViewTest::saveScreenshot(tab, "competitors-tab-gaps-narrow-" + s);
+        EXPECT_TRUE(tab.header()->explanation()->inherits("Vemra::Popover"));
         ViewTest::saveScreenshot(*tab.header()->explanation(), "competitors-header-explanation-" + s);
         tab.header()->explanation()->hide();
 
@@ -438,10 +438,13 @@ TEST_F(CompetitorViewsTest, NamesShowAsStoredAndOnce) {
     ASSERT_EQ(inspect->actions().size(), 1);
     EXPECT_EQ(shown(inspect->actions()[0]->text()), "Tom & Jerry");
 
-    // A combo box takes its items as they are.
-    QComboBox *filter = tab.header()->competitorSwitcher();
-    ASSERT_EQ(filter->count(), 3);   // all, the divider, the competitor once
-    EXPECT_EQ(filter->itemText(2), "Tom & Jerry");
+    // The competitor filter offers the competitor once, its name as stored.
+    const QList<QAction *> filter = tab.header()->competitorSwitcher()->menu()->actions();
+    ASSERT_EQ(filter.size(), 3);   // all, the divider, the competitor once
+    EXPECT_EQ(shown(filter[2]->text()), "Tom & Jerry");
+    filter[2]->trigger();
+    EXPECT_EQ(shown(tab.header()->competitorSwitcher()->text()), "Tom & Jerry");
+    EXPECT_TRUE(tab.header()->competitorSwitcher()->shortcut().isEmpty());
 
     for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
         setScheme(scheme);
@@ -453,6 +456,68 @@ TEST_F(CompetitorViewsTest, NamesShowAsStoredAndOnce) {
             menu->hide();
         }
     }
+}
+
+// The competitor filter is drawn like the header's other menu buttons: the
+// choice with a chevron, and a menu with a check on the choice.
+TEST_F(CompetitorViewsTest, TheCompetitorFilterIsAMenuButtonLikeTheHeaders) {
+    const TrackedApp app = richApp();
+    CompetitorsTabView tab(tabServices(), app.persistentID, std::nullopt);
+    showWindow(tab, {1000, 420});
+    settle();
+    auto *filter = tab.header()->findChild<QToolButton *>("competitorsHeader.switcher");
+    ASSERT_TRUE(filter);
+    EXPECT_TRUE(filter->inherits("Vemra::MenuButton"));
+    EXPECT_EQ(filter->text(), "All competitors");
+    EXPECT_EQ(filter->toolTip(), "Filter searches by a specific competitor");
+    ASSERT_TRUE(filter->menu());
+    const auto entries = [filter] {
+        QStringList shown;
+        for (QAction *action : filter->menu()->actions())
+            shown << (action->isSeparator() ? QStringLiteral("-")
+                                            : action->text() + (action->isChecked() ? QStringLiteral(" *") : QString()));
+        return shown;
+    };
+    const QStringList all = entries();
+    ASSERT_EQ(all.size(), 5);
+    EXPECT_EQ(all[0], "All competitors *");
+    EXPECT_EQ(all[1], "-");
+    EXPECT_TRUE(all.contains("Loop Habit Tracker")) << all.join(" | ").toStdString();
+
+    for (QAction *action : filter->menu()->actions())
+        if (action->text() == "Loop Habit Tracker")
+            action->trigger();
+    settle();
+    EXPECT_EQ(tab.model().selectedCompetitorID(), 30);
+    EXPECT_EQ(filter->text(), "Loop Habit Tracker");
+    EXPECT_TRUE(entries().contains("Loop Habit Tracker *"));
+    EXPECT_TRUE(entries().contains("All competitors"));
+    // The filter sits on the line of the header's other buttons.
+    EXPECT_EQ(filter->geometry().center().y(), tab.header()->moreButton()->geometry().center().y());
+}
+
+// A save that hands the table its rows again keeps the hovered row's actions
+// where the pointer is, without fading them in anew.
+TEST_F(CompetitorViewsTest, HoverActionsSurviveNewRows) {
+    const CompetitorRow streak = makeRow("streak", {{10, 3}}, std::nullopt, false);
+    const CompetitorRow goal = makeRow("goal", {{30, 9}}, std::nullopt, false);
+    CompetitorTableView table;
+    table.setRows({streak, goal});
+    showWindow(table, {900, 300});
+    QTest::mouseMove(table.viewport(), table.visualRect(table.model()->index(0, CompetitorTable::keyword)).center());
+    animations->advance(400);
+    ASSERT_EQ(table.hoveredRow(), 0);
+    ASSERT_EQ(table.actionOpacity(0), 1.0);
+
+    table.setRows({streak, goal});
+    EXPECT_EQ(table.hoveredRow(), 0);
+    EXPECT_EQ(table.actionOpacity(0), 1.0);
+    // In a new order the actions belong to the row now under the pointer.
+    table.setRows({goal, streak});
+    EXPECT_EQ(table.hoveredRow(), 0);
+    animations->advance(400);
+    EXPECT_EQ(table.actionOpacity(0), 1.0);
+    EXPECT_EQ(table.actionOpacity(1), 0.0);
 }
 
 TEST_F(CompetitorViewsTest, LongTokensNeverWidenTheListingInspector) {

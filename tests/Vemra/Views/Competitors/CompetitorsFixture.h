@@ -6,6 +6,7 @@
 #include "Vemra/Views/Competitors/CompetitorViewServices.h"
 
 #include "Vemra/Analytics/AnalyticsService.h"
+#include "Vemra/Analytics/AnalyticsSettingsKeys.h"
 #include "Vemra/Store/ModelContainer.h"
 #include "Vemra/Store/ModelContext.h"
 #include "Vemra/Store/PackedResultList.h"
@@ -48,7 +49,7 @@ class AnalyticsProbe {
 public:
     AnalyticsProbe(Platform::UserDefaults &defaults, std::shared_ptr<Platform::Clock> clock) {
         m_server.setFallback([](const auto &) { return TestSupport::HttpResponse::withStatus(204); });
-        defaults.setValue("analyticsEnabled", true);
+        defaults.setValue(Vemra::AnalyticsSettingsKeys::enabled, true);
         auto configuration = Vemra::AnalyticsService::defaultConfiguration(defaults);
         configuration.measurementID = "G-TEST123456";
         configuration.apiSecret = "test-secret";

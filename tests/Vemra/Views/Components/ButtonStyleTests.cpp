@@ -93,20 +93,20 @@ TEST_F(ButtonStyleTest, SecondaryDimsOnlyItsFillAndIsHalfOpaqueWhenDisabled) {
     const QPoint fillPoint = button->mapTo(&window, onFill(*button));
     const QPoint outlinePoint = button->mapTo(&window, QPoint(button->width() / 2, 0));
     const QColor surface = Palette::color(PaletteRole::Surface);
-    const QColor muted = Palette::color(PaletteRole::Muted);
+    const QColor edge = Palette::color(PaletteRole::ControlEdge);
     EXPECT_TRUE(colorNear(pixel(window, fillPoint), surface));
-    EXPECT_TRUE(colorNear(pixel(window, outlinePoint), muted));
+    EXPECT_TRUE(colorNear(pixel(window, outlinePoint), edge));
 
     QTest::mousePress(button, Qt::LeftButton, {}, button->rect().center());
     animations->advance(300);
     EXPECT_TRUE(colorNear(pixel(window, fillPoint), blend(base(), surface, 0.7)));
-    EXPECT_TRUE(colorNear(pixel(window, outlinePoint), muted, 4));
+    EXPECT_TRUE(colorNear(pixel(window, outlinePoint), edge, 4));
     QTest::mouseRelease(button, Qt::LeftButton, {}, button->rect().center());
     animations->advance(300);
 
     button->setEnabled(false);
     EXPECT_TRUE(colorNear(pixel(window, fillPoint), blend(base(), surface, 0.5)));
-    EXPECT_TRUE(colorNear(pixel(window, outlinePoint), blend(base(), muted, 0.5), 4));
+    EXPECT_TRUE(colorNear(pixel(window, outlinePoint), blend(base(), edge, 0.5), 4));
 }
 
 TEST_F(ButtonStyleTest, PaddingAndFontDoNotDependOnTheControlSize) {
@@ -118,7 +118,9 @@ TEST_F(ButtonStyleTest, PaddingAndFontDoNotDependOnTheControlSize) {
     EXPECT_EQ(button.sizeHint(), QSize(metrics.horizontalAdvance("Copy") + 32, metrics.height() + 16));
 }
 
-TEST_F(ButtonStyleTest, FieldOutlineIsFullWhileFocusedAndFadedOtherwise) {
+// A field's outline is the edge of a control at rest and strengthens to Muted
+// while the field has keyboard focus.
+TEST_F(ButtonStyleTest, FieldOutlineStrengthensWhileFocused) {
     QWidget window;
     auto *layout = new QVBoxLayout(&window);
     auto *first = new QLineEdit;
@@ -137,24 +139,25 @@ TEST_F(ButtonStyleTest, FieldOutlineIsFullWhileFocusedAndFadedOtherwise) {
         return pixel(window, chrome->mapTo(&window, QPoint(3, chrome->height() / 2)));
     };
     const QColor surface = Palette::color(PaletteRole::Surface);
+    const QColor edge = Palette::color(PaletteRole::ControlEdge);
     const QColor muted = Palette::color(PaletteRole::Muted);
     EXPECT_TRUE(colorNear(insideFill(firstChrome), surface));
-    EXPECT_TRUE(colorNear(outline(firstChrome), blend(surface, muted, 0.4)));
-    EXPECT_TRUE(colorNear(outline(secondChrome), blend(surface, muted, 0.4)));
+    EXPECT_TRUE(colorNear(outline(firstChrome), edge));
+    EXPECT_TRUE(colorNear(outline(secondChrome), edge));
     EXPECT_FALSE(first->hasFrame());
 
     first->setFocus(Qt::TabFocusReason);
     animations->advance(120);
-    EXPECT_GT(firstChrome->outlineOpacity(), 0.4);   // easing towards 1.0 over 0.25 s
-    EXPECT_LT(firstChrome->outlineOpacity(), 1.0);
+    EXPECT_GT(firstChrome->outlineStrength(), 0.0);   // easing towards Muted over 0.25 s
+    EXPECT_LT(firstChrome->outlineStrength(), 1.0);
     animations->advance(200);
     EXPECT_TRUE(firstChrome->isFocused());
     EXPECT_TRUE(colorNear(outline(firstChrome), muted));
-    EXPECT_TRUE(colorNear(outline(secondChrome), blend(surface, muted, 0.4)));
+    EXPECT_TRUE(colorNear(outline(secondChrome), edge));
 
     second->setFocus(Qt::TabFocusReason);
     animations->advance(300);
-    EXPECT_TRUE(colorNear(outline(firstChrome), blend(surface, muted, 0.4)));
+    EXPECT_TRUE(colorNear(outline(firstChrome), edge));
     EXPECT_TRUE(colorNear(outline(secondChrome), muted));
 }
 

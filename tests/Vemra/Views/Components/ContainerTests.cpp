@@ -10,6 +10,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QPointer>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -55,7 +56,7 @@ TEST_F(ContainerTest, ErrorBannerShowsTheMessageVerbatimAndDismisses) {
     EXPECT_TRUE(colorNear(pixel(banner, {2, 2}),
                           ViewTest::blend(Palette::color(PaletteRole::Base), Palette::color(PaletteRole::Warning), 0.12)));
 
-    // However long the message, it ends at least 8 pt before "Dismiss".
+    // However long the message, it ends at least 8 px before "Dismiss".
     banner.setMessage(longText);
     banner.resize(360, banner.heightForWidth(360) > 0 ? banner.heightForWidth(360) : 120);
     banner.adjustSize();
@@ -152,6 +153,43 @@ TEST_F(ContainerTest, DisclosureRowOpensFromAnyPartOfItsHeader) {
     EXPECT_NE(bound.content(), nullptr);
     EXPECT_DOUBLE_EQ(bound.chevronRotation(), 90);
     EXPECT_EQ(boundOpened.count() + boundWrites.count(), 0);
+}
+
+// The content slides open and closed with the chevron's motion: what lies
+// below the row moves with it, and closed content goes once the slide ends.
+TEST_F(ContainerTest, DisclosureRowContentSlidesWithWhatLiesBelow) {
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    column->setSpacing(0);
+    auto *row = new DisclosureRow("Where it came from", false, [] {
+        auto *content = new QLabel("details");
+        content->setFixedHeight(60);
+        return content;
+    });
+    auto *below = new QLabel("below");
+    column->addWidget(row);
+    column->addWidget(below);
+    column->addStretch(1);
+    showWindow(window, QSize(400, 300));
+    const int closed = below->y();
+
+    QTest::mouseClick(row->header(), Qt::LeftButton);
+    animations->advance(80);
+    EXPECT_GT(below->y(), closed);
+    EXPECT_LT(below->y(), closed + 60);
+    animations->advance(600);
+    EXPECT_EQ(below->y(), closed + 60);
+
+    QPointer<QWidget> content = row->content();
+    QTest::mouseClick(row->header(), Qt::LeftButton);
+    EXPECT_EQ(row->content(), nullptr);
+    animations->advance(80);
+    EXPECT_GT(below->y(), closed);
+    EXPECT_LT(below->y(), closed + 60);
+    animations->advance(600);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(below->y(), closed);
+    EXPECT_FALSE(content);
 }
 
 TEST_F(ContainerTest, EmptyStateShowsItsButtonOnlyWithTitleAndAction) {

@@ -27,12 +27,14 @@ protected:
 TEST_F(PerAppPreferencesTest, KeysArePrefixPlusThePlainDecimalId) {
     EXPECT_EQ(PerAppPreferences::key(PerAppPreferences::keywordTabPrefix, app), "keywordTab.1234567890");
     EXPECT_EQ(PerAppPreferences::key(PerAppPreferences::insightsMarketPrefix, -12), "insightsMarket.-12");
-    preferences.save(KeywordSortState{KeywordSortField::popularity, false}, "keywordSort.1234567890");
+    const QString keywordSort = PerAppPreferences::key(PerAppPreferences::keywordSortPrefix, app);
+    preferences.save(KeywordSortState{KeywordSortField::popularity, false}, keywordSort);
     EXPECT_EQ(defaults.value("keywordSort.1234567890").toByteArray(), R"({"field":"popularity","isAscending":false})");
-    EXPECT_EQ(preferences.load<KeywordSortState>("keywordSort.1234567890"),
-              (KeywordSortState{KeywordSortField::popularity, false}));
-    preferences.save(SuggestionSortState{SuggestionSortField::score, true}, "suggestionSort.1234567890");
-    EXPECT_EQ(preferences.load<SuggestionSortState>("suggestionSort.1234567890")->field, SuggestionSortField::score);
+    EXPECT_EQ(preferences.load<KeywordSortState>(keywordSort), (KeywordSortState{KeywordSortField::popularity, false}));
+    const QString suggestionSort = PerAppPreferences::key(PerAppPreferences::suggestionSortPrefix, app);
+    preferences.save(SuggestionSortState{SuggestionSortField::score, true}, suggestionSort);
+    EXPECT_EQ(suggestionSort, "suggestionSort.1234567890");
+    EXPECT_EQ(preferences.load<SuggestionSortState>(suggestionSort)->field, SuggestionSortField::score);
 }
 
 TEST_F(PerAppPreferencesTest, InitialTabNeedsThreeKeywords) {

@@ -99,7 +99,7 @@ TEST_F(SegmentedControlTest, ClicksHideTheFocusRingAndArrowsShowIt) {
 }
 
 // The control is as large as its track, so it lines up with a field beside
-// it; the focus ring lies 3 pt outside it and lets clicks through.
+// it; the focus ring lies 3 px outside it and lets clicks through.
 TEST_F(SegmentedControlTest, TheTrackLinesUpWithItsNeighboursAndTheRingLiesOutside) {
     QWidget window;
     auto *layout = new QVBoxLayout(&window);
@@ -117,7 +117,7 @@ TEST_F(SegmentedControlTest, TheTrackLinesUpWithItsNeighboursAndTheRingLiesOutsi
     EXPECT_EQ(control->height(), 26);
     // The track's edge is drawn at the control's own edge.
     const QImage image = ViewTest::grabImage(*control);
-    EXPECT_TRUE(ViewTest::colorNear(image.pixelColor(control->width() / 2, 0), Palette::color(PaletteRole::Border), 40));
+    EXPECT_TRUE(ViewTest::colorNear(image.pixelColor(control->width() / 2, 0), Palette::color(PaletteRole::ControlEdge), 40));
 
     field->setFocus(Qt::TabFocusReason);
     EXPECT_FALSE(control->focusRing() && control->focusRing()->isVisible());

@@ -2,6 +2,7 @@
 // builds, the edits it saves, and screenshots in light and dark.
 #include "Vemra/Views/Insights/InsightsTabView.h"
 
+#include "Vemra/Tracking/TrackingSettingsKeys.h"
 #include "Vemra/Views/Components/EmptyStateView.h"
 #include "Vemra/Views/Components/SegmentedControl.h"
 #include "Vemra/Views/Insights/AsoBasicsCard.h"
@@ -97,7 +98,7 @@ TEST_F(InsightsTabViewTest, OneMarketHasNoSwitcherTwoAreListedInTheAppsOrder) {
 
 TEST_F(InsightsTabViewTest, WithoutAdviceTheEmptyStateStandsAndTheAuditAppearsAfterTheRefresh) {
     // Refreshed just now, one keyword without numbers: the engine has nothing to say.
-    world.defaults.setValue("lastRefreshAt", world.clock->now());
+    world.defaults.setValue(TrackingSettingsKeys::lastRefreshAt, world.clock->now());
     world.reopen();
     const TrackedApp app = world.addApp(100, "Tally", {"us"});
     world.addKeyword(app, "habit tracker", "us");

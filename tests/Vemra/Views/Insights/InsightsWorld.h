@@ -1,6 +1,6 @@
 #pragma once
 // What the insights tab tests run on: an on-disk store in a temporary
-// Application Support folder, virtual time, private user defaults, and a
+// data home (XDG_DATA_HOME), virtual time, private user defaults, and a
 // tracking runner (the reporter of failed saves) over a scripted App Store.
 #include "Vemra/Store/ModelContainer.h"
 #include "Vemra/Tracking/NotificationService.h"

@@ -44,7 +44,7 @@ protected:
     SheetSuggestionTest() : AddKeywordSheetTest(true) {}
     void wait(double seconds = 0.35) {
         clock->advance(seconds);
-        TestSupport::spinFor(5);
+        TestSupport::drainEvents();
     }
 };
 
@@ -248,7 +248,7 @@ TEST_F(SheetSuggestionTest, ASupersededOrFailedRequestChangesNothing) {
     EXPECT_TRUE(sheet.isLoadingSuggestions());
     sheet.setText("f");   // the line changes: the held request is cancelled
     scripted->releaseHeld();
-    TestSupport::spinFor(10);
+    TestSupport::drainEvents();
     EXPECT_TRUE(sheet.suggestions().isEmpty());
     EXPECT_FALSE(sheet.isLoadingSuggestions());
 
@@ -288,5 +288,9 @@ TEST_F(SheetSuggestionTest, Screenshot) {
         sheet->setText("habit tracker\nphoto editor\nmood journal, gratitude\nsleep");
         wait();
         return sheet;
+    }, [](QWidget &widget) {
+        auto &sheet = static_cast<Sheet &>(widget);
+        EXPECT_FALSE(sheet.suggestions().isEmpty());
+        EXPECT_TRUE(sheet.addButton()->isEnabled());
     });
 }

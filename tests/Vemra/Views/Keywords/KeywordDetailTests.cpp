@@ -3,6 +3,7 @@
 #include "Vemra/Views/Components/AlertLogView.h"
 #include "Vemra/Views/Components/SegmentedControl.h"
 #include "Vemra/Views/Keywords/RankChartView.h"
+#include "Vemra/Views/Main/MainSplitView.h"
 #include "Vemra/Views/Research/ResearchViews.h"
 #include "Vemra/Views/Research/TopAppsCard.h"
 
@@ -199,32 +200,48 @@ TEST_F(KeywordDetailTest, SavesKeepShowAllAndTheFocusAndTheChartPlaysOnlyForARan
     EXPECT_EQ(detail->chart()->chart()->animationOptions(), QChart::SeriesAnimations);
 }
 
-TEST_F(KeywordDetailTest, ANarrowColumnKeepsEveryPartWholeAndWithinReach) {
-    Keyword keyword = addKeyword(app, "photo editor and collage maker", "us", true);
-    for (int i = 0; i < 6; ++i)
-        addCheck(keyword, 3 - i * 0.5, 10 - i);
-    // The detail column is 420 wide, narrower on a small screen.
-    for (const int width : {420, 300, 240}) {
-        SCOPED_TRACE(width);
-        auto detail = makeDetail(keyword, [] {});
-        showWindow(*detail, {width, 700});
-        animations->advance(600);
-        const QScrollBar *across = detail->horizontalScrollBar();
-        // What the column can show, scrolled as far as it goes.
-        const int reach = detail->viewport()->width() + (across->isVisible() ? across->maximum() : 0);
-        QList<QWidget *> parts{detail->closeButton(), detail->findChild<QWidget *>("detailUpdated"),
-                               detail->findChild<QWidget *>("detailTerm"), detail->findChild<QWidget *>("pausedBadge")};
-        for (QWidget *segment : detail->chart()->rangePicker()->segmentButtons())
-            parts << segment;
-        for (QWidget *part : parts) {
-            ASSERT_TRUE(part);
-            SCOPED_TRACE(part->objectName().toStdString() + " " + part->accessibleName().toStdString());
-            EXPECT_TRUE(part->isVisibleTo(detail.get()));
-            const QRect place(part->mapTo(detail->widget(), QPoint(0, 0)), part->size());
-            EXPECT_GE(place.left(), 0);
-            EXPECT_LE(place.right(), reach - 1);
-            // Whole: not squeezed under the width it asks for.
-            EXPECT_GE(part->width(), part->minimumSizeHint().width());
+// The detail column is 420 wide, 360 at the least. A long term wraps at its
+// blanks, a word wider than the column breaks where it must, and every part
+// stays whole inside the column: nothing needs a sideways scroll bar.
+TEST_F(KeywordDetailTest, ALongTermWrapsAndNothingNeedsASidewaysScroll) {
+    const struct {
+        const char *term;
+        bool paused;
+    } terms[] = {{"photo editor and collage maker", true},
+                 {"photoeditorcollagemakerandfilters", false}};
+    for (const auto &t : terms) {
+        Keyword keyword = addKeyword(app, t.term, "us", t.paused);
+        for (int i = 0; i < 6; ++i)
+            addCheck(keyword, 3 - i * 0.5, 10 - i);
+        for (const int width : {MainSplitView::detailWidth, MainSplitView::detailMinimumWidth}) {
+            SCOPED_TRACE(std::string(t.term) + " at " + std::to_string(width));
+            auto detail = makeDetail(keyword, [] {});
+            showWindow(*detail, {width, 700});
+            animations->advance(600);
+            EXPECT_FALSE(detail->horizontalScrollBar()->isVisible());
+            const int inside = detail->viewport()->width();
+            EXPECT_LE(detail->widget()->width(), inside);
+            auto *term = detail->findChild<QWidget *>("detailTerm");
+            ASSERT_TRUE(term);
+            // Wrapped onto lines of its own width, all of them shown.
+            const int line = QFontMetrics(term->font()).lineSpacing();
+            EXPECT_GE(term->height(), 2 * line - 2);
+            EXPECT_GE(term->height(), term->heightForWidth(term->width()));
+            QList<QWidget *> parts{detail->closeButton(), detail->findChild<QWidget *>("detailUpdated"), term,
+                                   detail->findChild<QWidget *>("detailStorefront")};
+            if (t.paused)
+                parts << detail->findChild<QWidget *>("pausedBadge");
+            for (QWidget *segment : detail->chart()->rangePicker()->segmentButtons())
+                parts << segment;
+            for (QWidget *part : parts) {
+                ASSERT_TRUE(part);
+                SCOPED_TRACE(part->objectName().toStdString() + " " + part->accessibleName().toStdString());
+                EXPECT_TRUE(part->isVisibleTo(detail.get()));
+                const QRect place(part->mapTo(detail->viewport(), QPoint(0, 0)), part->size());
+                EXPECT_GE(place.left(), 0);
+                EXPECT_LE(place.right(), inside - 1);
+                EXPECT_GE(part->width(), part->minimumSizeHint().width());
+            }
         }
     }
 }
@@ -248,4 +265,7 @@ TEST_F(KeywordDetailTest, Screenshot) {
     ASSERT_TRUE(detail->topAppsPlace()->findChild<TopAppsCard *>());
     EXPECT_EQ(detail->topAppsPlace()->findChild<TopAppsCard *>()->entries().size(), 3u);
     screenshots("detail", {560, 1100}, [&] { return makeDetail(keyword, [] {}); });
+    // A long paused term in a column at its narrowest.
+    const Keyword longTerm = addKeyword(app, "photo editor and collage maker", "us", true);
+    screenshots("detail-long-term", {MainSplitView::detailMinimumWidth, 900}, [&] { return makeDetail(longTerm, [] {}); });
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The world of the keyword views in their tests: an on-disk store in a
-// temporary Application Support folder, the real App Store client aimed at the
+// temporary data home (XDG_DATA_HOME), the real App Store client aimed at the
 // fake App Store on 127.0.0.1 (or, for timing tests, the scripted in-process
 // one), a tracking runner, usage analytics without a collection service (the
 // events stay buffered, so they can be counted), private user defaults and
@@ -9,6 +9,7 @@
 #include "Vemra/Views/Environment/VemraEnvironment.h"
 
 #include "Vemra/Analytics/AnalyticsService.h"
+#include "Vemra/Analytics/AnalyticsSettingsKeys.h"
 #include "Vemra/Store/ModelContainer.h"
 #include "Vemra/Store/StoreTestSupport.h"
 #include "Vemra/Tracking/NotificationService.h"
@@ -25,6 +26,7 @@
 #include "../ViewTestSupport.h"
 
 #include <QApplication>
+#include <functional>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
@@ -55,7 +57,7 @@ protected:
                 Platform::sharedNetworkSession(), 0, 0, 4, clock,
                 AppStoreClient::AppStoreHosts{fake.searchHost(), fake.lookupHost()});
         runner = std::make_unique<Vemra::TrackingRunner>(context(), *appStore, notifications, defaults, clock);
-        defaults.setValue(QStringLiteral("analyticsEnabled"), true);
+        defaults.setValue(Vemra::AnalyticsSettingsKeys::enabled, true);
         analytics = std::make_unique<Vemra::AnalyticsService>(std::nullopt, defaults, analyticsClock);
         environment.container = container.get();
         environment.appStore = appStore;
@@ -107,14 +109,8 @@ protected:
 
     // Runs the loop (and virtual time) until no tracking run is under way.
     void settle() {
-        QElapsedTimer timer;
-        timer.start();
-        TestSupport::spinFor(5);
-        while (runner && runner->isRefreshing() && timer.elapsed() < 10'000) {
-            TestSupport::spinFor(10);
-            if (clock->sleeperCount() > 0)
-                clock->advanceToNextDeadline();
-        }
+        TestSupport::drainEvents();
+        TestSupport::spinUntil([&] { return !runner || !runner->isRefreshing(); }, clock.get());
     }
     // The (term, storefront code) of every search the fake App Store answered.
     QStringList searches() const {
@@ -127,16 +123,21 @@ protected:
     }
     int bufferedEvents() const { return analytics->bufferedCount(); }
 
-    // Builds the widget in light and in dark, shows it at `size` and saves
-    // keywords-<name>-<light|dark>.png; `check` runs on each.
+    // Builds the widget in light and in dark, shows it at `size`, checks that
+    // it shows whole (ViewTest::laidOutWhole; only texts in `mayCut` may be
+    // cut) and what `check` asks, and saves keywords-<name>-<light|dark>.png.
     template <class Make>
-    void screenshots(const QString &name, QSize size, Make make) {
+    void screenshots(const QString &name, QSize size, Make make, const std::function<void(QWidget &)> &check = {},
+                     const QStringList &mayCut = {}) {
         for (auto scheme : {Vemra::ColorScheme::light, Vemra::ColorScheme::dark}) {
             Vemra::Appearance::shared().setSchemeOverride(scheme);
             QApplication::setPalette(Vemra::Appearance::widgetPalette(scheme));
             std::unique_ptr<QWidget> widget = make();
             showWindow(*widget, size);
             animations->advance(600);
+            EXPECT_TRUE(ViewTest::laidOutWhole(*widget, mayCut)) << name.toStdString();
+            if (check)
+                check(*widget);
             ViewTest::saveScreenshot(
                 *widget, QStringLiteral("keywords-%1-%2").arg(name, scheme == Vemra::ColorScheme::light ? "light" : "dark"));
         }

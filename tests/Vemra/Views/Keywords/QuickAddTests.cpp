@@ -56,7 +56,7 @@ protected:
     // Lets the 0.25-s wait pass and the answer arrive.
     void wait(double seconds = 0.3) {
         clock->advance(seconds);
-        TestSupport::spinFor(5);
+        TestSupport::drainEvents();
     }
     HintCacheStore cache() { return HintCacheStore(context(), clock); }
 };
@@ -259,7 +259,7 @@ TEST_F(QuickAddHintTest, ALateAnswerOfASupersededRequestIsDropped) {
     type(*bar, "f");   // deleting back to one letter supersedes the request
     EXPECT_TRUE(bar->hints().isEmpty());
     scripted->releaseHeld();   // the old answer arrives now
-    TestSupport::spinFor(10);
+    TestSupport::drainEvents();
     EXPECT_EQ(scripted->callCount(Op::hints), 1);
     EXPECT_TRUE(bar->hints().isEmpty());
     EXPECT_FALSE(cache().entry("fi", "us"));   // neither shown nor cached

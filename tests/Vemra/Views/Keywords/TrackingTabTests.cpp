@@ -463,10 +463,34 @@ TEST_F(TrackingTabTest, TheMarketSwitcherChoosesTheFilterMarket) {
     EXPECT_EQ(switcher->selection(), "us");
 }
 
+// The market switcher stays on the line of the search field when the filter
+// panel opens under it.
+TEST_F(TrackingTabTest, TheMarketSwitcherLinesUpWithTheSearchFieldWithThePanelOpen) {
+    const TrackedApp app = addApp(11, "Lumen", {"us", "de"});
+    addKeyword(app, "photo editor");
+    auto tab = makeTab(app);
+    showWindow(*tab, {1000, 600});
+    const auto middle = [&tab](QWidget *widget) { return widget->mapTo(tab.get(), widget->rect().center()).y(); };
+    QWidget *field = tab->filterBar()->searchField();
+    for (const bool open : {false, true}) {
+        SCOPED_TRACE(open);
+        tab->filterBar()->setExpanded(open);
+        animations->advance(600);
+        ASSERT_EQ(tab->filterBar()->panel()->isVisible(), open);
+        EXPECT_NEAR(middle(tab->marketSwitcher()), middle(field), 1);
+    }
+}
+
 TEST_F(TrackingTabTest, Screenshots) {
     const TrackedApp thirty = seedThirty();
-    screenshots("tracking-tab", {1040, 1080}, [&] { return makeTab(thirty); });
-    screenshots("tracking-tab-compact", {860, 560}, [&] { return makeTab(thirty); });
+    const auto showsRows = [](QWidget &widget) {
+        auto &tab = static_cast<TrackingTabView &>(widget);
+        EXPECT_FALSE(tab.rows().shown.isEmpty());
+        EXPECT_TRUE(tab.table()->isVisibleTo(&tab));
+        EXPECT_FALSE(tab.emptyState() && tab.emptyState()->isVisibleTo(&tab));
+    };
+    screenshots("tracking-tab", {1040, 1080}, [&] { return makeTab(thirty); }, showsRows);
+    screenshots("tracking-tab-compact", {860, 560}, [&] { return makeTab(thirty); }, showsRows);
     screenshots("tracking-filter-open", {1040, 560}, [&] {
         auto tab = makeTab(thirty);
         KeywordFilter filter;
@@ -476,13 +500,22 @@ TEST_F(TrackingTabTest, Screenshots) {
         tab->setFilter(filter);
         tab->filterBar()->setExpanded(true);
         return tab;
-    });
+    }, showsRows);
     const TrackedApp empty = addApp(31, "Empty App");
     addSuggestion(empty, "photo editor");
-    screenshots("tracking-empty", {1040, 560}, [&] { return makeTab(empty); });
+    screenshots("tracking-empty", {1040, 560}, [&] { return makeTab(empty); }, [](QWidget &widget) {
+        auto &tab = static_cast<TrackingTabView &>(widget);
+        ASSERT_NE(tab.emptyState(), nullptr);
+        EXPECT_TRUE(tab.emptyState()->isVisibleTo(&tab));
+    });
     screenshots("tracking-no-match", {1040, 420}, [&] {
         KeywordFilter filter;
         filter.text = "nothing like this";
         return makeTab(thirty, filter);
+    }, [](QWidget &widget) {
+        auto &tab = static_cast<TrackingTabView &>(widget);
+        EXPECT_TRUE(tab.rows().shown.isEmpty());
+        EXPECT_FALSE(tab.rows().all.isEmpty());
+        EXPECT_TRUE(tab.noMatchView()->isVisibleTo(&tab));
     });
 }

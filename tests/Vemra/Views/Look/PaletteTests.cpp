@@ -75,12 +75,11 @@ TEST(Palette, TextReachesAContrastOfFourAndAHalfInBothSchemes) {
 // 3:1 against what lies next to them, in both schemes.
 TEST(Palette, ControlEdgesAndStatesReachAContrastOfThreeInBothSchemes) {
     expectContrast({
-        // Outlines and hairlines on the window: bars, cards, table headers, the segmented control's track.
-        {PaletteRole::Border, PaletteRole::Base},
-        // The selected segment's outline on the track.
-        {PaletteRole::Border, PaletteRole::ControlTrack},
-        // Outlines on raised surfaces: fields, secondary buttons, check boxes, switches that are off.
-        {PaletteRole::Muted, PaletteRole::Surface},
+        // The edges of controls on the window and on raised surfaces: fields, buttons, check
+        // boxes, switches that are off, the segmented control's track and its selected segment.
+        {PaletteRole::ControlEdge, PaletteRole::Base},
+        {PaletteRole::ControlEdge, PaletteRole::Surface},
+        {PaletteRole::ControlEdge, PaletteRole::ControlTrack},
         {PaletteRole::Muted, PaletteRole::ControlTrack},   // an off switch's knob on its track
         // Primary buttons, switches that are on, checked boxes, progress on its track.
         {PaletteRole::ButtonPrimaryFill, PaletteRole::Base},
@@ -93,6 +92,23 @@ TEST(Palette, ControlEdgesAndStatesReachAContrastOfThreeInBothSchemes) {
         {PaletteRole::Warning, PaletteRole::Base}, {PaletteRole::Warning, PaletteRole::Surface},
         {PaletteRole::Danger, PaletteRole::Base},  {PaletteRole::Danger, PaletteRole::Surface},
     }, 3.0);
+}
+
+// Hairlines, dividers and card outlines are decoration: a line that shows, in
+// a role of its own and far quieter than the edge of a control.
+TEST(Palette, HairlinesStayQuietBesideTheEdgesOfControls) {
+    const std::optional<PaletteRole> edge = Palette::role("ControlEdge");
+    ASSERT_TRUE(edge.has_value()) << "controls need an edge role of their own";
+    for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        SCOPED_TRACE(scheme == ColorScheme::dark ? "dark" : "light");
+        for (PaletteRole back : {PaletteRole::Base, PaletteRole::Surface}) {
+            const double hairline = contrast(Palette::color(PaletteRole::Border, scheme), Palette::color(back, scheme));
+            EXPECT_GE(hairline, 1.15) << Palette::name(back).toStdString();
+            EXPECT_LE(hairline, 1.8) << Palette::name(back).toStdString();
+            EXPECT_GE(contrast(Palette::color(*edge, scheme), Palette::color(back, scheme)), 3.0)
+                << Palette::name(back).toStdString();
+        }
+    }
 }
 
 class AppearanceTest : public ViewTest::ViewFixture {

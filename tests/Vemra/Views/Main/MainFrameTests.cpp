@@ -13,6 +13,8 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 
 using namespace Vemra;
@@ -62,42 +64,84 @@ TEST_F(MainFrame, ColumnsKeepTheirWidthsAndTheDetailSlidesIn) {
     EXPECT_FALSE(view->splitView()->findChild<QWidget *>("mainSplit.divider")->isVisible());
 }
 
-TEST_F(MainFrame, OnANarrowScreenTheDetailOpensWithinTheWindowAndNarrowsInstead) {
+// On a screen without room for every column at its minimum the detail keeps a
+// usable width: the sidebar gives way first (the toolbar brings it back, and so
+// does a wider screen), then the middle column scrolls sideways. The window
+// never grows past its screen, and no column is laid out under its minimum.
+TEST_F(MainFrame, OnSmallScreensTheSidebarGivesWayThenTheContentScrollsAndTheDetailStaysUsable) {
     const Keyword keyword = addKeyword(addApp(100, "Photo Lab"), "photo editor");
-    // The test screen has less room than the three columns want together.
-    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    const int left = MainSplitView::sidebarMinimumWidth + 1 + MainSplitView::contentMinimumWidth + 1;
-    ASSERT_LT(screen.width(), left + MainSplitView::detailWidth);
+    struct Case {
+        int screen;
+        bool sidebar;        // still shown with the detail open
+        int detail;          // the detail column's width
+        bool scrolls;        // the middle column scrolls sideways
+    };
+    for (const Case &c : {Case{1280, true, MainSplitView::detailWidth, false},
+                          Case{1024, false, MainSplitView::detailWidth, false},
+                          Case{800, false, MainSplitView::detailMinimumWidth, true}}) {
+        SCOPED_TRACE(c.screen);
+        ViewTest::ScreenSize screen({c.screen, 760});
+        ASSERT_TRUE(screen.applied());
+        makeView({c.screen, 700});
+        const int width = view->width();
+        ASSERT_LE(width, c.screen);
+        EXPECT_TRUE(view->sidebar()->isVisible());
+        model().setTab(KeywordTab::tracking);
+        model().setSelectedKeywordID(keyword.persistentID);
+        pass(600);
 
-    makeView({screen.width(), 560});
-    const int before = view->width();
-    ASSERT_EQ(before, screen.width());
-    model().setTab(KeywordTab::tracking);
-    model().setSelectedKeywordID(keyword.persistentID);
-    pass(600);
-    // The window keeps its width; the sidebar and the content give way to their
-    // minimums and the detail column takes what is left, whole.
-    EXPECT_EQ(view->width(), before);
-    EXPECT_EQ(view->sidebar()->width(), MainSplitView::sidebarMinimumWidth);
-    EXPECT_EQ(content()->width(), MainSplitView::contentMinimumWidth);
-    EXPECT_EQ(host()->width(), before - left);
-    EXPECT_EQ(view->detailColumn()->width(), host()->width());
+        EXPECT_EQ(view->width(), width);
+        EXPECT_EQ(view->sidebar()->isVisible(), c.sidebar);
+        if (c.sidebar) {
+            EXPECT_GE(view->sidebar()->width(), MainSplitView::sidebarMinimumWidth);
+        }
+        EXPECT_EQ(host()->width(), c.detail);
+        EXPECT_EQ(view->detailColumn()->width(), c.detail);
+        // The middle column keeps its minimum, wholly reachable in its scroll area.
+        EXPECT_GE(content()->width(), MainSplitView::contentMinimumWidth);
+        auto *scroll = view->splitView()->findChild<QScrollArea *>("mainSplit.contentScroll");
+        EXPECT_TRUE(scroll);
+        const auto scrollsSideways = [scroll] { return scroll && scroll->horizontalScrollBar()->isVisible(); };
+        EXPECT_EQ(scrollsSideways(), c.scrolls);
+        if (scroll) {
+            EXPECT_EQ(scroll->viewport()->width() + scroll->horizontalScrollBar()->maximum(), content()->width());
+        }
+        // Nothing lies outside the window.
+        EXPECT_LE(host()->mapTo(view.get(), QPoint(host()->width(), 0)).x(), view->width());
+        ViewTest::saveScreenshot(*view, QStringLiteral("main-window-detail-on-a-%1-screen").arg(c.screen));
 
-    // A window already wider than that screen keeps its width too: the content
-    // gives way first, then the detail narrows under 420 ...
-    view->resize(left + 300, 560);
-    pass();
-    EXPECT_EQ(view->width(), left + 300);
-    EXPECT_EQ(content()->width(), MainSplitView::contentMinimumWidth);
-    EXPECT_EQ(host()->width(), 300);
-    EXPECT_EQ(view->detailColumn()->width(), 300);
-    ViewTest::saveScreenshot(*view, "main-window-detail-narrowed");
-    // ... and with room enough it is 420 again.
-    view->resize(left + 40 + MainSplitView::detailWidth + 100, 560);
-    pass();
-    EXPECT_EQ(host()->width(), MainSplitView::detailWidth);
-    EXPECT_EQ(view->detailColumn()->width(), MainSplitView::detailWidth);
-    EXPECT_GT(content()->width(), MainSplitView::contentMinimumWidth);
+        if (!c.sidebar) {
+            // The toolbar brings the sidebar back: the middle column scrolls, the detail stays.
+            QAbstractButton *toggle = view->toolbar()->findChild<QAbstractButton *>("mainToolbar.sidebar");
+            ASSERT_TRUE(toggle);
+            EXPECT_TRUE(toggle->isVisible());
+            toggle->click();
+            pass();
+            EXPECT_TRUE(view->sidebar()->isVisible());
+            EXPECT_GE(view->sidebar()->width(), MainSplitView::sidebarMinimumWidth);
+            EXPECT_GE(host()->width(), MainSplitView::detailMinimumWidth);
+            EXPECT_GE(content()->width(), MainSplitView::contentMinimumWidth);
+            EXPECT_TRUE(scrollsSideways());
+            EXPECT_EQ(view->width(), width);
+            toggle->click();
+            pass();
+            EXPECT_FALSE(view->sidebar()->isVisible());
+
+            // A wider screen gives every column its room again.
+            ViewTest::setScreenSize({1600, 900});
+            view->resize(1400, 700);
+            pass();
+            EXPECT_TRUE(view->sidebar()->isVisible());
+            EXPECT_EQ(host()->width(), MainSplitView::detailWidth);
+            EXPECT_FALSE(scrollsSideways());
+        }
+        // Closed, the detail leaves its room to the sidebar and the middle column.
+        model().closeDetail();
+        pass(600);
+        EXPECT_TRUE(view->sidebar()->isVisible());
+        EXPECT_FALSE(scrollsSideways());
+        view.reset();
+    }
 }
 
 TEST_F(MainFrame, TheSuggestionDetailWinsOnlyOnTheResearchTab) {
@@ -185,12 +229,18 @@ TEST_F(MainFrame, TheSwitcherListsTheAppsOldestFirstWithOneCheck) {
     EXPECT_EQ(view->toolbar()->switcher()->text(), "Second");
     EXPECT_EQ(view->sidebar()->selection(), second.persistentID);
 
-    // A selection among none of the apps: an empty label, no checks, no "More".
+    // A selection among none of the apps: an invitation, no checks, no "More".
     model().setSelectedAppID(std::nullopt);
-    EXPECT_TRUE(view->toolbar()->switcher()->text().isEmpty());
+    EXPECT_EQ(view->toolbar()->switcher()->text(), "Choose an app");
     for (QAction *entry : view->toolbar()->switcherMenu()->actions())
         EXPECT_FALSE(entry->isChecked());
     EXPECT_FALSE(view->toolbar()->showsMore());
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        Appearance::shared().setSchemeOverride(scheme);
+        ViewTest::saveScreenshot(*view->toolbar(), QStringLiteral("main-toolbar-no-app-chosen-") +
+                                                       (scheme == ColorScheme::light ? "light" : "dark"));
+    }
+    Appearance::shared().setSchemeOverride(ColorScheme::light);
 }
 
 TEST_F(MainFrame, RefreshChecksEveryKeywordOnceAndShowsTheRunsProgress) {
@@ -204,7 +254,7 @@ TEST_F(MainFrame, RefreshChecksEveryKeywordOnceAndShowsTheRunsProgress) {
 
     scripted->hold();
     QTest::keyClick(view.get(), Qt::Key_R, Qt::ControlModifier);
-    TestSupport::spinFor(20);
+    TestSupport::spinUntil([&] { return runner->isRefreshing() && refresh->text() == "0 / 12"; });
     ASSERT_TRUE(runner->isRefreshing());
     EXPECT_EQ(runner->total(), 12);
     EXPECT_EQ(refresh->text(), "0 / 12");

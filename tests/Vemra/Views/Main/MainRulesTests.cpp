@@ -2,10 +2,12 @@
 // tabs and the detail column, the sheets' flags, the banners.
 #include "MainViewFixture.h"
 
+#include "Vemra/Analytics/AnalyticsSettingsKeys.h"
 #include "Vemra/Views/Apps/AppSidebarView.h"
 #include "Vemra/Views/Components/AnalyticsPromptBanner.h"
 #include "Vemra/Views/Components/Banners.h"
 #include "Vemra/Views/Components/EmptyStateView.h"
+#include "Vemra/Views/Environment/ViewSettingsKeys.h"
 #include "Vemra/Views/Keywords/KeywordColumnView.h"
 #include "Vemra/Views/Look/TextLabel.h"
 #include "Vemra/Views/Main/MainBanners.h"
@@ -13,6 +15,7 @@
 #include "Vemra/Views/Main/MainToolbar.h"
 
 #include <QAbstractButton>
+#include <QPointer>
 #include <QTest>
 
 using namespace Vemra;
@@ -37,23 +40,23 @@ TEST_F(MainRules, OnboardingShowsOnlyOnAFirstRunAndApprovesAppsAddedWithoutIt) {
     for (const Case &c : {Case{false, std::nullopt, true, false}, Case{true, false, false, true},
                           Case{false, true, false, true}, Case{true, std::nullopt, false, true}}) {
         SCOPED_TRACE(testing::Message() << c.hasApp << " " << c.completed.value_or(-1));
-        defaults.remove(QStringLiteral("onboardingCompleted"));
+        defaults.remove(ViewSettingsKeys::onboardingCompleted);
         if (c.completed)
-            defaults.setValue(QStringLiteral("onboardingCompleted"), *c.completed);
+            defaults.setValue(ViewSettingsKeys::onboardingCompleted, *c.completed);
         std::optional<TrackedApp> app;
         if (c.hasApp)
             app = addApp(100, "Photo Lab");
         MainViewModel rules(environment, defaults);
         EXPECT_EQ(rules.shouldShowOnboarding(), c.shows);
-        EXPECT_EQ(defaults.value(QStringLiteral("onboardingCompleted")).toBool(), c.storedAfter);
+        EXPECT_EQ(defaults.value(ViewSettingsKeys::onboardingCompleted).toBool(), c.storedAfter);
         if (app)
             removeApp(*app);
     }
 }
 
 TEST_F(MainRules, TheQuestionWaitsForOnboardingAndNeverComesBackOnceAnswered) {
-    defaults.remove(QStringLiteral("onboardingCompleted"));
-    defaults.setValue(QStringLiteral("analyticsPromptShown"), false);
+    defaults.remove(ViewSettingsKeys::onboardingCompleted);
+    defaults.setValue(AnalyticsSettingsKeys::promptShown, false);
     QPointer<QDialog> onboarding;
     std::function<void(std::optional<PersistentID>)> finish;
     MainView::setOnboardingFactory([&](const VemraEnvironment &, auto onFinished, QWidget *parent) {
@@ -84,8 +87,8 @@ TEST_F(MainRules, TheQuestionWaitsForOnboardingAndNeverComesBackOnceAnswered) {
     pass(300);
     EXPECT_EQ(view->banners()->promptBanner(), nullptr);
     EXPECT_FALSE(view->banners()->isVisible());
-    EXPECT_TRUE(defaults.value(QStringLiteral("analyticsPromptShown")).toBool());
-    EXPECT_FALSE(defaults.value(QStringLiteral("analyticsEnabled")).toBool());
+    EXPECT_TRUE(defaults.value(AnalyticsSettingsKeys::promptShown).toBool());
+    EXPECT_FALSE(defaults.value(AnalyticsSettingsKeys::enabled).toBool());
 
     // A new window decides anew: no onboarding, no question.
     onboarding = nullptr;
@@ -95,15 +98,70 @@ TEST_F(MainRules, TheQuestionWaitsForOnboardingAndNeverComesBackOnceAnswered) {
 }
 
 TEST_F(MainRules, WithoutAnOnboardingSheetTheQuestionShowsAtOnce) {
-    defaults.remove(QStringLiteral("onboardingCompleted"));
-    defaults.setValue(QStringLiteral("analyticsPromptShown"), false);
+    defaults.remove(ViewSettingsKeys::onboardingCompleted);
+    defaults.setValue(AnalyticsSettingsKeys::promptShown, false);
     makeView();
     EXPECT_FALSE(model().showsOnboarding());
     EXPECT_TRUE(model().showsAnalyticsPrompt());
     view->banners()->promptBanner()->shareButton()->click();
     pass(300);
-    EXPECT_TRUE(defaults.value(QStringLiteral("analyticsPromptShown")).toBool());
-    EXPECT_TRUE(defaults.value(QStringLiteral("analyticsEnabled")).toBool());
+    EXPECT_TRUE(defaults.value(AnalyticsSettingsKeys::promptShown).toBool());
+    EXPECT_TRUE(defaults.value(AnalyticsSettingsKeys::enabled).toBool());
+}
+
+// The question slides in when the onboarding sheet has closed and out when it
+// is answered, the split view below moving with it; with reduce motion the
+// room opens and closes at once.
+TEST_F(MainRules, TheQuestionSlidesInAndOutWithTheContentBelowItAndAtOnceUnderReduceMotion) {
+    for (const bool reduce : {false, true}) {
+        SCOPED_TRACE(reduce ? "reduce motion" : "motion");
+        Appearance::shared().setReduceMotionOverride(reduce);
+        defaults.remove(QStringLiteral("onboardingCompleted"));
+        defaults.setValue(QStringLiteral("analyticsPromptShown"), false);
+        QPointer<QDialog> onboarding;
+        std::function<void(std::optional<PersistentID>)> finish;
+        MainView::setOnboardingFactory([&](const VemraEnvironment &, auto onFinished, QWidget *parent) {
+            onboarding = new QDialog(parent);
+            finish = std::move(onFinished);
+            return onboarding.data();
+        });
+        makeView();
+        ASSERT_TRUE(onboarding);
+        const int top = view->toolbar()->geometry().bottom() + 1;
+        EXPECT_EQ(view->splitView()->y(), top);
+
+        finish(std::nullopt);
+        onboarding->accept();
+        pass(70);
+        ASSERT_TRUE(view->banners()->promptBanner());
+        const int comingIn = view->splitView()->y();
+        pass(600);
+        const int full = view->banners()->promptBanner()->height();
+        ASSERT_GT(full, 20);
+        EXPECT_EQ(view->banners()->height(), full);
+        EXPECT_EQ(view->splitView()->y(), top + full);
+        if (reduce) {
+            EXPECT_EQ(comingIn, top + full);
+        } else {   // on its way down
+            EXPECT_GT(comingIn, top);
+            EXPECT_LT(comingIn, top + full);
+        }
+
+        view->banners()->promptBanner()->declineButton()->click();
+        pass(70);
+        if (reduce) {
+            EXPECT_EQ(view->splitView()->y(), top);
+        } else {   // on its way up
+            EXPECT_GT(view->splitView()->y(), top);
+            EXPECT_LT(view->splitView()->y(), top + full);
+        }
+        pass(600);
+        EXPECT_EQ(view->splitView()->y(), top);
+        EXPECT_EQ(view->banners()->promptBanner(), nullptr);
+        EXPECT_FALSE(view->banners()->isVisible());
+        view.reset();
+        MainView::setOnboardingFactory({});
+    }
 }
 
 TEST_F(MainRules, BannersStackWarningFirstAndTakeNoHeightWithoutOne) {
@@ -115,7 +173,7 @@ TEST_F(MainRules, BannersStackWarningFirstAndTakeNoHeightWithoutOne) {
         SCOPED_TRACE(testing::Message() << c.temporary << c.prompt);
         StoreState state(c.temporary);
         environment.storeState = &state;
-        defaults.setValue(QStringLiteral("analyticsPromptShown"), !c.prompt);
+        defaults.setValue(AnalyticsSettingsKeys::promptShown, !c.prompt);
         makeView();
         MainBanners *banners = view->banners();
         EXPECT_EQ(banners->isVisible(), c.temporary || c.prompt);
@@ -124,12 +182,13 @@ TEST_F(MainRules, BannersStackWarningFirstAndTakeNoHeightWithoutOne) {
         if (!c.temporary && !c.prompt) {   // the split view starts right under the toolbar
             EXPECT_EQ(view->splitView()->y(), view->toolbar()->geometry().bottom() + 1);
         }
+        const auto top = [banners](QWidget *banner) { return banner->mapTo(banners, QPoint(0, 0)).y(); };
         if (c.temporary) {
             EXPECT_EQ(banners->warningBanner()->message(), MainViewModel::databaseWarning());
-            EXPECT_EQ(banners->warningBanner()->y(), 0);
+            EXPECT_EQ(top(banners->warningBanner()), 0);
         }
         if (c.temporary && c.prompt) {   // directly under the warning, no gap
-            EXPECT_EQ(banners->promptBanner()->y(), banners->warningBanner()->geometry().bottom() + 1);
+            EXPECT_EQ(top(banners->promptBanner()), top(banners->warningBanner()) + banners->warningBanner()->height());
         }
         view.reset();
         environment.storeState = &storeState;

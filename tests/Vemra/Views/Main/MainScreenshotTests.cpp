@@ -3,9 +3,12 @@
 // open, and the temporary-store warning with the question.
 #include "MainViewFixture.h"
 
+#include "Vemra/Analytics/AnalyticsSettingsKeys.h"
 #include "Vemra/Discovery/DiscoveryService.h"
 #include "Vemra/Metrics/MetricsService.h"
+#include "Vemra/Views/Apps/AppSidebarView.h"
 #include "Vemra/Views/Keywords/KeywordColumnView.h"
+#include "Vemra/Views/Main/MainBanners.h"
 #include "Vemra/Views/Main/MainSplitView.h"
 
 using namespace Vemra;
@@ -63,13 +66,19 @@ protected:
         return first;
     }
 
-    void shoot(const QString &state, const std::function<void()> &prepare, QSize size = {1240, 760}) {
+    // Renders the window in both schemes after `prepare`; each picture shows
+    // the window whole (ViewTest::laidOutWhole) and what `check` asks.
+    void shoot(const QString &state, const std::function<void()> &prepare, QSize size = {1240, 760},
+               const std::function<void()> &check = {}) {
         for (auto scheme : {ColorScheme::light, ColorScheme::dark}) {
             Appearance::shared().setSchemeOverride(scheme);
             QApplication::setPalette(Appearance::widgetPalette(scheme));
             makeView(size);
             prepare();
             pass(800);
+            EXPECT_TRUE(ViewTest::laidOutWhole(*view)) << state.toStdString();
+            if (check)
+                check();
             ViewTest::saveScreenshot(*view, QStringLiteral("main-window-%1-%2")
                                                 .arg(state, scheme == ColorScheme::light ? "light" : "dark"));
             view.reset();
@@ -80,7 +89,10 @@ protected:
 };
 
 TEST_F(MainScreenshots, FirstLaunch) {
-    shoot("first-launch", [] {}, {1040, 652});
+    shoot("first-launch", [] {}, {1040, 652}, [this] {
+        ASSERT_NE(view->emptyState(), nullptr);
+        EXPECT_TRUE(view->emptyState()->isVisibleTo(view.get()));
+    });
     makeView();
     EXPECT_TRUE(model().apps().empty());
 }
@@ -88,11 +100,15 @@ TEST_F(MainScreenshots, FirstLaunch) {
 TEST_F(MainScreenshots, EachTabAndTheDetail) {
     const PersistentID keyword = seed();
     for (KeywordTab::Value tab : KeywordTab::allCases)
-        shoot(KeywordTab(tab).rawValue(), [this, tab] { model().setTab(tab); });
+        shoot(KeywordTab(tab).rawValue(), [this, tab] { model().setTab(tab); }, {1240, 760},
+              [this] { EXPECT_FALSE(view->splitView()->showsDetail()); });
     shoot("detail", [this, keyword] {
         model().setTab(KeywordTab::tracking);
         model().setSelectedKeywordID(keyword);
-    }, {1440, 800});
+    }, {1440, 800}, [this] {
+        EXPECT_TRUE(view->splitView()->showsDetail());
+        EXPECT_EQ(view->splitView()->detailHostWidth(), MainSplitView::detailWidth);
+    });
     makeView({1440, 800});
     model().setSelectedKeywordID(keyword);
     model().setTab(KeywordTab::tracking);
@@ -100,12 +116,42 @@ TEST_F(MainScreenshots, EachTabAndTheDetail) {
     EXPECT_EQ(view->splitView()->detailHostWidth(), MainSplitView::detailWidth);
 }
 
+// The window filling small and large screens with the detail open: every
+// column at its minimum or wider.
+TEST_F(MainScreenshots, TheDetailOnSmallAndLargeScreens) {
+    const PersistentID keyword = seed();
+    for (const int width : {800, 1024, 1600}) {
+        SCOPED_TRACE(width);
+        ViewTest::ScreenSize screen({width, 900});
+        ASSERT_TRUE(screen.applied());
+        const auto open = [this, keyword] {
+            model().setTab(KeywordTab::tracking);
+            model().setSelectedKeywordID(keyword);
+        };
+        shoot(QStringLiteral("detail-on-a-%1-screen").arg(width), open, {width, 760});
+        makeView({width, 760});
+        open();
+        pass(800);
+        EXPECT_LE(view->width(), width);
+        EXPECT_GE(view->splitView()->detailHostWidth(), MainSplitView::detailMinimumWidth);
+        EXPECT_GE(view->splitView()->findChild<QWidget *>("mainSplit.content")->width(),
+                  MainSplitView::contentMinimumWidth);
+        if (view->sidebar()->isVisible()) {
+            EXPECT_GE(view->sidebar()->width(), MainSplitView::sidebarMinimumWidth);
+        }
+        view.reset();
+    }
+}
+
 TEST_F(MainScreenshots, TemporaryStoreWithTheQuestion) {
     seed();
     StoreState temporary(true);
     environment.storeState = &temporary;
-    defaults.setValue(QStringLiteral("analyticsPromptShown"), false);
-    shoot("temporary-store", [this] { model().setTab(KeywordTab::tracking); });
+    defaults.setValue(AnalyticsSettingsKeys::promptShown, false);
+    shoot("temporary-store", [this] { model().setTab(KeywordTab::tracking); }, {1240, 760}, [this] {
+        EXPECT_TRUE(view->banners()->warningBanner()->isVisibleTo(view.get()));
+        EXPECT_TRUE(view->banners()->promptBanner()->isVisibleTo(view.get()));
+    });
     environment.storeState = &storeState;
 }
 

@@ -6,7 +6,9 @@
 #include "Vemra/Views/Main/MainSplitView.h"
 #include "Vemra/Views/Main/MainView.h"
 
+#include "Vemra/Analytics/AnalyticsSettingsKeys.h"
 #include "Vemra/Store/ModelContainer.h"
+#include "Vemra/Views/Environment/ViewSettingsKeys.h"
 
 #include "../Keywords/KeywordViewFixture.h"
 
@@ -22,8 +24,8 @@ protected:
     void SetUp() override {
         KeywordViewFixture::SetUp();
         environment.storeState = &storeState;
-        defaults.setValue(QStringLiteral("analyticsPromptShown"), true);
-        defaults.setValue(QStringLiteral("onboardingCompleted"), true);
+        defaults.setValue(Vemra::AnalyticsSettingsKeys::promptShown, true);
+        defaults.setValue(Vemra::ViewSettingsKeys::onboardingCompleted, true);
     }
     void TearDown() override {
         view.reset();
@@ -46,9 +48,9 @@ protected:
 
     // Runs the loop and the animations for `ms`.
     void pass(int ms = 400) {
-        TestSupport::spinFor(5);
+        TestSupport::drainEvents();
         animations->advance(ms);
-        TestSupport::spinFor(5);
+        TestSupport::drainEvents();
     }
 
     void removeApp(const Vemra::TrackedApp &app) {

@@ -9,6 +9,7 @@
 #include "Vemra/Views/Apps/AddAppModel.h"
 #include "Vemra/Views/Apps/AppResultRow.h"
 #include "Vemra/Views/Apps/StorefrontPicker.h"
+#include "Vemra/Views/Environment/ViewSettingsKeys.h"
 
 #include "AppStoreClient/AppStoreClient.h"
 #include "Platform/NetworkSession.h"
@@ -161,7 +162,7 @@ TEST_F(OnboardingEndToEnd, FromAnEmptyStoreToTrackedKeywords) {
     ASSERT_EQ(finished.size(), 1);
     EXPECT_EQ(finished[0][0].value<std::optional<TrackedApp>>()->adamID, 555000);
     EXPECT_FALSE(sheet.isVisible());
-    EXPECT_EQ(defaults.storedBool("onboardingCompleted"), true);
+    EXPECT_EQ(defaults.storedBool(ViewSettingsKeys::onboardingCompleted), true);
     EXPECT_EQ(sentNames(), (QStringList{"app_added", "keywords_added", "onboarding_finished"}));
     const auto events = analytics.sent();
     for (const auto &event : events) {

@@ -8,6 +8,7 @@
 #include "Vemra/Views/Apps/AddAppModel.h"
 #include "Vemra/Views/Apps/AppResultRow.h"
 #include "Vemra/Views/Apps/StorefrontPicker.h"
+#include "Vemra/Views/Environment/ViewSettingsKeys.h"
 #include "Vemra/Views/Look/TextLabel.h"
 
 #include "OnboardingFixture.h"
@@ -104,7 +105,7 @@ TEST_F(OnboardingFlowTest, SkipOnTheFirstStepRecordsTheFlagAndClosesWithoutAnApp
     ASSERT_EQ(finished.size(), 1);
     EXPECT_FALSE(finished[0][0].value<std::optional<TrackedApp>>().has_value());
     EXPECT_FALSE(sheet->isVisible());
-    EXPECT_EQ(defaults.storedBool(OnboardingFlow::completedKey), true);
+    EXPECT_EQ(defaults.storedBool(ViewSettingsKeys::onboardingCompleted), true);
     const auto events = eventsNamed("onboarding_finished");
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].params["completed"], false);
@@ -118,7 +119,7 @@ TEST_F(OnboardingFlowTest, EscapeAndTheWindowsCloseRequestDoNotDismiss) {
     EXPECT_TRUE(sheet->isVisible());
     sheet->close();
     EXPECT_TRUE(sheet->isVisible());
-    EXPECT_FALSE(defaults.contains(OnboardingFlow::completedKey));
+    EXPECT_FALSE(defaults.contains(ViewSettingsKeys::onboardingCompleted));
 }
 
 TEST_F(OnboardingFlowTest, ANewAppIsStoredInTheMarketOfThePickAndTakesTheMarketChosenNext) {

@@ -6,6 +6,7 @@
 #include "Vemra/Views/Onboarding/OnboardingMarketStep.h"
 #include "Vemra/Views/Onboarding/OnboardingPermissionsStep.h"
 
+#include "Vemra/Tracking/TrackingSettingsKeys.h"
 #include "Vemra/Views/Apps/AddAppModel.h"
 #include "Vemra/Views/Apps/AppResultRow.h"
 #include "Vemra/Views/Apps/StorefrontPicker.h"
@@ -394,15 +395,15 @@ TEST_F(OnboardingStepTest, TheAlertBoxFollowsTheSettingAndThePermission) {
         center->grants = c.grants;
         center->requests = 0;
         if (c.setting)
-            defaults.setValue("notificationsEnabled", *c.setting);
+            defaults.setValue(TrackingSettingsKeys::notificationsEnabled, *c.setting);
         else
-            defaults.remove("notificationsEnabled");
+            defaults.remove(TrackingSettingsKeys::notificationsEnabled);
         OnboardingPermissionsStep step(onboardingServices());
         showWindow(step, {492, 340});
         settle();
         EXPECT_EQ(step.notificationsBox()->isChecked(), c.shownOn);
         EXPECT_EQ(center->requests, c.requests);
-        EXPECT_EQ(defaults.storedBool("notificationsEnabled"), c.setting);   // never written here
+        EXPECT_EQ(defaults.storedBool(TrackingSettingsKeys::notificationsEnabled), c.setting);   // never written here
     }
 }
 
@@ -430,7 +431,7 @@ TEST_F(OnboardingStepTest, RefusedAlertsSnapBackAndTheCaptionSaysNoServiceAnswer
     clickBox(step.notificationsBox());
     EXPECT_FALSE(step.notificationsBox()->isChecked());
     EXPECT_EQ(center->requests, 2);
-    EXPECT_FALSE(defaults.contains("notificationsEnabled"));
+    EXPECT_FALSE(defaults.contains(TrackingSettingsKeys::notificationsEnabled));
 }
 
 TEST_F(OnboardingStepTest, TheLoginBoxShowsTheItemAndChangesItAtOnce) {

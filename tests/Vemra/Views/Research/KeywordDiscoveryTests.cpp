@@ -232,9 +232,22 @@ TEST_F(KeywordDiscoveryTest, Screenshots) {
     }
     addKeyword(app, "retouch");
     researchScreenshots("discoverySheet-candidates", {640, 620},
-                        [&] { return std::unique_ptr<QWidget>(makeSheet(app).release()); });
+                        [&] { return std::unique_ptr<QWidget>(makeSheet(app).release()); },
+                        [](QWidget &widget) {
+                            auto &sheet = static_cast<KeywordDiscoveryView &>(widget);
+                            EXPECT_EQ(sheet.shownCandidates().fresh.size(), 9u);
+                            ASSERT_NE(sheet.checkBox("photo editor"), nullptr);
+                            EXPECT_TRUE(sheet.checkBox("photo editor")->isVisibleTo(&sheet));
+                            EXPECT_NE(sheet.foldedGroup(), nullptr);    // the brand-like term
+                            EXPECT_NE(sheet.trackedGroup(), nullptr);   // "retouch"
+                        });
     researchScreenshots("discoverySheet-empty", {640, 620},
-                        [&] { return std::unique_ptr<QWidget>(makeSheet(app, "de").release()); });
+                        [&] { return std::unique_ptr<QWidget>(makeSheet(app, "de").release()); },
+                        [](QWidget &widget) {
+                            auto &sheet = static_cast<KeywordDiscoveryView &>(widget);
+                            EXPECT_TRUE(sheet.shownCandidates().all.empty());
+                            EXPECT_FALSE(sheet.trackButton()->isEnabled());
+                        });
 }
 
 // The sheet takes back only the discovery it asked for: other callers'

@@ -139,8 +139,12 @@ TEST_F(ResearchEmptyStateTest, Screenshots) {
             frame.setPalette(Appearance::widgetPalette(scheme));
             auto *layout = new QVBoxLayout(&frame);
             layout->setContentsMargins(0, 0, 0, 0);
-            layout->addWidget(new ResearchEmptyState(kind, de, false, {[] {}, [] {}, [] {}}));
+            auto *state = new ResearchEmptyState(kind, de, false, {[] {}, [] {}, [] {}});
+            layout->addWidget(state);
             showWindow(frame, {720, 420});
+            EXPECT_TRUE(ViewTest::laidOutWhole(frame)) << name;
+            EXPECT_TRUE(ViewTest::showsText(frame, state->titleText())) << name;
+            EXPECT_TRUE(state->actionButton()->isVisibleTo(&frame)) << name;
             ViewTest::saveScreenshot(frame, QStringLiteral("research-emptyState-%1-%2")
                                                 .arg(name, scheme == ColorScheme::light ? "light" : "dark"));
         }

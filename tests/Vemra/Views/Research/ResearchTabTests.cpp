@@ -168,6 +168,30 @@ TEST_F(ResearchTabTest, TextsWithAnAmpersandShowItAndGrabNoShortcut) {
     EXPECT_TRUE(check->shortcut().isEmpty());
 }
 
+// "About these numbers…" opens in the popover frame the other popovers have.
+TEST_F(ResearchTabTest, TheExplanationsOpenInThePopoverFrame) {
+    const TrackedApp app = addApp(8, "Sleepy");
+    suggestion(app, "sleep sounds");
+    auto tab = makeTab(app);
+    showWindow(*tab, {1000, 600});
+    for (auto scheme : {ColorScheme::light, ColorScheme::dark}) {
+        Appearance::shared().setSchemeOverride(scheme);
+        QApplication::setPalette(Appearance::widgetPalette(scheme));
+        tab->header()->explanationsAction()->trigger();
+        QCoreApplication::processEvents();
+        QWidget *popup = tab->header()->explanationsPopup();
+        ASSERT_TRUE(popup);
+        EXPECT_TRUE(popup->isVisible());
+        EXPECT_TRUE(popup->inherits("Vemra::Popover")) << popup->metaObject()->className();
+        ViewTest::saveScreenshot(*popup, QStringLiteral("research-header-explanations-") +
+                                             (scheme == ColorScheme::light ? "light" : "dark"));
+        popup->close();
+        QCoreApplication::processEvents();
+    }
+    Appearance::shared().setSchemeOverride(ColorScheme::light);
+    QApplication::setPalette(Appearance::widgetPalette(ColorScheme::light));
+}
+
 TEST_F(ResearchTabTest, KeepsTheSortPerApp) {
     const TrackedApp app = addApp(7, "Sleepy");
     auto a = suggestion(app, "alpha");
@@ -181,14 +205,15 @@ TEST_F(ResearchTabTest, KeepsTheSortPerApp) {
     auto tab = makeTab(app);
     tab->table()->headerClicked(SuggestionTableModel::difficulty);
     EXPECT_EQ(shown(*tab), (QStringList{"beta", "alpha"}));
-    const auto stored = preferences.load<SuggestionSortState>("suggestionSort.7");
+    const QString sortKey = PerAppPreferences::key(PerAppPreferences::suggestionSortPrefix, 7);
+    const auto stored = preferences.load<SuggestionSortState>(sortKey);
     ASSERT_TRUE(stored);
     EXPECT_EQ(*stored, (SuggestionSortState{SuggestionSortField::difficulty, true}));
     EXPECT_EQ(ResearchTabView::storedSortOrder(preferences, 7),
               (SuggestionSortOrder{comparator(SuggestionSortField::difficulty, Qt::AscendingOrder)}));
     // The Source column sorts, and stores the default state.
     tab->table()->headerClicked(SuggestionTableModel::source);
-    EXPECT_EQ(*preferences.load<SuggestionSortState>("suggestionSort.7"), SuggestionSortState());
+    EXPECT_EQ(*preferences.load<SuggestionSortState>(sortKey), SuggestionSortState());
 }
 
 TEST_F(ResearchTabTest, AnalyzesShownRowsAtOnceUpToTwentyAndAsksAboveThat) {
@@ -384,7 +409,7 @@ TEST_F(ResearchTabTest, Screenshots) {
     // Measuring for the app: the status line with its bar and Cancel.
     metrics->hold = true;
     metrics->measure({1, 2, 3, 4}, app.persistentID);
-    TestSupport::spinFor(5);
+    TestSupport::spinUntil([&] { return metrics->total() == 4; });
     researchScreenshots("tab-measuring", {1200, 420},
                 [&] { return std::unique_ptr<QWidget>(makeTab(app).release()); });
     metrics->cancelAll();
@@ -397,7 +422,7 @@ TEST_F(ResearchTabTest, Screenshots) {
     environment.discovery = &running;
     scripted->hold();
     running.discoverIfNeeded(empty, "de");
-    TestSupport::spinFor(5);
+    TestSupport::spinUntil([&] { return running.isDiscovering(empty.persistentID) && scripted->heldCount() > 0; });
     ASSERT_TRUE(running.isDiscovering(empty.persistentID));
     running.report(3, 12, KeywordDiscovery::DiscoveryStage::asking(), empty.persistentID);
     researchScreenshots("tab-discovering", {1000, 420}, [&] {
@@ -413,7 +438,7 @@ TEST_F(ResearchTabTest, Screenshots) {
         running.report(4, 12, KeywordDiscovery::DiscoveryStage::asking(), empty.persistentID);
         EXPECT_EQ(line->text(), "Asking the App Store \u00B7 4 of 12");
         line->cancelButton()->click();
-        TestSupport::spinFor(20);
+        TestSupport::spinUntil([&] { return !running.isDiscovering(empty.persistentID) && !line->isVisibleTo(tab.get()); });
         EXPECT_FALSE(running.isDiscovering(empty.persistentID));
         EXPECT_FALSE(line->isVisibleTo(tab.get()));
     }

@@ -94,16 +94,21 @@ protected:
         return result;
     }
 
-    // Builds the widget in light and in dark, shows it at `size` and saves
-    // research-<name>-<light|dark>.png.
+    // Builds the widget in light and in dark, shows it at `size`, checks that
+    // it shows whole (ViewTest::laidOutWhole; only texts in `mayCut` may be
+    // cut) and what `check` asks, and saves research-<name>-<light|dark>.png.
     template <class Make>
-    void researchScreenshots(const QString &name, QSize size, Make make) {
+    void researchScreenshots(const QString &name, QSize size, Make make,
+                             const std::function<void(QWidget &)> &check = {}, const QStringList &mayCut = {}) {
         for (auto scheme : {Vemra::ColorScheme::light, Vemra::ColorScheme::dark}) {
             Vemra::Appearance::shared().setSchemeOverride(scheme);
             QApplication::setPalette(Vemra::Appearance::widgetPalette(scheme));
             std::unique_ptr<QWidget> widget = make();
             showWindow(*widget, size);
             animations->advance(600);
+            EXPECT_TRUE(ViewTest::laidOutWhole(*widget, mayCut)) << name.toStdString();
+            if (check)
+                check(*widget);
             ViewTest::saveScreenshot(*widget, QStringLiteral("research-%1-%2")
                                                   .arg(name, scheme == Vemra::ColorScheme::light ? "light" : "dark"));
         }

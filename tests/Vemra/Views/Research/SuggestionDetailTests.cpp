@@ -4,6 +4,7 @@
 
 #include "Vemra/Views/Components/Badges.h"
 #include "Vemra/Views/Keywords/KeywordFilterBar.h"
+#include "Vemra/Views/Main/MainSplitView.h"
 #include "Vemra/Views/Research/TopAppsCard.h"
 
 #include "ResearchViewFixture.h"
@@ -125,7 +126,7 @@ TEST_F(SuggestionDetailTest, ActionsRunTheHostsAndAnalyzeWaitsForAnyMeasurement)
     metrics->hold = true;
     metrics->measure({}, other.persistentID);
     metrics->enqueue(MetricsJob::popularity(other.persistentID), false);
-    TestSupport::spinFor(5);
+    TestSupport::spinUntil([&] { return metrics->isRunning() && !detail->analyzeButton()->isEnabled(); });
     ASSERT_TRUE(metrics->isRunning());
     EXPECT_FALSE(detail->analyzeButton()->isEnabled());
     EXPECT_TRUE(detail->trackButton()->isEnabled());
@@ -196,6 +197,39 @@ TEST_F(SuggestionDetailTest, NumbersCardCaptionsTakeJustTheirLines) {
     EXPECT_EQ(captions, 4);   // three metrics and the competitors
 }
 
+// In a column at its narrowest a long term wraps at its blanks, a word wider
+// than the column breaks where it must, and every part stays inside the column.
+TEST_F(SuggestionDetailTest, ALongTermWrapsAndNothingNeedsASidewaysScroll) {
+    const TrackedApp app = appWithCompetitors();
+    for (const char *term : {"white noise sounds for deep sleep", "whitenoisesoundsfordeepsleep"}) {
+        auto s = suggestion(app, term);
+        s.popularity = 64;
+        s.difficulty = 38;
+        s.difficultyParts = {55, 40, 70, 25};   // the breakdown's long labels too
+        save(s);
+        for (const int width : {MainSplitView::detailWidth, MainSplitView::detailMinimumWidth}) {
+            SCOPED_TRACE(std::string(term) + " at " + std::to_string(width));
+            auto detail = makeDetail(s.persistentID);
+            showWindow(*detail, {width, 900});
+            animations->advance(600);
+            const int inside = detail->viewport()->width();
+            EXPECT_LE(detail->widget()->width(), inside);
+            auto *shown = detail->findChild<QWidget *>("suggestionDetail.term");
+            ASSERT_TRUE(shown);
+            const int line = QFontMetrics(shown->font()).lineSpacing();
+            EXPECT_GE(shown->height(), 2 * line - 2);
+            EXPECT_GE(shown->height(), shown->heightForWidth(shown->width()));
+            for (QWidget *part : {shown, static_cast<QWidget *>(detail->closeButton()),
+                                  static_cast<QWidget *>(detail->analyzeButton())}) {
+                SCOPED_TRACE(part->objectName().toStdString());
+                const QRect place(part->mapTo(detail->viewport(), QPoint(0, 0)), part->size());
+                EXPECT_GE(place.left(), 0);
+                EXPECT_LE(place.right(), inside - 1);
+            }
+        }
+    }
+}
+
 TEST_F(SuggestionDetailTest, Screenshots) {
     const TrackedApp app = appWithCompetitors();
     auto s = suggestion(app, "sleep sounds", "us", 7, {"autocomplete", "search", "title"});
@@ -208,10 +242,23 @@ TEST_F(SuggestionDetailTest, Screenshots) {
     save(s);
     storeTopApps("sleep sounds", {900, 502, 77, 903, 501, 905, 906, 907});
     researchScreenshots("suggestionDetail-measured", {460, 1180},
-                        [&] { return std::unique_ptr<QWidget>(makeDetail(s.persistentID).release()); });
+                        [&] { return std::unique_ptr<QWidget>(makeDetail(s.persistentID).release()); },
+                        [](QWidget &widget) {
+                            auto &detail = static_cast<SuggestionDetailView &>(widget);
+                            EXPECT_TRUE(detail.showsBreakdown());
+                            ASSERT_NE(detail.topAppsCard(), nullptr);
+                            EXPECT_TRUE(detail.topAppsCard()->isVisibleTo(&detail));
+                            EXPECT_EQ(detail.rankShown(), "#14");
+                        });
+    const auto longTerm = suggestion(app, "white noise sounds for deep sleep");
+    researchScreenshots("suggestionDetail-narrow-long-term", {MainSplitView::detailMinimumWidth, 1180},
+                        [&] { return std::unique_ptr<QWidget>(makeDetail(longTerm.persistentID).release()); });
     const auto fresh = suggestion(app, "nap timer");
     researchScreenshots("suggestionDetail-unmeasured", {460, 900},
-                        [&] { return std::unique_ptr<QWidget>(makeDetail(fresh.persistentID).release()); });
+                        [&] { return std::unique_ptr<QWidget>(makeDetail(fresh.persistentID).release()); },
+                        [](QWidget &widget) {
+                            EXPECT_FALSE(static_cast<SuggestionDetailView &>(widget).showsBreakdown());
+                        });
 }
 
 // Stored text goes into a sentence once, as it is: a name holding "%1" takes

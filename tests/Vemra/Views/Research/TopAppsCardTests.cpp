@@ -135,9 +135,14 @@ TEST_F(TopAppsCardTest, Screenshots) {
             QWidget frame;
             frame.setAutoFillBackground(true);
             auto *layout = new QVBoxLayout(&frame);
-            layout->addWidget(new TopAppsCard(entries(count), own, clock->now().addSecs(-3 * 3600), clock));
+            auto *card = new TopAppsCard(entries(count), own, clock->now().addSecs(-3 * 3600), clock);
+            layout->addWidget(card);
             layout->addStretch(1);
             showWindow(frame, {420, count ? 360 : 160});
+            EXPECT_TRUE(ViewTest::laidOutWhole(frame)) << name;
+            EXPECT_EQ(card->resultRows().size(), std::min(count, 5));
+            EXPECT_TRUE(ViewTest::showsText(frame, card->titleText())) << name;
+            EXPECT_EQ(card->ageText(), "3 hours ago");
             ViewTest::saveScreenshot(frame, QStringLiteral("research-topAppsCard-%1-%2").arg(name, suffix));
         }
     }

@@ -9,6 +9,7 @@
 #include "Vemra/Views/Look/TextLabel.h"
 
 #include "Vemra/Assistant/AssistantServer.h"
+#include "VemraMCP/AssistantSettingsKeys.h"
 
 #include "../ViewTestSupport.h"
 
@@ -241,13 +242,13 @@ TEST_F(AssistantSettingsTest, TheSwitchStartsAndStopsTheServer) {
     EXPECT_TRUE(connect->isHidden());
 
     QTest::mouseClick(toggle, Qt::LeftButton);
-    EXPECT_EQ(defaults.storedBool("assistants.enabled"), true);
+    EXPECT_EQ(defaults.storedBool(VemraMCP::AssistantSettingsKeys::enabled), true);
     EXPECT_EQ(server->status(), AssistantStatus::running);
     EXPECT_FALSE(connect->isHidden());
     EXPECT_TRUE(child<TextLabel>(view, "assistants.status")->isHidden());
 
     QTest::mouseClick(toggle, Qt::LeftButton);
-    EXPECT_EQ(defaults.storedBool("assistants.enabled"), false);
+    EXPECT_EQ(defaults.storedBool(VemraMCP::AssistantSettingsKeys::enabled), false);
     EXPECT_EQ(server->status(), AssistantStatus::off);
     EXPECT_TRUE(connect->isHidden());
 }
@@ -267,7 +268,7 @@ TEST_F(AssistantSettingsTest, AnotherCopyServingIsShownAndConnectStays) {
 
 TEST_F(AssistantSettingsTest, WithoutADatabaseTheSwitchCannotChange) {
     server = std::make_unique<AssistantServer>(std::nullopt, socketPath);
-    defaults.setValue("assistants.enabled", true);
+    defaults.setValue(VemraMCP::AssistantSettingsKeys::enabled, true);
     AssistantSettingsView view(makeSettings());
     showWindow(view, {460, 640});
     auto *toggle = view.toggle();
@@ -278,7 +279,7 @@ TEST_F(AssistantSettingsTest, WithoutADatabaseTheSwitchCannotChange) {
     EXPECT_EQ(child<TextLabel>(view, "assistants.status")->text(),
               "Not available while Vemra runs without its database.");
     QTest::mouseClick(toggle, Qt::LeftButton);
-    EXPECT_EQ(defaults.storedBool("assistants.enabled"), true);
+    EXPECT_EQ(defaults.storedBool(VemraMCP::AssistantSettingsKeys::enabled), true);
 }
 
 TEST_F(AssistantSettingsTest, FromAnAppImageMountTheButtonWaitsButTheCopiesWork) {
@@ -300,12 +301,19 @@ TEST_F(AssistantSettingsTest, Screenshots) {
     for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
         Appearance::shared().setSchemeOverride(scheme);
         const QString suffix = scheme == ColorScheme::light ? "light" : "dark";
-        defaults.setValue("assistants.enabled", true);
+        defaults.setValue(VemraMCP::AssistantSettingsKeys::enabled, true);
         AssistantSettingsView view(makeSettings());
         showWindow(view, {460, 640});
+        EXPECT_TRUE(ViewTest::laidOutWhole(view));
+        EXPECT_FALSE(view.model().isInClaudeDesktop());
         ViewTest::saveScreenshot(view, "settings-assistants-" + suffix);
 
         view.model().addToClaudeDesktop();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(ViewTest::laidOutWhole(view));
+        EXPECT_TRUE(view.model().isInClaudeDesktop());
+        ASSERT_TRUE(view.model().resultLine());
+        EXPECT_TRUE(ViewTest::showsText(view, *view.model().resultLine()));
         ViewTest::saveScreenshot(view, "settings-assistants-added-" + suffix);
         QFile::remove(configPath());
         QFile::remove(backupPath());

@@ -12,6 +12,7 @@
 #include "Vemra/Views/Components/FileDialogSavePanel.h"
 #include "Vemra/Views/Components/StyledButton.h"
 #include "Vemra/Views/Components/PerAppPreferences.h"
+#include "Vemra/Views/Environment/ViewSettingsKeys.h"
 #include "Vemra/Views/Keywords/KeywordTab.h"
 #include "Vemra/Views/Look/TextLabel.h"
 
@@ -87,7 +88,7 @@ protected:
             preferences.setInsightsMarket("us", id);
             preferences.save(KeywordTab(KeywordTab::research), PerAppPreferences::key(PerAppPreferences::keywordTabPrefix, id));
         }
-        world.defaults.setValue("onboardingCompleted", true);
+        world.defaults.setValue(ViewSettingsKeys::onboardingCompleted, true);
     }
     std::vector<qint64> rowCounts() {
         std::vector<qint64> counts;
@@ -234,7 +235,7 @@ TEST_F(DataSettingsTest, DeletingAllDataEmptiesTheNineTablesAndTheAppsPreference
     for (const QString &key : world.defaults.keys())
         for (const QString &prefix : {PerAppPreferences::keywordTabPrefix, PerAppPreferences::insightsMarketPrefix})
             EXPECT_FALSE(key.startsWith(prefix)) << key.toStdString();
-    EXPECT_EQ(world.defaults.storedBool("onboardingCompleted"), true);   // other settings stay
+    EXPECT_EQ(world.defaults.storedBool(ViewSettingsKeys::onboardingCompleted), true);   // other settings stay
     EXPECT_FALSE(settings->message());
     EXPECT_EQ(settings->caption(), "0 apps and 0 keywords are stored on this computer.");
 }

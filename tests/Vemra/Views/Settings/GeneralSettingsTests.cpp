@@ -6,7 +6,9 @@
 #include "Vemra/Views/Settings/SettingsTexts.h"
 
 #include "Vemra/Analytics/AnalyticsService.h"
+#include "Vemra/Analytics/AnalyticsSettingsKeys.h"
 #include "Vemra/Tracking/NotificationService.h"
+#include "Vemra/Tracking/TrackingSettingsKeys.h"
 #include "Vemra/Views/Look/TextLabel.h"
 
 #include "../ViewTestSupport.h"
@@ -138,9 +140,9 @@ TEST_F(GeneralSettingsTest, AFailedLoginItemChangeTurnsTheSwitchBackAndReportsTh
 TEST_F(GeneralSettingsTest, EveryChangeIsStoredAndCounted) {
     auto settings = makeSettings();
     settings->setAutoRefreshEnabled(false);
-    EXPECT_EQ(defaults.storedBool("autoRefreshEnabled"), false);
+    EXPECT_EQ(defaults.storedBool(TrackingSettingsKeys::autoRefreshEnabled), false);
     settings->setNotificationsEnabled(false);
-    EXPECT_EQ(defaults.storedBool("notificationsEnabled"), false);
+    EXPECT_EQ(defaults.storedBool(TrackingSettingsKeys::notificationsEnabled), false);
     EXPECT_EQ(journal, (Journal{"settings_changed setting=auto_refresh value=false",
                                 "settings_changed setting=notifications value=false"}));
 
@@ -154,12 +156,12 @@ TEST_F(GeneralSettingsTest, EveryChangeIsStoredAndCounted) {
     // Statistics on: stored, analytics started, one event; off: stored, nothing sent.
     journal.clear();
     settings->setAnalyticsEnabled(true);
-    EXPECT_EQ(defaults.storedBool("analyticsEnabled"), true);
+    EXPECT_EQ(defaults.storedBool(AnalyticsSettingsKeys::enabled), true);
     EXPECT_TRUE(analytics.didStart());
     EXPECT_EQ(journal, (Journal{"settings_changed setting=analytics value=true"}));
     journal.clear();
     settings->setAnalyticsEnabled(false);
-    EXPECT_EQ(defaults.storedBool("analyticsEnabled"), false);
+    EXPECT_EQ(defaults.storedBool(AnalyticsSettingsKeys::enabled), false);
     EXPECT_TRUE(journal.isEmpty());
 }
 
@@ -185,7 +187,7 @@ TEST_F(GeneralSettingsTest, TheTabShowsTheStateAndItsSwitchesChangeIt) {
     refresh->setFocus(Qt::TabFocusReason);
     QTest::keyClick(refresh, Qt::Key_Space);
     EXPECT_FALSE(refresh->isChecked());
-    EXPECT_EQ(defaults.storedBool("autoRefreshEnabled"), false);
+    EXPECT_EQ(defaults.storedBool(TrackingSettingsKeys::autoRefreshEnabled), false);
     EXPECT_EQ(child<TextLabel>(view, "general.terms")->accessibleName(), "Terms of Service");
     EXPECT_TRUE(child<TextLabel>(view, "general.privacy")->text().contains("/privacy"));
 
