@@ -5,14 +5,20 @@
 // with its pacing of 0.04 s between request starts, 3 retries, 8 at once) over
 // a store of one app with 500 terms in two storefronts (1,000 keywords), a
 // month of daily checks each, the top-app lists of every search (icons served
-// as PNG files) and 400 suggestions. The fake App Store runs on its own thread,
-// so that its work does not count as the main thread's. Each search answer
-// moves the app's rank, so every job stores a snapshot, usually an event, the
-// top-app list and the keyword's difficulty: about 1,000 saves per run.
+// as PNG files), five chosen competitors that rank in every search and 2,000
+// suggestions. The fake App Store runs on its own thread, so that its work
+// does not count as the main thread's. Each search answer moves the app's
+// rank and its competitors' places, so every job stores a snapshot, usually an
+// event, the top-app list and the keyword's difficulty: about 1,000 saves per
+// run.
 //
-//   BM_Refresh/headless   no window (the paced run the windows are compared to)
-//   BM_Refresh/tracking   the main window on the app's tracking tab
-//   BM_Refresh/insights   the main window on the app's insights tab
+//   BM_Refresh/scene:0   headless: no window (the paced run the windows are compared to)
+//   BM_Refresh/scene:1   the main window on the app's tracking tab
+//   BM_Refresh/scene:2   the main window on the app's research tab
+//   BM_Refresh/scene:3   the main window on the app's competitors tab
+//   BM_Refresh/scene:4   the main window on the app's insights tab
+//   BM_Refresh/scene:5   the suggested-keywords sheet of the app open over the
+//                        tracking tab
 //
 // Counters per run:
 //   wall_s               the run's wall time
@@ -29,8 +35,8 @@
 // Each run happens an hour after the one before on the application's clock,
 // so that no search result is served from its 15-minute cache.
 //
-// Goal with a window open: wall_ratio ≤ 1.2, extra_cpu_percent < 10 and
-// latency_median_ms ≤ 16. The machine's other load shows in every figure:
+// Goal with a window open: wall_ratio ≤ 1.05, extra_cpu_percent < 10 and
+// latency_median_ms ≤ 2. The machine's other load shows in every figure:
 // read the medians of several repetitions (--benchmark_repetitions, 3 by
 // default) and compare them with the headless run of the same session.
 #include "Platform/Allocator.h"
@@ -82,9 +88,13 @@ namespace {
 
 const int termCount = BenchSupport::sized(500, 5);
 constexpr int historyDays = 30;
-constexpr int suggestionCount = 400;
+constexpr int suggestionCount = 2000;
 constexpr qint64 ownAdamID = 4242;
 constexpr int resultCount = 60;
+constexpr int competitorCount = 5;
+
+// The chosen competitors' App Store ids.
+constexpr qint64 competitorID(int index) { return 2'000'001 + index; }
 
 class SilentCenter : public NotificationCenter {
 public:
@@ -185,10 +195,19 @@ private:
 
     static QByteArray searchPage(int term, int round, const QString &lookupBase) {
         const int own = 1 + (term * 7 + round * 13) % 90;   // beyond 60: not ranked
+        // One competitor in the top ten of every search, another further down in every other one.
+        const int first = 2 + (term + round) % 9;
+        const int second = term % 2 ? 0 : 15 + (term * 3 + round) % 40;
         QJsonArray results;
         QJsonObject lockups;
         for (int i = 1; i <= resultCount; ++i) {
-            const qint64 id = i == own ? ownAdamID : 1'000'000 + qint64(term) * 7 + i;
+            qint64 id = 1'000'000 + qint64(term) * 7 + i;
+            if (i == own)
+                id = ownAdamID;
+            else if (i == first)
+                id = competitorID(term % competitorCount);
+            else if (i == second)
+                id = competitorID((term + 2) % competitorCount);
             results.append(QJsonObject{{"id", QString::number(id)}, {"type", "software"}});
             if (i <= 10)
                 lockups.insert(QString::number(id),
@@ -334,10 +353,20 @@ struct World {
                            {QStringLiteral("Photo & Video")}, now.addDays(-60), "us");
         tracked.setMarkets({"us", "de"});
         tracked.factsCheckedAt = now;
+        for (int c = 0; c < competitorCount; ++c)
+            tracked.competitorIDs << competitorID(c);
         auto writer = context.writer();
         if (!writer.insert(tracked))
             qFatal("insert failed");
         appID = tracked.persistentID;
+        for (int c = 0; c < competitorCount; ++c) {
+            CompetitorApp competitor(competitorID(c), QStringLiteral("Rival %1").arg(c + 1),
+                                     QStringLiteral("Rival Dev %1").arg(c + 1), std::nullopt, std::nullopt,
+                                     now.addDays(-50));
+            competitor.appID = appID;
+            if (!writer.insert(competitor))
+                qFatal("insert failed");
+        }
         std::vector<Keyword> keywords;
         for (int t = 0; t < termCount; ++t)
             for (const char *code : {"us", "de"}) {
@@ -354,7 +383,7 @@ struct World {
 
                 std::vector<TopAppEntry> entries;
                 for (int i = 1; i <= 10; ++i) {
-                    const qint64 id = 1'000'000 + qint64(t) * 7 + i;
+                    const qint64 id = i == 2 + t % 9 ? competitorID(t % competitorCount) : 1'000'000 + qint64(t) * 7 + i;
                     entries.push_back({id, QStringLiteral("App %1").arg(id), QStringLiteral("Developer %1").arg(id),
                                        QUrl(appStore.lookupHost.toString(QUrl::StripTrailingSlash) +
                                             QStringLiteral("/icon/%1/100x100bb.png").arg(id)),
@@ -366,7 +395,7 @@ struct World {
             }
         for (int s = 0; s < suggestionCount; ++s) {
             // A quarter of them share a tracked term (the run measures those too).
-            const QString term = s % 4 == 0 ? QStringLiteral("term %1").arg(s) : QStringLiteral("idea %1").arg(s);
+            const QString term = s % 4 == 0 ? QStringLiteral("term %1").arg(s / 4) : QStringLiteral("idea %1").arg(s);
             KeywordSuggestion suggestion(term, s % 2 ? "de" : "us", {QStringLiteral("autocomplete")}, s % 10,
                                          double(s % 97), now, false, false);
             suggestion.appID = appID;
@@ -409,7 +438,16 @@ World &world() {
     return *shared;
 }
 
-enum class Scene { headless, tracking, insights };
+enum class Scene { headless, tracking, research, competitors, insights, sheet };
+
+KeywordTab tabOf(Scene scene) {
+    switch (scene) {
+    case Scene::research: return KeywordTab::research;
+    case Scene::competitors: return KeywordTab::competitors;
+    case Scene::insights: return KeywordTab::insights;
+    default: return KeywordTab::tracking;
+    }
+}
 
 void BM_Refresh(benchmark::State &state) {
     const auto scene = Scene(state.range(0));
@@ -420,8 +458,14 @@ void BM_Refresh(benchmark::State &state) {
         window->resize(MainWindow::defaultWidth, MainWindow::defaultHeight);
         MainViewModel &model = window->view()->model();
         model.setSelectedAppID(w.appID);
-        model.setTab(KeywordTab(scene == Scene::tracking ? KeywordTab::tracking : KeywordTab::insights));
+        model.setTab(tabOf(scene));
         spin(1500);
+        if (scene == Scene::sheet) {
+            model.setShowingDiscovery(true);
+            spin(1500);
+            if (!window->view()->discoverySheet())
+                qFatal("the suggested-keywords sheet did not open");
+        }
     }
     w.settle();
 
@@ -459,15 +503,22 @@ void BM_Refresh(benchmark::State &state) {
         state.counters["wall_ratio"] = wall / median(w.headlessWall);
         state.counters["extra_cpu_percent"] = 100.0 * (cpu - median(w.headlessCpu)) / (1000.0 * wall);
     }
-    if (window)
-        window->close();
+    if (window) {
+        window->view()->model().setShowingDiscovery(false);
+        // Hidden, not closed: with no tray (as offscreen) a closed main window
+        // ends the application, and the next run's loop with it.
+        window->hide();
+    }
     w.settle();
 }
 BENCHMARK(BM_Refresh)
     ->ArgName("scene")
     ->Arg(int(Scene::headless))
     ->Arg(int(Scene::tracking))
+    ->Arg(int(Scene::research))
+    ->Arg(int(Scene::competitors))
     ->Arg(int(Scene::insights))
+    ->Arg(int(Scene::sheet))
     ->Iterations(1)
     ->Repetitions(BenchSupport::sized(3, 1))
     ->Unit(benchmark::kSecond)

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -36,6 +37,13 @@ namespace CompetitorOverlap {
 // sorted by coverage (highest first), best position (smallest first), then term.
 QList<CompetitorTermRow> rows(const QList<TermRanking> &rankings, const QList<qint64> &competitorIDs,
                               qint64 ownID, int minimumCoverage);
+
+// The row of one ranking, when at least max(minimumCoverage, 1) competitors rank in it.
+std::optional<CompetitorTermRow> row(const TermRanking &ranking, const QSet<qint64> &competitorIDs, qint64 ownID,
+                                     int minimumCoverage);
+
+// The order of rows(): coverage (highest first), best position (smallest first), then term.
+bool isBefore(const CompetitorTermRow &a, const CompetitorTermRow &b);
 
 } // namespace CompetitorOverlap
 

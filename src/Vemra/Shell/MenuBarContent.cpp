@@ -3,6 +3,7 @@
 #include "AppStoreClient/Storefront.h"
 #include "Platform/Log.h"
 #include "RankingEngine/RankFormatter.h"
+#include "Vemra/Views/Components/StoreChangeBatch.h"
 #include "Vemra/Views/Look/RelativeDate.h"
 #include "Vemra/Store/ModelContainer.h"
 #include "Vemra/Store/ModelContext.h"
@@ -151,9 +152,10 @@ MenuBarContent::MenuBarContent(TrackingRunner &runner, const StoreState &storeSt
     connect(&m_runner, &TrackingRunner::completedChanged, this, &MenuBarContent::changed);
     connect(&m_runner, &TrackingRunner::totalChanged, this, &MenuBarContent::changed);
     connect(&m_runner, &TrackingRunner::lastRefreshAtChanged, this, &MenuBarContent::changed);
-    connect(&m_context, &ModelContext::didSave, this, [this](RecordTypes types) {
-        const RecordTypes shown = RecordTypes(RecordType::RankEvent) | RecordType::Keyword | RecordType::TrackedApp;
-        if (m_active && types.testAnyFlags(shown))
+    auto *saves = new StoreChangeBatch(
+        m_context, RecordTypes(RecordType::RankEvent) | RecordType::Keyword | RecordType::TrackedApp, this);
+    connect(saves, &StoreChangeBatch::changed, this, [this] {
+        if (m_active)
             reload();
     });
 }

@@ -70,6 +70,8 @@ public:
         view = std::make_unique<MenuBarContentView>(*content);
         content->setActive(true);   // as when the panel is shown
     }
+    // Lets the panel take in what the store saved (it follows once per turn of the event loop).
+    static void applySaves() { QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall); }
     template <class T = QWidget>
     T *child(const QString &name) const {
         return view->findChild<T *>(name);
@@ -177,7 +179,8 @@ TEST_F(TrayPanel, ListsTheDaysMostImportantMovesUnderTheirApps) {
     // One app only: no app names above the rows.
     auto writer = context.writer();
     ASSERT_TRUE(writer.remove(notes));
-    ASSERT_TRUE(writer.save());   // the panel is active, so it reads again at once
+    ASSERT_TRUE(writer.save());
+    applySaves();   // the panel is active, so it reads again at the next turn
     EXPECT_TRUE(groupNames().isEmpty());
     EXPECT_EQ(rowTexts().size(), 3);
 }
@@ -235,6 +238,7 @@ TEST_F(TrayPanel, ANewMoveWhileOpenFadesTheMoversInEasingOut) {
     EXPECT_EQ(movers->graphicsEffect(), nullptr);
 
     seed.event(editor, now.addSecs(-60), Kind::enteredTop10, 14, 8);
+    applySaves();
     auto *fade = qobject_cast<TransitionEffect *>(movers->graphicsEffect());
     ASSERT_NE(fade, nullptr);
     EXPECT_EQ(rowTexts(), QStringList({"photo editor | 🇺🇸 | #14 → #8 | Up 6 places"}));
@@ -248,6 +252,7 @@ TEST_F(TrayPanel, ANewMoveWhileOpenFadesTheMoversInEasingOut) {
 
     // A save that changes nothing the panel shows leaves it alone.
     seed.event(editor, now.addSecs(-90'000), Kind::moved, 30, 22);
+    applySaves();
     EXPECT_EQ(movers->graphicsEffect(), nullptr);
 }
 

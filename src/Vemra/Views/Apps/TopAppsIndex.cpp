@@ -5,7 +5,7 @@
 namespace Vemra {
 
 TopAppsIndex::TopAppsIndex(const std::vector<TermTopApps> &lists, qint64 ownAdamID, const QList<qint64> &competitorIDs)
-    : m_ownAdamID(ownAdamID) {
+    : m_ownAdamID(ownAdamID), m_competitorIDs(competitorIDs) {
     m_entries.reserve(qsizetype(lists.size()));
     for (const TermTopApps &list : lists)
         m_entries.insert(key(list.term, list.storefrontCode), list.entries);
@@ -24,6 +24,23 @@ TopAppsIndex::TopAppsIndex(const std::vector<TermTopApps> &lists, qint64 ownAdam
         m_rivals.insert(rowKey, RivalEvidence{int(row.coverage()), row.bestPosition(), row.ownPosition,
                                               int(competitorIDs.size())});
     }
+}
+
+void TopAppsIndex::setList(const TermTopApps &list) {
+    const QString listKey = key(list.term, list.storefrontCode);
+    m_entries.insert(listKey, list.entries);
+    m_rivals.remove(listKey);
+    if (m_competitorIDs.isEmpty())
+        return;
+    const QSet<qint64> competitors(m_competitorIDs.begin(), m_competitorIDs.end());
+    if (const auto row = KeywordMetrics::CompetitorOverlap::row(list.ranking(), competitors, m_ownAdamID, 1))
+        m_rivals.insert(listKey, RivalEvidence{int(row->coverage()), row->bestPosition(), row->ownPosition,
+                                               int(m_competitorIDs.size())});
+}
+
+void TopAppsIndex::removeList(const QString &listKey) {
+    m_entries.remove(listKey);
+    m_rivals.remove(listKey);
 }
 
 QString TopAppsIndex::key(const QString &term, const QString &storefrontCode) {

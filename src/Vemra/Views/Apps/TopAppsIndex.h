@@ -63,6 +63,10 @@ public:
     // the competitor evidence is not touched.
     void setEntries(const QString &key, std::vector<TopAppEntry> entries) { m_entries.insert(key, std::move(entries)); }
     void removeEntries(const QString &key) { m_entries.remove(key); }
+    // One search's stored list again (its icons and its competitor evidence),
+    // or gone: for an index of lists that are unique per search.
+    void setList(const TermTopApps &list);
+    void removeList(const QString &key);
 
     qint64 ownAdamID() const { return m_ownAdamID; }
     const QHash<QString, std::vector<TopAppEntry>> &entries() const { return m_entries; }
@@ -72,6 +76,7 @@ private:
     QHash<QString, std::vector<TopAppEntry>> m_entries;
     QHash<QString, RivalEvidence> m_rivals;
     qint64 m_ownAdamID = 0;
+    QList<qint64> m_competitorIDs;
 };
 
 } // namespace Vemra

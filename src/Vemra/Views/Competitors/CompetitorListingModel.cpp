@@ -1,5 +1,8 @@
 #include "Vemra/Views/Competitors/CompetitorListingModel.h"
 
+#include "Vemra/Views/Components/NamedReads.h"
+#include "Vemra/Views/Components/StoreChangeBatch.h"
+
 #include "Vemra/Discovery/SuggestionStore.h"
 #include "Vemra/Store/ModelContext.h"
 #include "Vemra/Tracking/KeywordTracker.h"
@@ -24,12 +27,9 @@ CompetitorListingModel::CompetitorListingModel(CompetitorViewServices services, 
     : QObject(parent), m_services(std::move(services)), m_competitor(competitor), m_app(app),
       m_activeMarket(std::move(market)) {
     reread();
-    connect(m_services.context, &ModelContext::didSave, this, [this](RecordTypes types) {
-        if (!(types & shownTypes))
-            return;
-        reread();
-        emit changed();
-    });
+    rereadRanked();
+    auto *saves = new StoreChangeBatch(*m_services.context, shownTypes, this);
+    connect(saves, &StoreChangeBatch::changed, this, &CompetitorListingModel::follow);
 }
 
 CompetitorListingModel::~CompetitorListingModel() {
@@ -37,30 +37,79 @@ CompetitorListingModel::~CompetitorListingModel() {
     m_lifetime.cancel();
 }
 
+void CompetitorListingModel::follow(const StoreChanges &batch) {
+    StoreChanges changes = m_unreadLists.value_or(StoreChanges());
+    changes.merge(batch);
+    m_unreadLists.reset();
+    bool named = true;
+    for (RecordType type : {RecordType::TrackedApp, RecordType::CompetitorApp, RecordType::TermTopApps,
+                            RecordType::AppListing})
+        named = named && changes.isNamed(type);
+    if (!named || changes.ids(RecordType::TrackedApp).contains(m_app.persistentID) ||
+        changes.ids(RecordType::CompetitorApp).contains(m_competitor.persistentID) ||
+        changes.owners(RecordType::AppListing).contains(m_app.persistentID))
+        reread();
+    if (!named || !m_rankedCurrent)
+        rereadRanked();
+    else if (!changes.ids(RecordType::TermTopApps).isEmpty())
+        rereadLists(changes);
+    emit changed();
+}
+
 void CompetitorListingModel::reread() {
     // The inputs are refreshed from the store, so a row written meanwhile (by
-    // this inspector's load or elsewhere) shows; a row that is gone keeps the
-    // values last read.
+    // this inspector's load or elsewhere) shows; a row that is gone, or that
+    // could not be read, keeps the values last read.
     const ModelContext &context = *m_services.context;
     if (auto row = context.fetch<CompetitorApp>(m_competitor.persistentID); row.ok() && *row)
         m_competitor = **row;
     if (auto app = context.fetch<TrackedApp>(m_app.persistentID); app.ok() && *app)
         m_app = **app;
-    rereadRanked();
+    auto listing = m_app.listing(context, m_activeMarket.code());
+    if (listing.ok())
+        m_ownListing = *listing;
 }
 
 void CompetitorListingModel::rereadRanked() {
-    const ModelContext &context = *m_services.context;
-    auto lists = context.fetchAll<TermTopApps>();
+    auto lists = m_services.context->fetchAll<TermTopApps>();
     if (!lists.ok()) {
         m_services.runner->report(lists.error());
-        m_ranked.clear();
-    } else {
-        m_ranked = ListingPresentation::rankedSearchResults(*lists, m_activeMarket.code(), m_competitor.adamID,
-                                                            m_app.adamID);
+        m_rankedCurrent = false;   // the searches last read stay; the next save reads them all
+        return;
     }
-    auto listing = m_app.listing(context, m_activeMarket.code());
-    m_ownListing = listing.ok() ? *listing : std::nullopt;
+    m_rankedByList.clear();
+    for (const TermTopApps &list : *lists)
+        if (auto result = ListingPresentation::rankedSearchResult(list, m_activeMarket.code(), m_competitor.adamID,
+                                                                  m_app.adamID))
+            m_rankedByList.insert_or_assign(list.persistentID, std::move(*result));
+    m_rankedCurrent = true;
+    placeRanked();
+}
+
+void CompetitorListingModel::rereadLists(const StoreChanges &changes) {
+    // The named lists, read into locals first.
+    auto lists = readNamed<TermTopApps>(*m_services.context, changes.ids(RecordType::TermTopApps));
+    if (!lists.ok()) {
+        m_services.runner->report(lists.error());
+        m_unreadLists = changes;   // read again with the next save
+        return;
+    }
+    for (const auto &[id, list] : *lists) {
+        m_rankedByList.erase(id);
+        if (!list)
+            continue;
+        if (auto result = ListingPresentation::rankedSearchResult(*list, m_activeMarket.code(), m_competitor.adamID,
+                                                                  m_app.adamID))
+            m_rankedByList.insert_or_assign(id, std::move(*result));
+    }
+    placeRanked();
+}
+
+void CompetitorListingModel::placeRanked() {
+    m_ranked.clear();
+    for (const auto &[id, result] : m_rankedByList)
+        m_ranked.append(result);
+    ListingPresentation::sortRankedSearchResults(m_ranked);
 }
 
 AppSummary CompetitorListingModel::shownListing() const {
@@ -86,6 +135,7 @@ void CompetitorListingModel::setMarketCode(const std::optional<QString> &code) {
         if (market.code() == m_activeMarket.code())
             return;
         m_activeMarket = market;
+        reread();
         rereadRanked();
         emit activeMarketChanged();
         emit changed();

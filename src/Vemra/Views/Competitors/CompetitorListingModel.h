@@ -24,10 +24,16 @@
 // follows it: no event, no rank check, no count; its sentence stays in
 // actionError (for the open sheet to show) until the next action succeeds or
 // the user dismisses it.
+//
+// Stored rows follow the store through a StoreChangeBatch: the competitor, the
+// app and its listing are read again when a save names them, the competitor's
+// searches only from the top-app lists a save names. A failed read keeps what
+// was read last (and the lists are read again with the next save).
 #include "Vemra/Views/Competitors/CompetitorViewServices.h"
 #include "Vemra/Views/Competitors/ListingPresentation.h"
 
 #include "Vemra/Store/CompetitorApp.h"
+#include "Vemra/Store/StoreChanges.h"
 #include "Vemra/Store/TrackedApp.h"
 
 #include "AppStoreClient/AppSummary.h"
@@ -37,6 +43,7 @@
 #include <QObject>
 #include <qcoro/qcorotask.h>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -96,8 +103,13 @@ signals:
     void addedGapsChanged();
 
 private:
+    void follow(const StoreChanges &changes);
+    // The competitor, the app and its own listing of the active market.
     void reread();
+    // The searches of every stored list, or of the lists a save names.
     void rereadRanked();
+    void rereadLists(const StoreChanges &changes);
+    void placeRanked();
     void finishLoad(const QString &market, std::optional<AppStoreClient::AppSummary> listing,
                     std::optional<QString> error);
     void setActionError(std::optional<QString> message);
@@ -112,6 +124,9 @@ private:
     std::optional<int> m_addedGaps;
     std::optional<QString> m_actionError;
     QList<RankedSearchResult> m_ranked;
+    std::map<PersistentID, RankedSearchResult> m_rankedByList;   // store order
+    bool m_rankedCurrent = false;                // false: the next save reads every list
+    std::optional<StoreChanges> m_unreadLists;   // lists a save named that could not be read
     std::optional<AppListing> m_ownListing;
 
     std::unique_ptr<Platform::CancellationSource> m_marketLoad;

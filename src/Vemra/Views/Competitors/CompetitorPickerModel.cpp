@@ -1,5 +1,7 @@
 #include "Vemra/Views/Competitors/CompetitorPickerModel.h"
 
+#include "Vemra/Views/Components/StoreChangeBatch.h"
+
 #include "Vemra/Store/ModelContext.h"
 #include "Vemra/Tracking/TrackingRunner.h"
 
@@ -19,35 +21,43 @@ CompetitorPickerModel::CompetitorPickerModel(CompetitorViewServices services, Pe
     connect(m_search, &AppSearchModel::stateChanged, this, &CompetitorPickerModel::searchChanged);
     reload();
     if (m_services.context) {
-        connect(m_services.context, &ModelContext::didSave, this, [this](RecordTypes types) {
-            if (types & (RecordTypes(RecordType::TrackedApp) | RecordType::CompetitorApp)) {
-                reload();
-                emit storedChanged();
-            }
+        // Only a save of this app or of its competitor rows (or one the store cannot name) is read.
+        auto *saves = new StoreChangeBatch(*m_services.context,
+                                           RecordTypes(RecordType::TrackedApp) | RecordType::CompetitorApp, this);
+        connect(saves, &StoreChangeBatch::changed, this, [this](const StoreChanges &changes) {
+            if (m_isCurrent && changes.isNamed(RecordType::TrackedApp) &&
+                changes.isNamed(RecordType::CompetitorApp) && !changes.ids(RecordType::TrackedApp).contains(m_appID) &&
+                !changes.owners(RecordType::CompetitorApp).contains(m_appID))
+                return;
+            reload();
+            emit storedChanged();
         });
     }
 }
 
 void CompetitorPickerModel::reload() {
-    m_app.reset();
-    m_stored.clear();
     if (!m_services.context)
         return;
+    // Read into locals: a failed read keeps what was read before (and the next save reads again).
+    m_isCurrent = false;
     const ModelContext &context = *m_services.context;
     auto app = context.fetch<TrackedApp>(m_appID);
     if (!app.ok()) {
         m_services.runner->report(app.error());
         return;
     }
-    m_app = *app;
-    if (!m_app)
-        return;
-    auto rows = m_app->competitors(context);
-    if (!rows.ok()) {
-        m_services.runner->report(rows.error());
-        return;
+    std::vector<CompetitorApp> stored;
+    if (*app) {
+        auto rows = (*app)->competitors(context);
+        if (!rows.ok()) {
+            m_services.runner->report(rows.error());
+            return;
+        }
+        stored = std::move(rows).value();
     }
-    m_stored = std::move(rows).value();
+    m_app = std::move(*app);
+    m_stored = std::move(stored);
+    m_isCurrent = true;
 }
 
 void CompetitorPickerModel::appear() {

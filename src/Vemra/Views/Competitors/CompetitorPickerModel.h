@@ -87,6 +87,7 @@ private:
     PersistentID m_appID;
     std::optional<TrackedApp> m_app;
     std::vector<CompetitorApp> m_stored;
+    bool m_isCurrent = false;   // false: the next save reads again
 
     AppSearchModel *m_search;
     QList<AppStoreClient::AppSummary> m_picked;

@@ -21,6 +21,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QToolTip>
 
 namespace Vemra {
@@ -151,38 +152,15 @@ qreal actionSide() {
 
 // --- CompetitorTableModel -----------------------------------------------------
 
-CompetitorTableModel::CompetitorTableModel(QObject *parent) : QAbstractTableModel(parent) {}
+CompetitorTableModel::CompetitorTableModel(QObject *parent)
+    : RowTableModel(CompetitorTable::columnCount, parent) {}
 
-void CompetitorTableModel::setRows(QList<CompetitorRow> rows) {
-    if (rows == m_rows)
-        return;
-    beginResetModel();
-    m_rows = std::move(rows);
-    endResetModel();
-}
-
-const CompetitorRow *CompetitorTableModel::row(int index) const {
+const CompetitorRow *CompetitorTableModel::rowAt(int index) const {
     return index >= 0 && index < m_rows.size() ? &m_rows[index] : nullptr;
 }
 
-int CompetitorTableModel::indexOf(const QString &id) const {
-    for (int i = 0; i < m_rows.size(); ++i) {
-        if (m_rows[i].id == id)
-            return i;
-    }
-    return -1;
-}
-
-int CompetitorTableModel::rowCount(const QModelIndex &parent) const {
-    return parent.isValid() ? 0 : int(m_rows.size());
-}
-
-int CompetitorTableModel::columnCount(const QModelIndex &parent) const {
-    return parent.isValid() ? 0 : CompetitorTable::columnCount;
-}
-
 QVariant CompetitorTableModel::data(const QModelIndex &index, int role) const {
-    const CompetitorRow *r = index.isValid() ? row(index.row()) : nullptr;
+    const CompetitorRow *r = index.isValid() ? rowAt(index.row()) : nullptr;
     if (!r)
         return {};
     const auto column = Column(index.column());
@@ -262,7 +240,7 @@ QSize CompetitorTermDelegate::sizeHint(const QStyleOptionViewItem &option, const
 
 void CompetitorTermDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                                    const QModelIndex &index) const {
-    const CompetitorRow *row = m_table->tableModel()->row(index.row());
+    const CompetitorRow *row = m_table->tableModel()->rowAt(index.row());
     if (!row)
         return;
     painter->save();
@@ -348,7 +326,7 @@ bool CompetitorTermDelegate::editorEvent(QEvent *event, QAbstractItemModel *mode
                                          const QModelIndex &index) {
     if (index.column() == keyword && event->type() == QEvent::MouseButtonRelease) {
         const auto *mouse = static_cast<QMouseEvent *>(event);
-        const CompetitorRow *row = m_table->tableModel()->row(index.row());
+        const CompetitorRow *row = m_table->tableModel()->rowAt(index.row());
         const bool shown = row && mouse->button() == Qt::LeftButton
                            && showsActions(m_table->hoveredRow() == index.row(), HoverVisuals::isShown(m_table), *row);
         if (shown) {
@@ -370,7 +348,7 @@ bool CompetitorTermDelegate::editorEvent(QEvent *event, QAbstractItemModel *mode
 
 bool CompetitorTermDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
                                        const QModelIndex &index) {
-    const CompetitorRow *row = m_table->tableModel()->row(index.row());
+    const CompetitorRow *row = m_table->tableModel()->rowAt(index.row());
     if (row && event->type() == QEvent::ToolTip) {
         QString tip;
         if (index.column() == keyword) {
@@ -441,13 +419,18 @@ CompetitorTableView::CompetitorTableView(QWidget *parent) : DataTableView(parent
 }
 
 void CompetitorTableView::setRows(QList<CompetitorRow> rows) {
+    // In place: the selection stays with its row, the scroll position and the
+    // hovered place (the row under the pointer) stay where they are.
     const auto selected = selectedID();
     const CompetitorRow *hovered = m_model->row(hoveredRow());
     const std::optional<QString> hoveredID = hovered ? std::optional<QString>(hovered->id) : std::nullopt;
+    const int scroll = verticalScrollBar()->value();
     m_applyingSelection = true;
     m_model->setRows(std::move(rows));
     m_applyingSelection = false;
-    setSelectedID(selected);
+    verticalScrollBar()->setValue(scroll);
+    if (selectedID() != selected)
+        setSelectedID(selected);
     keepHover(hoveredID);
 }
 
@@ -474,7 +457,7 @@ void CompetitorTableView::keepHover(const std::optional<QString> &hoveredID) {
 
 void CompetitorTableView::setSelectedID(const std::optional<QString> &id) {
     m_applyingSelection = true;
-    const int row = id ? m_model->indexOf(*id) : -1;
+    const int row = id ? m_model->indexOf(*id).value_or(-1) : -1;
     if (row < 0)
         selectionModel()->clearSelection();
     else
@@ -487,7 +470,7 @@ std::optional<QString> CompetitorTableView::selectedID() const {
     const auto rows = selectionModel()->selectedRows();
     if (rows.isEmpty())
         return std::nullopt;
-    const CompetitorRow *row = m_model->row(rows.first().row());
+    const CompetitorRow *row = m_model->rowAt(rows.first().row());
     return row ? std::optional<QString>(row->id) : std::nullopt;
 }
 
@@ -518,7 +501,7 @@ qreal CompetitorTableView::actionOpacity(int row) const {
 }
 
 void CompetitorTableView::hoveredRowChanged(int previous) {
-    const CompetitorRow *hovered = m_model->row(hoveredRow());
+    const CompetitorRow *hovered = m_model->rowAt(hoveredRow());
     const bool shows = hovered && showsActions(true, HoverVisuals::isShown(this), *hovered);
     // The row left fades out from where it was; the row entered fades in.
     if (m_fadeAnimation)
@@ -551,13 +534,13 @@ bool CompetitorTableView::viewportEvent(QEvent *event) {
 
 std::optional<QList<CompetitorRow>> CompetitorTableView::contextRows(const QPoint &viewportPoint) const {
     const QModelIndex index = indexAt(viewportPoint);
-    const CompetitorRow *clicked = index.isValid() ? m_model->row(index.row()) : nullptr;
+    const CompetitorRow *clicked = index.isValid() ? m_model->rowAt(index.row()) : nullptr;
     if (!clicked)
         return std::nullopt;
     QSet<QString> ids{clicked->id};
     if (selectionModel()->isRowSelected(index.row(), {})) {
         for (const QModelIndex &selected : selectionModel()->selectedRows()) {
-            if (const CompetitorRow *row = m_model->row(selected.row()))
+            if (const CompetitorRow *row = m_model->rowAt(selected.row()))
                 ids.insert(row->id);
         }
     }

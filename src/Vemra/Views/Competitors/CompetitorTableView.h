@@ -25,6 +25,7 @@
 #include "Vemra/Views/Competitors/CompetitorsTabRules.h"
 
 #include "Vemra/Views/Components/DataTableView.h"
+#include "Vemra/Views/Components/RowTableModel.h"
 #include "Vemra/Views/Look/Palette.h"
 
 #include <QAbstractTableModel>
@@ -72,20 +73,18 @@ CompetitorSortKey::Column sortColumn(Column column);
 
 } // namespace CompetitorTable
 
-class CompetitorTableModel : public QAbstractTableModel {
+class CompetitorTableModel : public RowTableModel<CompetitorRow> {
     Q_OBJECT
 public:
     static constexpr int RowRole = Qt::UserRole + 1;
 
     explicit CompetitorTableModel(QObject *parent = nullptr);
 
-    const QList<CompetitorRow> &rows() const { return m_rows; }
-    void setRows(QList<CompetitorRow> rows);
-    const CompetitorRow *row(int index) const;
-    int indexOf(const QString &id) const;
+    // Replaces the rows in place (RowTableModel::replaceRows).
+    void setRows(QList<CompetitorRow> rows) { replaceRows(std::move(rows)); }
+    // The row at `index`; null outside the rows.
+    const CompetitorRow *rowAt(int index) const;
 
-    int rowCount(const QModelIndex &parent = {}) const override;
-    int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     // A header click: writes the sort order instead of sorting.
@@ -93,9 +92,6 @@ public:
 
 signals:
     void sortOrderWritten(const Vemra::CompetitorSortOrder &order);
-
-private:
-    QList<CompetitorRow> m_rows;
 };
 
 class CompetitorTableView;

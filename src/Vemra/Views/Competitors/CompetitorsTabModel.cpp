@@ -1,5 +1,8 @@
 #include "Vemra/Views/Competitors/CompetitorsTabModel.h"
 
+#include "Vemra/Views/Components/NamedReads.h"
+#include "Vemra/Views/Components/StoreChangeBatch.h"
+
 #include "Vemra/Discovery/CompetitorScanner.h"
 #include "Vemra/Store/ModelContext.h"
 #include "Vemra/Tracking/TrackingRunner.h"
@@ -11,16 +14,20 @@ using AppStoreClient::Storefront;
 namespace {
 constexpr RecordTypes shownTypes = RecordTypes(RecordType::TrackedApp) | RecordType::Keyword
                                    | RecordType::CompetitorApp | RecordType::TermTopApps;
+
+QString searchOf(const QString &storefrontCode, const QString &term) {
+    return storefrontCode + QLatin1Char('|') + term;
 }
+} // namespace
 
 CompetitorsTabModel::CompetitorsTabModel(CompetitorViewServices services, PersistentID appID,
                                          std::optional<QString> marketCode, QObject *parent)
     : QObject(parent), m_services(std::move(services)), m_appID(appID), m_marketCode(std::move(marketCode)) {
-    reload();
-    connect(m_services.context, &ModelContext::didSave, this, [this](RecordTypes types) {
-        if (types & shownTypes)
-            reload();
-    });
+    if (auto error = reload())
+        m_services.runner->report(*error);
+    place();
+    auto *saves = new StoreChangeBatch(*m_services.context, shownTypes, this);
+    connect(saves, &StoreChangeBatch::changed, this, &CompetitorsTabModel::follow);
     if (CompetitorScanner *scanner = m_services.scanner) {
         for (auto signal : {&CompetitorScanner::activeAppIDChanged, &CompetitorScanner::completedChanged,
                             &CompetitorScanner::totalChanged, &CompetitorScanner::lastErrorChanged})
@@ -28,30 +35,161 @@ CompetitorsTabModel::CompetitorsTabModel(CompetitorViewServices services, Persis
     }
 }
 
-void CompetitorsTabModel::reload() {
+std::optional<StoreError> CompetitorsTabModel::reload() {
+    m_isCurrent = false;   // until every read below succeeded
     const ModelContext &context = *m_services.context;
-    TrackingRunner &runner = *m_services.runner;
-    m_app.reset();
-    m_competitors.clear();
-    m_rows.clear();
     auto app = context.fetch<TrackedApp>(m_appID);
     if (!app.ok())
-        runner.report(app.error());
-    else
-        m_app = *app;
-    if (m_app) {
-        auto competitors = m_app->competitors(context);
-        auto keywords = m_app->keywords(context);
-        auto lists = context.fetchAll<TermTopApps>();
-        for (const StoreError &error : {competitors.error(), keywords.error(), lists.error()}) {
-            if (error.isError())
-                runner.report(error);
+        return app.error();
+    std::vector<CompetitorApp> competitors;
+    std::vector<Keyword> keywords;
+    std::vector<TermTopApps> lists;
+    if (*app) {
+        auto storedCompetitors = (*app)->competitors(context);
+        if (!storedCompetitors.ok())
+            return storedCompetitors.error();
+        auto storedKeywords = (*app)->keywords(context);
+        if (!storedKeywords.ok())
+            return storedKeywords.error();
+        auto storedLists = context.fetchAll<TermTopApps>();
+        if (!storedLists.ok())
+            return storedLists.error();
+        competitors = std::move(storedCompetitors).value();
+        keywords = std::move(storedKeywords).value();
+        lists = std::move(storedLists).value();
+    }
+
+    ++m_fullReads;
+    m_app = std::move(*app);
+    m_competitors = CompetitorsTab::distinct(competitors);   // a competitor stored twice counts once
+    m_directory = CompetitorsTab::directory(m_competitors);
+    const QList<qint64> ids = m_directory.keys();
+    m_competitorIDs = QSet<qint64>(ids.begin(), ids.end());
+    m_keywordSearches.clear();
+    m_tracked.clear();
+    for (const Keyword &keyword : keywords) {
+        const QString search = searchOf(keyword.storefrontCode, keyword.term);
+        m_keywordSearches.insert(keyword.persistentID, search);
+        ++m_tracked[search];
+    }
+    m_lists.clear();
+    m_listBySearch.clear();
+    for (const TermTopApps &list : lists)
+        setList(list);
+    m_unread.reset();
+    m_isCurrent = true;
+    return std::nullopt;
+}
+
+void CompetitorsTabModel::follow(const StoreChanges &batch) {
+    StoreChanges changes = m_unread.value_or(StoreChanges());
+    changes.merge(batch);
+    const auto readAll = [this] {
+        if (auto error = reload()) {
+            m_services.runner->report(*error);
+            return;   // the rows last read stay
         }
-        if (competitors.ok() && keywords.ok() && lists.ok()) {
-            m_competitors = CompetitorsTab::distinct(*competitors);   // a competitor stored twice counts once
-            m_rows = CompetitorsTab::rows(*m_app, m_competitors, *keywords, *lists, m_marketCode);
+        place();
+    };
+    bool whole = !m_isCurrent || !m_app || changes.ids(RecordType::TrackedApp).contains(m_appID) ||
+                 changes.owners(RecordType::CompetitorApp).contains(m_appID);
+    for (RecordType type : {RecordType::TrackedApp, RecordType::Keyword, RecordType::CompetitorApp,
+                            RecordType::TermTopApps})
+        whole = whole || !changes.isNamed(type);
+    if (whole) {
+        readAll();
+        return;
+    }
+
+    // The named keywords of the app and the named lists, read into locals first.
+    const ModelContext &context = *m_services.context;
+    auto keywords = readNamed<Keyword>(context, changes.owners(RecordType::Keyword).contains(m_appID)
+                                                    ? changes.ids(RecordType::Keyword) : QSet<PersistentID>());
+    auto lists = readNamed<TermTopApps>(context, keywords.ok() ? changes.ids(RecordType::TermTopApps)
+                                                               : QSet<PersistentID>());
+    if (!keywords.ok() || !lists.ok()) {
+        m_unread = std::move(changes);
+        m_services.runner->report(!keywords.ok() ? keywords.error() : lists.error());
+        return;   // the rows last read stay
+    }
+    m_unread.reset();
+    m_namedReads += int(keywords->size() + lists->size());
+    if (keywords->empty() && lists->empty())
+        return;
+
+    bool changed = false;
+    for (const auto &[id, keyword] : *keywords) {
+        const QString search =
+            keyword && keyword->appID == m_appID ? searchOf(keyword->storefrontCode, keyword->term) : QString();
+        const QString was = m_keywordSearches.value(id);
+        if (search == was)
+            continue;
+        QStringList flipped;
+        if (!was.isEmpty() && --m_tracked[was] <= 0) {
+            m_tracked.remove(was);
+            flipped << was;
+        }
+        if (search.isEmpty()) {
+            m_keywordSearches.remove(id);
+        } else {
+            m_keywordSearches.insert(id, search);
+            if (++m_tracked[search] == 1)
+                flipped << search;
+        }
+        for (const QString &flippedSearch : std::as_const(flipped)) {
+            const auto list = m_lists.find(m_listBySearch.value(flippedSearch));
+            if (list != m_lists.end() && list->second.row) {
+                list->second.row->isTracked = m_tracked.contains(flippedSearch);
+                changed = true;
+            }
         }
     }
+    for (const auto &[id, list] : *lists) {
+        const auto found = m_lists.find(id);
+        const bool wasShown = found != m_lists.end() && found->second.row;
+        if (found != m_lists.end()) {
+            m_listBySearch.remove(found->second.search);
+            m_lists.erase(found);
+        }
+        if (list)
+            setList(*list);
+        const auto now = m_lists.find(id);
+        changed = changed || wasShown || (now != m_lists.end() && now->second.row);
+    }
+    if (changed)
+        place();
+}
+
+void CompetitorsTabModel::setList(const TermTopApps &list) {
+    ListEntry entry;
+    entry.search = searchOf(list.storefrontCode, list.term);
+    entry.storefrontCode = list.storefrontCode;
+    if (m_app && !m_competitorIDs.isEmpty()) {
+        entry.termRow = KeywordMetrics::CompetitorOverlap::row(list.ranking(), m_competitorIDs, m_app->adamID, 1);
+        if (entry.termRow)
+            entry.row = CompetitorRow(*entry.termRow, m_directory, int(m_directory.size()),
+                                      m_tracked.contains(entry.search));
+    }
+    m_listBySearch.insert(entry.search, list.persistentID);
+    m_lists.insert_or_assign(list.persistentID, std::move(entry));
+}
+
+void CompetitorsTabModel::place() {
+    // The rows of the tab's markets in the overlap order; ties keep the order of the stored lists.
+    const QStringList codes = m_marketCode ? QStringList{*m_marketCode}
+                                           : (m_app ? m_app->marketCodes() : QStringList());
+    const QSet<QString> markets(codes.begin(), codes.end());
+    std::vector<const ListEntry *> kept;
+    for (const auto &[id, entry] : m_lists)
+        if (entry.row && markets.contains(entry.storefrontCode))
+            kept.push_back(&entry);
+    std::stable_sort(kept.begin(), kept.end(), [](const ListEntry *a, const ListEntry *b) {
+        return KeywordMetrics::CompetitorOverlap::isBefore(*a->termRow, *b->termRow);
+    });
+    m_rows.clear();
+    m_rows.reserve(qsizetype(kept.size()));
+    for (const ListEntry *entry : kept)
+        m_rows.append(*entry->row);
     if (m_selectedCompetitor && !selectedCompetitor())
         m_selectedCompetitor.reset();   // removed meanwhile: all competitors again
     refilter();
@@ -66,7 +204,7 @@ void CompetitorsTabModel::setMarketCode(const std::optional<QString> &code) {
     if (code == m_marketCode)
         return;
     m_marketCode = code;
-    reload();
+    place();
 }
 
 void CompetitorsTabModel::writeMarketCode(const std::optional<QString> &code) {

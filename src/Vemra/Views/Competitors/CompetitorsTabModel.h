@@ -3,8 +3,15 @@
 // the app's chosen market (or all its markets) read from the stored top-app
 // lists, the competitor and gap filters, the table's sort order and
 // selection, what the content area shows, and the scan, track and research
-// actions. The rules are CompetitorsTab's; this object reads the store (again
-// after every save that touches what it shows) and the scanner's state.
+// actions. The rules are CompetitorsTab's; this object reads the store and the
+// scanner's state.
+//
+// It follows the store through a StoreChangeBatch and reads only what a save
+// names: the named top-app lists (each its own row) and the app's named
+// keywords (a search tracked or no longer tracked). The app itself and its
+// competitors, and changes the store cannot name, are read again as a whole;
+// another app's keywords not at all. A failed read is reported to the runner
+// and keeps the rows last read; the save is read again with the next one.
 //
 // The market belongs to the keyword column: setMarketCode() is the column's
 // change (no signal); the header's switcher writes through writeMarketCode(),
@@ -17,10 +24,16 @@
 #include "Vemra/Views/Competitors/CompetitorsTabRules.h"
 
 #include "Vemra/Store/CompetitorApp.h"
+#include "Vemra/Store/StoreChanges.h"
+#include "Vemra/Store/StoreError.h"
 #include "Vemra/Store/TrackedApp.h"
 
 #include <QObject>
 
+#include <QHash>
+#include <QSet>
+
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -60,6 +73,9 @@ public:
     CompetitorsContent content() const;
     CompetitorsHeaderState headerState() const;
     bool isScanning() const;
+    // Whole reads, and records read one by one, so far.
+    int fullReads() const { return m_fullReads; }
+    int namedReads() const { return m_namedReads; }
 
     // Starts a scan of the app in the tab's storefront, after the running one.
     void scan();
@@ -73,7 +89,20 @@ signals:
     void marketCodeWritten(const std::optional<QString> &code);
 
 private:
-    void reload();
+    // One stored top-app list: its search and, when a competitor ranks in it, its row.
+    struct ListEntry {
+        QString search;   // "<storefront code>|<term>"
+        QString storefrontCode;
+        std::optional<KeywordMetrics::CompetitorTermRow> termRow;
+        std::optional<CompetitorRow> row;
+    };
+
+    // Everything read again; the error of a failed read (then nothing changed).
+    std::optional<StoreError> reload();
+    void follow(const StoreChanges &changes);
+    void setList(const TermTopApps &list);
+    // The rows of the tab's markets from the lists read, then the filters.
+    void place();
     void refilter();
 
     CompetitorViewServices m_services;
@@ -81,6 +110,16 @@ private:
     std::optional<QString> m_marketCode;
     std::optional<TrackedApp> m_app;
     std::vector<CompetitorApp> m_competitors;
+    QHash<qint64, TopAppEntry> m_directory;
+    QSet<qint64> m_competitorIDs;   // the directory's
+    QHash<PersistentID, QString> m_keywordSearches;   // the app's keywords → their search
+    QHash<QString, int> m_tracked;                     // search → keywords tracking it
+    std::map<PersistentID, ListEntry> m_lists;         // every stored list, in store order
+    QHash<QString, PersistentID> m_listBySearch;
+    bool m_isCurrent = false;                          // false: the next save reads everything
+    std::optional<StoreChanges> m_unread;              // a save whose reads failed
+    int m_fullReads = 0;
+    int m_namedReads = 0;
     CompetitorSortOrder m_sortOrder = CompetitorsTab::defaultSortOrder();
     std::optional<QString> m_selection;
     bool m_onlyGaps = false;

@@ -25,28 +25,37 @@ QString chars(int length) {
 
 } // namespace
 
-QList<RankedSearchResult> rankedSearchResults(const std::vector<TermTopApps> &lists, const QString &storefrontCode,
-                                              qint64 competitorID, qint64 ownID) {
-    QList<RankedSearchResult> results;
-    for (const TermTopApps &list : lists) {
-        if (list.storefrontCode != storefrontCode)
-            continue;
-        const QList<qint64> ids = list.rankedIDs();
-        const qsizetype competitor = ids.indexOf(competitorID);
-        if (competitor < 0)
-            continue;
-        const qsizetype own = ids.indexOf(ownID);
-        RankedSearchResult result;
-        result.term = list.term;
-        result.competitorPosition = int(competitor + 1);
-        if (own >= 0)
-            result.ownPosition = int(own + 1);
-        result.isGap = !result.ownPosition;
-        results.append(result);
-    }
+std::optional<RankedSearchResult> rankedSearchResult(const TermTopApps &list, const QString &storefrontCode,
+                                                     qint64 competitorID, qint64 ownID) {
+    if (list.storefrontCode != storefrontCode)
+        return std::nullopt;
+    const QList<qint64> ids = list.rankedIDs();
+    const qsizetype competitor = ids.indexOf(competitorID);
+    if (competitor < 0)
+        return std::nullopt;
+    const qsizetype own = ids.indexOf(ownID);
+    RankedSearchResult result;
+    result.term = list.term;
+    result.competitorPosition = int(competitor + 1);
+    if (own >= 0)
+        result.ownPosition = int(own + 1);
+    result.isGap = !result.ownPosition;
+    return result;
+}
+
+void sortRankedSearchResults(QList<RankedSearchResult> &results) {
     std::stable_sort(results.begin(), results.end(), [](const RankedSearchResult &a, const RankedSearchResult &b) {
         return a.competitorPosition < b.competitorPosition;
     });
+}
+
+QList<RankedSearchResult> rankedSearchResults(const std::vector<TermTopApps> &lists, const QString &storefrontCode,
+                                              qint64 competitorID, qint64 ownID) {
+    QList<RankedSearchResult> results;
+    for (const TermTopApps &list : lists)
+        if (auto result = rankedSearchResult(list, storefrontCode, competitorID, ownID))
+            results.append(std::move(*result));
+    sortRankedSearchResults(results);
     return results;
 }
 

@@ -59,6 +59,11 @@ inline constexpr int previewCharacters = 180;
 
 QList<RankedSearchResult> rankedSearchResults(const std::vector<TermTopApps> &lists, const QString &storefrontCode,
                                               qint64 competitorID, qint64 ownID);
+// The result of one list: none when it is of another storefront or the competitor is not in it.
+std::optional<RankedSearchResult> rankedSearchResult(const TermTopApps &list, const QString &storefrontCode,
+                                                     qint64 competitorID, qint64 ownID);
+// The order of rankedSearchResults(): the competitor's position, best first; ties keep their order.
+void sortRankedSearchResults(QList<RankedSearchResult> &results);
 // The results whose isGap is set, in their order.
 QList<RankedSearchResult> gapResults(const QList<RankedSearchResult> &results);
 

@@ -2,6 +2,7 @@
 
 #include "Vemra/Views/Apps/StorefrontPicker.h"
 #include "Vemra/Views/Components/ActivitySpinner.h"
+#include "Vemra/Views/Components/StoreChangeBatch.h"
 #include "Vemra/Views/Components/StyledButton.h"
 #include "Vemra/Views/Environment/VemraEnvironment.h"
 #include "Vemra/Views/Components/ViewSupport.h"
@@ -265,8 +266,11 @@ AddKeywordSheet::AddKeywordSheet(const VemraEnvironment &environment, Persistent
     });
 
     connect(m_editor, &QPlainTextEdit::textChanged, this, &AddKeywordSheet::textChanged);
-    connect(&m_context, &ModelContext::didSave, this, [this](RecordTypes types) {
-        if (types.testFlag(RecordType::Keyword))
+    // The tracked terms: counted again when a save names the app's keywords (or cannot name what it changed).
+    auto *saves = new StoreChangeBatch(m_context, RecordType::Keyword, this);
+    connect(saves, &StoreChangeBatch::changed, this, [this](const StoreChanges &changes) {
+        if (!changes.isNamed(RecordType::Keyword) ||
+            (m_app && changes.owners(RecordType::Keyword).contains(m_app->persistentID)))
             recount();
     });
     recount();

@@ -3,6 +3,7 @@
 #include "Vemra/Views/Components/StorefrontText.h"
 #include "Vemra/Views/Components/Badges.h"
 #include "Vemra/Views/Components/FieldChrome.h"
+#include "Vemra/Views/Components/StoreChangeBatch.h"
 #include "Vemra/Views/Components/StyledButton.h"
 #include "Vemra/Views/Environment/VemraEnvironment.h"
 #include "Vemra/Views/Components/ViewSupport.h"
@@ -226,8 +227,10 @@ KeywordQuickAddBar::KeywordQuickAddBar(const VemraEnvironment &environment, Pers
     stack->addWidget(m_notice, 0, Qt::AlignLeft);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
-    connect(&m_context, &ModelContext::didSave, this, [this](RecordTypes types) {
-        if (types.testFlag(RecordType::TrackedApp))
+    // The app's markets: read again when a save names the app (or cannot name what it changed).
+    auto *saves = new StoreChangeBatch(m_context, RecordType::TrackedApp, this);
+    connect(saves, &StoreChangeBatch::changed, this, [this](const StoreChanges &changes) {
+        if (!changes.isNamed(RecordType::TrackedApp) || changes.ids(RecordType::TrackedApp).contains(m_appID))
             reloadApp();
     });
     reloadApp();

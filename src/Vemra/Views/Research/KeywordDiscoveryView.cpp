@@ -5,6 +5,8 @@
 #include "Vemra/Views/Components/Card.h"
 #include "Vemra/Views/Components/CheckBoxStyle.h"
 #include "Vemra/Views/Components/DisclosureRow.h"
+#include "Vemra/Views/Components/NamedReads.h"
+#include "Vemra/Views/Components/StoreChangeBatch.h"
 #include "Vemra/Views/Components/StyledButton.h"
 #include "Vemra/Views/Components/ViewSupport.h"
 #include "Vemra/Views/Look/Palette.h"
@@ -230,15 +232,16 @@ KeywordDiscoveryView::KeywordDiscoveryView(const VemraEnvironment &environment, 
     footer->addWidget(trackButton);
     stack->addLayout(footer);
 
-    connect(&m_environment.container->mainContext(), &ModelContext::didSave, this, [this](RecordTypes types) {
-        if (types & (RecordType::KeywordSuggestion | RecordType::Keyword | RecordType::TrackedApp))
-            rebuild();
-    });
+    m_saves = new StoreChangeBatch(m_environment.container->mainContext(),
+                                   RecordTypes(RecordType::KeywordSuggestion) | RecordType::Keyword |
+                                       RecordType::TrackedApp,
+                                   this);
+    connect(m_saves, &StoreChangeBatch::changed, this, &KeywordDiscoveryView::follow);
     DiscoveryService &discovery = *m_environment.discovery;
     for (auto signal : {&DiscoveryService::completedRequestsChanged, &DiscoveryService::totalRequestsChanged,
                         &DiscoveryService::lastErrorChanged})
         connect(&discovery, signal, this, &KeywordDiscoveryView::refreshStatus);
-    connect(&discovery, &DiscoveryService::activeAppIDChanged, this, &KeywordDiscoveryView::rebuild);
+    connect(&discovery, &DiscoveryService::activeAppIDChanged, this, &KeywordDiscoveryView::refreshEmptyNote);
     m_discoveryTicket = discovery.queue().newTicket();
     rebuild();
     discoverIfNeeded();
@@ -352,26 +355,131 @@ private:
 
 } // namespace
 
-void KeywordDiscoveryView::rebuild() {
+std::optional<StoreError> KeywordDiscoveryView::reload() {
+    m_isCurrent = false;   // until every read below succeeded
     ModelContext &context = m_environment.container->mainContext();
     auto app = context.fetch<TrackedApp>(m_appID);
-    if (!app.ok()) {
-        m_environment.runner->report(app.error());
+    if (!app.ok())
+        return app.error();
+    std::vector<KeywordSuggestion> suggestions;
+    std::vector<Keyword> keywords;
+    if (*app) {
+        auto stored = context.suggestions(m_appID, m_storefront.code());
+        if (!stored.ok())
+            return stored.error();
+        auto tracked = context.keywords(m_appID, m_storefront.code());
+        if (!tracked.ok())
+            return tracked.error();
+        suggestions = std::move(stored).value();
+        keywords = std::move(tracked).value();
+    }
+    ++m_fullReads;
+    m_app = std::move(*app);
+    m_stored.clear();
+    for (KeywordSuggestion &suggestion : suggestions)
+        if (!suggestion.isDismissed)
+            m_stored.insert_or_assign(suggestion.persistentID, std::move(suggestion));
+    m_keywordTerms.clear();
+    m_trackedCounts.clear();
+    for (const Keyword &keyword : keywords) {
+        m_keywordTerms.insert(keyword.persistentID, keyword.term);
+        ++m_trackedCounts[keyword.term];
+    }
+    m_unread.reset();
+    m_isCurrent = true;
+    return std::nullopt;
+}
+
+void KeywordDiscoveryView::rebuild() {
+    if (auto error = reload()) {
+        m_environment.runner->report(*error);
+        return;   // keep the list as it is
+    }
+    show(nullptr);
+}
+
+void KeywordDiscoveryView::follow(const StoreChanges &batch) {
+    StoreChanges changes = m_unread.value_or(StoreChanges());
+    changes.merge(batch);
+    bool whole = !m_isCurrent || !m_app || changes.ids(RecordType::TrackedApp).contains(m_appID);
+    for (RecordType type : {RecordType::TrackedApp, RecordType::Keyword, RecordType::KeywordSuggestion})
+        whole = whole || !changes.isNamed(type);
+    if (whole) {
+        rebuild();
         return;
     }
-    m_app = *app;
-    std::vector<KeywordSuggestion> suggestions;
-    m_trackedTerms.clear();
-    if (m_app) {
-        auto stored = m_app->suggestions(context);
-        auto tracked = m_app->trackedTerms(context, m_storefront.code());
-        if (!stored.ok() || !tracked.ok()) {
-            m_environment.runner->report(stored.ok() ? tracked.error() : stored.error());
-            return;
-        }
-        suggestions = std::move(*stored);
-        m_trackedTerms = *tracked;
+
+    // The app's named suggestions and keywords, read into locals first.
+    ModelContext &context = m_environment.container->mainContext();
+    const QSet<PersistentID> none;
+    auto suggestions = readNamed<KeywordSuggestion>(
+        context, changes.owners(RecordType::KeywordSuggestion).contains(m_appID)
+                     ? changes.ids(RecordType::KeywordSuggestion) : none);
+    auto keywords = readNamed<Keyword>(context, suggestions.ok() && changes.owners(RecordType::Keyword).contains(m_appID)
+                                                    ? changes.ids(RecordType::Keyword) : none);
+    if (!suggestions.ok() || !keywords.ok()) {
+        m_unread = std::move(changes);
+        m_environment.runner->report(!suggestions.ok() ? suggestions.error() : keywords.error());
+        return;   // keep the list as it is; this save is read again with the next
     }
+    m_unread.reset();
+    m_namedReads += int(suggestions->size() + keywords->size());
+
+    // Then taken over: the rows of changed suggestions and of terms tracked or no longer tracked.
+    QSet<PersistentID> renewed;
+    const QString code = m_storefront.code();
+    // What a candidate shows of its suggestion (a measurement changes none of it).
+    const auto showsAlike = [](const KeywordSuggestion &a, const KeywordSuggestion &b) {
+        return a.term == b.term && a.score == b.score && a.sourcesRaw == b.sourcesRaw &&
+               a.autocompleteRank == b.autocompleteRank && a.isBrandLike == b.isBrandLike;
+    };
+    for (auto &[id, suggestion] : *suggestions) {
+        if (suggestion && suggestion->appID == m_appID && suggestion->storefrontCode == code &&
+            !suggestion->isDismissed) {
+            const auto was = m_stored.find(id);
+            if (was == m_stored.end() || !showsAlike(was->second, *suggestion))
+                renewed.insert(id);
+            m_stored.insert_or_assign(id, std::move(*suggestion));
+        } else if (m_stored.erase(id)) {
+            renewed.insert(id);
+        }
+    }
+    QSet<QString> flipped;
+    for (const auto &[id, keyword] : *keywords) {
+        const bool isOurs = keyword && keyword->appID == m_appID && keyword->storefrontCode == code;
+        const QString term = isOurs ? keyword->term : QString();
+        const auto was = m_keywordTerms.constFind(id);
+        if (was != m_keywordTerms.constEnd() && isOurs && *was == term)
+            continue;
+        if (was != m_keywordTerms.constEnd()) {
+            if (--m_trackedCounts[*was] <= 0) {
+                m_trackedCounts.remove(*was);
+                flipped.insert(*was);
+            }
+            m_keywordTerms.erase(was);
+        }
+        if (isOurs) {
+            m_keywordTerms.insert(id, term);
+            if (++m_trackedCounts[term] == 1)
+                flipped.insert(term);
+        }
+    }
+    if (!flipped.isEmpty())
+        for (const auto &[id, suggestion] : m_stored)
+            if (flipped.contains(suggestion.term))
+                renewed.insert(id);
+    if (!renewed.isEmpty())
+        show(&renewed);
+}
+
+void KeywordDiscoveryView::show(const QSet<PersistentID> *renewed) {
+    m_trackedTerms.clear();
+    for (auto it = m_trackedCounts.cbegin(); it != m_trackedCounts.cend(); ++it)
+        m_trackedTerms.insert(it.key());
+    std::vector<KeywordSuggestion> suggestions;
+    suggestions.reserve(m_stored.size());
+    for (const auto &[id, suggestion] : m_stored)
+        suggestions.push_back(suggestion);
     m_candidates = candidates(suggestions, m_storefront.code(), m_trackedTerms);
     const QStringList newTerms = m_candidates.newTerms();
     if (!m_lastNewTerms || *m_lastNewTerms != newTerms) {
@@ -386,16 +494,16 @@ void KeywordDiscoveryView::rebuild() {
                                  QString::number(m_candidates.fresh.size() + m_candidates.folded.size())));
 
     // The list, in place: the scroll position, open groups and the rows that stay are kept.
-    m_empty->setVisible(m_candidates.all.empty() && !m_environment.discovery->isDiscovering(m_appID));
+    refreshEmptyNote();
     m_newHeader->setVisible(!m_candidates.fresh.empty());
     m_newCount->setText(QLocale().toString(qint64(m_candidates.fresh.size())));
-    syncRows(m_freshRows, m_candidates.fresh, false);
-    const auto syncGroup = [this](DisclosureRow *row, const QString &title,
-                                  const std::vector<KeywordSuggestion> &group, bool isTracked) {
+    syncRows(m_freshRows, m_candidates.fresh, false, renewed);
+    const auto syncGroup = [this, renewed](DisclosureRow *row, const QString &title,
+                                           const std::vector<KeywordSuggestion> &group, bool isTracked) {
         row->setVisible(!group.empty());
         row->setTitle(title);
         if (QWidget *content = row->content())
-            syncRows(static_cast<QVBoxLayout *>(content->layout()), group, isTracked);
+            syncRows(static_cast<QVBoxLayout *>(content->layout()), group, isTracked, renewed);
     };
     syncGroup(m_foldedRow,
               Platform::Text::counted(m_candidates.folded.size(), tr("product name"), tr("product names")),
@@ -407,6 +515,10 @@ void KeywordDiscoveryView::rebuild() {
     refreshFooter();
 }
 
+void KeywordDiscoveryView::refreshEmptyNote() {
+    m_empty->setVisible(m_candidates.all.empty() && !m_environment.discovery->isDiscovering(m_appID));
+}
+
 DisclosureRow *KeywordDiscoveryView::makeGroup(const QString &name, bool &shows, bool isTracked,
                                                const std::vector<KeywordSuggestion> Candidates::*group) {
     // The content is made each time the group opens, from the candidates of that moment.
@@ -415,7 +527,7 @@ DisclosureRow *KeywordDiscoveryView::makeGroup(const QString &name, bool &shows,
         auto *layout = new QVBoxLayout(content);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(0);
-        syncRows(layout, m_candidates.*group, isTracked);
+        syncRows(layout, m_candidates.*group, isTracked, nullptr);
         return content;
     });
     row->setObjectName(name);
@@ -426,7 +538,7 @@ DisclosureRow *KeywordDiscoveryView::makeGroup(const QString &name, bool &shows,
 }
 
 void KeywordDiscoveryView::syncRows(QVBoxLayout *layout, const std::vector<KeywordSuggestion> &suggestions,
-                                    bool isTracked) {
+                                    bool isTracked, const QSet<PersistentID> *renewed) {
     QHash<PersistentID, CandidateRow *> shown;
     for (int i = 0; i < layout->count(); ++i)
         if (auto *row = dynamic_cast<CandidateRow *>(layout->itemAt(i)->widget()))
@@ -434,12 +546,17 @@ void KeywordDiscoveryView::syncRows(QVBoxLayout *layout, const std::vector<Keywo
     for (int index = 0; index < int(suggestions.size()); ++index) {
         const KeywordSuggestion &suggestion = suggestions[size_t(index)];
         CandidateRow *row = shown.take(suggestion.persistentID);
-        if (!row) {
+        const bool isNew = !row;
+        if (isNew) {
             row = new CandidateRow(suggestion.persistentID);
             connect(row->box(), &QCheckBox::toggled, this, [this, row](bool on) { setSelected(row->term(), on); });
         }
-        row->set(suggestion, isTracked, m_selected.contains(suggestion.term));
-        if (layout->indexOf(row) != index) {
+        // A row whose suggestion did not change stays as it is, unless its tick did.
+        const bool isSelected = m_selected.contains(suggestion.term);
+        if (isNew || !renewed || renewed->contains(suggestion.persistentID) || row->box()->isChecked() != isSelected)
+            row->set(suggestion, isTracked, isSelected);
+        QLayoutItem *at = layout->itemAt(index);
+        if (!at || at->widget() != row) {
             layout->removeWidget(row);   // a row that moved keeps its widget (and its focus)
             layout->insertWidget(index, row);
         }
@@ -475,6 +592,7 @@ void KeywordDiscoveryView::refreshFooter() {
 }
 
 void KeywordDiscoveryView::track() {
+    m_saves->flush();   // the candidates as stored now
     m_saveError->hide();
     if (m_app) {
         std::vector<KeywordSuggestion> picked;

@@ -26,25 +26,33 @@
 // save fails nothing is tracked and the sheet stays open with the picks and
 // says so beside the buttons.
 //
-// A store save (a discovery saves many times a minute) updates the list in
-// place: a candidate's row is identified by its suggestion and kept while the
-// suggestion stays in its group, so ticks, keyboard focus, a click in progress,
-// the open groups and the scroll position survive; only rows that came or went
-// are made or removed.
+// The sheet follows the store through a StoreChangeBatch and reads only what
+// a save names: the app's named suggestions and keywords (the app itself, and
+// changes the store cannot name, read everything of the storefront again). The
+// list changes in place: a candidate's row is identified by its suggestion and
+// kept while the suggestion stays in its group, so ticks, keyboard focus, a
+// click in progress, the open groups and the scroll position survive; only rows
+// that came or went are made or removed, and only rows whose suggestion changed
+// are set again. A failed read is reported to the runner and keeps the list as
+// it is; the save is read again with the next one.
 //
 // Hosting (the main window): a window-modal sheet over the window,
 //   auto *sheet = new KeywordDiscoveryView(environment, appID, storefront, {}, window);
 //   sheet->setAttribute(Qt::WA_DeleteOnClose); sheet->open();
 #include "Vemra/Store/KeywordSuggestion.h"
+#include "Vemra/Store/StoreChanges.h"
+#include "Vemra/Store/StoreError.h"
 #include "Vemra/Store/TrackedApp.h"
 #include "Vemra/Views/Environment/VemraEnvironment.h"
 
 #include "AppStoreClient/Storefront.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QSet>
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -56,6 +64,7 @@ class QVBoxLayout;
 namespace Vemra {
 
 class DisclosureRow;
+class StoreChangeBatch;
 class StorefrontPicker;
 class TextLabel;
 
@@ -103,14 +112,25 @@ public:
     // "Track": see above.
     void track();
 
+    // Whole reads, and records read one by one, so far.
+    int fullReads() const { return m_fullReads; }
+    int namedReads() const { return m_namedReads; }
+
 private:
+    // Everything of the storefront read again; the error of a failed read (then nothing changed).
+    std::optional<StoreError> reload();
     // Reads the store again and brings the list up to date in place.
     void rebuild();
+    void follow(const StoreChanges &changes);
+    // The list from what was read; only the rows of `renewed` are set again (all without it).
+    void show(const QSet<PersistentID> *renewed);
+    void refreshEmptyNote();
     void refreshStatus();
     void refreshFooter();
     // Makes the rows of `layout` show `suggestions` in order, reusing each row
     // whose suggestion it already shows.
-    void syncRows(QVBoxLayout *layout, const std::vector<KeywordSuggestion> &suggestions, bool isTracked);
+    void syncRows(QVBoxLayout *layout, const std::vector<KeywordSuggestion> &suggestions, bool isTracked,
+                  const QSet<PersistentID> *renewed);
     DisclosureRow *makeGroup(const QString &name, bool &shows, bool isTracked,
                              const std::vector<KeywordSuggestion> Candidates::*group);
     void discoverIfNeeded();
@@ -120,6 +140,13 @@ private:
     AppStoreClient::Storefront m_storefront;
     std::function<void()> m_onTracked;
     std::optional<TrackedApp> m_app;
+    std::map<PersistentID, KeywordSuggestion> m_stored;   // the app's, in the storefront, not dismissed
+    QHash<PersistentID, QString> m_keywordTerms;          // the app's keywords in the storefront
+    QHash<QString, int> m_trackedCounts;                   // term → keywords tracking it
+    bool m_isCurrent = false;                              // false: the next save reads everything
+    std::optional<StoreChanges> m_unread;                  // a save whose reads failed
+    int m_fullReads = 0;
+    int m_namedReads = 0;
     Candidates m_candidates;
     QSet<QString> m_trackedTerms;
     QSet<QString> m_selected;
@@ -128,6 +155,7 @@ private:
     bool m_showsFolded = false;
     bool m_showsTracked = false;
     quint64 m_discoveryTicket = 0;   // claims the discoveries this sheet queues
+    StoreChangeBatch *m_saves = nullptr;
 
     TextLabel *m_subtitle;
     QWidget *m_progressLine;

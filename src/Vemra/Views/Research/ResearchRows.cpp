@@ -55,35 +55,82 @@ std::vector<KeywordSuggestion> ResearchRows::suggestionsFor(const std::vector<Su
     return result;
 }
 
-ResearchRows ResearchRows::build(const Input &input) {
-    const TrackedApp &app = input.app;
-    const KeywordFilter &filter = input.filter;
-    ResearchRows result;
-    result.market = tabMarket(app, filter);
+ResearchRows::RowMaker::RowMaker(const TrackedApp &app, const TopAppsIndex &index) : m_index(index) {
+    const QStringList codes = app.marketCodes();
+    m_markets = QSet<QString>(codes.begin(), codes.end());
+}
 
+std::optional<SuggestionRow> ResearchRows::RowMaker::row(const KeywordSuggestion &suggestion, bool isTracked) const {
+    if (!m_markets.contains(suggestion.storefrontCode) || suggestion.isDismissed || isTracked)
+        return std::nullopt;
+
+    // Storefront facts are the same for every row of a market: look them up once.
+    auto facts = m_facts.constFind(suggestion.storefrontCode);
+    if (facts == m_facts.constEnd()) {
+        const auto market = storefront(suggestion.storefrontCode);
+        facts = m_facts.insert(suggestion.storefrontCode, {market.flag(), AppStoreClient::countryName(market.code())});
+    }
+
+    SuggestionRow row;
+    row.id = suggestion.persistentID;
+    row.term = suggestion.term;
+    row.flag = facts->flag;
+    row.storefrontCode = suggestion.storefrontCode;
+    row.storefrontName = facts->name;
+    row.sources = SuggestionPresentation::orderedSources(suggestion.sources());
+    row.popularity = suggestion.popularity;
+    row.difficulty = suggestion.difficulty;
+    if (suggestion.popularity && suggestion.difficulty)
+        row.opportunity = KeywordMetrics::OpportunityScore::score(*asInt(suggestion.popularity),
+                                                                  *asInt(suggestion.difficulty),
+                                                                  asInt(suggestion.position));
+    row.position = suggestion.position;
+    row.isAnalyzed = suggestion.isPositionChecked();
+    row.positionLabel = row.isAnalyzed ? RankingEngine::RankFormatter::label(suggestion.position, rankLimit, true)
+                                       : QStringLiteral("\u2014");
+    row.isBrandLike = suggestion.isBrandLike;
+    row.wordCount = wordCount(suggestion.term);
+    row.score = suggestion.score;
+    row.isFromSearch = suggestion.sourcesRaw.contains(QStringLiteral("search"));
+    row.isCombination = suggestion.sourcesRaw.contains(QStringLiteral("combination"));
+    row.topApps = m_index.icons(suggestion.term, suggestion.storefrontCode, 3);
+    row.rivals = m_index.evidence(suggestion.term, suggestion.storefrontCode);
+    return row;
+}
+
+ResearchRows ResearchRows::build(const Input &input) {
     QSet<QString> tracked;
     tracked.reserve(qsizetype(input.keywords.size()));
     for (const Keyword &keyword : input.keywords)
         tracked.insert(trackingKey(keyword));
-    const QStringList marketCodes = app.marketCodes();
-    const QSet<QString> markets(marketCodes.begin(), marketCodes.end());
-    const TopAppsIndex index(input.topAppLists, app.adamID, app.competitorIDs);
+    const TopAppsIndex index(input.topAppLists, input.app.adamID, input.app.competitorIDs);
+    const RowMaker maker(input.app, index);
+
+    std::vector<std::optional<SuggestionRow>> rows;
+    rows.reserve(input.suggestions.size());
+    for (const KeywordSuggestion &suggestion : input.suggestions)
+        rows.push_back(maker.row(suggestion, tracked.contains(suggestion.storefrontCode + QLatin1Char('|') +
+                                                              suggestion.term)));
+    std::vector<Item> items;
+    items.reserve(input.suggestions.size());
+    for (std::size_t i = 0; i < input.suggestions.size(); ++i)
+        items.push_back({&input.suggestions[i], rows[i] ? &*rows[i] : nullptr});
+    return assemble(input.app, items, input.filter, input.sortOrder);
+}
+
+ResearchRows ResearchRows::assemble(const TrackedApp &app, const std::vector<Item> &items,
+                                    const KeywordFilter &filter, const SuggestionSortOrder &sortOrder) {
+    ResearchRows result;
+    result.market = tabMarket(app, filter);
     const bool filterActive = filter.isActive();
-
-    // Storefront facts are the same for every row of a market: look them up once.
-    struct MarketFacts {
-        QString flag;
-        QString name;
-    };
-    QHash<QString, MarketFacts> marketFacts;
-
     const QString normalizedText = RankingEngine::KeywordNormalizer::normalize(filter.text);
     const QString tabCode = result.market.code();
     bool typedTermTaken = false;
     QSet<QString> researched;
-    result.rows.reserve(input.suggestions.size());
+    result.rows.reserve(items.size());
 
-    for (const KeywordSuggestion &suggestion : input.suggestions) {
+    for (const Item &item : items) {
+        const KeywordSuggestion &suggestion = *item.suggestion;
         researched.insert(suggestion.storefrontCode);
         if (suggestion.storefrontCode == tabCode && !suggestion.isDismissed) {
             if (!suggestion.isPositionChecked() && !suggestion.isStale)
@@ -91,46 +138,9 @@ ResearchRows ResearchRows::build(const Input &input) {
             if (!typedTermTaken && suggestion.term.compare(normalizedText, Qt::CaseInsensitive) == 0)
                 typedTermTaken = true;
         }
-
-        if (!markets.contains(suggestion.storefrontCode) || suggestion.isDismissed)
-            continue;
-        if (tracked.contains(suggestion.storefrontCode + QLatin1Char('|') + suggestion.term))
-            continue;
-        if (suggestion.isStale && !filterActive)
-            continue;
-
-        auto facts = marketFacts.constFind(suggestion.storefrontCode);
-        if (facts == marketFacts.constEnd()) {
-            const auto market = storefront(suggestion.storefrontCode);
-            facts = marketFacts.insert(suggestion.storefrontCode,
-                                       {market.flag(), AppStoreClient::countryName(market.code())});
-        }
-
-        SuggestionRow row;
-        row.id = suggestion.persistentID;
-        row.term = suggestion.term;
-        row.flag = facts->flag;
-        row.storefrontCode = suggestion.storefrontCode;
-        row.storefrontName = facts->name;
-        row.sources = SuggestionPresentation::orderedSources(suggestion.sources());
-        row.popularity = suggestion.popularity;
-        row.difficulty = suggestion.difficulty;
-        if (suggestion.popularity && suggestion.difficulty)
-            row.opportunity = KeywordMetrics::OpportunityScore::score(*asInt(suggestion.popularity),
-                                                                      *asInt(suggestion.difficulty),
-                                                                      asInt(suggestion.position));
-        row.position = suggestion.position;
-        row.isAnalyzed = suggestion.isPositionChecked();
-        row.positionLabel = row.isAnalyzed ? RankingEngine::RankFormatter::label(suggestion.position, rankLimit, true)
-                                           : QStringLiteral("\u2014");
-        row.isBrandLike = suggestion.isBrandLike;
-        row.wordCount = wordCount(suggestion.term);
-        row.score = suggestion.score;
-        row.isFromSearch = suggestion.sourcesRaw.contains(QStringLiteral("search"));
-        row.isCombination = suggestion.sourcesRaw.contains(QStringLiteral("combination"));
-        row.topApps = index.icons(suggestion.term, suggestion.storefrontCode, 3);
-        row.rivals = index.evidence(suggestion.term, suggestion.storefrontCode);
-        result.rows.push_back(std::move(row));
+        // A stale suggestion counts only while the filter is active.
+        if (item.row && (!suggestion.isStale || filterActive))
+            result.rows.push_back(*item.row);
     }
 
     const KeywordFilter::Matcher matcher(filter);
@@ -141,9 +151,9 @@ ResearchRows ResearchRows::build(const Input &input) {
         else
             matcher.countHidden(SuggestionFacts::of(row), result.hidden);
     }
-    result.shown = SuggestionSort::sorted(std::move(passing), input.sortOrder);
+    result.shown = SuggestionSort::sorted(std::move(passing), sortOrder);
 
-    for (const QString &code : marketCodes)
+    for (const QString &code : app.marketCodes())
         if (!researched.contains(code))
             result.unresearchedMarkets.insert(code);
 
@@ -151,7 +161,7 @@ ResearchRows ResearchRows::build(const Input &input) {
         result.typedTerm = normalizedText;
 
     result.isMarketUnresearched =
-        filter.marketCode ? !researched.contains(*filter.marketCode) : input.suggestions.empty();
+        filter.marketCode ? !researched.contains(*filter.marketCode) : items.empty();
 
     if (result.shown.empty()) {
         if (result.rows.empty())

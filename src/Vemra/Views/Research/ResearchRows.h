@@ -33,6 +33,7 @@
 
 #include "AppStoreClient/Storefront.h"
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 
@@ -62,6 +63,33 @@ struct ResearchRows {
         const SuggestionSortOrder &sortOrder;
     };
     static ResearchRows build(const Input &input);
+
+    // The row of one suggestion: none when it is in none of the app's markets,
+    // dismissed or tracked. A stale suggestion has its row; the filter decides
+    // whether it counts.
+    class RowMaker {
+    public:
+        RowMaker(const TrackedApp &app, const TopAppsIndex &index);
+        std::optional<SuggestionRow> row(const KeywordSuggestion &suggestion, bool isTracked) const;
+
+    private:
+        struct MarketFacts {
+            QString flag;
+            QString name;
+        };
+        QSet<QString> m_markets;
+        const TopAppsIndex &m_index;
+        mutable QHash<QString, MarketFacts> m_facts;   // a market's facts are the same for each of its rows
+    };
+
+    // One of the app's suggestions (in store order) with its row (null: none).
+    struct Item {
+        const KeywordSuggestion *suggestion;
+        const SuggestionRow *row;
+    };
+    // Everything else, from the app's suggestions and their rows: what build() does after the rows.
+    static ResearchRows assemble(const TrackedApp &app, const std::vector<Item> &items, const KeywordFilter &filter,
+                                 const SuggestionSortOrder &sortOrder);
 
     // The market on screen for a filter.
     static AppStoreClient::Storefront tabMarket(const TrackedApp &app, const KeywordFilter &filter);

@@ -1,6 +1,7 @@
 #include "Vemra/Views/Research/ResearchTabView.h"
 
 #include "Vemra/Views/Components/ConfirmationBox.h"
+#include "Vemra/Views/Components/StoreChangeBatch.h"
 #include "Vemra/Views/Components/StyledButton.h"
 #include "Vemra/Views/Keywords/KeywordFilterBar.h"
 #include "Vemra/Views/Components/ViewSupport.h"
@@ -77,17 +78,17 @@ ResearchTabView::ResearchTabView(const VemraEnvironment &environment, Persistent
     : QWidget(parent), m_environment(environment), m_context(environment.container->mainContext()),
       m_discovery(*environment.discovery), m_metrics(*environment.metrics), m_appID(appID),
       m_filter(std::move(filter)), m_selection(selection), m_sortOrder(std::move(sortOrder)),
-      m_searchFocusToken(searchFocusToken), m_preferences(std::move(preferences)), m_clock(std::move(clock)) {
+      m_searchFocusToken(searchFocusToken), m_preferences(std::move(preferences)), m_clock(std::move(clock)),
+      m_reads(m_context, appID) {
     setObjectName(QStringLiteral("researchTab"));
     fillWithBase(this);
     auto *stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
 
-    if (auto app = m_context.fetch<TrackedApp>(m_appID); app.ok())
-        m_app = *app;
-    else
-        m_environment.runner->report(app.error());
+    if (auto error = m_reads.reload())
+        m_environment.runner->report(*error);
+    m_app = m_reads.app();
     const TrackedApp app = m_app.value_or(TrackedApp());
 
     ResearchHeader::Actions headerActions;
@@ -149,18 +150,15 @@ ResearchTabView::ResearchTabView(const VemraEnvironment &environment, Persistent
     }
     m_results->addWidget(m_table, 1);
 
-    connect(&m_context, &ModelContext::didSave, this, [this](RecordTypes types) {
-        if (types & (RecordType::TrackedApp | RecordType::Keyword | RecordType::KeywordSuggestion |
-                     RecordType::TermTopApps))
-            rebuild();
-    });
+    m_saves = new StoreChangeBatch(m_context, ResearchReads::watchedTypes(), this);
+    connect(m_saves, &StoreChangeBatch::changed, this, &ResearchTabView::follow);
     connect(&m_metrics, &MetricsService::measuringIDsChanged, this,
             [this] { m_table->setMeasuringIDs(m_metrics.measuringIDs()); });
     connect(&m_discovery, &DiscoveryService::activeAppIDChanged, this, [this] {
         m_shownEmptyKind.reset();   // the empty state follows whether the app is discovered
         showRows();
     });
-    rebuild();
+    refreshRows();
 }
 
 void ResearchTabView::setFilter(const KeywordFilter &filter) {
@@ -168,7 +166,7 @@ void ResearchTabView::setFilter(const KeywordFilter &filter) {
         return;
     m_filter = filter;
     m_filterBar->setFilter(filter);
-    rebuild();
+    refreshRows();
 }
 
 void ResearchTabView::setSelection(PersistentID id) {
@@ -186,7 +184,7 @@ void ResearchTabView::writeFilter(const KeywordFilter &filter) {
         return;
     m_filter = filter;
     m_filterBar->setFilter(filter);
-    rebuild();
+    refreshRows();
     emit filterEdited(m_filter);
 }
 
@@ -204,34 +202,22 @@ void ResearchTabView::setSortOrder(const SuggestionSortOrder &order) {
     if (m_app)
         m_preferences.save(SuggestionSortState::fromSortOrder(order),
                            PerAppPreferences::key(PerAppPreferences::suggestionSortPrefix, m_app->adamID));
-    rebuild();
+    refreshRows();
 }
 
-void ResearchTabView::rebuild() {
-    auto app = m_context.fetch<TrackedApp>(m_appID);
-    auto suggestions = app.ok() && *app ? (*app)->suggestions(m_context)
-                                        : StoreResult<std::vector<KeywordSuggestion>>(std::vector<KeywordSuggestion>());
-    auto keywords = app.ok() && *app ? (*app)->keywords(m_context)
-                                     : StoreResult<std::vector<Keyword>>(std::vector<Keyword>());
-    auto lists = m_context.fetchAll<TermTopApps>();
-    std::optional<StoreError> error;
-    if (!app.ok())
-        error = app.error();
-    else if (!suggestions.ok())
-        error = suggestions.error();
-    else if (!keywords.ok())
-        error = keywords.error();
-    else if (!lists.ok())
-        error = lists.error();
-    if (error) {
-        m_environment.runner->report(*error);
+void ResearchTabView::follow(const StoreChanges &changes) {
+    const StoreResult<bool> changed = m_reads.apply(changes);
+    if (!changed.ok()) {
+        m_environment.runner->report(changed.error());
         return;   // keep showing what was read last
     }
-    m_app = *app;
-    m_suggestions = std::move(*suggestions);
-    m_keywords = std::move(*keywords);
-    const TrackedApp current = m_app.value_or(TrackedApp());
-    m_rows = ResearchRows::build({current, m_suggestions, m_keywords, *lists, m_filter, m_sortOrder});
+    if (*changed)
+        refreshRows();
+}
+
+void ResearchTabView::refreshRows() {
+    m_app = m_reads.app();
+    m_rows = m_reads.rows(m_filter, m_sortOrder);
     showRows();
 }
 
@@ -239,7 +225,7 @@ void ResearchTabView::showRows() {
     const TrackedApp app = m_app.value_or(TrackedApp());
     m_header->setApp(app);
     m_header->setValues({m_filter.marketCode, m_filter.includesBrandLike, m_rows.market,
-                         m_rows.unresearchedMarkets, m_rows.unanalyzedCount, !m_suggestions.empty()});
+                         m_rows.unresearchedMarkets, m_rows.unanalyzedCount, m_reads.hasSuggestions()});
     m_filterBar->setCounts(int(m_rows.shown.size()), int(m_rows.rows.size()));
     m_hiddenLine->setCounts(m_rows.hidden.first, m_rows.hidden.second);
 
@@ -295,11 +281,7 @@ void ResearchTabView::showRows() {
 }
 
 bool ResearchTabView::isTracked(const QString &term) const {
-    const QString code = m_rows.market.code();
-    for (const Keyword &keyword : m_keywords)
-        if (keyword.storefrontCode == code && keyword.term == term)
-            return true;
-    return false;
+    return m_reads.isTracked(m_rows.market.code(), term);
 }
 
 QWidget *ResearchTabView::makeTypedTermRow(const QString &term) {
@@ -365,7 +347,7 @@ void ResearchTabView::analyzeTop() {
 }
 
 void ResearchTabView::analyzeShown() {
-    rebuild();
+    m_saves->flush();   // the rows as stored now
     const std::vector<SuggestionRow> shown = m_rows.shown;
     if (shown.size() <= size_t(confirmAbove)) {
         analyze(shown);

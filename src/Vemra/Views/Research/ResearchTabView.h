@@ -5,9 +5,12 @@
 // typed-term row (while the typed text is no suggestion of the tab market and
 // some row is shown), then the suggestion table or an empty state.
 //
-// The rows are rebuilt from the store (ResearchRows) whenever it saves
-// suggestions, keywords, top-app lists or the app, and whenever the filter or
-// the sort changes. Every action goes through a service: discovery (discover,
+// The rows follow the store through a StoreChangeBatch (ResearchReads reads
+// only the suggestions, keywords and top-app lists a save names; the app
+// itself, everything) and are made again from what was read whenever the
+// filter or the sort changes. They change in place: the selection, the scroll
+// position and an open menu stay. A failed read is reported to the runner and
+// keeps the rows last shown. Every action goes through a service: discovery (discover,
 // find similar, missing markets, track, dismiss, check a term), metrics
 // (analyse top, shown or single rows, refresh popularity) and the tracking
 // runner (the first check of new keywords). "Analyze shown" asks first above
@@ -41,6 +44,7 @@
 #include "Vemra/Views/Components/PerAppPreferences.h"
 #include "Vemra/Views/Environment/VemraEnvironment.h"
 #include "Vemra/Views/Keywords/KeywordFilter.h"
+#include "Vemra/Views/Research/ResearchReads.h"
 #include "Vemra/Views/Research/ResearchRows.h"
 #include "Vemra/Views/Research/SuggestionSortState.h"
 
@@ -70,6 +74,8 @@ class MetricsService;
 class ModelContext;
 class ResearchEmptyState;
 class ResearchHeader;
+class StoreChangeBatch;
+class StoreChanges;
 class SuggestionTableView;
 
 class ResearchTabView : public QWidget {
@@ -98,6 +104,9 @@ public:
     PersistentID selection() const { return m_selection; }
     const SuggestionSortOrder &sortOrder() const { return m_sortOrder; }
     const ResearchRows &rows() const { return m_rows; }
+    // The store reads behind the rows: whole reads, and records read one by one.
+    int fullReads() const { return m_reads.fullReads(); }
+    int namedReads() const { return m_reads.namedReads(); }
 
     // The parts (null where the state leaves them out).
     ResearchHeader *header() const { return m_header; }
@@ -139,7 +148,8 @@ signals:
     void showTracked(const QString &term, const QString &storefrontCode);
 
 private:
-    void rebuild();
+    void follow(const StoreChanges &changes);
+    void refreshRows();
     void showRows();
     void writeFilter(const KeywordFilter &filter);
     void writeSelection(PersistentID id);
@@ -158,9 +168,9 @@ private:
     int m_searchFocusToken;
     PerAppPreferences m_preferences;
     std::shared_ptr<Platform::Clock> m_clock;
-    std::optional<TrackedApp> m_app;
-    std::vector<KeywordSuggestion> m_suggestions;
-    std::vector<Keyword> m_keywords;
+    ResearchReads m_reads;
+    StoreChangeBatch *m_saves = nullptr;
+    std::optional<TrackedApp> m_app;   // as last read
     ResearchRows m_rows;
 
     ResearchHeader *m_header = nullptr;

@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollBar>
 #include <QToolTip>
 
 #include <algorithm>
@@ -234,19 +235,7 @@ std::optional<SuggestionTableModel::Column> SuggestionTableModel::column(Suggest
 }
 
 void SuggestionTableModel::setRows(QList<SuggestionRow> rows) {
-    const bool sameShape = rows.size() == m_rows.size() &&
-                           std::equal(rows.begin(), rows.end(), m_rows.begin(),
-                                      [](const SuggestionRow &a, const SuggestionRow &b) { return a.id == b.id; });
-    if (sameShape) {
-        const bool changed = rows != m_rows;
-        m_rows = std::move(rows);
-        if (changed && !m_rows.isEmpty())
-            emit dataChanged(index(0, 0), index(int(m_rows.size()) - 1, columnTotal - 1));
-        return;
-    }
-    beginResetModel();
-    m_rows = std::move(rows);
-    endResetModel();
+    replaceRows(std::move(rows));
 }
 
 void SuggestionTableModel::setMeasuringIDs(QSet<PersistentID> ids) {
@@ -347,9 +336,12 @@ SuggestionTableView::SuggestionTableView(Actions actions, QWidget *parent)
 }
 
 void SuggestionTableView::setRows(QList<SuggestionRow> rows) {
+    const int scroll = verticalScrollBar()->value();
+    // The view moves its current row off a removed one: no choice of the user's.
     m_syncing = true;
     m_model->setRows(std::move(rows));
     m_syncing = false;
+    verticalScrollBar()->setValue(scroll);
     if (hoveredRow() >= m_model->rowCount())
         setHoveredRow(-1);
     syncSelection();

@@ -44,7 +44,7 @@ public:
 
     explicit SuggestionTableModel(QObject *parent = nullptr);
 
-    // Replaces the rows; the same ids in the same order change in place.
+    // Replaces the rows in place (RowTableModel::replaceRows).
     void setRows(QList<SuggestionRow> rows);
 
     void setMeasuringIDs(QSet<PersistentID> ids);

@@ -8,6 +8,7 @@
 #include "Vemra/Tracking/ExportService.h"
 #include "Vemra/Tracking/TrackingRunner.h"
 #include "Vemra/Views/Components/PerAppPreferences.h"
+#include "Vemra/Views/Components/StoreChangeBatch.h"
 #include "Vemra/Views/Settings/SettingsTexts.h"
 
 #include "Platform/Log.h"
@@ -26,10 +27,8 @@ DataSettings::DataSettings(ModelContext &context, TrackingRunner *runner, Analyt
         if (service)
             service->track(name, params);
     };
-    connect(&m_context, &ModelContext::didSave, this, [this](RecordTypes types) {
-        if (types & (RecordTypes(RecordType::TrackedApp) | RecordType::Keyword))
-            emit changed();
-    });
+    auto *saves = new StoreChangeBatch(m_context, RecordTypes(RecordType::TrackedApp) | RecordType::Keyword, this);
+    connect(saves, &StoreChangeBatch::changed, this, &DataSettings::changed);
 }
 
 void DataSettings::setServices(DiscoveryService *discovery, CompetitorScanner *scanner, MetricsService *metrics) {

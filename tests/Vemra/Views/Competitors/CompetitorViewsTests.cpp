@@ -25,6 +25,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QToolButton>
 
 using namespace Vemra;
@@ -170,6 +172,7 @@ TEST_F(CompetitorViewsTest, TabEmptyStatesAndTheirActions) {
     settle();
 
     addCompetitor(app, 10, "Streaks");
+    applySaves();
     ASSERT_NE(tab.emptyState(), nullptr);
     EXPECT_EQ(tab.emptyState()->titleLabel()->text(), "Nothing checked yet.");
     EXPECT_EQ(tab.emptyState()->actionButton()->text(), "Scan in US");
@@ -177,6 +180,7 @@ TEST_F(CompetitorViewsTest, TabEmptyStatesAndTheirActions) {
     EXPECT_EQ(tab.header()->scanButton()->toolTip(), "Check where your competitors rank in United States");
 
     addList("streak", "us", {10});
+    applySaves();
     EXPECT_EQ(tab.emptyState(), nullptr);
     EXPECT_TRUE(tab.table()->isVisibleTo(&tab));
     EXPECT_EQ(tab.header()->statusText(), "1 search they rank for \u00B7 1 you do not");
@@ -396,6 +400,7 @@ TEST_F(CompetitorViewsTest, TheMoreMenuIsBuiltOnceAndStaysOpenThroughSaves) {
     more->popup(tab.header()->moreButton()->mapToGlobal(QPoint(0, tab.header()->moreButton()->height())));
     for (int i = 0; i < 20; ++i)
         addList(QStringLiteral("search %1").arg(i), "us", {10});   // a scan saving twenty times
+    applySaves();
     EXPECT_EQ(more->findChildren<QMenu *>().size(), menus);
     EXPECT_TRUE(more->isVisible());
     EXPECT_EQ(more->actions(), actions);
@@ -403,10 +408,51 @@ TEST_F(CompetitorViewsTest, TheMoreMenuIsBuiltOnceAndStaysOpenThroughSaves) {
 
     // A competitor added meanwhile joins the open submenu; the first keeps its entry.
     addCompetitor(app, 20, "Loop");
+    applySaves();
     ASSERT_EQ(inspect->actions().size(), 2);
     EXPECT_EQ(inspect->actions()[0], entries[0]);
     EXPECT_EQ(inspect->actions()[1]->text(), "Loop");
     more->hide();
+}
+
+// A scan's saves while the tab is on screen change its table in place: no
+// reset, the selection stays on its row and the scroll position stays.
+TEST_F(CompetitorViewsTest, ScanSavesChangeTheTableInPlaceKeepingSelectionAndScroll) {
+    TrackedApp app = addApp(1, "Tally", {"us"});
+    addCompetitor(app, 10, "Streaks");
+    addCompetitor(app, 20, "Loop");
+    for (int i = 0; i < 40; ++i)
+        addList(QStringLiteral("search %1").arg(i, 2, 10, QLatin1Char('0')), "us", {10, 5, 20});
+    CompetitorsTabView tab(tabServices(), app.persistentID, std::nullopt);
+    tab.model().setSortOrder({{CompetitorSortKey::Column::term, true}});
+    showWindow(tab, {1000, 420});
+    CompetitorTableView *table = tab.table();
+    const QString picked = "us|search 30";
+    tab.model().setSelection(picked);
+    QScrollBar *scroll = table->verticalScrollBar();
+    scroll->setValue(scroll->maximum());
+    const int scrolled = scroll->value();
+    ASSERT_GT(scrolled, 0);
+    ASSERT_EQ(table->selectedID(), picked);
+    QSignalSpy resets(table->model(), &QAbstractItemModel::modelReset);
+    QSignalSpy changed(table->model(), &QAbstractItemModel::dataChanged);
+    QSignalSpy inserted(table->model(), &QAbstractItemModel::rowsInserted);
+
+    addList("search 30", "us", {20, 10, 1});   // the selected search, checked again: now ranked
+    addList("search 00", "us", {5});           // no competitor there any more
+    addList("a new search", "us", {10});       // comes in at the top
+    applySaves();
+
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(inserted.count(), 1);
+    EXPECT_EQ(changed.count(), 1);
+    const int at = table->tableModel()->indexOf(picked).value_or(-1);
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(table->tableModel()->rows()[at].ownPosition, 3);
+    EXPECT_EQ(table->selectedID(), picked);
+    EXPECT_EQ(tab.model().selection(), picked);
+    EXPECT_EQ(scroll->value(), scrolled);
+    EXPECT_EQ(table->tableModel()->rows().size(), 40);
 }
 
 // Stored text with "&" shows as itself in menus and on buttons and grabs no

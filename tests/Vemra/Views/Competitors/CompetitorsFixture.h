@@ -127,6 +127,8 @@ protected:
 
     Vemra::ModelContext &context() { return container->mainContext(); }
     QString storePath() const { return dir.filePath("Vemra.store"); }
+    // Lets the views take in what the store saved (they follow it once per turn of the event loop).
+    static void applySaves() { QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall); }
 
     // The services with a discovery seam that records what it is asked for.
     Vemra::CompetitorViewServices services() {

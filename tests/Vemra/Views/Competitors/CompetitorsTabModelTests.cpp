@@ -57,6 +57,7 @@ TEST_F(CompetitorsTabModelTest, RowsOfTheChosenMarketOrAllAndTheContentTheyLeadT
 
     addCompetitor(app, 10, "Ten");
     addCompetitor(app, 10, "Ten again", false);   // the same id: the first row is the directory's
+    applySaves();
     EXPECT_EQ(model.content(), CompetitorsContent::table);
     EXPECT_EQ(ids(model.allRows()), QStringList{"us|photo editor"});
     EXPECT_EQ(model.allRows()[0].rankedBy, "Ten #1");
@@ -64,6 +65,7 @@ TEST_F(CompetitorsTabModelTest, RowsOfTheChosenMarketOrAllAndTheContentTheyLeadT
 
     addCompetitor(app, 20, "Twenty");
     addKeyword(app, "collage", "gb");
+    applySaves();
     EXPECT_EQ(ids(model.filtered().shown), (QStringList{"us|photo editor", "gb|collage"}));
     EXPECT_TRUE(model.allRows()[1].isTracked);
     EXPECT_TRUE(model.allRows()[1].isGap);   // a tracked search can still be a gap
@@ -113,9 +115,73 @@ TEST_F(CompetitorsTabModelTest, AChosenCompetitorThatIsRemovedMeansAllCompetitor
     auto writer = context().writer();
     ASSERT_TRUE(writer.remove(ten));
     ASSERT_TRUE(writer.save());
+    applySaves();
     EXPECT_EQ(model.selectedCompetitorID(), std::nullopt);
     EXPECT_EQ(ids(model.filtered().shown), QStringList{"us|b"});
     EXPECT_EQ(model.content(), CompetitorsContent::table);
+}
+
+// Save by save, the rows follow the store as if read afresh, reading only the
+// records each save names: another app's keywords are not read, and only the
+// app's competitors (or the app itself) make it read everything again.
+TEST_F(CompetitorsTabModelTest, RowsFollowEachSaveAsReadAfreshReadingOnlyWhatItNames) {
+    addCompetitor(app, 10, "Ten");
+    addCompetitor(app, 20, "Twenty");
+    const TrackedApp other = addApp(2, "Other");
+    TermTopApps editor = addList("photo editor", "us", {10, 20, 1});
+    TermTopApps collage = addList("collage", "gb", {20});
+    addList("filters", "us", {5, 6});   // no competitor ranks
+    std::optional<Keyword> tracking;
+    const auto relist = [this](TermTopApps &list, const QList<qint64> &ids) {
+        list.entries.clear();
+        for (qint64 id : ids)
+            list.entries.push_back({id, QStringLiteral("App %1").arg(id), "Dev", std::nullopt, std::nullopt});
+        list.resultIDs = packResultIDs(ids);
+        ASSERT_TRUE(StoreTest::updateSaved(context(), list));
+    };
+    struct Step {
+        const char *name;
+        std::function<void()> save;
+        bool readsNothing = false;
+        bool readsEverything = false;
+    };
+    const std::vector<Step> steps = {
+        {"a list where a competitor comes in", [&] { addList("sticker", "us", {30, 10}); }},
+        {"a list where the app comes in", [&] { relist(collage, {1, 20}); }},
+        {"a list without competitors any more", [&] { relist(editor, {5, 6, 1}); }},
+        {"a list with them again", [&] { relist(editor, {20, 10}); }},
+        {"a list gone", [&] { ASSERT_TRUE(StoreTest::removeSaved(context(), collage)); }},
+        {"a list come back", [&] { collage = addList("collage", "gb", {20, 10}); }},
+        {"a search tracked", [&] { tracking = addKeyword(app, "sticker"); }},
+        {"that keyword deleted", [&] { ASSERT_TRUE(StoreTest::removeSaved(context(), *tracking)); }},
+        {"another app's keyword", [&] { addKeyword(other, "photo editor"); }, true},
+        {"a competitor added", [&] { addCompetitor(app, 30, "Thirty"); }, false, true},
+    };
+    for (const std::optional<QString> &market : {std::optional<QString>(), std::optional<QString>("us")}) {
+        CompetitorsTabModel model(tabServices(), app.persistentID, market);
+        model.setSortOrder({{CompetitorSortKey::Column::term, true}});
+        for (const Step &step : steps) {
+            SCOPED_TRACE(QStringLiteral("%1 in %2").arg(step.name, market.value_or("every market")).toStdString());
+            const int fullReads = model.fullReads();
+            const int namedReads = model.namedReads();
+            step.save();
+            applySaves();
+            const TrackedApp now = stored(app);
+            const QList<CompetitorRow> fresh = CompetitorsTab::rows(
+                now, CompetitorsTab::distinct(StoreTest::read(now.competitors(context()))),
+                StoreTest::read(now.keywords(context())), StoreTest::read(context().fetchAll<TermTopApps>()), market);
+            EXPECT_EQ(ids(model.allRows()), ids(fresh));
+            EXPECT_EQ(model.allRows(), fresh);
+            EXPECT_EQ(model.filtered().shown,
+                      CompetitorsTab::filter(fresh, std::nullopt, false, model.sortOrder()).shown);
+            EXPECT_EQ(model.fullReads(), fullReads + (step.readsEverything ? 1 : 0));
+            if (step.readsNothing) {
+                EXPECT_EQ(model.namedReads(), namedReads);
+            } else if (!step.readsEverything) {
+                EXPECT_GT(model.namedReads(), namedReads);
+            }
+        }
+    }
 }
 
 TEST_F(CompetitorsTabModelTest, TrackSendsTheEventAndChecksOnlyWhenAKeywordWasCreated) {

@@ -3,7 +3,9 @@
 // level with the store: it then shows what the same view made afresh shows.
 //
 // One row per view: how it is made in the world below, and what it shows, in
-// words. A view that follows the store gets a row here.
+// words. A view that follows the store gets a row here, or in
+// Research/InPlaceViewsFailedReadTests.cpp for the research and competitor
+// views.
 #include "Vemra/Views/Apps/AppSidebarView.h"
 #include "Vemra/Views/Components/AlertLogView.h"
 #include "Vemra/Views/Components/SegmentedControl.h"

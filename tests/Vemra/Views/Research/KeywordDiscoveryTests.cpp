@@ -178,6 +178,7 @@ TEST_F(KeywordDiscoveryTest, AStoreSaveUpdatesTheListInPlace) {
     auto calm = suggestion(app, "sleepy calm", "us", 6);
     calm.isBrandLike = true;
     save(calm);
+    applySaves();
     ASSERT_TRUE(rain);
     QTest::mouseRelease(rain, Qt::LeftButton);
     EXPECT_TRUE(rain->isChecked());
@@ -197,6 +198,47 @@ TEST_F(KeywordDiscoveryTest, AStoreSaveUpdatesTheListInPlace) {
     QCoreApplication::processEvents();
     EXPECT_EQ(sheet->checkBox("sleepy calm"), nullptr);
     EXPECT_EQ(sheet->checkBox("rain"), rain.data());
+}
+
+// The sheet reads only the records a save names: its app's suggestions and
+// keywords one by one; another app's records, checks and events not at all.
+TEST_F(KeywordDiscoveryTest, ReadsOnlyTheRecordsASaveNames) {
+    const TrackedApp app = addApp(6, "Sleepy", {"us", "de"});
+    const TrackedApp other = addApp(7, "Other");
+    auto rain = suggestion(app, "rain", "us", 2);
+    suggestion(app, "thunder", "us", 7);
+    const Keyword otherKeyword = addKeyword(other, "rain");
+    auto sheet = makeSheet(app);
+    showWindow(*sheet);
+    QPointer<QCheckBox> thunder = sheet->checkBox("thunder");
+    ASSERT_TRUE(thunder);
+    const int fullReads = sheet->fullReads();
+    const int namedReads = sheet->namedReads();
+
+    suggestion(other, "storm", "us", 9);
+    addKeyword(other, "thunder");
+    addCheck(otherKeyword, 0.1, 4);
+    applySaves();
+    EXPECT_EQ(sheet->namedReads(), namedReads);
+    EXPECT_EQ(sheet->shownCandidates().all.size(), 2u);
+
+    rain.autocompleteRank = 2;   // read one by one, and shown in its row
+    save(rain);
+    suggestion(app, "regen", "de", 9);   // another storefront: read, not listed
+    const Keyword tracked = addKeyword(app, "thunder");
+    applySaves();
+    EXPECT_GT(sheet->namedReads(), namedReads);
+    EXPECT_EQ(sheet->shownCandidates().all.size(), 2u);
+    ASSERT_EQ(sheet->shownCandidates().tracked.size(), 1u);
+    EXPECT_EQ(sheet->shownCandidates().tracked[0].term, "thunder");
+    EXPECT_EQ(sheet->shownCandidates().fresh[0].autocompleteRank, 2);
+    EXPECT_EQ(sheet->trackedGroup()->title(), "Already in your list (1)");
+    EXPECT_EQ(sheet->checkBox("thunder"), nullptr);   // its row went into the closed group
+
+    ASSERT_TRUE(StoreTest::removeSaved(context(), tracked));
+    applySaves();
+    EXPECT_TRUE(sheet->shownCandidates().tracked.empty());
+    EXPECT_EQ(sheet->fullReads(), fullReads);
 }
 
 TEST_F(KeywordDiscoveryTest, AStorefrontWithoutSuggestionsIsDiscoveredAndAChangeStartsOver) {

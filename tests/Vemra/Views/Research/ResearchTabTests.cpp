@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -96,6 +97,31 @@ protected:
         }
         return app;
     }
+
+    // The tab's rows and what it derives from them equal those read afresh from the store.
+    void expectReadAfresh(const ResearchTabView &tab, PersistentID appID) {
+        const TrackedApp app = *StoreTest::read(context().fetch<TrackedApp>(appID));
+        const auto suggestions = StoreTest::read(context().suggestions(appID));
+        const auto keywords = StoreTest::read(context().keywords(appID));
+        const auto lists = StoreTest::read(context().fetchAll<TermTopApps>());
+        const ResearchRows fresh =
+            ResearchRows::build({app, suggestions, keywords, lists, tab.filter(), tab.sortOrder()});
+        const ResearchRows &rows = tab.rows();
+        EXPECT_EQ(rows.rows, fresh.rows);
+        EXPECT_EQ(rows.shown, fresh.shown);
+        EXPECT_EQ(rows.hidden, fresh.hidden);
+        EXPECT_EQ(rows.unresearchedMarkets, fresh.unresearchedMarkets);
+        EXPECT_EQ(rows.unanalyzedCount, fresh.unanalyzedCount);
+        EXPECT_EQ(rows.typedTerm, fresh.typedTerm);
+        EXPECT_EQ(rows.emptyState, fresh.emptyState);
+        EXPECT_EQ(tab.table()->tableModel()->rows(), QList<SuggestionRow>(fresh.shown.begin(), fresh.shown.end()));
+    }
+    static std::vector<TopAppEntry> entries(const QList<qint64> &ids) {
+        std::vector<TopAppEntry> result;
+        for (qint64 id : ids)
+            result.push_back({id, QStringLiteral("App %1").arg(id), "Maker", std::nullopt, std::nullopt});
+        return result;
+    }
 };
 
 } // namespace
@@ -109,6 +135,7 @@ TEST_F(ResearchTabTest, ShowsRowsOrTheEmptyStateTheyCallFor) {
 
     suggestion(app, "sleep sounds");
     suggestion(app, "white noise");
+    applySaves();
     EXPECT_EQ(shown(*tab), (QStringList{"sleep sounds", "white noise"}));
     EXPECT_EQ(tab->emptyState(), nullptr);
     EXPECT_EQ(tab->filterBar()->countLabel()->text(), "2 suggestions");
@@ -253,6 +280,7 @@ TEST_F(ResearchTabTest, TracksRowsWithTheEventAndTheFirstCheckOnlyWhenKeywordsWe
     auto tab = makeTab(app, {}, sleep.persistentID);
     QSignalSpy selection(tab.get(), &ResearchTabView::selectionWritten);
     tab->track({tab->rows().shown[0]});   // the selected row
+    applySaves();
     ASSERT_EQ(selection.count(), 1);
     EXPECT_EQ(selection[0][0].value<PersistentID>(), 0);
     EXPECT_EQ(shown(*tab), (QStringList{"white noise"}));   // a tracked key now
@@ -347,6 +375,7 @@ TEST_F(ResearchTabTest, ReturnSelectsShowsTrackedOrChecksTheTerm) {
     narrowed.minDifficulty = 50;
     tab->setFilter(narrowed);
     tab->submitSearch();   // the German yoga does not count in the US
+    applySaves();
     const auto added = std::find_if(tab->rows().shown.begin(), tab->rows().shown.end(),
                                     [](const SuggestionRow &r) { return r.storefrontCode == "us"; });
     ASSERT_NE(added, tab->rows().shown.end());
@@ -370,11 +399,173 @@ TEST_F(ResearchTabTest, CheckingADismissedTermBringsItBackSelected) {
     type(*tab, "sleep");
     ASSERT_NE(tab->typedTermRow(), nullptr);   // the dismissed one does not count
     tab->submitSearch();
+    applySaves();
     EXPECT_FALSE(reread(sleep.persistentID)->isDismissed);
     EXPECT_EQ(tab->selection(), sleep.persistentID);
     EXPECT_TRUE(std::any_of(tab->rows().shown.begin(), tab->rows().shown.end(),
                             [&](const SuggestionRow &r) { return r.id == sleep.persistentID; }));
     EXPECT_EQ(tab->typedTermRow(), nullptr);
+}
+
+// Save by save, the rows follow the store as if read afresh, reading only the
+// records each save names: another app's records, checks and events are not
+// read at all, and only a change of the app itself reads everything again.
+TEST_F(ResearchTabTest, RowsFollowEachSaveAsReadAfreshReadingOnlyWhatItNames) {
+    const TrackedApp app = seedForty();
+    const TrackedApp other = addApp(77, "Other");
+    const Keyword ownKeyword = addKeyword(app, "lumen");
+    auto tab = makeTab(app);
+    std::vector<KeywordSuggestion> stored = StoreTest::read(context().suggestions(app.persistentID));
+    const KeywordSuggestion usOne = stored[1];   // "collage maker", us
+    const KeywordSuggestion usTwo = stored[2];   // "picture frame", us
+    std::optional<Keyword> tracking;
+    std::optional<TermTopApps> list;
+    struct Step {
+        const char *name;
+        std::function<void()> save;
+        bool readsNothing = false;
+        bool readsEverything = false;
+    };
+    const std::vector<Step> steps = {
+        {"a suggestion measured",
+         [&] {
+             KeywordSuggestion measured = stored[3];
+             measured.popularity = 88;
+             measured.difficulty = 12;
+             measured.positionCheckedAt = clock->now();
+             measured.position = 4;
+             save(measured);
+         }},
+        {"a new suggestion", [&] { suggestion(app, "night sky", "us", 9.9, {"title"}); }},
+        {"a suggestion dismissed",
+         [&] {
+             KeywordSuggestion dismissed = stored[5];
+             dismissed.isDismissed = true;
+             save(dismissed);
+         }},
+        {"a suggestion gone", [&] { ASSERT_TRUE(StoreTest::removeSaved(context(), stored[6])); }},
+        {"a suggestion's search tracked", [&] { tracking = addKeyword(app, usOne.term, usOne.storefrontCode); }},
+        {"that keyword paused",
+         [&] {
+             tracking->isPaused = true;
+             ASSERT_TRUE(StoreTest::updateSaved(context(), *tracking));
+         }},
+        {"that keyword deleted", [&] { ASSERT_TRUE(StoreTest::removeSaved(context(), *tracking)); }},
+        {"the top apps of a suggestion's search",
+         [&] {
+             list = TermTopApps(usTwo.term, usTwo.storefrontCode, clock->now(), entries({9003, 31, 9010}),
+                                std::nullopt);
+             ASSERT_TRUE(StoreTest::insertSaved(context(), *list));
+         }},
+        {"those top apps again, without the competitors",
+         [&] {
+             list->entries = entries({31, 5});
+             ASSERT_TRUE(StoreTest::updateSaved(context(), *list));
+         }},
+        {"those top apps gone", [&] { ASSERT_TRUE(StoreTest::removeSaved(context(), *list)); }},
+        {"another app's suggestion and keyword",
+         [&] {
+             suggestion(other, "collage maker");
+             addKeyword(other, "picture frame");
+         },
+         true},
+        {"a check and an event of a keyword",
+         [&] {
+             addCheck(ownKeyword, 0.1, 3);
+             RankEvent event(clock->now(), RankingEngine::RankEventKind::enteredTop10, 14, 3, false);
+             event.keywordID = ownKeyword.persistentID;
+             ASSERT_TRUE(StoreTest::insertSaved(context(), event));
+         },
+         true},
+        {"the app's markets",
+         [&] {
+             TrackedApp changed = *StoreTest::stored(context(), app);
+             changed.setMarkets({"us", "de"});
+             ASSERT_TRUE(StoreTest::updateSaved(context(), changed));
+         },
+         false, true},
+    };
+    for (const KeywordFilter &filter : {KeywordFilter(), [] {
+                                            KeywordFilter photo;
+                                            photo.text = "photo";
+                                            return photo;
+                                        }()}) {
+        tab->setFilter(filter);
+        for (const Step &step : steps) {
+            SCOPED_TRACE(QStringLiteral("%1, filter \"%2\"").arg(step.name, filter.text).toStdString());
+            const int fullReads = tab->fullReads();
+            const int namedReads = tab->namedReads();
+            step.save();
+            applySaves();
+            expectReadAfresh(*tab, app.persistentID);
+            EXPECT_EQ(tab->fullReads(), fullReads + (step.readsEverything ? 1 : 0));
+            if (step.readsNothing) {
+                EXPECT_EQ(tab->namedReads(), namedReads);
+            } else if (!step.readsEverything) {
+                EXPECT_GT(tab->namedReads(), namedReads);
+            }
+        }
+        stored = StoreTest::read(context().suggestions(app.persistentID));
+    }
+}
+
+// A save while the tab is on screen changes its rows in place: no reset, the
+// selection stays on its row (the detail with it), the scroll position and an
+// open menu stay.
+TEST_F(ResearchTabTest, ASaveChangesTheRowsInPlaceKeepingSelectionScrollAndMenus) {
+    const TrackedApp app = seedForty();
+    auto tab = makeTab(app);
+    showWindow(*tab, {1200, 420});
+    SuggestionTableView *table = tab->table();
+    QScrollBar *scroll = table->verticalScrollBar();
+    const SuggestionRow picked = tab->rows().shown[30];
+    tab->setSelection(picked.id);
+    scroll->setValue(scroll->maximum());
+    const int scrolled = scroll->value();
+    ASSERT_GT(scrolled, 0);
+    QMenu *more = tab->header()->moreMenu();
+    more->popup(tab->mapToGlobal(QPoint(0, 0)));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(more->isVisible());
+    QSignalSpy resets(table->model(), &QAbstractItemModel::modelReset);
+    QSignalSpy changed(table->model(), &QAbstractItemModel::dataChanged);
+    QSignalSpy inserted(table->model(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy written(tab.get(), &ResearchTabView::selectionWritten);
+    const auto selectedRow = [&] {
+        const QModelIndexList rows = table->selectionModel()->selectedRows();
+        return rows.size() == 1 ? table->tableModel()->row(rows.first().row()).id : PersistentID(0);
+    };
+    ASSERT_EQ(selectedRow(), picked.id);
+
+    // The selected row's values change where it stands.
+    KeywordSuggestion selected = *reread(picked.id);
+    selected.score = 0.5;
+    selected.autocompleteRank = 1;
+    save(selected);
+    applySaves();
+    ASSERT_EQ(changed.count(), 1);
+    const int at = changed[0][0].value<QModelIndex>().row();
+    EXPECT_EQ(table->tableModel()->row(at).id, picked.id);
+    EXPECT_EQ(table->tableModel()->row(at).score, 0.5);
+
+    // A new row comes in above it.
+    auto top = suggestion(app, "aurora", "us", 9.9);
+    top.popularity = 99;
+    top.difficulty = 1;
+    save(top);
+    applySaves();
+    ASSERT_EQ(inserted.count(), 1);
+    EXPECT_EQ(inserted[0][1].toInt(), 0);
+    EXPECT_EQ(table->tableModel()->row(0).term, "aurora");
+
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(selectedRow(), picked.id);
+    EXPECT_EQ(table->selectedSuggestion(), picked.id);
+    EXPECT_EQ(written.count(), 0);
+    EXPECT_EQ(scroll->value(), scrolled);
+    EXPECT_TRUE(more->isVisible());
+    EXPECT_EQ(tab->header()->moreMenu(), more);
+    more->hide();
 }
 
 TEST_F(ResearchTabTest, Screenshots) {
