@@ -7,7 +7,7 @@
 #include "Vemra/Views/Insights/MetadataAuditCard.h"   // complete types for the tab's accessors
 #include "Vemra/Views/Insights/MetadataPlanCard.h"
 #include "Vemra/Views/Keywords/KeywordSort.h"
-#include "Vemra/Views/Keywords/KeywordViewSupport.h"
+#include "Vemra/Views/Components/ViewSupport.h"
 #include "Vemra/Views/Keywords/TrackingTabView.h"
 #include "Vemra/Views/Look/Appearance.h"
 #include "Vemra/Views/Look/TextLabel.h"

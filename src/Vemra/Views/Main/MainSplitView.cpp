@@ -1,7 +1,7 @@
 #include "Vemra/Views/Main/MainSplitView.h"
 
 #include "Vemra/Views/Keywords/KeywordDetailView.h"
-#include "Vemra/Views/Keywords/KeywordViewSupport.h"
+#include "Vemra/Views/Components/ViewSupport.h"
 #include "Vemra/Views/Look/Motion.h"
 
 #include <QAbstractAnimation>

@@ -13,7 +13,7 @@
 #include "Vemra/Views/Competitors/CompetitorsTabView.h"
 #include "Vemra/Views/Keywords/AddKeywordSheet.h"
 #include "Vemra/Views/Keywords/KeywordColumnView.h"
-#include "Vemra/Views/Keywords/KeywordViewSupport.h"
+#include "Vemra/Views/Components/ViewSupport.h"
 #include "Vemra/Views/Main/MainBanners.h"
 #include "Vemra/Views/Main/MainSplitView.h"
 #include "Vemra/Views/Main/MainToolbar.h"
@@ -238,7 +238,7 @@ void MainView::renderContent() {
             m_pushedAddToken = m_model->addFocusToken();
             m_pushedSearchToken = m_model->searchFocusToken();
             column = new KeywordColumnView(m_environment, m_views, app->persistentID, m_model->tab(),
-                                           preferences.keywordFilter(app->adamID),
+                                           storedKeywordFilter(preferences, app->adamID),
                                            m_model->selectedKeywordID().value_or(0),
                                            m_model->selectedSuggestionID().value_or(0), m_pushedAddToken,
                                            m_pushedSearchToken, preferences, m_clock);

@@ -32,7 +32,7 @@ protected:
     }
     std::unique_ptr<KeywordColumnView> makeColumn(KeywordTab tab = KeywordTab::tracking) {
         return std::make_unique<KeywordColumnView>(environment, views, app.persistentID, tab,
-                                                   preferences.keywordFilter(app.adamID), 0, 0, 0, 0, preferences,
+                                                   storedKeywordFilter(preferences, app.adamID), 0, 0, 0, 0, preferences,
                                                    clock);
     }
     QString stored(const QString &prefix) {
@@ -71,7 +71,7 @@ TEST_F(KeywordColumnTest, OpeningStoresNothingAndTabChangesAreStoredThenReported
     EXPECT_EQ(bufferedEvents(), events + 2);
 
     // The next column of this app opens on the stored tab (3 keywords).
-    EXPECT_EQ(preferences.initialTab(42, 3), KeywordTab::insights);
+    EXPECT_EQ(initialKeywordTab(preferences, 42, 3), KeywordTab::insights);
 }
 
 TEST_F(KeywordColumnTest, TheFilterIsSharedStoredAndReadBack) {
@@ -80,7 +80,7 @@ TEST_F(KeywordColumnTest, TheFilterIsSharedStoredAndReadBack) {
     TrackingTabView *tracking = column->trackingTab();
     QTest::keyClicks(tracking->filterBar()->searchField(), "col");
     EXPECT_EQ(column->filter().text, "col");
-    EXPECT_EQ(preferences.keywordFilter(42).text, "col");   // the search text is stored too
+    EXPECT_EQ(storedKeywordFilter(preferences, 42).text, "col");   // the search text is stored too
     EXPECT_EQ(tracking->rows().shown.size(), 1);
 
     // The competitors and insights tabs bind only the market: one market for all tabs.
@@ -89,7 +89,7 @@ TEST_F(KeywordColumnTest, TheFilterIsSharedStoredAndReadBack) {
     EXPECT_EQ(tracking->filter().marketCode, "de");
     EXPECT_EQ(tracking->filter().text, "col");
     EXPECT_EQ(filters.count(), 1);
-    EXPECT_EQ(preferences.keywordFilter(42).marketCode, "de");
+    EXPECT_EQ(storedKeywordFilter(preferences, 42).marketCode, "de");
 
     auto next = makeColumn();   // the next time the app is selected
     EXPECT_EQ(next->filter(), column->filter());
@@ -168,7 +168,7 @@ TEST_F(KeywordColumnTest, TheInsightsTabSharesTheMarketAndShowsTerms) {
     // Its own switcher writes the shared market; the column's market reaches it.
     insights->model().selectMarket("us");
     EXPECT_EQ(column->filter().marketCode, "us");
-    EXPECT_EQ(preferences.keywordFilter(42).marketCode, "us");
+    EXPECT_EQ(storedKeywordFilter(preferences, 42).marketCode, "us");
     column->setMarketCode(QStringLiteral("de"));
     EXPECT_EQ(insights->model().activeMarketCode(), "de");
 
