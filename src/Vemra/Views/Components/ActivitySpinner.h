@@ -14,6 +14,8 @@ class ActivitySpinner : public QWidget {
 public:
     explicit ActivitySpinner(int side = 16, QWidget *parent = nullptr);
     QSize sizeHint() const override { return {m_side, m_side}; }
+    // True while the arc turns: shown, and motion not reduced.
+    bool isSpinning() const { return !m_animation.isNull(); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
