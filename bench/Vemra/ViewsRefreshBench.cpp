@@ -430,11 +430,17 @@ struct World {
     }
 };
 
-World &world() {
+// The world lives from the first scene until main() ends it, while the
+// application (and its screens) still exists: its window saves its frame then.
+std::unique_ptr<World> &sharedWorld() {
     static std::unique_ptr<World> shared;
-    if (!shared)
-        shared = std::make_unique<World>();
-    return *shared;
+    return shared;
+}
+
+World &world() {
+    if (!sharedWorld())
+        sharedWorld() = std::make_unique<World>();
+    return *sharedWorld();
 }
 
 enum class Scene { headless, tracking, research, competitors, insights, sheet };
@@ -533,5 +539,6 @@ int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    sharedWorld().reset();
     return 0;
 }

@@ -231,7 +231,8 @@ bool showsText(const QWidget &window, const QString &text) {
     return false;
 }
 
-::testing::AssertionResult laidOutWhole(const QWidget &window, const QStringList &mayCut) {
+::testing::AssertionResult laidOutWhole(const QWidget &window, const QStringList &mayCut,
+                                        const QStringList &mayScrollSideways) {
     QStringList faults;
     const QRect bounds = window.rect();
     for (const QWidget *widget : window.findChildren<QWidget *>()) {
@@ -243,7 +244,8 @@ bool showsText(const QWidget &window, const QString &text) {
         if (!rect.isEmpty() && !scrolled(widget, window) && !bounds.contains(rect))
             faults << QStringLiteral("outside the window: %1").arg(describe(widget, window));
         if (const auto *area = qobject_cast<const QAbstractScrollArea *>(widget);
-            area && area->horizontalScrollBar()->isVisibleTo(&window))
+            area && area->horizontalScrollBar()->isVisibleTo(&window) &&
+            !mayScrollSideways.contains(area->objectName()))
             faults << QStringLiteral("sideways scroll bar: %1").arg(describe(widget, window));
     }
     if (faults.isEmpty())

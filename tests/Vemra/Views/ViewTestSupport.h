@@ -88,8 +88,10 @@ void saveScreenshot(QWidget &widget, const QString &name);
 // button has room for its whole text (an ElidedLabel shows its text uncut,
 // unless that text is in `mayCut`; a wrapping label is as tall as its text at
 // its width), every visible widget outside a scrolled viewport lies within the
-// window, and no scroll area shows a sideways scroll bar.
-::testing::AssertionResult laidOutWhole(const QWidget &window, const QStringList &mayCut = {});
+// window, and no scroll area shows a sideways scroll bar (except those whose
+// object names are in `mayScrollSideways`).
+::testing::AssertionResult laidOutWhole(const QWidget &window, const QStringList &mayCut = {},
+                                        const QStringList &mayScrollSideways = {});
 
 // Whether a visible label or button of `window` reads `text`.
 bool showsText(const QWidget &window, const QString &text);

@@ -72,6 +72,9 @@ protected:
         return first;
     }
 
+    // The scroll areas a picture may show a sideways scroll bar in.
+    QStringList scrollsSideways;
+
     // Renders the window in both schemes after `prepare`; each picture shows
     // the window whole (ViewTest::laidOutWhole) and what `check` asks.
     void shoot(const QString &state, const std::function<void()> &prepare, QSize size = {1240, 760},
@@ -82,7 +85,7 @@ protected:
             makeView(size);
             prepare();
             pass(800);
-            EXPECT_TRUE(ViewTest::laidOutWhole(*view)) << state.toStdString();
+            EXPECT_TRUE(ViewTest::laidOutWhole(*view, {}, scrollsSideways)) << state.toStdString();
             if (check)
                 check();
             ViewTest::saveScreenshot(*view, QStringLiteral("main-window-%1-%2")
@@ -160,6 +163,12 @@ TEST_F(MainScreenshots, TheDetailOnSmallAndLargeScreens) {
             model().setTab(KeywordTab::tracking);
             model().setSelectedKeywordID(keyword);
         };
+        // Below the room for the sidebar, the content and the detail, the
+        // content column scrolls sideways, and its table with it.
+        if (width < 1024)
+            scrollsSideways = {QStringLiteral("mainSplit.contentScroll"), QStringLiteral("keywordTable")};
+        else
+            scrollsSideways.clear();
         shoot(QStringLiteral("detail-on-a-%1-screen").arg(width), open, {width, 760});
         makeView({width, 760});
         open();

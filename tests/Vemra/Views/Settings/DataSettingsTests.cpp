@@ -266,6 +266,8 @@ TEST_F(DataSettingsTest, TheTabAsksBeforeItDeletes) {
     EXPECT_EQ(child<TextLabel>(*view, "data.caption")->text(), "0 apps and 0 keywords are stored on this computer.");
 
     seedEverything();
+    // The tab takes in the saves at the next turn of the event loop.
+    TestSupport::drainEvents();
     EXPECT_TRUE(view->deleteButton()->isEnabled());
     EXPECT_EQ(child<TextLabel>(*view, "data.caption")->text(), "2 apps and 2 keywords are stored on this computer.");
     QTest::mouseClick(view->deleteButton(), Qt::LeftButton);
