@@ -433,7 +433,7 @@ void CompetitorTableView::setRows(QList<CompetitorRow> rows) {
     // In place: the selection stays with its row, the scroll position and the
     // hovered place (the row under the pointer) stay where they are.
     const auto selected = selectedID();
-    const CompetitorRow *hovered = m_model->row(hoveredRow());
+    const CompetitorRow *hovered = m_model->rowAt(hoveredRow());
     const std::optional<QString> hoveredID = hovered ? std::optional<QString>(hovered->id) : std::nullopt;
     const int scroll = verticalScrollBar()->value();
     m_applyingSelection = true;
@@ -455,7 +455,7 @@ void CompetitorTableView::keepHover(const std::optional<QString> &hoveredID) {
         if (index.isValid() && index.column() == keyword)
             under = index.row();
     }
-    const CompetitorRow *row = m_model->row(under);
+    const CompetitorRow *row = m_model->rowAt(under);
     if (row && hoveredID && row->id == *hoveredID) {
         moveHoveredRow(under);
         if (m_fadingRow == under)
