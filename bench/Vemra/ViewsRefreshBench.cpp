@@ -333,7 +333,6 @@ struct World {
         surroundings.wakeNotifier = std::make_shared<NoWake>();
         app = std::make_unique<VemraApp>(std::move(surroundings));
         fill();
-        MainView::installAreaViews();
         // A desktop with a tray, as most users': closing the window after a
         // scene leaves the application running (without a tray it would quit).
         scenes = std::make_unique<Scenes>(*app, std::make_unique<TrayAvailability>([] { return true; }));

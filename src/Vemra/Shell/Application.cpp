@@ -5,7 +5,6 @@
 #include "Vemra/Shell/SingleInstance.h"
 #include "Vemra/Shell/TerminationSignals.h"
 #include "Vemra/Shell/VemraApp.h"
-#include "Vemra/Views/Main/MainView.h"
 #include "Vemra/Views/Settings/SettingsView.h"
 #include "VemraMCP/MCPSocketServer.h"
 
@@ -50,7 +49,6 @@ int runApplication() {
     VemraApp app;
     Scenes scenes(app);
     scenes.setSettingsTabFactory(&SettingsView::makeTab);
-    MainView::installAreaViews();
     QObject::connect(&instance, &SingleInstance::showRequested, &scenes, [&scenes] { scenes.openMainWindow(true); });
     scenes.quitOnTerminationSignals(terminationSignals);
 

@@ -26,7 +26,7 @@ MainWindow::MainWindow(const VemraEnvironment &environment, const AppCommands &c
     commands.addShortcutsTo(this);
 
     // The toolbar, the banners, the sidebar, the keyword column and the detail column.
-    m_view = new MainView(m_environment);
+    m_view = new MainView(m_environment, MainView::areaViews());
     setCentralWidget(m_view);
 
     m_environment.attach(this);

@@ -1,12 +1,12 @@
 #include "Vemra/Shell/MenuBarContentView.h"
 
 #include "AppStoreClient/Storefront.h"
-#include "Vemra/Shell/Hairline.h"
 #include "Vemra/Shell/MenuBarContent.h"
 #include "Vemra/Views/Components/Badges.h"
 #include "Vemra/Views/Components/Banners.h"
-#include "Vemra/Views/Apps/StorefrontText.h"
+#include "Vemra/Views/Components/StorefrontText.h"
 #include "Vemra/Views/Components/StyledButton.h"
+#include "Vemra/Views/Components/ViewSupport.h"
 #include "Vemra/Views/Look/Appearance.h"
 #include "Vemra/Views/Look/Motion.h"
 #include "Vemra/Views/Look/Palette.h"
@@ -164,7 +164,7 @@ MenuBarContentView::MenuBarContentView(MenuBarContent &content, QWidget *parent)
     root->addWidget(m_movers);
 
     // 4. A divider.
-    auto *divider = new Hairline(this);
+    auto *divider = new Divider(this);
     divider->setObjectName(QStringLiteral("trayPanel.divider"));
     root->addWidget(divider);
 

@@ -1,8 +1,8 @@
 #include "Vemra/Shell/SettingsWindow.h"
 
 #include "Vemra/Shell/AppCommands.h"
-#include "Vemra/Shell/Hairline.h"
 #include "Vemra/Views/Components/StyledButton.h"
+#include "Vemra/Views/Components/ViewSupport.h"
 #include "Vemra/Views/Look/Appearance.h"
 #include "Vemra/Views/Look/Palette.h"
 #include "Vemra/Views/Look/Symbols.h"
@@ -146,7 +146,7 @@ SettingsWindow::SettingsWindow(const VemraEnvironment &environment, const AppCom
     layout->setContentsMargins(0, 8, 0, 0);
     layout->setSpacing(8);
     layout->addWidget(m_tabBar, 0, Qt::AlignHCenter);
-    layout->addWidget(new Hairline(this));
+    layout->addWidget(new Divider(this));
     layout->addWidget(m_pages, 1);
     connect(&Appearance::shared(), &Appearance::schemeChanged, this, qOverload<>(&QWidget::update));
 

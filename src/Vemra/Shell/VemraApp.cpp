@@ -109,9 +109,10 @@ VemraApp::VemraApp(Surroundings surroundings, QObject *parent)
     m_competitorScanner->setFirstCheck(KeywordTracker::checksBy(*m_runner));
     // While a run saves dozens of times a second, the views refresh at most five
     // times a second rather than once per save.
-    QObject::connect(m_runner.get(), &TrackingRunner::isRefreshingChanged, m_runner.get(), [runner = m_runner.get()] {
-        StoreChangeBatch::setPacing(runner->isRefreshing() ? StoreChangeBatch::busyPacingMs : 0);
-    });
+    QObject::connect(m_runner.get(), &TrackingRunner::isRefreshingChanged, m_runner.get(),
+                     [runner = m_runner.get(), &pacing = StorePacing::of(m_container->mainContext())] {
+                         pacing.setInterval(runner->isRefreshing() ? StoreChangeBatch::busyPacingMs : 0);
+                     });
 
     // 9. The application object holds the container, the tracking client and the services (above).
 
@@ -139,9 +140,7 @@ VemraApp::VemraApp(Surroundings surroundings, QObject *parent)
         m_assistants->start();
 }
 
-VemraApp::~VemraApp() {
-    StoreChangeBatch::setPacing(0);   // a run cut short leaves no pacing behind
-}
+VemraApp::~VemraApp() = default;
 
 bool VemraApp::isStoreTemporary() const { return m_storeState->isTemporary(); }
 

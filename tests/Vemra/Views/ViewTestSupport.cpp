@@ -1,6 +1,6 @@
 #include "ViewTestSupport.h"
 
-#include "Vemra/Views/Apps/ElidedLabel.h"
+#include "Vemra/Views/Components/ElidedLabel.h"
 #include "Vemra/Views/Look/Fonts.h"
 
 #include <QAbstractButton>

@@ -5,6 +5,7 @@
 
 #include "Vemra/Views/Components/FieldChrome.h"
 #include "Vemra/Views/Components/StyledButton.h"
+#include "Vemra/Views/Components/ViewSupport.h"
 #include "Vemra/Views/Look/Appearance.h"
 #include "Vemra/Views/Look/TextLabel.h"
 #include "Vemra/Views/Look/TypeScale.h"
@@ -21,7 +22,6 @@ AddAppSheet::AddAppSheet(AppViewServices services, QWidget *parent)
     setWindowTitle(tr("Add app"));
     setWindowModality(Qt::WindowModal);
     setFixedWidth(sheetWidth);
-    setAutoFillBackground(true);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
@@ -70,18 +70,11 @@ AddAppSheet::AddAppSheet(AppViewServices services, QWidget *parent)
 
     connect(m_query, &QLineEdit::textChanged, m_model, &AddAppModel::setQuery);
     connect(m_picker, &StorefrontPicker::selectionWritten, m_model, &AddAppModel::setStorefront);
-    connect(&Appearance::shared(), &Appearance::schemeChanged, this, &AddAppSheet::applyColours);
-    applyColours();
+    fillWithBase(this);
 }
 
 QString AddAppSheet::prompt() {
     return tr("Type a name like \u2018film camera\u2019, or paste an App Store link.");
-}
-
-void AddAppSheet::applyColours() {
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, Palette::color(PaletteRole::Base));
-    setPalette(palette);
 }
 
 AddAppSheet::Shown AddAppSheet::shown() const { return m_results->shown(); }

@@ -61,7 +61,6 @@ signals:
 
 private:
     void add(const AppStoreClient::AppSummary &hit);
-    void applyColours();
 
     AddAppModel *m_model;
     QLineEdit *m_query;

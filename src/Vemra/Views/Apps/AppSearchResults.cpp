@@ -1,6 +1,6 @@
 #include "Vemra/Views/Apps/AppSearchResults.h"
 
-#include "Vemra/Views/Apps/ActivitySpinner.h"
+#include "Vemra/Views/Components/ActivitySpinner.h"
 #include "Vemra/Views/Look/SymbolImage.h"
 #include "Vemra/Views/Look/TextLabel.h"
 #include "Vemra/Views/Look/TypeScale.h"

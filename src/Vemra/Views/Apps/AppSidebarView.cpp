@@ -1,8 +1,8 @@
 #include "Vemra/Views/Apps/AppSidebarView.h"
 
 #include "Vemra/Views/Apps/AppIconView.h"
-#include "Vemra/Views/Apps/ElidedLabel.h"
-#include "Vemra/Views/Apps/StorefrontText.h"
+#include "Vemra/Views/Components/ElidedLabel.h"
+#include "Vemra/Views/Components/StorefrontText.h"
 
 #include "Vemra/Analytics/AnalyticsService.h"
 #include "Vemra/Store/ModelContext.h"
@@ -13,6 +13,7 @@
 #include "Vemra/Views/Components/PerAppPreferences.h"
 #include "Vemra/Views/Components/StoreChangeBatch.h"
 #include "Vemra/Views/Components/StyledButton.h"
+#include "Vemra/Views/Components/ViewSupport.h"
 #include "Vemra/Views/Look/Motion.h"
 #include "Vemra/Views/Look/SymbolImage.h"
 #include "Vemra/Views/Look/TextLabel.h"
@@ -60,15 +61,6 @@ const RankObservation *latest(const QList<RankObservation> &observations) {
             best = &observation;
     return best;
 }
-
-// A one-point line under the list, in Border.
-class Divider final : public QWidget {
-public:
-    Divider() { setFixedHeight(1); }
-
-protected:
-    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), Palette::color(PaletteRole::Border)); }
-};
 
 } // namespace
 

@@ -1,6 +1,6 @@
 #include "Vemra/Views/Apps/MarketSwitcher.h"
 
-#include "Vemra/Views/Apps/StorefrontText.h"
+#include "Vemra/Views/Components/StorefrontText.h"
 
 #include "Vemra/Views/Components/SegmentedControl.h"
 #include "Vemra/Views/Look/TypeScale.h"

@@ -1,7 +1,8 @@
 #include "Vemra/Views/Apps/MarketsEditorView.h"
 
-#include "Vemra/Views/Apps/ElidedLabel.h"
-#include "Vemra/Views/Apps/StorefrontText.h"
+#include "Vemra/Views/Components/ElidedLabel.h"
+#include "Vemra/Views/Components/CheckBoxStyle.h"
+#include "Vemra/Views/Components/StorefrontText.h"
 
 #include "Vemra/Analytics/AnalyticsService.h"
 #include "Vemra/Discovery/DiscoveryService.h"
@@ -9,6 +10,7 @@
 #include "Vemra/Tracking/TrackingRunner.h"
 #include "Vemra/Views/Components/FieldChrome.h"
 #include "Vemra/Views/Components/StyledButton.h"
+#include "Vemra/Views/Components/ViewSupport.h"
 #include "Vemra/Views/Look/Appearance.h"
 #include "Vemra/Views/Look/TextLabel.h"
 #include "Vemra/Views/Look/TypeScale.h"
@@ -17,12 +19,9 @@
 #include <QAbstractListModel>
 #include <QApplication>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
-#include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
@@ -123,28 +122,9 @@ public:
         }
 
         // The checkbox, drawn from the palette so it reads in both schemes.
-        const bool checked = index.data(Qt::CheckStateRole).value<Qt::CheckState>() == Qt::Checked;
-        const QRectF box(rect.left() + 4.5, rect.center().y() - 6.5, 14, 14);
+        const QRectF box(rect.left() + 4, rect.center().y() - 7, 14, 14);
         painter->setRenderHint(QPainter::Antialiasing);
-        painter->setOpacity(enabled ? 1.0 : 0.5);
-        if (checked) {
-            painter->setPen(Qt::NoPen);
-            painter->setBrush(Palette::color(PaletteRole::ButtonPrimaryFill));
-            painter->drawRoundedRect(box, 3.5, 3.5);
-            QPainterPath tick;
-            tick.moveTo(box.left() + 3.5, box.top() + 7.2);
-            tick.lineTo(box.left() + 6.0, box.top() + 9.8);
-            tick.lineTo(box.left() + 10.6, box.top() + 4.2);
-            painter->setPen(QPen(Palette::color(PaletteRole::ButtonPrimaryLabel), 1.6, Qt::SolidLine, Qt::RoundCap,
-                                 Qt::RoundJoin));
-            painter->setBrush(Qt::NoBrush);
-            painter->drawPath(tick);
-        } else {
-            painter->setPen(QPen(Palette::color(PaletteRole::Muted), 1));
-            painter->setBrush(Palette::color(PaletteRole::Surface));
-            painter->drawRoundedRect(box, 3.5, 3.5);
-        }
-        painter->setOpacity(1.0);
+        paintCheckBox(*painter, box, index.data(Qt::CheckStateRole).value<Qt::CheckState>(), enabled);
 
         int x = int(box.right()) + 1 + 8;
         const qreal opacity = enabled ? 1.0 : 0.5;
@@ -177,16 +157,7 @@ public:
                      const QModelIndex &index) override {
         if (!index.flags().testFlag(Qt::ItemIsEnabled))
             return event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::MouseButtonDblClick;
-        bool toggle = false;
-        if (event->type() == QEvent::MouseButtonRelease)
-            toggle = static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton;
-        else if (event->type() == QEvent::KeyPress)
-            toggle = static_cast<QKeyEvent *>(event)->key() == Qt::Key_Space ||
-                     static_cast<QKeyEvent *>(event)->key() == Qt::Key_Select;
-        if (!toggle)
-            return event->type() == QEvent::MouseButtonDblClick;
-        const bool on = index.data(Qt::CheckStateRole).value<Qt::CheckState>() == Qt::Checked;
-        return model->setData(index, on ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+        return toggleCheckRow(event, model, index);
     }
 };
 
@@ -210,7 +181,6 @@ MarketsEditorView::MarketsEditorView(const TrackedApp &app, AppViewServices serv
     setWindowTitle(tr("Markets"));
     setWindowModality(Qt::WindowModal);
     setFixedWidth(sheetWidth);
-    setAutoFillBackground(true);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
@@ -276,8 +246,7 @@ MarketsEditorView::MarketsEditorView(const TrackedApp &app, AppViewServices serv
         refresh();
         m_list->scrollToTop();
     });
-    connect(&Appearance::shared(), &Appearance::schemeChanged, this, &MarketsEditorView::applyColours);
-    applyColours();
+    fillWithBase(this);
     refresh();
 }
 
@@ -316,12 +285,6 @@ void MarketsEditorView::refresh() {
                 m_list->setCurrentIndex(m_model->index(row));
     bar->setValue(scrolled);
     m_summary->setText(summaryText());
-}
-
-void MarketsEditorView::applyColours() {
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, Palette::color(PaletteRole::Base));
-    setPalette(palette);
 }
 
 void MarketsEditorView::save() {

@@ -77,7 +77,6 @@ signals:
 
 private:
     void refresh();
-    void applyColours();
 
     PersistentID m_appID;
     QString m_appName;

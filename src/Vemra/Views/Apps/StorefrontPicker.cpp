@@ -1,6 +1,6 @@
 #include "Vemra/Views/Apps/StorefrontPicker.h"
 
-#include "Vemra/Views/Apps/StorefrontText.h"
+#include "Vemra/Views/Components/StorefrontText.h"
 
 #include "Vemra/Views/Look/TextLabel.h"
 #include "Vemra/Views/Look/TypeScale.h"

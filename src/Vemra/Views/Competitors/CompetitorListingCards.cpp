@@ -1,15 +1,16 @@
 #include "Vemra/Views/Competitors/CompetitorListingCards.h"
 
-#include "Vemra/Views/Apps/ActivitySpinner.h"
-#include "Vemra/Views/Apps/ElidedLabel.h"
+#include "Vemra/Views/Components/ActivitySpinner.h"
+#include "Vemra/Views/Components/ElidedLabel.h"
 #include "Vemra/Views/Competitors/ScreenshotTile.h"
-#include "Vemra/Views/Keywords/KeywordViewSupport.h"
+#include "Vemra/Views/Components/ViewSupport.h"
 
 #include "Vemra/Views/Components/Badges.h"
 #include "Vemra/Views/Components/CopyButton.h"
 #include "Vemra/Views/Components/DisclosureRow.h"
 #include "Vemra/Views/Components/StyledButton.h"
-#include "Vemra/Views/Insights/InsightsWidgets.h"
+#include "Vemra/Views/Components/FlowLayout.h"
+#include "Vemra/Views/Components/SelectableText.h"
 #include "Vemra/Views/Look/Appearance.h"
 #include "Vemra/Views/Look/SymbolImage.h"
 #include "Vemra/Views/Look/TextLabel.h"
@@ -144,7 +145,7 @@ QWidget *extractedKeywords(const QStringList &keywords, const QString &name) {
         label->setContentsMargins(
             0, std::max(0, (pills.first()->sizeHint().height() - label->sizeHint().height()) / 2), 0, 0);
     line->addWidget(label, 0, Qt::AlignTop);
-    line->addWidget(InsightsWidgets::chipRow(pills, 4), 1);
+    line->addWidget(chipRow(pills, 4), 1);
     return widget;
 }
 

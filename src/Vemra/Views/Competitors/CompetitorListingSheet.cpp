@@ -1,10 +1,10 @@
 #include "Vemra/Views/Competitors/CompetitorListingSheet.h"
 
 #include "Vemra/Views/Apps/AppIconView.h"
-#include "Vemra/Views/Apps/ElidedLabel.h"
+#include "Vemra/Views/Components/ElidedLabel.h"
 #include "Vemra/Views/Apps/MarketSwitcher.h"
 #include "Vemra/Views/Competitors/CompetitorListingCards.h"
-#include "Vemra/Views/Keywords/KeywordViewSupport.h"
+#include "Vemra/Views/Components/ViewSupport.h"
 
 #include "Vemra/Views/Components/Badges.h"
 #include "Vemra/Views/Components/Banners.h"
@@ -39,7 +39,6 @@ CompetitorListingSheet::CompetitorListingSheet(CompetitorViewServices services, 
     setWindowTitle(competitor.name);
     setWindowModality(Qt::WindowModal);
     setFixedSize(sheetWidth, sheetHeight);
-    setAutoFillBackground(true);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -124,8 +123,7 @@ CompetitorListingSheet::CompetitorListingSheet(CompetitorViewServices services, 
         if (m_switcher)
             m_switcher->setSelection(m_model->activeMarket().code());
     });
-    connect(&Appearance::shared(), &Appearance::schemeChanged, this, &CompetitorListingSheet::applyColours);
-    applyColours();
+    fillWithBase(this);
     render();
 }
 
@@ -139,12 +137,6 @@ void CompetitorListingSheet::showEvent(QShowEvent *event) {
         m_started = true;
         m_model->start();
     }
-}
-
-void CompetitorListingSheet::applyColours() {
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, Palette::color(PaletteRole::Base));
-    setPalette(palette);
 }
 
 void CompetitorListingSheet::renderHeader(const AppSummary &listing) {

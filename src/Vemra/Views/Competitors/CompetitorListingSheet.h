@@ -68,7 +68,6 @@ protected:
 private:
     void render();
     void renderHeader(const AppStoreClient::AppSummary &listing);
-    void applyColours();
 
     CompetitorListingModel *m_model;
     bool m_started = false;

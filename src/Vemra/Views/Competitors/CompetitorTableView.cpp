@@ -1,7 +1,7 @@
 #include "Vemra/Views/Competitors/CompetitorTableView.h"
 
 #include "Vemra/Views/Apps/AppIconView.h"
-#include "Vemra/Views/Apps/StorefrontText.h"
+#include "Vemra/Views/Components/StorefrontText.h"
 #include "Vemra/Views/Apps/TopAppsStack.h"
 
 #include "Vemra/Views/Components/Badges.h"
@@ -415,18 +415,7 @@ CompetitorTableView::CompetitorTableView(QWidget *parent) : DataTableView(parent
     });
     popUpMenus([this](const QPoint &point) { return makeContextMenu(point); });
     connect(&AppIconCache::shared(), &AppIconCache::iconLoaded, viewport(), [this] { viewport()->update(); });
-    connect(&Appearance::shared(), &Appearance::schemeChanged, this, &CompetitorTableView::applyColours);
-    applyColours();
-}
-
-void CompetitorTableView::applyColours() {
-    QPalette palette = Appearance::widgetPalette(Appearance::shared().scheme());
-    palette.setColor(QPalette::Base, Palette::color(PaletteRole::Base));
-    palette.setColor(QPalette::Window, Palette::color(PaletteRole::Base));
-    palette.setColor(QPalette::Highlight, Palette::color(PaletteRole::AccentSoft));
-    palette.setColor(QPalette::HighlightedText, Palette::color(PaletteRole::Ink));
-    setPalette(palette);
-    viewport()->update();
+    followColours();
 }
 
 void CompetitorTableView::setRows(QList<CompetitorRow> rows) {

@@ -154,7 +154,6 @@ protected:
 
 private:
     friend class CompetitorTermDelegate;
-    void applyColours();
     // After new rows: the hovered row is the one under the pointer, its actions
     // kept when it is still the row with `hoveredID`.
     void keepHover(const std::optional<QString> &hoveredID);

@@ -1,9 +1,9 @@
 #include "Vemra/Views/Competitors/CompetitorsSheet.h"
 
 #include "Vemra/Views/Apps/AppIconView.h"
-#include "Vemra/Views/Apps/ElidedLabel.h"
+#include "Vemra/Views/Components/ElidedLabel.h"
 
-#include "Vemra/Views/Keywords/KeywordViewSupport.h"
+#include "Vemra/Views/Components/ViewSupport.h"
 
 #include "Vemra/Views/Components/Badges.h"
 #include "Vemra/Views/Components/Card.h"
@@ -44,7 +44,6 @@ CompetitorsSheet::CompetitorsSheet(CompetitorViewServices services, PersistentID
     setWindowTitle(tr("Competitors & category"));
     setWindowModality(Qt::WindowModal);
     setFixedWidth(sheetWidth);
-    setAutoFillBackground(true);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
@@ -136,8 +135,7 @@ CompetitorsSheet::CompetitorsSheet(CompetitorViewServices services, PersistentID
         rebuildCategory();
         rebuildPicked();
     });
-    connect(&Appearance::shared(), &Appearance::schemeChanged, this, &CompetitorsSheet::applyColours);
-    applyColours();
+    fillWithBase(this);
     m_model->appear();
     rebuildCategory();
 }
@@ -152,12 +150,6 @@ void CompetitorsSheet::showEvent(QShowEvent *event) {
         rebuildCategory();
     }
     QDialog::showEvent(event);
-}
-
-void CompetitorsSheet::applyColours() {
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, Palette::color(PaletteRole::Base));
-    setPalette(palette);
 }
 
 CompetitorsSheet::Shown CompetitorsSheet::shown() const {

@@ -73,7 +73,6 @@ private:
     QWidget *resultRow(const AppStoreClient::AppSummary &summary);
     void inspect(qint64 adamID);
     void save();
-    void applyColours();
     QWidget *appRow(const AppStoreClient::AppSummary &summary);
 
     CompetitorPickerModel *m_model;

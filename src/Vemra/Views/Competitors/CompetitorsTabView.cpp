@@ -6,7 +6,7 @@
 #include "Vemra/Views/Competitors/CompetitorsSheet.h"
 #include "Vemra/Views/Components/EmptyStateView.h"
 #include "Vemra/Views/Keywords/KeywordColumnView.h"
-#include "Vemra/Views/Keywords/KeywordViewSupport.h"
+#include "Vemra/Views/Components/ViewSupport.h"
 
 #include <QVBoxLayout>
 

@@ -38,7 +38,7 @@ public:
                        QWidget *parent = nullptr);
 
     // The tab as KeywordColumnView's factory builds it, its market bound to the column's filter:
-    //   KeywordColumnView::setTabFactory(KeywordTab::competitors, &CompetitorsTabView::forColumn);
+    //   views.competitorsTab = &CompetitorsTabView::forColumn;   // ViewFactories
     static QWidget *forColumn(KeywordColumnView &column);
 
     CompetitorsTabModel &model() { return *m_model; }

@@ -1,6 +1,6 @@
 #include "Vemra/Views/Competitors/ScreenshotTile.h"
 
-#include "Vemra/Views/Apps/ActivitySpinner.h"
+#include "Vemra/Views/Components/ActivitySpinner.h"
 #include "Vemra/Views/Apps/AppIconView.h"
 
 #include "Vemra/Views/Look/Appearance.h"

@@ -1,6 +1,7 @@
 #include "Vemra/Views/Components/Badges.h"
 
-#include "Vemra/Views/Apps/StorefrontText.h"
+#include "Vemra/Views/Components/StorefrontText.h"
+#include "Vemra/Views/Components/ViewSupport.h"
 #include "Vemra/Views/Look/Appearance.h"
 #include "Vemra/Views/Look/Motion.h"
 #include "Vemra/Views/Look/PlainText.h"
@@ -222,10 +223,7 @@ void MetricBar::paintEvent(QPaintEvent *) {
     if (showsSpinner()) {
         QRectF spinner(0, 0, spinnerSide - 2, spinnerSide - 2);
         spinner.moveCenter(QPointF(numberWidth - spinnerSide / 2, height() / 2.0));
-        painter.setPen(QPen(withOpacity(Palette::color(PaletteRole::Muted), 0.25), 1.5));
-        painter.drawEllipse(spinner);
-        painter.setPen(QPen(Palette::color(PaletteRole::Muted), 1.5, Qt::SolidLine, Qt::RoundCap));
-        painter.drawArc(spinner, int(-m_spinnerAngle * 16), 100 * 16);
+        paintSpinner(painter, spinner, m_spinnerAngle);
     }
     painter.setFont(font());
     const QColor numberColor = Palette::color(m_value ? PaletteRole::Ink : PaletteRole::Muted);

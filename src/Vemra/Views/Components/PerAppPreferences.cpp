@@ -14,11 +14,6 @@ void PerAppPreferences::store(const QByteArray &data, const QString &key) {
     m_defaults.setValue(key, data);
 }
 
-void PerAppPreferences::save(const KeywordTab &value, const QString &key) { store(value.toJsonData(), key); }
-void PerAppPreferences::save(const KeywordFilter &value, const QString &key) { store(value.toJsonData(), key); }
-void PerAppPreferences::save(const KeywordSortState &value, const QString &key) { store(value.toJsonData(), key); }
-void PerAppPreferences::save(const SuggestionSortState &value, const QString &key) { store(value.toJsonData(), key); }
-
 std::optional<QByteArray> PerAppPreferences::storedData(const QString &key) {
     if (!m_defaults.contains(key))
         return std::nullopt;
@@ -32,16 +27,6 @@ void PerAppPreferences::reset(const QString &key, const QString &reason) {
     qCInfo(Platform::Log::preferences).noquote()
         << QStringLiteral("Stored %1 could not be read (%2), reset to default.").arg(key, reason);
     m_defaults.remove(key);
-}
-
-KeywordFilter PerAppPreferences::keywordFilter(qint64 appID) {
-    return load<KeywordFilter>(key(keywordFilterPrefix, appID)).value_or(KeywordFilter());
-}
-
-KeywordTab PerAppPreferences::initialTab(qint64 appID, qint64 keywordCount) {
-    if (keywordCount < 3)
-        return KeywordTab::research;
-    return load<KeywordTab>(key(keywordTabPrefix, appID)).value_or(KeywordTab::tracking);
 }
 
 std::optional<QString> PerAppPreferences::insightsMarket(qint64 appID) {

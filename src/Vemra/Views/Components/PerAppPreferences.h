@@ -12,11 +12,9 @@
 // that does not decode is logged ("Stored <key> could not be read (<reason>),
 // reset to default."), its key removed, and the caller's default applies.
 // removeAll() forgets all five when the app is removed or all data is deleted.
-#include "Vemra/Views/Keywords/KeywordFilter.h"
-#include "Vemra/Views/Keywords/KeywordSortState.h"
-#include "Vemra/Views/Keywords/KeywordTab.h"
-#include "Vemra/Views/Research/SuggestionSortState.h"
-
+// The values come from the areas that own them (their toJsonData() and
+// fromJsonData()); the keyword column's own readings of them are
+// storedKeywordFilter() and initialKeywordTab() beside their types.
 #include "Vemra/Views/Components/StoredJson.h"
 
 #include "Platform/UserDefaults.h"
@@ -41,22 +39,17 @@ public:
     // "<prefix><appID>".
     static QString key(const QString &prefix, qint64 appID);
 
-    // Stores the value's JSON bytes under `key`, replacing what was there.
-    void save(const KeywordTab &value, const QString &key);
-    void save(const KeywordFilter &value, const QString &key);
-    void save(const KeywordSortState &value, const QString &key);
-    void save(const SuggestionSortState &value, const QString &key);
+    // Stores the value's JSON bytes (T::toJsonData()) under `key`, replacing what was there.
+    template <class T>
+    void save(const T &value, const QString &key) {
+        store(value.toJsonData(), key);
+    }
 
     // The value under `key`; nothing when the key is absent or holds no data,
     // or (logged, key removed) when the data does not decode.
     template <class T>
     std::optional<T> load(const QString &key);
 
-    // The stored filter, else the default filter.
-    KeywordFilter keywordFilter(qint64 appID);
-    // The tab the keyword column opens with: research while the app tracks fewer
-    // than 3 keywords, else the stored tab, else tracking.
-    KeywordTab initialTab(qint64 appID, qint64 keywordCount);
     std::optional<QString> insightsMarket(qint64 appID);
     void setInsightsMarket(const QString &storefrontCode, qint64 appID);
     // Removes the five keys of the app (filter, sort, tab, suggestion sort, market).

@@ -7,40 +7,30 @@
 
 namespace Vemra {
 
-namespace {
+StorePacing::StorePacing(ModelContext &context) : QObject(&context) {}
 
-int pacingMs = 0;
+StorePacing &StorePacing::of(ModelContext &context) {
+    auto *pacing = context.findChild<StorePacing *>(QString(), Qt::FindDirectChildrenOnly);
+    return pacing ? *pacing : *new StorePacing(context);
+}
 
-// Tells every batch that the pacing changed (a batch waiting for the old interval goes now).
-class PacingSignal : public QObject {
-    Q_OBJECT
-public:
-    static PacingSignal &shared() {
-        static PacingSignal signal;
-        return signal;
-    }
-signals:
-    void changed();
-};
-
-} // namespace
-
-void StoreChangeBatch::setPacing(int intervalMs) {
+void StorePacing::setInterval(int intervalMs) {
     intervalMs = std::max(0, intervalMs);
-    if (intervalMs == pacingMs)
+    if (intervalMs == m_intervalMs)
         return;
-    const bool lowered = intervalMs < pacingMs;
-    pacingMs = intervalMs;
-    if (lowered)
-        emit PacingSignal::shared().changed();
+    const bool isLower = intervalMs < m_intervalMs;
+    m_intervalMs = intervalMs;
+    if (isLower)
+        emit lowered();
 }
 
 StoreChangeBatch::StoreChangeBatch(ModelContext &context, RecordTypes watched, QObject *parent)
-    : QObject(parent), m_watched(watched) {
+    : QObject(parent), m_pacing(StorePacing::of(context)), m_watched(watched) {
     m_wait.setSingleShot(true);
     connect(&m_wait, &QTimer::timeout, this, &StoreChangeBatch::flush);
     connect(&context, &ModelContext::didSaveChanges, this, &StoreChangeBatch::gather);
-    connect(&PacingSignal::shared(), &PacingSignal::changed, this, [this] {
+    // A batch waiting for the old interval goes now.
+    connect(&m_pacing, &StorePacing::lowered, this, [this] {
         if (m_scheduled)
             handOverSoon();
     });
@@ -54,6 +44,7 @@ void StoreChangeBatch::gather(const StoreChanges &changes) {
     if (m_due)
         return;
     // Only paced saves wait: what the user did goes at the next turn, with whatever waits.
+    const int pacingMs = m_pacing.interval();
     const qint64 wait =
         changes.isPaced() && pacingMs > 0 && m_sinceFlush.isValid() ? pacingMs - m_sinceFlush.elapsed() : 0;
     if (wait > 0) {
@@ -92,5 +83,3 @@ void StoreChangeBatch::flush() {
 }
 
 } // namespace Vemra
-
-#include "StoreChangeBatch.moc"

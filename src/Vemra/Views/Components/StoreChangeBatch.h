@@ -9,12 +9,13 @@
 // Only saves touching one of the watched types are gathered. flush() hands
 // over what is waiting at once (a view about to act on what it shows).
 //
-// While the application is paced (a tracking run saves dozens of times a
-// second), the paced saves (StoreChanges::isPaced: the run's own) are handed
-// over at most once per pacing interval: the first after a quiet spell still
-// goes at the next turn, the rest of a burst waits for the interval to pass
-// and goes as one. Every other save (what the user did) goes at the next turn
-// all the same, and takes along whatever paced saves wait.
+// While the context is paced (StorePacing::of(context): a tracking run saves
+// dozens of times a second), the paced saves (StoreChanges::isPaced: the
+// run's own) are handed over at most once per pacing interval: the first
+// after a quiet spell still goes at the next turn, the rest of a burst waits
+// for the interval to pass and goes as one. Every other save (what the user
+// did) goes at the next turn all the same, and takes along whatever paced
+// saves wait.
 #include "Vemra/Store/StoreChanges.h"
 
 #include <QElapsedTimer>
@@ -25,6 +26,27 @@ namespace Vemra {
 
 class ModelContext;
 
+// The pacing of the views that follow one store context: the least time
+// between two hand-overs of its paced saves; 0, the default, hands them over
+// at the next turn. It belongs to the context (made with it on first use and
+// gone with it), so views of another store are not paced by it.
+class StorePacing : public QObject {
+    Q_OBJECT
+public:
+    static StorePacing &of(ModelContext &context);
+
+    int interval() const { return m_intervalMs; }
+    // Lowering it hands over what waits at once.
+    void setInterval(int intervalMs);
+
+signals:
+    void lowered();
+
+private:
+    explicit StorePacing(ModelContext &context);
+    int m_intervalMs = 0;
+};
+
 class StoreChangeBatch : public QObject {
     Q_OBJECT
 public:
@@ -33,9 +55,6 @@ public:
     bool isPending() const { return m_scheduled; }
     void flush();
 
-    // Every batch's least time between two hand-overs; 0 (the default) hands
-    // over at the next turn. Lowering it hands over what waits at once.
-    static void setPacing(int intervalMs);
     // The pacing while a burst of saves is known to run (five hand-overs a second).
     static constexpr int busyPacingMs = 200;
 
@@ -48,6 +67,7 @@ private:
     // Hands over what is pending at the next turn of the event loop.
     void handOverSoon();
 
+    StorePacing &m_pacing;
     RecordTypes m_watched;
     StoreChanges m_pending;
     bool m_scheduled = false;   // changes are pending

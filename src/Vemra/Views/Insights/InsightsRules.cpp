@@ -1,6 +1,6 @@
 #include "Vemra/Views/Insights/InsightsRules.h"
 
-#include "Vemra/Views/Apps/StorefrontText.h"
+#include "Vemra/Views/Components/StorefrontText.h"
 
 #include "KeywordMetrics/CompetitorOverlap.h"
 #include "KeywordMetrics/OpportunityScore.h"

@@ -3,6 +3,7 @@
 #include "Vemra/Store/ModelContainer.h"
 #include "Vemra/Views/Components/EmptyStateView.h"
 #include "Vemra/Views/Components/SegmentedControl.h"
+#include "Vemra/Views/Components/ViewSupport.h"
 #include "Vemra/Views/Environment/VemraEnvironment.h"
 #include "Vemra/Views/Insights/AsoBasicsCard.h"
 #include "Vemra/Views/Insights/InsightCard.h"
@@ -32,18 +33,6 @@ void retire(QVBoxLayout *column, QWidget *widget) {
 
 std::optional<QString> noneWhenEmpty(const QString &code) {
     return code.isEmpty() ? std::nullopt : std::optional<QString>(code);
-}
-
-// Base behind everything, following the colour scheme.
-void paintBase(QWidget *widget) {
-    widget->setAutoFillBackground(true);
-    const auto apply = [widget] {
-        QPalette palette = widget->palette();
-        palette.setColor(QPalette::Window, Palette::color(PaletteRole::Base));
-        widget->setPalette(palette);
-    };
-    apply();
-    QObject::connect(&Appearance::shared(), &Appearance::schemeChanged, widget, apply);
 }
 
 } // namespace
@@ -80,7 +69,7 @@ InsightsTabView::InsightsTabView(std::unique_ptr<InsightsTabModel> model, std::s
 InsightsTabView::~InsightsTabView() = default;
 
 void InsightsTabView::build() {
-    paintBase(this);
+    fillWithBase(this);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *scroll = new QScrollArea;
@@ -91,7 +80,7 @@ void InsightsTabView::build() {
     outer->addWidget(scroll);
 
     auto *page = new QWidget;
-    paintBase(page);
+    fillWithBase(page);
     m_column = new QVBoxLayout(page);
     m_column->setContentsMargins(16, 16, 16, 16);
     m_column->setSpacing(16);

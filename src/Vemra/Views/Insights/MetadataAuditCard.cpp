@@ -2,7 +2,9 @@
 
 #include "Vemra/Views/Components/Badges.h"
 #include "Vemra/Views/Components/FieldChrome.h"
+#include "Vemra/Views/Components/FlowLayout.h"
 #include "Vemra/Views/Components/StyledButton.h"
+#include "Vemra/Views/Components/ViewSupport.h"
 #include "Vemra/Views/Insights/InsightsRules.h"
 #include "Vemra/Views/Insights/InsightsWidgets.h"
 #include "Vemra/Views/Look/Appearance.h"
@@ -24,26 +26,6 @@
 #include <algorithm>
 
 namespace Vemra {
-
-namespace {
-
-// A 1-px hairline in Border.
-class Divider : public QWidget {
-public:
-    Divider() {
-        setFixedHeight(1);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        connect(&Appearance::shared(), &Appearance::schemeChanged, this, qOverload<>(&QWidget::update));
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter painter(this);
-        painter.fillRect(rect(), Palette::color(PaletteRole::Border));
-    }
-};
-
-} // namespace
 
 MetadataAuditCard::MetadataAuditCard(const Insights::StoreListing &listing, AppStoreClient::Storefront market,
                                      Insights::AppFacts facts, QStringList gaps, QStringList proposals,
@@ -320,7 +302,7 @@ QWidget *MetadataAuditCard::findingRow(const Insights::MetadataFinding &finding)
             }
         }
         texts->addSpacing(4);
-        texts->addWidget(InsightsWidgets::chipRow(chips));
+        texts->addWidget(chipRow(chips));
     }
     if (finding.kind == Kind::roomLeft && !finding.terms.isEmpty()) {
         auto *add = new StyledButton(InsightsRules::addWordsTitle(finding.terms.size()), ButtonStyle::secondary);

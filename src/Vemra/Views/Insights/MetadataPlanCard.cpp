@@ -2,6 +2,8 @@
 
 #include "Vemra/Views/Components/Badges.h"
 #include "Vemra/Views/Components/CopyButton.h"
+#include "Vemra/Views/Components/FlowLayout.h"
+#include "Vemra/Views/Components/SelectableText.h"
 #include "Vemra/Views/Insights/InsightsRules.h"
 #include "Vemra/Views/Insights/InsightsWidgets.h"
 #include "Vemra/Views/Look/SymbolImage.h"
@@ -34,7 +36,7 @@ QWidget *chips(const QList<Insights::MetadataPlan::Placement> &placements, PillB
     QList<QWidget *> badges;
     for (qsizetype i = 0; i < placements.size() && i < limit; ++i)
         badges.append(new PillBadge(placements.at(i).term, tone));
-    return InsightsWidgets::chipRow(badges);
+    return chipRow(badges);
 }
 
 } // namespace

@@ -1,10 +1,11 @@
 #include "Vemra/Views/Keywords/AddKeywordSheet.h"
 
 #include "Vemra/Views/Apps/StorefrontPicker.h"
+#include "Vemra/Views/Components/ActivitySpinner.h"
 #include "Vemra/Views/Components/StoreChangeBatch.h"
 #include "Vemra/Views/Components/StyledButton.h"
 #include "Vemra/Views/Environment/VemraEnvironment.h"
-#include "Vemra/Views/Keywords/KeywordViewSupport.h"
+#include "Vemra/Views/Components/ViewSupport.h"
 #include "Vemra/Views/Look/Appearance.h"
 #include "Vemra/Views/Look/MenuText.h"
 #include "Vemra/Views/Look/Motion.h"
@@ -26,50 +27,11 @@
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QShortcut>
-#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 namespace Vemra {
 
 namespace {
-
-// A small indeterminate spinner that turns while it is shown.
-class SmallSpinner : public QWidget {
-public:
-    SmallSpinner() {
-        setFixedSize(14, 14);
-        setAccessibleName(AddKeywordSheet::tr("Loading"));
-    }
-
-protected:
-    void showEvent(QShowEvent *) override {
-        if (m_animation)
-            return;
-        auto *spin = new QVariantAnimation(this);
-        spin->setStartValue(0.0);
-        spin->setEndValue(360.0);
-        spin->setDuration(900);
-        spin->setLoopCount(-1);
-        connect(spin, &QVariantAnimation::valueChanged, this, [this](const QVariant &angle) {
-            m_angle = angle.toReal();
-            update();
-        });
-        spin->start(QAbstractAnimation::DeleteWhenStopped);
-        m_animation = spin;
-    }
-    void hideEvent(QHideEvent *) override {
-        if (m_animation)
-            m_animation->stop();
-    }
-    void paintEvent(QPaintEvent *) override {
-        QPainter painter(this);
-        paintSpinner(painter, QRectF(rect()).adjusted(2, 2, -2, -2), m_angle);
-    }
-
-private:
-    qreal m_angle = 0;
-    QPointer<QVariantAnimation> m_animation;
-};
 
 // A suggestion: Inter 12 Ink on an AccentSoft capsule, 8 × 4 inside.
 class SuggestionChip : public QAbstractButton {
@@ -258,7 +220,7 @@ AddKeywordSheet::AddKeywordSheet(const VemraEnvironment &environment, Persistent
     auto *suggestionLayout = new QHBoxLayout(suggestionRow);
     suggestionLayout->setContentsMargins(0, 0, 0, 0);
     suggestionLayout->setSpacing(8);
-    m_spinner = new SmallSpinner;
+    m_spinner = new ActivitySpinner(14);
     m_spinner->hide();
     suggestionLayout->addWidget(m_spinner);
     auto *scroll = new QScrollArea;

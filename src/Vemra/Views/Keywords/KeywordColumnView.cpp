@@ -7,7 +7,7 @@
 #include "Vemra/Views/Insights/MetadataAuditCard.h"   // complete types for the tab's accessors
 #include "Vemra/Views/Insights/MetadataPlanCard.h"
 #include "Vemra/Views/Keywords/KeywordSort.h"
-#include "Vemra/Views/Keywords/KeywordViewSupport.h"
+#include "Vemra/Views/Components/ViewSupport.h"
 #include "Vemra/Views/Keywords/TrackingTabView.h"
 #include "Vemra/Views/Look/Appearance.h"
 #include "Vemra/Views/Look/TextLabel.h"
@@ -23,16 +23,10 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include <map>
 
 namespace Vemra {
 
 namespace {
-
-std::map<int, KeywordColumnView::TabFactory> &tabFactories() {
-    static std::map<int, KeywordColumnView::TabFactory> factories;
-    return factories;
-}
 
 QString pickerTitle(KeywordTab tab) {
     switch (KeywordTab::Value(tab)) {
@@ -46,21 +40,13 @@ QString pickerTitle(KeywordTab tab) {
 
 } // namespace
 
-void KeywordColumnView::setTabFactory(KeywordTab tab, TabFactory factory) {
-    tabFactories()[int(KeywordTab::Value(tab))] = std::move(factory);
-}
-
-bool KeywordColumnView::hasTabFactory(KeywordTab tab) {
-    const auto found = tabFactories().find(int(KeywordTab::Value(tab)));
-    return found != tabFactories().end() && found->second;
-}
-
-KeywordColumnView::KeywordColumnView(const VemraEnvironment &environment, PersistentID appID, KeywordTab tab,
-                                     KeywordFilter filter, PersistentID selectedKeywordID,
-                                     PersistentID selectedSuggestionID, int addFocusToken, int searchFocusToken,
-                                     PerAppPreferences preferences, std::shared_ptr<Platform::Clock> clock,
-                                     QWidget *parent)
-    : QWidget(parent), m_environment(environment), m_appID(appID), m_tab(tab), m_filter(std::move(filter)),
+KeywordColumnView::KeywordColumnView(const VemraEnvironment &environment, const ViewFactories &views,
+                                     PersistentID appID, KeywordTab tab, KeywordFilter filter,
+                                     PersistentID selectedKeywordID, PersistentID selectedSuggestionID,
+                                     int addFocusToken, int searchFocusToken, PerAppPreferences preferences,
+                                     std::shared_ptr<Platform::Clock> clock, QWidget *parent)
+    : QWidget(parent), m_environment(environment), m_views(views), m_appID(appID), m_tab(tab),
+      m_filter(std::move(filter)),
       m_selectedKeyword(selectedKeywordID), m_selectedSuggestion(selectedSuggestionID),
       m_addFocusToken(addFocusToken), m_searchFocusToken(searchFocusToken), m_preferences(preferences),
       m_clock(std::move(clock)) {
@@ -319,8 +305,10 @@ void KeywordColumnView::showTab() {
         content = makeTrackingTab();
     } else if (KeywordTab::Value(m_tab) == KeywordTab::insights) {
         content = makeInsightsTab();
-    } else if (hasTabFactory(m_tab)) {
-        content = tabFactories()[int(KeywordTab::Value(m_tab))](*this);
+    } else if (KeywordTab::Value(m_tab) == KeywordTab::research && m_views.researchTab) {
+        content = m_views.researchTab(*this);
+    } else if (KeywordTab::Value(m_tab) == KeywordTab::competitors && m_views.competitorsTab) {
+        content = m_views.competitorsTab(*this);
     }
     if (!content) {
         content = new QWidget;   // that tab's view has not been provided

@@ -18,18 +18,20 @@
 // the filter's market both ways and its "show" goes to show(term, market);
 // its term check adds the term through the discovery service when the
 // environment has one. The research and competitors tabs are views of other
-// areas: each is built by a factory given the column (for the filter, the
-// selections, the focus token and the two cross-tab actions); until its
-// factory is set, that tab's place stays empty.
+// areas: each is built by the column's factory for it (ViewFactories, given
+// when the column is built), which gets the column (for the filter, the
+// selections, the focus token and the two cross-tab actions); without that
+// factory, the tab's place stays empty.
 //
-//   KeywordColumnView::setTabFactory(KeywordTab::competitors, [](KeywordColumnView &column) {
+//   views.competitorsTab = [](KeywordColumnView &column) {
 //       auto *tab = new CompetitorsTabView(..., column.filter().marketCode);
 //       QObject::connect(&column, &KeywordColumnView::filterChanged, tab, ...);   // the market binding
 //       ... tab asks column.setMarketCode(code) and column.show(term, code)
 //       return tab;
-//   });
+//   };
 #include "Vemra/Views/Components/PerAppPreferences.h"
 #include "Vemra/Views/Components/SegmentedControl.h"
+#include "Vemra/Views/Components/ViewFactories.h"
 #include "Vemra/Views/Environment/VemraEnvironment.h"
 #include "Vemra/Views/Keywords/KeywordFilter.h"
 #include "Vemra/Views/Keywords/KeywordTab.h"
@@ -58,18 +60,16 @@ class TrackingTabView;
 class KeywordColumnView : public QWidget {
     Q_OBJECT
 public:
-    using TabFactory = std::function<QWidget *(KeywordColumnView &column)>;
-    // Set once by the application for the research and competitors tabs.
-    static void setTabFactory(KeywordTab tab, TabFactory factory);
-    static bool hasTabFactory(KeywordTab tab);
-
-    KeywordColumnView(const VemraEnvironment &environment, PersistentID appID, KeywordTab tab, KeywordFilter filter,
+    // `views`: the research and competitors tabs (the rest is passed on to them).
+    KeywordColumnView(const VemraEnvironment &environment, const ViewFactories &views, PersistentID appID,
+                      KeywordTab tab, KeywordFilter filter,
                       PersistentID selectedKeywordID = 0, PersistentID selectedSuggestionID = 0,
                       int addFocusToken = 0, int searchFocusToken = 0,
                       PerAppPreferences preferences = PerAppPreferences(),
                       std::shared_ptr<Platform::Clock> clock = Platform::Clock::system(), QWidget *parent = nullptr);
 
     const VemraEnvironment &environment() const { return m_environment; }
+    const ViewFactories &views() const { return m_views; }
     PersistentID appID() const { return m_appID; }
     std::optional<TrackedApp> app() const { return m_app; }
 
@@ -125,6 +125,7 @@ private:
     QWidget *makeInsightsTab();
 
     VemraEnvironment m_environment;
+    ViewFactories m_views;
     PersistentID m_appID;
     std::optional<TrackedApp> m_app;
     OpenSuggestionCount m_openSuggestions;

@@ -5,7 +5,7 @@
 #include "Vemra/Views/Components/SelectableText.h"
 #include "Vemra/Views/Components/StoreChangeBatch.h"
 #include "Vemra/Views/Keywords/KeywordRow.h"
-#include "Vemra/Views/Keywords/KeywordViewSupport.h"
+#include "Vemra/Views/Components/ViewSupport.h"
 #include "Vemra/Views/Keywords/RankChartView.h"
 #include "Vemra/Views/Look/Appearance.h"
 #include "Vemra/Views/Look/Motion.h"
@@ -30,11 +30,6 @@
 namespace Vemra {
 
 namespace {
-
-KeywordDetailView::TopAppsCardFactory &topAppsFactory() {
-    static KeywordDetailView::TopAppsCardFactory factory;
-    return factory;
-}
 
 // The current position in Inter 28 semibold, rolling upwards when it changes.
 class PositionLabel : public QWidget {
@@ -89,10 +84,6 @@ private:
 
 } // namespace
 
-void KeywordDetailView::setTopAppsCardFactory(TopAppsCardFactory factory) {
-    topAppsFactory() = std::move(factory);
-}
-
 KeywordDetailView::StorefrontText KeywordDetailView::storefrontLabel(const QString &storefrontCode) {
     const AppStoreClient::Storefront market = AppStoreClient::Storefronts::storefront(storefrontCode)
                                                   .value_or(AppStoreClient::Storefront(
@@ -100,11 +91,11 @@ KeywordDetailView::StorefrontText KeywordDetailView::storefrontLabel(const QStri
     return {market.flag(), storefrontCode, AppStoreClient::countryName(market.code())};
 }
 
-KeywordDetailView::KeywordDetailView(const VemraEnvironment &environment, PersistentID keywordID,
-                                     std::function<void()> close, std::shared_ptr<Platform::Clock> clock,
-                                     QWidget *parent)
+KeywordDetailView::KeywordDetailView(const VemraEnvironment &environment, const ViewFactories &views,
+                                     PersistentID keywordID, std::function<void()> close,
+                                     std::shared_ptr<Platform::Clock> clock, QWidget *parent)
     : QScrollArea(parent), m_context(environment.container->mainContext()), m_runner(*environment.runner),
-      m_clock(std::move(clock)), m_keywordID(keywordID) {
+      m_makeTopAppsCard(views.topAppsCard), m_clock(std::move(clock)), m_keywordID(keywordID) {
     setObjectName(QStringLiteral("keywordDetail"));
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
@@ -328,10 +319,10 @@ void KeywordDetailView::showUpdated() {
 }
 
 void KeywordDetailView::showTopApps(const std::optional<TermTopApps> &list, qint64 ownAdamID) {
-    if (!topAppsFactory())
+    if (!m_makeTopAppsCard)
         return;
-    QWidget *card = topAppsFactory()(m_topAppsCard, list ? list->entries : std::vector<TopAppEntry>{}, ownAdamID,
-                                     list ? std::optional<QDateTime>(list->fetchedAt) : std::nullopt);
+    QWidget *card = m_makeTopAppsCard(m_topAppsCard, list ? list->entries : std::vector<TopAppEntry>{}, ownAdamID,
+                                      list ? std::optional<QDateTime>(list->fetchedAt) : std::nullopt);
     if (card != m_topAppsCard) {
         delete m_topAppsCard;
         m_topAppsCard = card;

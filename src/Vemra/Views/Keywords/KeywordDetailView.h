@@ -12,11 +12,12 @@
 // detail stays as it was and the next save reads every part again.
 //
 // The top-apps card belongs to the research views: the detail builds it
-// through topAppsCardFactory (entries of the stored list, empty when none;
-// the App Store id of the keyword's app, 0 without one; the list's fetch
-// time), which later updates that same card with new inputs, and shows
-// nothing there while no factory is set.
+// through its views' topAppsCard factory (entries of the stored list, empty
+// when none; the App Store id of the keyword's app, 0 without one; the list's
+// fetch time), which later updates that same card with new inputs, and shows
+// nothing there without that factory.
 #include "Vemra/Views/Components/Badges.h"
+#include "Vemra/Views/Components/ViewFactories.h"
 #include "Vemra/Views/Environment/VemraEnvironment.h"
 
 #include "Vemra/Store/Keyword.h"
@@ -48,16 +49,9 @@ class TrackingRunner;
 class KeywordDetailView : public QScrollArea {
     Q_OBJECT
 public:
-    // `existing` is null for a new card, else the card the factory made before,
-    // to be given the new inputs in place (and returned).
-    using TopAppsCardFactory =
-        std::function<QWidget *(QWidget *existing, const std::vector<TopAppEntry> &entries, qint64 ownAdamID,
-                                std::optional<QDateTime> fetchedAt)>;
-    // Set once by the application (the research views' card); until then the place stays empty.
-    static void setTopAppsCardFactory(TopAppsCardFactory factory);
-
-    // `close` may be empty: then there is no close button.
-    KeywordDetailView(const VemraEnvironment &environment, PersistentID keywordID, std::function<void()> close = {},
+    // `views`: the top apps card. `close` may be empty: then there is no close button.
+    KeywordDetailView(const VemraEnvironment &environment, const ViewFactories &views, PersistentID keywordID,
+                      std::function<void()> close = {},
                       std::shared_ptr<Platform::Clock> clock = Platform::Clock::system(), QWidget *parent = nullptr);
 
     PersistentID keywordID() const { return m_keywordID; }
@@ -96,6 +90,7 @@ private:
 
     ModelContext &m_context;
     TrackingRunner &m_runner;
+    ViewFactories::TopAppsCard m_makeTopAppsCard;
     std::shared_ptr<Platform::Clock> m_clock;
     PersistentID m_keywordID;
 

@@ -2,6 +2,7 @@
 
 #include "Vemra/Views/Keywords/KeywordRow.h"
 
+#include "Vemra/Views/Components/PerAppPreferences.h"
 #include "Vemra/Views/Components/StoredJson.h"
 
 #include <QJsonObject>
@@ -226,6 +227,11 @@ void KeywordFilter::Matcher::countHidden(const SuggestionFacts &row, std::pair<i
         ++counts.first;
     else
         ++counts.second;
+}
+
+KeywordFilter storedKeywordFilter(PerAppPreferences &preferences, qint64 appID) {
+    return preferences.load<KeywordFilter>(PerAppPreferences::key(PerAppPreferences::keywordFilterPrefix, appID))
+        .value_or(KeywordFilter());
 }
 
 } // namespace Vemra

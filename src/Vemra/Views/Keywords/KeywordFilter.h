@@ -31,6 +31,7 @@
 
 namespace Vemra {
 
+class PerAppPreferences;
 struct KeywordRow;
 
 // A row of the research table, as the filter reads it.
@@ -162,5 +163,8 @@ struct KeywordFilter {
 
     bool operator==(const KeywordFilter &) const = default;
 };
+
+// The app's stored filter ("keywordFilter.<id>"), else the default filter.
+KeywordFilter storedKeywordFilter(PerAppPreferences &preferences, qint64 appID);
 
 } // namespace Vemra

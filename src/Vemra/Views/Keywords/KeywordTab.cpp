@@ -1,5 +1,6 @@
 #include "Vemra/Views/Keywords/KeywordTab.h"
 
+#include "Vemra/Views/Components/PerAppPreferences.h"
 #include "Vemra/Views/Components/StoredJson.h"
 
 namespace Vemra {
@@ -31,6 +32,13 @@ KeywordTab KeywordTab::fromJsonData(const QByteArray &data) {
     if (!tab)
         throw StoredValueError::malformed(QStringLiteral("\"%1\" is no tab.").arg(value.toString()));
     return *tab;
+}
+
+KeywordTab initialKeywordTab(PerAppPreferences &preferences, qint64 appID, qint64 keywordCount) {
+    if (keywordCount < 3)
+        return KeywordTab::research;
+    return preferences.load<KeywordTab>(PerAppPreferences::key(PerAppPreferences::keywordTabPrefix, appID))
+        .value_or(KeywordTab::tracking);
 }
 
 } // namespace Vemra

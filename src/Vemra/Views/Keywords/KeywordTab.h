@@ -32,4 +32,10 @@ private:
     Value m_value;
 };
 
+class PerAppPreferences;
+
+// The tab the keyword column opens with: research while the app tracks fewer
+// than 3 keywords, else the stored tab ("keywordTab.<id>"), else tracking.
+KeywordTab initialKeywordTab(PerAppPreferences &preferences, qint64 appID, qint64 keywordCount);
+
 } // namespace Vemra

@@ -7,7 +7,7 @@
 #include "Vemra/Views/Components/TableCells.h"
 #include "Vemra/Views/Components/TableHeader.h"
 #include "Vemra/Views/Keywords/KeywordActions.h"
-#include "Vemra/Views/Keywords/KeywordViewSupport.h"
+#include "Vemra/Views/Components/ViewSupport.h"
 #include "Vemra/Views/Keywords/SparklineView.h"
 #include "Vemra/Views/Look/Appearance.h"
 #include "Vemra/Views/Look/Motion.h"

@@ -1,7 +1,7 @@
 #include "Vemra/Views/Main/MainSplitView.h"
 
 #include "Vemra/Views/Keywords/KeywordDetailView.h"
-#include "Vemra/Views/Keywords/KeywordViewSupport.h"
+#include "Vemra/Views/Components/ViewSupport.h"
 #include "Vemra/Views/Look/Motion.h"
 
 #include <QAbstractAnimation>
@@ -16,11 +16,6 @@
 namespace Vemra {
 
 namespace {
-
-MainDetailColumn::SuggestionDetailFactory &suggestionDetailFactory() {
-    static MainDetailColumn::SuggestionDetailFactory factory;
-    return factory;
-}
 
 // Keeps its one child at the full width of the detail column whatever its own
 // width, so a narrowing host clips the column instead of squeezing it.
@@ -45,15 +40,11 @@ protected:
 
 // --- MainDetailColumn -------------------------------------------------------------------
 
-void MainDetailColumn::setSuggestionDetailFactory(SuggestionDetailFactory factory) {
-    suggestionDetailFactory() = std::move(factory);
-}
-
-MainDetailColumn::MainDetailColumn(const VemraEnvironment &environment, SuggestionAction track,
-                                   SuggestionAction analyze, std::function<void()> close,
+MainDetailColumn::MainDetailColumn(const VemraEnvironment &environment, const ViewFactories &views,
+                                   SuggestionAction track, SuggestionAction analyze, std::function<void()> close,
                                    std::shared_ptr<Platform::Clock> clock, QWidget *parent)
-    : QWidget(parent), m_environment(environment), m_track(std::move(track)), m_analyze(std::move(analyze)),
-      m_close(std::move(close)), m_clock(std::move(clock)) {
+    : QWidget(parent), m_environment(environment), m_views(views), m_track(std::move(track)),
+      m_analyze(std::move(analyze)), m_close(std::move(close)), m_clock(std::move(clock)) {
     setObjectName(QStringLiteral("mainDetail"));
     fillWithBase(this);
     auto *stack = new QVBoxLayout(this);
@@ -81,12 +72,12 @@ void MainDetailColumn::showDetail(std::optional<PersistentID> suggestionID, std:
 
     QWidget *content = nullptr;
     const auto close = [this] { if (m_close) m_close(); };
-    if (shown == Shown::suggestion && suggestionDetailFactory()) {
-        content = suggestionDetailFactory()(
+    if (shown == Shown::suggestion && m_views.suggestionDetail) {
+        content = m_views.suggestionDetail(
             m_environment, id, [this, id] { if (m_track) m_track(id); },
             [this, id] { if (m_analyze) m_analyze(id); }, close);
     } else if (shown == Shown::keyword) {
-        content = new KeywordDetailView(m_environment, id, close, m_clock);
+        content = new KeywordDetailView(m_environment, m_views, id, close, m_clock);
     }
     if (!content) {
         // Nothing to show: only the column's Base.

@@ -20,14 +20,16 @@
 // else the keyword's detail, else only Base. Both are stateless: MainView
 // tells them what to show by id; they read the records themselves.
 //
-// The suggestion detail belongs to the research views: it is built by
-// setSuggestionDetailFactory's factory; until that is set a selected
-// suggestion shows Base.
+// The suggestion detail belongs to the research views: it is built by the
+// column's suggestionDetail factory (ViewFactories); without one a selected
+// suggestion shows Base. The keyword detail gets the same factories (its top
+// apps card).
 //
 // Object names: "mainSplit", "mainSplit.detailArea", "mainSplit.contentScroll",
 // "mainSplit.content", "mainSplit.divider", "mainSplit.detailHost", "mainDetail",
 // "mainDetail.empty".
 #include "Vemra/Store/RecordTypes.h"
+#include "Vemra/Views/Components/ViewFactories.h"
 #include "Vemra/Views/Environment/VemraEnvironment.h"
 
 #include "Platform/Clock.h"
@@ -49,15 +51,9 @@ class MainDetailColumn : public QWidget {
     Q_OBJECT
 public:
     using SuggestionAction = std::function<void(PersistentID suggestionID)>;
-    // Builds the detail of a suggestion; `track` and `analyze` act on it, `close` closes the column.
-    using SuggestionDetailFactory =
-        std::function<QWidget *(const VemraEnvironment &environment, PersistentID suggestionID,
-                                std::function<void()> track, std::function<void()> analyze,
-                                std::function<void()> close)>;
-    static void setSuggestionDetailFactory(SuggestionDetailFactory factory);
 
-    MainDetailColumn(const VemraEnvironment &environment, SuggestionAction track, SuggestionAction analyze,
-                     std::function<void()> close, std::shared_ptr<Platform::Clock> clock,
+    MainDetailColumn(const VemraEnvironment &environment, const ViewFactories &views, SuggestionAction track,
+                     SuggestionAction analyze, std::function<void()> close, std::shared_ptr<Platform::Clock> clock,
                      QWidget *parent = nullptr);
 
     // First match wins: the suggestion, the keyword, nothing (Base).
@@ -70,6 +66,7 @@ public:
 
 private:
     VemraEnvironment m_environment;
+    ViewFactories m_views;
     SuggestionAction m_track;
     SuggestionAction m_analyze;
     std::function<void()> m_close;

@@ -1,7 +1,7 @@
 #include "Vemra/Views/Main/MainToolbar.h"
 
 #include "Vemra/Views/Components/MenuButton.h"
-#include "Vemra/Views/Keywords/KeywordViewSupport.h"
+#include "Vemra/Views/Components/ViewSupport.h"
 #include "Vemra/Views/Look/Appearance.h"
 #include "Vemra/Views/Look/MenuText.h"
 #include "Vemra/Views/Look/Palette.h"

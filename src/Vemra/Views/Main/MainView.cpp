@@ -13,13 +13,12 @@
 #include "Vemra/Views/Competitors/CompetitorsTabView.h"
 #include "Vemra/Views/Keywords/AddKeywordSheet.h"
 #include "Vemra/Views/Keywords/KeywordColumnView.h"
-#include "Vemra/Views/Keywords/KeywordViewSupport.h"
+#include "Vemra/Views/Components/ViewSupport.h"
 #include "Vemra/Views/Main/MainBanners.h"
 #include "Vemra/Views/Main/MainSplitView.h"
 #include "Vemra/Views/Main/MainToolbar.h"
 #include "Vemra/Views/Onboarding/OnboardingView.h"
 #include "Vemra/Views/Research/KeywordDiscoveryView.h"
-#include "Vemra/Views/Research/ResearchTabView.h"
 #include "Vemra/Views/Research/ResearchViews.h"
 #include "Vemra/Views/Research/SuggestionDetailView.h"
 
@@ -37,51 +36,37 @@ namespace Vemra {
 
 namespace {
 
-MainView::OnboardingFactory &onboardingFactory() {
-    static MainView::OnboardingFactory factory;
-    return factory;
-}
-
-MainView::DiscoverySheetFactory &discoverySheetFactory() {
-    static MainView::DiscoverySheetFactory factory;
-    return factory;
-}
-
 std::optional<PersistentID> idOrNone(PersistentID id) {
     return id ? std::optional<PersistentID>(id) : std::nullopt;
 }
 
 } // namespace
 
-void MainView::setOnboardingFactory(OnboardingFactory factory) { onboardingFactory() = std::move(factory); }
-
-void MainView::setDiscoverySheetFactory(DiscoverySheetFactory factory) {
-    discoverySheetFactory() = std::move(factory);
-}
-
-void MainView::installAreaViews() {
+ViewFactories MainView::areaViews() {
     // The keyword column builds its tracking and insights tabs itself; the
     // research tab and the detail's top-apps card come from the research views.
-    ResearchViews::install();
-    KeywordColumnView::setTabFactory(KeywordTab::competitors, &CompetitorsTabView::forColumn);
-    ResearchTabView::setCompetitorsSheetFactory(
-        [](const VemraEnvironment &environment, PersistentID appID, QWidget *parent) -> QDialog * {
-            return new CompetitorsSheet(CompetitorViewServices::from(environment), appID, {}, parent);
-        });
-    setDiscoverySheetFactory([](const VemraEnvironment &environment, PersistentID appID,
-                                const AppStoreClient::Storefront &storefront, std::function<void()> onTracked,
+    ViewFactories views;
+    views.researchTab = &ResearchViews::researchTab;
+    views.topAppsCard = &ResearchViews::topAppsCard;
+    views.competitorsTab = &CompetitorsTabView::forColumn;
+    views.competitorsSheet = [](const VemraEnvironment &environment, PersistentID appID,
                                 QWidget *parent) -> QDialog * {
+        return new CompetitorsSheet(CompetitorViewServices::from(environment), appID, {}, parent);
+    };
+    views.discoverySheet = [](const VemraEnvironment &environment, PersistentID appID,
+                              const AppStoreClient::Storefront &storefront, std::function<void()> onTracked,
+                              QWidget *parent) -> QDialog * {
         return new KeywordDiscoveryView(environment, appID, storefront, std::move(onTracked), parent);
-    });
-    MainDetailColumn::setSuggestionDetailFactory(
-        [](const VemraEnvironment &environment, PersistentID suggestionID, std::function<void()> track,
-           std::function<void()> analyze, std::function<void()> close) -> QWidget * {
-            return new SuggestionDetailView(environment, suggestionID, std::move(track), std::move(analyze),
-                                            std::move(close));
-        });
-    setOnboardingFactory([](const VemraEnvironment &environment,
-                            std::function<void(std::optional<PersistentID>)> onFinished,
-                            QWidget *parent) -> QDialog * {
+    };
+    views.suggestionDetail = [](const VemraEnvironment &environment, PersistentID suggestionID,
+                                std::function<void()> track, std::function<void()> analyze,
+                                std::function<void()> close) -> QWidget * {
+        return new SuggestionDetailView(environment, suggestionID, std::move(track), std::move(analyze),
+                                        std::move(close));
+    };
+    views.onboardingSheet = [](const VemraEnvironment &environment,
+                               std::function<void(std::optional<PersistentID>)> onFinished,
+                               QWidget *parent) -> QDialog * {
         auto *sheet = new OnboardingView(environment, parent);
         QObject::connect(sheet, &OnboardingView::onboardingFinished, sheet,
                          [onFinished = std::move(onFinished)](const std::optional<TrackedApp> &app) {
@@ -89,12 +74,13 @@ void MainView::installAreaViews() {
                                  onFinished(app ? std::optional<PersistentID>(app->persistentID) : std::nullopt);
                          });
         return sheet;
-    });
+    };
+    return views;
 }
 
-MainView::MainView(const VemraEnvironment &environment, Platform::UserDefaults &defaults,
+MainView::MainView(const VemraEnvironment &environment, const ViewFactories &views, Platform::UserDefaults &defaults,
                    std::shared_ptr<Platform::Clock> clock, SavePanel *savePanel, QWidget *parent)
-    : QWidget(parent), m_environment(environment), m_defaults(defaults), m_clock(std::move(clock)) {
+    : QWidget(parent), m_environment(environment), m_views(views), m_defaults(defaults), m_clock(std::move(clock)) {
     setObjectName(QStringLiteral("mainView"));
     if (!savePanel) {
         m_ownSavePanel = std::make_unique<FileDialogSavePanel>(this);
@@ -138,7 +124,7 @@ MainView::MainView(const VemraEnvironment &environment, Platform::UserDefaults &
             [this](const TrackedApp &app) { m_model->editMarkets(app.persistentID); });
 
     m_detail = new MainDetailColumn(
-        m_environment, [this](PersistentID id) { m_model->trackSuggestion(id); },
+        m_environment, m_views, [this](PersistentID id) { m_model->trackSuggestion(id); },
         [this](PersistentID id) { m_model->analyzeSuggestion(id); }, [this] { m_model->closeDetail(); }, m_clock);
 
     m_split = new MainSplitView(m_sidebar, m_detail);
@@ -251,8 +237,8 @@ void MainView::renderContent() {
             PerAppPreferences preferences(m_defaults);
             m_pushedAddToken = m_model->addFocusToken();
             m_pushedSearchToken = m_model->searchFocusToken();
-            column = new KeywordColumnView(m_environment, app->persistentID, m_model->tab(),
-                                           preferences.keywordFilter(app->adamID),
+            column = new KeywordColumnView(m_environment, m_views, app->persistentID, m_model->tab(),
+                                           storedKeywordFilter(preferences, app->adamID),
                                            m_model->selectedKeywordID().value_or(0),
                                            m_model->selectedSuggestionID().value_or(0), m_pushedAddToken,
                                            m_pushedSearchToken, preferences, m_clock);
@@ -363,8 +349,8 @@ void MainView::renderSheets() {
 
     if (m_model->showsOnboarding() && !m_onboardingSheet) {
         QDialog *sheet = nullptr;
-        if (onboardingFactory())
-            sheet = onboardingFactory()(
+        if (m_views.onboardingSheet)
+            sheet = m_views.onboardingSheet(
                 m_environment, [this](std::optional<PersistentID> appID) { m_model->onboardingFinished(appID); },
                 window());
         if (sheet)
@@ -392,9 +378,9 @@ void MainView::renderSheets() {
 
     if (m_model->isShowingDiscovery() && !m_discoverySheet) {
         QDialog *sheet = nullptr;
-        if (discoverySheetFactory())
-            sheet = discoverySheetFactory()(m_environment, app->persistentID, m_model->activeStorefront(*app),
-                                            [this] { m_model->tracked(); }, window());
+        if (m_views.discoverySheet)
+            sheet = m_views.discoverySheet(m_environment, app->persistentID, m_model->activeStorefront(*app),
+                                           [this] { m_model->tracked(); }, window());
         if (sheet) {
             m_discoverySheet = presentSheet(sheet, QStringLiteral("main.sheet.discovery"), [this] {
                 m_discoverySheet = nullptr;

@@ -17,19 +17,21 @@
 // (MarketsEditorView). A sheet of an app closes by itself when that app is no
 // longer the selected, stored app.
 //
-// Views of other areas come in through factories, set once by the
-// application before the window is built:
-//   setOnboardingFactory          the first-run sheet (until set: no onboarding)
-//   setDiscoverySheetFactory      the suggested-keywords sheet (until set: none)
-//   MainDetailColumn::setSuggestionDetailFactory   the suggestion detail
-//   KeywordColumnView::setTabFactory               the column's other tabs
-// installAreaViews() sets them all, with the research views' own factories.
+// Views of other areas come in through the factories the window is built with
+// (ViewFactories), which it hands on to the views it builds:
+//   onboardingSheet     the first-run sheet (without it: no onboarding)
+//   discoverySheet      the suggested-keywords sheet (without it: none)
+//   suggestionDetail    the suggestion detail (MainDetailColumn)
+//   researchTab, competitorsTab, competitorsSheet, topAppsCard
+//                       the keyword column's other tabs and what they build
+// areaViews() is the application's set: every one of them.
 //
 // Object names: "mainView", "main.addKeyword", "main.find", "main.contentColumn",
 // "main.errorBanner", "main.emptyState"; the sheets keep their own names
 // ("addAppSheet", "addKeywordSheet", "marketsEditor"; "main.sheet.discovery"
 // and "main.sheet.onboarding" for sheets that have none).
 #include "Vemra/Views/Components/Banners.h"
+#include "Vemra/Views/Components/ViewFactories.h"
 #include "Vemra/Views/Main/MainViewModel.h"
 
 #include "Platform/Clock.h"
@@ -59,24 +61,13 @@ class SavePanel;
 class MainView : public QWidget {
     Q_OBJECT
 public:
-    // The onboarding sheet: calls `onFinished` with the app chosen (none when
-    // skipped) and closes itself; it cannot be dismissed otherwise.
-    using OnboardingFactory = std::function<QDialog *(const VemraEnvironment &environment,
-                                                      std::function<void(std::optional<PersistentID>)> onFinished,
-                                                      QWidget *parent)>;
-    // The discovery sheet of an app, opening in `storefront`; calls `onTracked`
-    // after it tracked terms, then closes itself.
-    using DiscoverySheetFactory =
-        std::function<QDialog *(const VemraEnvironment &environment, PersistentID appID,
-                                const AppStoreClient::Storefront &storefront, std::function<void()> onTracked,
-                                QWidget *parent)>;
-    static void setOnboardingFactory(OnboardingFactory factory);
-    static void setDiscoverySheetFactory(DiscoverySheetFactory factory);
-    // Sets the factories of the other areas' views (once, at launch).
-    static void installAreaViews();
+    // The application's views of the other areas, for every factory.
+    static ViewFactories areaViews();
 
+    // `views`: the other areas' views (areaViews() in the application).
     // `savePanel`: where the sidebar's export asks for a file (null: the file dialog).
-    MainView(const VemraEnvironment &environment, Platform::UserDefaults &defaults = Platform::UserDefaults::standard(),
+    MainView(const VemraEnvironment &environment, const ViewFactories &views,
+             Platform::UserDefaults &defaults = Platform::UserDefaults::standard(),
              std::shared_ptr<Platform::Clock> clock = Platform::Clock::system(), SavePanel *savePanel = nullptr,
              QWidget *parent = nullptr);
     ~MainView() override;
@@ -110,6 +101,7 @@ private:
     void closeSheet(QPointer<QDialog> &sheet);
 
     VemraEnvironment m_environment;
+    ViewFactories m_views;
     Platform::UserDefaults &m_defaults;
     std::shared_ptr<Platform::Clock> m_clock;
     std::unique_ptr<SavePanel> m_ownSavePanel;

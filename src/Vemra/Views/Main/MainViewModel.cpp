@@ -2,6 +2,7 @@
 
 #include "Vemra/Views/Components/StoreChangeBatch.h"
 #include "Vemra/Views/Environment/ViewSettingsKeys.h"
+#include "Vemra/Views/Keywords/KeywordFilter.h"
 
 #include "Vemra/Analytics/AnalyticsService.h"
 #include "Vemra/Analytics/AnalyticsSettingsKeys.h"
@@ -188,7 +189,7 @@ void MainViewModel::openDetail() {
 
 AppStoreClient::Storefront MainViewModel::activeStorefront(const TrackedApp &app) const {
     PerAppPreferences preferences(m_defaults);
-    const KeywordFilter filter = preferences.keywordFilter(app.adamID);
+    const KeywordFilter filter = storedKeywordFilter(preferences, app.adamID);
     if (filter.marketCode)
         if (auto storefront = AppStoreClient::Storefronts::storefront(*filter.marketCode))
             return *storefront;
@@ -200,7 +201,7 @@ void MainViewModel::applyInitialTab() {
     if (!app)
         return;
     const qint64 count = app->keywords(m_environment.container->mainContext()).valueOr({}).size();
-    const KeywordTab tab = m_preferences.initialTab(app->adamID, count);
+    const KeywordTab tab = initialKeywordTab(m_preferences, app->adamID, count);
     if (KeywordTab::Value(tab) != KeywordTab::Value(m_tab)) {
         m_tab = tab;
         m_isDetailClosedForSelection = false;

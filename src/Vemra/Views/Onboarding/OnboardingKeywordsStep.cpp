@@ -2,7 +2,8 @@
 
 #include "Vemra/Views/Onboarding/OnboardingFlow.h"
 
-#include "Vemra/Views/Apps/ActivitySpinner.h"
+#include "Vemra/Views/Components/ActivitySpinner.h"
+#include "Vemra/Views/Components/CheckBoxStyle.h"
 #include "Vemra/Views/Components/Badges.h"
 #include "Vemra/Views/Components/Card.h"
 #include "Vemra/Views/Components/FieldChrome.h"
@@ -12,7 +13,7 @@
 #include "Vemra/Views/Look/SymbolImage.h"
 #include "Vemra/Views/Look/TextLabel.h"
 #include "Vemra/Views/Look/TypeScale.h"
-#include "Vemra/Views/Research/SuggestionPresentation.h"
+#include "Vemra/Views/Components/SuggestionPresentation.h"
 #include "Platform/Text.h"
 
 #include <QAbstractAnimation>
@@ -20,9 +21,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
-#include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
@@ -62,25 +61,8 @@ public:
             painter->drawRoundedRect(QRectF(rect).adjusted(0, 1, 0, -1), 6, 6);
         }
 
-        const bool checked = index.data(Qt::CheckStateRole).value<Qt::CheckState>() == Qt::Checked;
-        const QRectF box(rect.left() + 8.5, rect.center().y() - 6.5, 14, 14);
-        if (checked) {
-            painter->setPen(Qt::NoPen);
-            painter->setBrush(Palette::color(PaletteRole::ButtonPrimaryFill));
-            painter->drawRoundedRect(box, 3.5, 3.5);
-            QPainterPath tick;
-            tick.moveTo(box.left() + 3.5, box.top() + 7.2);
-            tick.lineTo(box.left() + 6.0, box.top() + 9.8);
-            tick.lineTo(box.left() + 10.6, box.top() + 4.2);
-            painter->setPen(QPen(Palette::color(PaletteRole::ButtonPrimaryLabel), 1.6, Qt::SolidLine, Qt::RoundCap,
-                                 Qt::RoundJoin));
-            painter->setBrush(Qt::NoBrush);
-            painter->drawPath(tick);
-        } else {
-            painter->setPen(QPen(Palette::color(PaletteRole::Muted), 1));
-            painter->setBrush(Palette::color(PaletteRole::Surface));
-            painter->drawRoundedRect(box, 3.5, 3.5);
-        }
+        const QRectF box(rect.left() + 8, rect.center().y() - 7, 14, 14);
+        paintCheckBox(*painter, box, index.data(Qt::CheckStateRole).value<Qt::CheckState>());
 
         int right = rect.right() - 8;
         const QString badgeText = index.data(OnboardingSuggestionListModel::BadgeTextRole).toString();
@@ -119,16 +101,7 @@ public:
 
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &,
                      const QModelIndex &index) override {
-        bool toggle = false;
-        if (event->type() == QEvent::MouseButtonRelease)
-            toggle = static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton;
-        else if (event->type() == QEvent::KeyPress)
-            toggle = static_cast<QKeyEvent *>(event)->key() == Qt::Key_Space ||
-                     static_cast<QKeyEvent *>(event)->key() == Qt::Key_Select;
-        if (!toggle)
-            return event->type() == QEvent::MouseButtonDblClick;
-        const bool on = index.data(Qt::CheckStateRole).value<Qt::CheckState>() == Qt::Checked;
-        return model->setData(index, on ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+        return toggleCheckRow(event, model, index);
     }
 
 private:

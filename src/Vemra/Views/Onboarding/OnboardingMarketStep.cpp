@@ -3,7 +3,7 @@
 #include "Vemra/Views/Onboarding/OnboardingFlow.h"
 
 #include "Vemra/Views/Apps/AppIconView.h"
-#include "Vemra/Views/Apps/ElidedLabel.h"
+#include "Vemra/Views/Components/ElidedLabel.h"
 #include "Vemra/Views/Apps/StorefrontPicker.h"
 #include "Vemra/Views/Components/Card.h"
 #include "Vemra/Views/Look/TextLabel.h"

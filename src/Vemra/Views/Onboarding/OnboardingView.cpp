@@ -6,6 +6,7 @@
 #include "Vemra/Views/Onboarding/OnboardingPermissionsStep.h"
 
 #include "Vemra/Views/Components/StyledButton.h"
+#include "Vemra/Views/Components/ViewSupport.h"
 #include "Vemra/Views/Look/Appearance.h"
 #include "Vemra/Views/Look/Motion.h"
 #include "Vemra/Views/Look/TextLabel.h"
@@ -75,7 +76,6 @@ OnboardingView::OnboardingView(OnboardingServices services, QWidget *parent)
     setObjectName(QStringLiteral("onboardingView"));
     setWindowTitle(tr("Welcome to Vemra"));
     setWindowModality(Qt::WindowModal);
-    setAutoFillBackground(true);
     // No close button: the footer is the only way out.
     setWindowFlags((windowFlags() | Qt::CustomizeWindowHint) & ~Qt::WindowCloseButtonHint &
                    ~Qt::WindowContextHelpButtonHint);
@@ -142,8 +142,7 @@ OnboardingView::OnboardingView(OnboardingServices services, QWidget *parent)
         emit onboardingFinished(app);
         accept();
     });
-    connect(&Appearance::shared(), &Appearance::schemeChanged, this, &OnboardingView::applyColours);
-    applyColours();
+    fillWithBase(this);
     renderError();
     showStep();
 }
@@ -157,12 +156,6 @@ void OnboardingView::closeEvent(QCloseEvent *event) {
         QDialog::closeEvent(event);
     else
         event->ignore();
-}
-
-void OnboardingView::applyColours() {
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, Palette::color(PaletteRole::Base));
-    setPalette(palette);
 }
 
 QWidget *OnboardingView::buildStep() {

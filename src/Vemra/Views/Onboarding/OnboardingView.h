@@ -98,7 +98,6 @@ private:
     void renderFooter();
     void renderError();
     QWidget *buildStep();
-    void applyColours();
 
     OnboardingFlow *m_flow;
     OnboardingProgress *m_progress;

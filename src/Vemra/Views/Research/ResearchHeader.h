@@ -71,9 +71,12 @@ public:
     StyledButton *discoverButton() const { return m_discover; }
     QToolButton *moreButton() const { return m_more; }
     QMenu *moreMenu() const { return m_menu; }
+    QAction *explanationsAction() const { return m_explanations; }
     MarketSwitcher *marketSwitcher() const { return m_switcher; }
     ResearchStatusLine *statusLine() const { return m_status; }
     QAbstractButton *unresearchedLink() const { return m_link; }
+    // The popup of "About these numbers…" while it is open.
+    QWidget *explanationsPopup() const { return m_popup; }
     void showExplanations();
 
 private:

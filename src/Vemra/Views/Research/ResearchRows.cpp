@@ -1,6 +1,6 @@
 #include "Vemra/Views/Research/ResearchRows.h"
 
-#include "Vemra/Views/Research/SuggestionPresentation.h"
+#include "Vemra/Views/Components/SuggestionPresentation.h"
 #include "Vemra/Views/Research/SuggestionSort.h"
 
 #include "KeywordMetrics/OpportunityScore.h"

@@ -4,7 +4,7 @@
 #include "Vemra/Views/Components/StoreChangeBatch.h"
 #include "Vemra/Views/Components/StyledButton.h"
 #include "Vemra/Views/Keywords/KeywordFilterBar.h"
-#include "Vemra/Views/Keywords/KeywordViewSupport.h"
+#include "Vemra/Views/Components/ViewSupport.h"
 #include "Vemra/Views/Look/Appearance.h"
 #include "Vemra/Views/Look/Palette.h"
 #include "Vemra/Views/Look/Symbols.h"
@@ -40,11 +40,6 @@ namespace {
 
 constexpr int confirmAbove = 20;
 
-ResearchTabView::CompetitorsSheetFactory &competitorsFactory() {
-    static ResearchTabView::CompetitorsSheetFactory factory;
-    return factory;
-}
-
 // The typed-term row's band: Surface behind it.
 class SurfaceBand : public QWidget {
 public:
@@ -60,10 +55,6 @@ protected:
 
 } // namespace
 
-void ResearchTabView::setCompetitorsSheetFactory(CompetitorsSheetFactory factory) {
-    competitorsFactory() = std::move(factory);
-}
-
 SuggestionSortOrder ResearchTabView::storedSortOrder(const PerAppPreferences &preferences, qint64 adamID) {
     PerAppPreferences reader = preferences;
     const auto stored = reader.load<SuggestionSortState>(
@@ -71,11 +62,12 @@ SuggestionSortOrder ResearchTabView::storedSortOrder(const PerAppPreferences &pr
     return stored.value_or(SuggestionSortState()).sortOrder();
 }
 
-ResearchTabView::ResearchTabView(const VemraEnvironment &environment, PersistentID appID, KeywordFilter filter,
-                                 PersistentID selection, SuggestionSortOrder sortOrder, int searchFocusToken,
-                                 PerAppPreferences preferences, std::shared_ptr<Platform::Clock> clock,
-                                 QWidget *parent)
-    : QWidget(parent), m_environment(environment), m_context(environment.container->mainContext()),
+ResearchTabView::ResearchTabView(const VemraEnvironment &environment, const ViewFactories &views,
+                                 PersistentID appID, KeywordFilter filter, PersistentID selection,
+                                 SuggestionSortOrder sortOrder, int searchFocusToken, PerAppPreferences preferences,
+                                 std::shared_ptr<Platform::Clock> clock, QWidget *parent)
+    : QWidget(parent), m_environment(environment), m_makeCompetitorsSheet(views.competitorsSheet),
+      m_context(environment.container->mainContext()),
       m_discovery(*environment.discovery), m_metrics(*environment.metrics), m_appID(appID),
       m_filter(std::move(filter)), m_selection(selection), m_sortOrder(std::move(sortOrder)),
       m_searchFocusToken(searchFocusToken), m_preferences(std::move(preferences)), m_clock(std::move(clock)),
@@ -458,9 +450,9 @@ void ResearchTabView::resetFilter() {
 }
 
 void ResearchTabView::showCompetitors() {
-    if (m_competitors || !competitorsFactory())
+    if (m_competitors || !m_makeCompetitorsSheet)
         return;
-    QDialog *sheet = competitorsFactory()(m_environment, m_appID, this);
+    QDialog *sheet = m_makeCompetitorsSheet(m_environment, m_appID, this);
     if (!sheet)
         return;
     sheet->setAttribute(Qt::WA_DeleteOnClose);

@@ -28,12 +28,12 @@
 // The filter, the selection and the search focus token belong to the keyword
 // column: the tab reports the user's changes (filterEdited, selectionWritten)
 // and takes the column's values back (setFilter, setSelection,
-// setSearchFocusToken). The competitor picker is built through
-// setCompetitorsSheetFactory (until one is set, "Competitors & category…"
-// does nothing).
+// setSearchFocusToken). The competitor picker is built by its views'
+// competitorsSheet factory (without one, "Competitors & category…" does
+// nothing).
 //
 // Hosting (the keyword column's research factory):
-//   auto *tab = new ResearchTabView(column.environment(), column.appID(), column.filter(),
+//   auto *tab = new ResearchTabView(column.environment(), column.views(), column.appID(), column.filter(),
 //                                   column.selectedSuggestionID(), researchSortOrder(...stored state...),
 //                                   column.searchFocusToken(), preferences);
 //   connect(tab, &ResearchTabView::filterEdited, &column, &KeywordColumnView::setFilter);
@@ -42,6 +42,7 @@
 //   connect(tab, &ResearchTabView::openDetail, &column, &KeywordColumnView::openSuggestionDetail);
 //   connect(tab, &ResearchTabView::showTracked, &column, [&column](QString t, QString c) { column.show(t, c); });
 #include "Vemra/Views/Components/PerAppPreferences.h"
+#include "Vemra/Views/Components/ViewFactories.h"
 #include "Vemra/Views/Environment/VemraEnvironment.h"
 #include "Vemra/Views/Keywords/KeywordFilter.h"
 #include "Vemra/Views/Research/ResearchReads.h"
@@ -81,17 +82,13 @@ class SuggestionTableView;
 class ResearchTabView : public QWidget {
     Q_OBJECT
 public:
-    // The competitor picker of an app, as a window-modal sheet over `parent`.
-    using CompetitorsSheetFactory =
-        std::function<QDialog *(const VemraEnvironment &environment, PersistentID appID, QWidget *parent)>;
-    static void setCompetitorsSheetFactory(CompetitorsSheetFactory factory);
-
     // The sort order the keyword column opens the tab with: the state stored
     // under "suggestionSort.<adamID>", else opportunity, highest first.
     static SuggestionSortOrder storedSortOrder(const PerAppPreferences &preferences, qint64 adamID);
 
-    ResearchTabView(const VemraEnvironment &environment, PersistentID appID, KeywordFilter filter,
-                    PersistentID selection, SuggestionSortOrder sortOrder, int searchFocusToken,
+    // `views`: the competitor picker.
+    ResearchTabView(const VemraEnvironment &environment, const ViewFactories &views, PersistentID appID,
+                    KeywordFilter filter, PersistentID selection, SuggestionSortOrder sortOrder, int searchFocusToken,
                     PerAppPreferences preferences = PerAppPreferences(),
                     std::shared_ptr<Platform::Clock> clock = Platform::Clock::system(), QWidget *parent = nullptr);
 
@@ -158,6 +155,7 @@ private:
     QWidget *makeTypedTermRow(const QString &term);
 
     VemraEnvironment m_environment;
+    ViewFactories::CompetitorsSheet m_makeCompetitorsSheet;
     ModelContext &m_context;
     DiscoveryService &m_discovery;
     MetricsService &m_metrics;

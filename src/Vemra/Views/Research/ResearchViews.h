@@ -1,13 +1,31 @@
 #pragma once
-// Hands the research views to the views that host them, once at launch:
-//   - the keyword column's "Research" tab (ResearchTabView, bound to the
-//     column's filter, suggestion selection, search focus and actions, with
-//     the sort stored under "suggestionSort.<adamID>");
-//   - the keyword detail's top apps card (TopAppsCard).
+// The research views that other areas' views host, as their factories
+// (ViewFactories) take them:
+//   - researchTab: the keyword column's "Research" tab (ResearchTabView, bound
+//     to the column's filter, suggestion selection, search focus and actions,
+//     with the sort stored under "suggestionSort.<adamID>");
+//   - topAppsCard: the keyword detail's top apps card (TopAppsCard).
 // The suggestion detail pane and the suggested-keywords sheet are built by
-// the main window itself (see their headers).
+// the main window's own factories (MainView::areaViews()).
+#include <QDateTime>
+#include <QtGlobal>
+
+#include <optional>
+#include <vector>
+
+class QWidget;
+
+namespace Vemra {
+
+class KeywordColumnView;
+struct TopAppEntry;
+
+} // namespace Vemra
+
 namespace Vemra::ResearchViews {
 
-void install();
+QWidget *researchTab(KeywordColumnView &column);
+QWidget *topAppsCard(QWidget *existing, const std::vector<TopAppEntry> &entries, qint64 ownAdamID,
+                     std::optional<QDateTime> fetchedAt);
 
 } // namespace Vemra::ResearchViews

@@ -1,7 +1,7 @@
 #include "Vemra/Views/Research/SuggestionSourceBadges.h"
 
 #include "Vemra/Views/Components/Badges.h"
-#include "Vemra/Views/Research/SuggestionPresentation.h"
+#include "Vemra/Views/Components/SuggestionPresentation.h"
 
 #include <QHBoxLayout>
 

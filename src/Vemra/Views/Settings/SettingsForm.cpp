@@ -1,6 +1,7 @@
 #include "Vemra/Views/Settings/SettingsForm.h"
 
 #include "Vemra/Views/Components/StyledButton.h"
+#include "Vemra/Views/Components/ViewSupport.h"
 #include "Vemra/Views/Look/Appearance.h"
 #include "Vemra/Views/Look/TextLabel.h"
 #include "Vemra/Views/Look/TypeScale.h"
@@ -34,17 +35,6 @@ protected:
         painter.drawRoundedRect(shape, 10, 10);
     }
 };
-
-void paintBase(QWidget *widget) {
-    widget->setAutoFillBackground(true);
-    const auto apply = [widget] {
-        QPalette palette = widget->palette();
-        palette.setColor(QPalette::Window, Palette::color(PaletteRole::Base));
-        widget->setPalette(palette);
-    };
-    apply();
-    QObject::connect(&Appearance::shared(), &Appearance::schemeChanged, widget, apply);
-}
 
 } // namespace
 
@@ -159,9 +149,9 @@ QWidget *page(QVBoxLayout **sections) {
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    paintBase(scroll);
+    fillWithBase(scroll);
     auto *content = new QWidget;
-    paintBase(content);
+    fillWithBase(content);
     content->setFont(TypeScale::body());
     auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(20, 20, 20, 20);

@@ -1,6 +1,6 @@
 #include "Vemra/Views/Apps/AppIconView.h"
 #include "Vemra/Views/Apps/AppResultRow.h"
-#include "Vemra/Views/Apps/ElidedLabel.h"
+#include "Vemra/Views/Components/ElidedLabel.h"
 
 #include "AppsViewTestSupport.h"
 

@@ -1,6 +1,6 @@
 #include "Vemra/Views/Apps/AppSidebarView.h"
-#include "Vemra/Views/Apps/ElidedLabel.h"
-#include "Vemra/Views/Apps/StorefrontText.h"
+#include "Vemra/Views/Components/ElidedLabel.h"
+#include "Vemra/Views/Components/StorefrontText.h"
 
 #include "Vemra/Tracking/SavePanel.h"
 #include "Vemra/Views/Components/Badges.h"

@@ -1,5 +1,5 @@
 #include "Vemra/Views/Apps/MarketSwitcher.h"
-#include "Vemra/Views/Apps/StorefrontText.h"
+#include "Vemra/Views/Components/StorefrontText.h"
 
 #include "Vemra/Views/Components/SegmentedControl.h"
 

@@ -1,5 +1,5 @@
 #include "Vemra/Views/Apps/StorefrontPicker.h"
-#include "Vemra/Views/Apps/StorefrontText.h"
+#include "Vemra/Views/Components/StorefrontText.h"
 
 #include "AppsViewTestSupport.h"
 

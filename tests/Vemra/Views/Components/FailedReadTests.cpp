@@ -84,7 +84,7 @@ protected:
                 m_refusal.emplace(context(), *m_refuse);
         });
         // The detail's top-apps place shows the names it was handed.
-        KeywordDetailView::setTopAppsCardFactory(
+        viewFactories.topAppsCard =
             [](QWidget *existing, const std::vector<TopAppEntry> &entries, qint64 ownAdamID, std::optional<QDateTime>) {
                 auto *label = existing ? static_cast<QLabel *>(existing) : new QLabel;
                 QStringList names;
@@ -92,12 +92,8 @@ protected:
                     names << entry.name + (entry.adamID == ownAdamID ? "*" : "");
                 label->setText(names.join(','));
                 return label;
-            });
+            };
         seed();
-    }
-    void TearDown() override {
-        KeywordDetailView::setTopAppsCardFactory({});
-        MainViewFixture::TearDown();
     }
 
     // Two apps; the first with three keywords and their checks, a competitor
@@ -285,7 +281,7 @@ std::vector<ViewCase> FailedReadTest::views() {
          }},
         {"MainToolbar",
          [](FailedReadTest &t) -> std::unique_ptr<QObject> {
-             auto view = std::make_unique<MainView>(t.environment, t.defaults, t.clock, &t.panel);
+             auto view = std::make_unique<MainView>(t.environment, t.viewFactories, t.defaults, t.clock, &t.panel);
              view->model().setSelectedAppID(t.app.persistentID);
              view->model().setSelectedKeywordID(t.keywords[0].persistentID);
              return view;
@@ -299,7 +295,7 @@ std::vector<ViewCase> FailedReadTest::views() {
          }},
         {"KeywordDetail",
          [](FailedReadTest &t) -> std::unique_ptr<QObject> {
-             return std::make_unique<KeywordDetailView>(t.environment, t.keywords[0].persistentID,
+             return std::make_unique<KeywordDetailView>(t.environment, t.viewFactories, t.keywords[0].persistentID,
                                                         std::function<void()>(), t.clock);
          },
          [](QObject &view) {

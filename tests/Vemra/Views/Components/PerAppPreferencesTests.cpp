@@ -1,5 +1,10 @@
 #include "Vemra/Views/Components/PerAppPreferences.h"
 
+#include "Vemra/Views/Keywords/KeywordFilter.h"
+#include "Vemra/Views/Keywords/KeywordSortState.h"
+#include "Vemra/Views/Keywords/KeywordTab.h"
+#include "Vemra/Views/Research/SuggestionSortState.h"
+
 #include "support/LogCapture.h"
 
 #include <QTemporaryDir>
@@ -34,24 +39,24 @@ TEST_F(PerAppPreferencesTest, KeysArePrefixPlusThePlainDecimalId) {
 
 TEST_F(PerAppPreferencesTest, InitialTabNeedsThreeKeywords) {
     const QString key = PerAppPreferences::key(PerAppPreferences::keywordTabPrefix, app);
-    EXPECT_EQ(preferences.initialTab(app, 5), KeywordTab::tracking);   // nothing stored
+    EXPECT_EQ(initialKeywordTab(preferences, app, 5), KeywordTab::tracking);   // nothing stored
     preferences.save(KeywordTab(KeywordTab::insights), key);
     for (qint64 count : {0, 1, 2})
-        EXPECT_EQ(preferences.initialTab(app, count), KeywordTab::research) << count;
-    EXPECT_EQ(preferences.initialTab(app, 3), KeywordTab::insights);
+        EXPECT_EQ(initialKeywordTab(preferences, app, count), KeywordTab::research) << count;
+    EXPECT_EQ(initialKeywordTab(preferences, app, 3), KeywordTab::insights);
 }
 
 TEST_F(PerAppPreferencesTest, AnUnreadableValueIsLoggedRemovedAndDefaulted) {
     const QString key = PerAppPreferences::key(PerAppPreferences::keywordTabPrefix, app);
     defaults.setValue(key, QByteArray("\"charts\""));
     TestSupport::LogCapture log;
-    EXPECT_EQ(preferences.initialTab(app, 4), KeywordTab::tracking);
+    EXPECT_EQ(initialKeywordTab(preferences, app, 4), KeywordTab::tracking);
     ASSERT_EQ(log.lines("preferences").size(), 1u);
     EXPECT_EQ(log.lines("preferences")[0].level, QtInfoMsg);
     EXPECT_TRUE(log.texts("preferences")[0].startsWith("Stored keywordTab.1234567890 could not be read ("));
     EXPECT_TRUE(log.texts("preferences")[0].endsWith("), reset to default."));
     EXPECT_FALSE(defaults.contains(key));
-    EXPECT_EQ(preferences.initialTab(app, 4), KeywordTab::tracking);
+    EXPECT_EQ(initialKeywordTab(preferences, app, 4), KeywordTab::tracking);
     EXPECT_EQ(log.count("preferences"), 1);   // the next call finds no key and logs nothing
 
     // A sort state without "isAscending" is unreadable too.
@@ -64,16 +69,16 @@ TEST_F(PerAppPreferencesTest, AnUnreadableValueIsLoggedRemovedAndDefaulted) {
 
 TEST_F(PerAppPreferencesTest, FilterLoadsPartialValuesAndIgnoresNonData) {
     const QString key = PerAppPreferences::key(PerAppPreferences::keywordFilterPrefix, app);
-    EXPECT_EQ(preferences.keywordFilter(app), KeywordFilter());
+    EXPECT_EQ(storedKeywordFilter(preferences, app), KeywordFilter());
     defaults.setValue(key, QByteArray(R"({"text":"zen","onlyCompetitorGaps":true})"));
     TestSupport::LogCapture log;
     KeywordFilter expected;
     expected.text = "zen";
     expected.onlyCompetitorGaps = true;
-    EXPECT_EQ(preferences.keywordFilter(app), expected);
+    EXPECT_EQ(storedKeywordFilter(preferences, app), expected);
     // A value that is no data is not ours to judge: left alone, not logged.
     defaults.setValue(key, QString("{\"text\":\"zen\"}"));
-    EXPECT_EQ(preferences.keywordFilter(app), KeywordFilter());
+    EXPECT_EQ(storedKeywordFilter(preferences, app), KeywordFilter());
     EXPECT_TRUE(defaults.contains(key));
     EXPECT_EQ(log.count("preferences"), 0);
 }
@@ -93,7 +98,7 @@ TEST_F(PerAppPreferencesTest, InsightsMarketAndRemoveAll) {
     preferences.removeAll(app);
     EXPECT_EQ(defaults.keys(), QStringList({"insightsMarket.99"}));
     preferences.removeAll(4242);   // an app that never stored anything
-    EXPECT_EQ(preferences.initialTab(app, 9), KeywordTab::tracking);
-    EXPECT_EQ(preferences.keywordFilter(app), KeywordFilter());
+    EXPECT_EQ(initialKeywordTab(preferences, app, 9), KeywordTab::tracking);
+    EXPECT_EQ(storedKeywordFilter(preferences, app), KeywordFilter());
     EXPECT_FALSE(preferences.insightsMarket(app).has_value());
 }

@@ -13,8 +13,6 @@ namespace {
 
 class StoreChangeBatchTest : public StoreTest::StoreFixture {
 protected:
-    void TearDown() override { StoreChangeBatch::setPacing(0); }
-
     // `paced`: saved as a tracking run saves (StoreWriter::setPaced).
     void saveKeyword(const QString &term, bool paced = false) {
         Keyword keyword(term, "us", QDateTime::currentDateTimeUtc(), false);
@@ -45,7 +43,7 @@ TEST_F(StoreChangeBatchTest, PacingHoldsABurstTogetherUntilItEnds) {
     EXPECT_EQ(keywordCount(handed, 0), 2);
     EXPECT_TRUE(handed.at(0).at(0).value<StoreChanges>().isPaced());
 
-    StoreChangeBatch::setPacing(60'000);   // far longer than the test
+    StorePacing::of(context()).setInterval(60'000);   // far longer than the test
     saveKeyword("collage maker", true);
     nextTurn();
     EXPECT_EQ(handed.count(), 1);   // a hand-over just happened: this one waits
@@ -54,14 +52,14 @@ TEST_F(StoreChangeBatchTest, PacingHoldsABurstTogetherUntilItEnds) {
     EXPECT_EQ(handed.count(), 1);
     EXPECT_TRUE(batch.isPending());
 
-    StoreChangeBatch::setPacing(0);
+    StorePacing::of(context()).setInterval(0);
     nextTurn();
     ASSERT_EQ(handed.count(), 2);
     EXPECT_EQ(keywordCount(handed, 1), 2);
     EXPECT_FALSE(batch.isPending());
 
     // flush() hands over a waiting burst at once, paced or not.
-    StoreChangeBatch::setPacing(60'000);
+    StorePacing::of(context()).setInterval(60'000);
     saveKeyword("retouch", true);
     batch.flush();
     EXPECT_EQ(handed.count(), 3);
@@ -73,7 +71,7 @@ TEST_F(StoreChangeBatchTest, PacingHoldsABurstTogetherUntilItEnds) {
 TEST_F(StoreChangeBatchTest, TheUsersSavesAreNotPacedAndTakeAlongWhatWaits) {
     StoreChangeBatch batch(context(), RecordType::Keyword);
     QSignalSpy handed(&batch, &StoreChangeBatch::changed);
-    StoreChangeBatch::setPacing(60'000);   // far longer than the test
+    StorePacing::of(context()).setInterval(60'000);   // far longer than the test
 
     saveKeyword("photo editor", true);
     nextTurn();

@@ -1,7 +1,7 @@
 // The rules of the insights tab and its cards, as tables of cases.
 #include "Vemra/Views/Insights/InsightsRules.h"
 
-#include "Vemra/Views/Apps/StorefrontText.h"
+#include "Vemra/Views/Components/StorefrontText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,9 @@
 #include "Vemra/Views/Keywords/AddKeywordSheet.h"
 
-#include "Vemra/Views/Apps/StorefrontText.h"
+#include "Vemra/Views/Components/ActivitySpinner.h"
+#include "Vemra/Views/Components/StorefrontText.h"
 #include "Vemra/Views/Components/StyledButton.h"
+#include "Vemra/Views/Look/Appearance.h"
 
 #include "KeywordViewFixture.h"
 
@@ -256,6 +258,27 @@ TEST_F(SheetSuggestionTest, ASupersededOrFailedRequestChangesNothing) {
     EXPECT_TRUE(sheet.suggestions().isEmpty());
     EXPECT_FALSE(sheet.isLoadingSuggestions());
     EXPECT_FALSE(runner->lastErrorMessage());   // no error shown
+}
+
+// While the hints load, the sheet shows the application's spinner, which
+// stands still under reduce motion and turns without it.
+TEST_F(SheetSuggestionTest, TheLoadingSpinnerFollowsReduceMotion) {
+    scripted->setHints("fi", "us", {"fitness"});
+    for (const bool reduce : {true, false}) {
+        Appearance::shared().setReduceMotionOverride(reduce);
+        Sheet sheet(environment, app.persistentID, clock);
+        sheet.show();
+        scripted->hold();
+        sheet.setText("fi");
+        wait();
+        ASSERT_TRUE(sheet.isLoadingSuggestions());
+        auto *spinner = sheet.findChild<ActivitySpinner *>();
+        ASSERT_TRUE(spinner) << reduce;
+        EXPECT_TRUE(spinner->isVisible()) << reduce;
+        EXPECT_EQ(spinner->isSpinning(), !reduce);
+        scripted->releaseHeld();
+    }
+    Appearance::shared().setReduceMotionOverride(std::nullopt);
 }
 
 TEST_F(SheetSuggestionTest, Screenshot) {

@@ -5,7 +5,6 @@
 #include "Vemra/Views/Insights/InsightsTabView.h"
 #include "Vemra/Views/Insights/MetadataAuditCard.h"
 #include "Vemra/Views/Insights/MetadataPlanCard.h"
-#include "Vemra/Views/Keywords/KeywordDetailView.h"
 #include "Vemra/Views/Keywords/KeywordFilterBar.h"
 #include "Vemra/Views/Keywords/KeywordTableView.h"
 #include "Vemra/Views/Keywords/TrackingTabView.h"
@@ -31,21 +30,16 @@ protected:
         photoDE = addKeyword(app, "photo editor", "de");
         addKeyword(app, "collage maker", "us");
     }
-    void TearDown() override {
-        for (KeywordTab::Value tab : {KeywordTab::research, KeywordTab::competitors, KeywordTab::insights})
-            KeywordColumnView::setTabFactory(tab, {});
-        KeywordDetailView::setTopAppsCardFactory({});
-        KeywordViewFixture::TearDown();
-    }
     std::unique_ptr<KeywordColumnView> makeColumn(KeywordTab tab = KeywordTab::tracking) {
-        return std::make_unique<KeywordColumnView>(environment, app.persistentID, tab,
-                                                   preferences.keywordFilter(app.adamID), 0, 0, 0, 0, preferences,
+        return std::make_unique<KeywordColumnView>(environment, views, app.persistentID, tab,
+                                                   storedKeywordFilter(preferences, app.adamID), 0, 0, 0, 0, preferences,
                                                    clock);
     }
     QString stored(const QString &prefix) {
         return QString::fromUtf8(defaults.value(PerAppPreferences::key(prefix, 42)).toByteArray());
     }
 
+    ViewFactories views;   // no research or competitors view unless a test gives one
     TrackedApp app;
     Keyword photoUS, photoDE;
 };
@@ -77,7 +71,7 @@ TEST_F(KeywordColumnTest, OpeningStoresNothingAndTabChangesAreStoredThenReported
     EXPECT_EQ(bufferedEvents(), events + 2);
 
     // The next column of this app opens on the stored tab (3 keywords).
-    EXPECT_EQ(preferences.initialTab(42, 3), KeywordTab::insights);
+    EXPECT_EQ(initialKeywordTab(preferences, 42, 3), KeywordTab::insights);
 }
 
 TEST_F(KeywordColumnTest, TheFilterIsSharedStoredAndReadBack) {
@@ -86,7 +80,7 @@ TEST_F(KeywordColumnTest, TheFilterIsSharedStoredAndReadBack) {
     TrackingTabView *tracking = column->trackingTab();
     QTest::keyClicks(tracking->filterBar()->searchField(), "col");
     EXPECT_EQ(column->filter().text, "col");
-    EXPECT_EQ(preferences.keywordFilter(42).text, "col");   // the search text is stored too
+    EXPECT_EQ(storedKeywordFilter(preferences, 42).text, "col");   // the search text is stored too
     EXPECT_EQ(tracking->rows().shown.size(), 1);
 
     // The competitors and insights tabs bind only the market: one market for all tabs.
@@ -95,7 +89,7 @@ TEST_F(KeywordColumnTest, TheFilterIsSharedStoredAndReadBack) {
     EXPECT_EQ(tracking->filter().marketCode, "de");
     EXPECT_EQ(tracking->filter().text, "col");
     EXPECT_EQ(filters.count(), 1);
-    EXPECT_EQ(preferences.keywordFilter(42).marketCode, "de");
+    EXPECT_EQ(storedKeywordFilter(preferences, 42).marketCode, "de");
 
     auto next = makeColumn();   // the next time the app is selected
     EXPECT_EQ(next->filter(), column->filter());
@@ -174,7 +168,7 @@ TEST_F(KeywordColumnTest, TheInsightsTabSharesTheMarketAndShowsTerms) {
     // Its own switcher writes the shared market; the column's market reaches it.
     insights->model().selectMarket("us");
     EXPECT_EQ(column->filter().marketCode, "us");
-    EXPECT_EQ(preferences.keywordFilter(42).marketCode, "us");
+    EXPECT_EQ(storedKeywordFilter(preferences, 42).marketCode, "us");
     column->setMarketCode(QStringLiteral("de"));
     EXPECT_EQ(insights->model().activeMarketCode(), "de");
 
@@ -187,12 +181,12 @@ TEST_F(KeywordColumnTest, TheInsightsTabSharesTheMarketAndShowsTerms) {
 
 TEST_F(KeywordColumnTest, TabFactoriesFillTheOtherTabs) {
     KeywordColumnView *seen = nullptr;
-    KeywordColumnView::setTabFactory(KeywordTab::competitors, [&](KeywordColumnView &column) {
+    views.competitorsTab = [&](KeywordColumnView &column) {
         seen = &column;
         auto *widget = new QWidget;
         widget->setObjectName("competitorsTab");
         return widget;
-    });
+    };
     auto column = makeColumn();
     column->setTab(KeywordTab::competitors);
     EXPECT_EQ(seen, column.get());
@@ -201,6 +195,36 @@ TEST_F(KeywordColumnTest, TabFactoriesFillTheOtherTabs) {
     column->openSuggestionDetail(77);
     EXPECT_EQ(column->selectedSuggestionID(), 77);
     EXPECT_EQ(detail.count(), 1);
+}
+
+// The factories are the column's own: columns built one after the other in
+// one process with different factories, or none, each build their tabs with
+// their own, whichever tab they show later.
+TEST_F(KeywordColumnTest, EachColumnBuildsItsTabsWithTheFactoriesItWasGiven) {
+    const auto named = [](const QString &name) {
+        return [name](KeywordColumnView &) {
+            auto *widget = new QWidget;
+            widget->setObjectName(name);
+            return widget;
+        };
+    };
+    views.researchTab = named("firstResearch");
+    views.competitorsTab = named("firstCompetitors");
+    auto first = makeColumn(KeywordTab::research);
+    views = {};
+    views.researchTab = named("secondResearch");
+    auto second = makeColumn(KeywordTab::research);
+    views = {};
+    auto bare = makeColumn(KeywordTab::research);
+
+    EXPECT_EQ(first->tabContent()->objectName(), "firstResearch");
+    EXPECT_EQ(second->tabContent()->objectName(), "secondResearch");
+    EXPECT_EQ(bare->tabContent()->objectName(), "emptyTab");
+    for (KeywordColumnView *column : {first.get(), second.get(), bare.get()})
+        column->setTab(KeywordTab::competitors);
+    EXPECT_EQ(first->tabContent()->objectName(), "firstCompetitors");
+    EXPECT_EQ(second->tabContent()->objectName(), "emptyTab");
+    EXPECT_EQ(bare->tabContent()->objectName(), "emptyTab");
 }
 
 TEST_F(KeywordColumnTest, Screenshot) {

@@ -29,12 +29,8 @@ protected:
         KeywordViewFixture::SetUp();
         app = addApp(42, "Lumen", {"us", "de"});
     }
-    void TearDown() override {
-        KeywordDetailView::setTopAppsCardFactory({});
-        KeywordViewFixture::TearDown();
-    }
     std::unique_ptr<KeywordDetailView> makeDetail(const Keyword &keyword, std::function<void()> close = {}) {
-        return std::make_unique<KeywordDetailView>(environment, keyword.persistentID, std::move(close), clock);
+        return std::make_unique<KeywordDetailView>(environment, views, keyword.persistentID, std::move(close), clock);
     }
     void addEvent(const Keyword &keyword, double hoursAgo, qint64 from, qint64 to) {
         RankEvent event(clock->now().addMSecs(-qint64(hoursAgo * 3'600'000)), RankingEngine::RankEventKind::moved,
@@ -42,6 +38,7 @@ protected:
         event.keywordID = keyword.persistentID;
         ASSERT_TRUE(StoreTest::insertSaved(context(), event));
     }
+    ViewFactories views;   // no top apps card unless a test gives one
     TrackedApp app;
 };
 
@@ -127,7 +124,7 @@ TEST_F(KeywordDetailTest, TheTopAppsCardGetsTheStoredListOfTheTerm) {
     qint64 own = -1;
     std::optional<QDateTime> fetched;
     int made = 0;
-    KeywordDetailView::setTopAppsCardFactory(
+    views.topAppsCard =
         [&](QWidget *existing, const std::vector<TopAppEntry> &e, qint64 ownID, std::optional<QDateTime> at) {
             entries = e;
             own = ownID;
@@ -136,7 +133,7 @@ TEST_F(KeywordDetailTest, TheTopAppsCardGetsTheStoredListOfTheTerm) {
                 return existing;
             ++made;
             return new QWidget;
-        });
+        };
     auto detail = makeDetail(keyword);
     EXPECT_TRUE(entries.empty());
     EXPECT_EQ(own, 42);
@@ -163,7 +160,7 @@ TEST_F(KeywordDetailTest, SavesKeepShowAllAndTheFocusAndTheChartPlaysOnlyForARan
         entries.push_back({id == 7 ? 42 : 100 + id, QStringLiteral("App %1").arg(id), "Dev", std::nullopt, 10});
     TermTopApps list("photo editor", "us", clock->now().addSecs(-600), entries, std::nullopt);
     ASSERT_TRUE(StoreTest::insertSaved(context(), list));
-    ResearchViews::install();
+    views.topAppsCard = &ResearchViews::topAppsCard;
     auto detail = makeDetail(keyword);
     showWindow(*detail, {560, 900});
     detail->activateWindow();
@@ -260,7 +257,7 @@ TEST_F(KeywordDetailTest, Screenshot) {
                       {6, "Darkroom", "Dev", std::nullopt, 80}},
                      std::nullopt);
     ASSERT_TRUE(StoreTest::insertSaved(context(), list));
-    ResearchViews::install();   // the application's top apps card
+    views.topAppsCard = &ResearchViews::topAppsCard;   // the application's top apps card
     auto detail = makeDetail(keyword);
     ASSERT_TRUE(detail->topAppsPlace()->findChild<TopAppsCard *>());
     EXPECT_EQ(detail->topAppsPlace()->findChild<TopAppsCard *>()->entries().size(), 3u);

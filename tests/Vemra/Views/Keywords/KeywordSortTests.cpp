@@ -1,6 +1,7 @@
 #include "Vemra/Views/Keywords/KeywordSort.h"
 
 #include "Vemra/Views/Components/PerAppPreferences.h"
+#include "Vemra/Views/Keywords/KeywordSortState.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "Vemra/Views/Keywords/KeywordQuickAddBar.h"
 
-#include "Vemra/Views/Apps/StorefrontText.h"
+#include "Vemra/Views/Components/StorefrontText.h"
 #include "Vemra/Views/Components/Badges.h"
 #include "Vemra/Views/Components/StyledButton.h"
 

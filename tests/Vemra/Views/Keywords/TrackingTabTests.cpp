@@ -232,10 +232,7 @@ TEST_F(TrackingTabTest, DuringARunTheUsersPauseShowsAtTheNextTurn) {
         ADD_FAILURE() << keyword.term.toStdString();
         return KeywordRow();
     };
-    struct Unpaced {
-        ~Unpaced() { StoreChangeBatch::setPacing(0); }
-    } unpaced;
-    StoreChangeBatch::setPacing(60'000);   // far longer than the test
+    StorePacing::of(context()).setInterval(60'000);   // far longer than the test
 
     runSaves(9, 120);
     applySaves();   // the first after a quiet spell goes at once

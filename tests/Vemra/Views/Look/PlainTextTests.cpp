@@ -1,7 +1,7 @@
 // Names from the App Store or from the user shown in tooltips: Qt takes a text
 // that looks like HTML as rich text, so each must reach the tooltip in a form
 // that shows it literally.
-#include "Vemra/Views/Apps/ElidedLabel.h"
+#include "Vemra/Views/Components/ElidedLabel.h"
 #include "Vemra/Views/Apps/TopAppsStack.h"
 #include "Vemra/Views/Competitors/CompetitorTableView.h"
 #include "Vemra/Views/Components/Badges.h"

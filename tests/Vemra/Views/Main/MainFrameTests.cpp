@@ -145,12 +145,11 @@ TEST_F(MainFrame, OnSmallScreensTheSidebarGivesWayThenTheContentScrollsAndTheDet
 }
 
 TEST_F(MainFrame, TheSuggestionDetailWinsOnlyOnTheResearchTab) {
-    MainDetailColumn::setSuggestionDetailFactory(
-        [](const VemraEnvironment &, PersistentID id, auto, auto, auto) {
-            auto *detail = new QWidget;
-            detail->setObjectName(QStringLiteral("suggestionDetail.%1").arg(id));
-            return detail;
-        });
+    viewFactories.suggestionDetail = [](const VemraEnvironment &, PersistentID id, auto, auto, auto) {
+        auto *detail = new QWidget;
+        detail->setObjectName(QStringLiteral("suggestionDetail.%1").arg(id));
+        return detail;
+    };
     const TrackedApp app = addApp(100, "Photo Lab");
     const Keyword keyword = addKeyword(app, "photo editor");
     addSuggestion(app, "photo filter");

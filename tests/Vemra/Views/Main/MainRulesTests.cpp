@@ -59,11 +59,11 @@ TEST_F(MainRules, TheQuestionWaitsForOnboardingAndNeverComesBackOnceAnswered) {
     defaults.setValue(AnalyticsSettingsKeys::promptShown, false);
     QPointer<QDialog> onboarding;
     std::function<void(std::optional<PersistentID>)> finish;
-    MainView::setOnboardingFactory([&](const VemraEnvironment &, auto onFinished, QWidget *parent) {
+    viewFactories.onboardingSheet = [&](const VemraEnvironment &, auto onFinished, QWidget *parent) {
         onboarding = new QDialog(parent);
         finish = std::move(onFinished);
         return onboarding.data();
-    });
+    };
     makeView();
     ASSERT_TRUE(onboarding);
     EXPECT_TRUE(onboarding->isVisible());
@@ -120,11 +120,11 @@ TEST_F(MainRules, TheQuestionSlidesInAndOutWithTheContentBelowItAndAtOnceUnderRe
         defaults.setValue(QStringLiteral("analyticsPromptShown"), false);
         QPointer<QDialog> onboarding;
         std::function<void(std::optional<PersistentID>)> finish;
-        MainView::setOnboardingFactory([&](const VemraEnvironment &, auto onFinished, QWidget *parent) {
+        viewFactories.onboardingSheet = [&](const VemraEnvironment &, auto onFinished, QWidget *parent) {
             onboarding = new QDialog(parent);
             finish = std::move(onFinished);
             return onboarding.data();
-        });
+        };
         makeView();
         ASSERT_TRUE(onboarding);
         const int top = view->toolbar()->geometry().bottom() + 1;
@@ -160,7 +160,7 @@ TEST_F(MainRules, TheQuestionSlidesInAndOutWithTheContentBelowItAndAtOnceUnderRe
         EXPECT_EQ(view->banners()->promptBanner(), nullptr);
         EXPECT_FALSE(view->banners()->isVisible());
         view.reset();
-        MainView::setOnboardingFactory({});
+        viewFactories.onboardingSheet = {};
     }
 }
 

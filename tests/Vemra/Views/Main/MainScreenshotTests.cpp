@@ -1,15 +1,23 @@
 // The whole main window rendered in light and dark over a realistic store:
 // first launch, an app with 30 tracked keywords on each tab, the detail column
-// open, and the temporary-store warning with the question.
+// open, and the temporary-store warning with the question; and that the
+// window's own views of the other areas fill every place they have.
 #include "MainViewFixture.h"
 
 #include "Vemra/Analytics/AnalyticsSettingsKeys.h"
 #include "Vemra/Discovery/DiscoveryService.h"
 #include "Vemra/Metrics/MetricsService.h"
 #include "Vemra/Views/Apps/AppSidebarView.h"
+#include "Vemra/Views/Competitors/CompetitorListingSheet.h"   // CompetitorsTabView.h needs both complete
+#include "Vemra/Views/Competitors/CompetitorsSheet.h"
+#include "Vemra/Views/Competitors/CompetitorsTabView.h"
 #include "Vemra/Views/Keywords/KeywordColumnView.h"
+#include "Vemra/Views/Keywords/KeywordDetailView.h"
 #include "Vemra/Views/Main/MainBanners.h"
 #include "Vemra/Views/Main/MainSplitView.h"
+#include "Vemra/Views/Research/ResearchTabView.h"
+#include "Vemra/Views/Research/SuggestionDetailView.h"
+#include "Vemra/Views/Research/TopAppsCard.h"
 
 using namespace Vemra;
 
@@ -17,8 +25,8 @@ namespace {
 
 class MainScreenshots : public MainViewTests::MainViewFixture {
 protected:
-    // The research and competitor views the window installs read the
-    // application's discovery and metrics services.
+    // The window gets the application's views of the other areas; the research
+    // and competitor views read the application's discovery and metrics services.
     void SetUp() override {
         MainViewFixture::SetUp();
         metrics = std::make_unique<MetricsService>(context(), appStore, appStore, clock);
@@ -26,15 +34,13 @@ protected:
         discovery->setMetrics(metrics.get());
         environment.discovery = discovery.get();
         environment.metrics = metrics.get();
-        MainView::installAreaViews();
+        viewFactories = MainView::areaViews();
     }
     void TearDown() override {
         view.reset();
         discovery.reset();
         metrics.reset();
         MainViewFixture::TearDown();
-        KeywordColumnView::setTabFactory(KeywordTab::research, {});
-        KeywordColumnView::setTabFactory(KeywordTab::competitors, {});
     }
 
     std::unique_ptr<MetricsService> metrics;
@@ -114,6 +120,32 @@ TEST_F(MainScreenshots, EachTabAndTheDetail) {
     model().setTab(KeywordTab::tracking);
     pass(800);
     EXPECT_EQ(view->splitView()->detailHostWidth(), MainSplitView::detailWidth);
+}
+
+// MainView::areaViews(), what the application builds the window with, leaves
+// no tab of the column and no detail empty.
+TEST_F(MainScreenshots, TheApplicationsViewsFillTheOtherTabsAndTheDetails) {
+    const PersistentID keyword = seed();
+    const TrackedApp app = context().fetchAll<TrackedApp>().value().front();
+    addSuggestion(app, "photo filter");
+    const PersistentID suggestion = app.suggestions(context()).value().front().persistentID;
+    makeView();
+    ASSERT_EQ(model().selectedAppID().value_or(0), app.persistentID);
+    const auto tab = [this] { return view->keywordColumn()->tabContent(); };
+
+    model().setTab(KeywordTab::competitors);
+    pass();
+    EXPECT_TRUE(qobject_cast<CompetitorsTabView *>(tab()));
+    model().setTab(KeywordTab::tracking);
+    model().setSelectedKeywordID(keyword);
+    pass();
+    ASSERT_TRUE(qobject_cast<KeywordDetailView *>(view->detailColumn()->content()));
+    EXPECT_TRUE(view->detailColumn()->content()->findChild<TopAppsCard *>());
+    model().setTab(KeywordTab::research);
+    model().setSelectedSuggestionID(suggestion);
+    pass();
+    EXPECT_TRUE(qobject_cast<ResearchTabView *>(tab()));
+    EXPECT_TRUE(qobject_cast<SuggestionDetailView *>(view->detailColumn()->content()));
 }
 
 // The window filling small and large screens with the detail open: every

@@ -2,7 +2,7 @@
 // The main window's content over the keyword views' world (an on-disk store,
 // the scripted App Store, a runner, analytics that buffer, private defaults,
 // virtual time), with factories of the other areas' sheets that only record
-// how they were asked for.
+// how they were asked for. The view gets `viewFactories` (none at first).
 #include "Vemra/Views/Main/MainSplitView.h"
 #include "Vemra/Views/Main/MainView.h"
 
@@ -29,15 +29,12 @@ protected:
     }
     void TearDown() override {
         view.reset();
-        Vemra::MainView::setOnboardingFactory({});
-        Vemra::MainView::setDiscoverySheetFactory({});
-        Vemra::MainDetailColumn::setSuggestionDetailFactory({});
         KeywordViewFixture::TearDown();
     }
 
     // Builds the view and shows it at the window's default size.
     Vemra::MainView &makeView(QSize size = {1040, 680 - 28}) {
-        view = std::make_unique<Vemra::MainView>(environment, defaults, clock, nullptr);
+        view = std::make_unique<Vemra::MainView>(environment, viewFactories, defaults, clock, nullptr);
         showWindow(*view, size);
         view->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(view.get(), 2000));
@@ -61,16 +58,17 @@ protected:
 
     // A discovery sheet factory that records the storefront it was opened in.
     void recordDiscoverySheets() {
-        Vemra::MainView::setDiscoverySheetFactory(
-            [this](const Vemra::VemraEnvironment &, Vemra::PersistentID appID,
-                   const AppStoreClient::Storefront &storefront, std::function<void()> onTracked, QWidget *parent) {
-                discoveryOpenedFor.append({appID, storefront.code()});
-                trackedCallback = std::move(onTracked);
-                return new QDialog(parent);
-            });
+        viewFactories.discoverySheet = [this](const Vemra::VemraEnvironment &, Vemra::PersistentID appID,
+                                              const AppStoreClient::Storefront &storefront,
+                                              std::function<void()> onTracked, QWidget *parent) {
+            discoveryOpenedFor.append({appID, storefront.code()});
+            trackedCallback = std::move(onTracked);
+            return new QDialog(parent);
+        };
     }
 
     Vemra::StoreState storeState{false};
+    Vemra::ViewFactories viewFactories;
     std::unique_ptr<Vemra::MainView> view;
     QList<std::pair<Vemra::PersistentID, QString>> discoveryOpenedFor;
     std::function<void()> trackedCallback;

@@ -200,7 +200,7 @@ private:
 
 std::vector<ViewCase> InPlaceFailedReadTest::views() {
     const auto researchTab = [](InPlaceFailedReadTest &t) -> std::unique_ptr<QObject> {
-        return std::make_unique<ResearchTabView>(t.environment, t.app.persistentID, KeywordFilter(), 0,
+        return std::make_unique<ResearchTabView>(t.environment, ViewFactories(), t.app.persistentID, KeywordFilter(), 0,
                                                  SuggestionSortState().sortOrder(), 0, t.preferences, t.clock);
     };
     const auto competitorsTab = [](InPlaceFailedReadTest &t) -> std::unique_ptr<QObject> {

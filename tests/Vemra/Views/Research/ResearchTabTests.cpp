@@ -34,7 +34,7 @@ protected:
     std::unique_ptr<ResearchTabView> makeTab(const TrackedApp &app, KeywordFilter filter = {},
                                              PersistentID selection = 0) {
         auto tab = std::make_unique<ResearchTabView>(
-            environment, app.persistentID, std::move(filter), selection,
+            environment, ViewFactories(), app.persistentID, std::move(filter), selection,
             ResearchTabView::storedSortOrder(preferences, app.adamID), 0, preferences, clock);
         // The keyword column's part: take the tab's writes back.
         QObject::connect(tab.get(), &ResearchTabView::filterEdited, tab.get(),

@@ -13,6 +13,7 @@
 #include "Vemra/Views/Components/StyledButton.h"
 #include "Vemra/Views/Components/PerAppPreferences.h"
 #include "Vemra/Views/Environment/ViewSettingsKeys.h"
+#include "Vemra/Views/Keywords/KeywordTab.h"
 #include "Vemra/Views/Look/TextLabel.h"
 
 #include "../Insights/InsightsWorld.h"

@@ -1,4 +1,4 @@
-#include "Vemra/Views/Keywords/KeywordViewSupport.h"
+#include "Vemra/Views/Components/ViewSupport.h"
 
 #include "Vemra/Views/Look/Appearance.h"
 #include "Vemra/Views/Look/Palette.h"
@@ -27,13 +27,13 @@ void clearLayout(QLayout *layout, int keep) {
     }
 }
 
-void paintSpinner(QPainter &painter, const QRectF &rect, qreal angle) {
+void paintSpinner(QPainter &painter, const QRectF &rect, qreal angle, qreal penWidth) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(withOpacity(Palette::color(PaletteRole::Muted), 0.25), 1.5));
+    painter.setPen(QPen(withOpacity(Palette::color(PaletteRole::Muted), 0.25), penWidth));
     painter.drawEllipse(rect);
-    painter.setPen(QPen(Palette::color(PaletteRole::Muted), 1.5, Qt::SolidLine, Qt::RoundCap));
+    painter.setPen(QPen(Palette::color(PaletteRole::Muted), penWidth, Qt::SolidLine, Qt::RoundCap));
     painter.drawArc(rect, int(-angle * 16), 100 * 16);
     painter.restore();
 }

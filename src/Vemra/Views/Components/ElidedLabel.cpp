@@ -1,4 +1,4 @@
-#include "Vemra/Views/Apps/ElidedLabel.h"
+#include "Vemra/Views/Components/ElidedLabel.h"
 
 #include "Vemra/Views/Look/PlainText.h"
 

@@ -1,7 +1,7 @@
-#include "Vemra/Views/Apps/ActivitySpinner.h"
+#include "Vemra/Views/Components/ActivitySpinner.h"
 
+#include "Vemra/Views/Components/ViewSupport.h"
 #include "Vemra/Views/Look/Appearance.h"
-#include "Vemra/Views/Look/Palette.h"
 
 #include <QPainter>
 #include <QVariantAnimation>
@@ -15,13 +15,8 @@ ActivitySpinner::ActivitySpinner(int side, QWidget *parent) : QWidget(parent), m
 
 void ActivitySpinner::paintEvent(QPaintEvent *) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     const qreal pen = std::max(1.5, m_side / 8.0);
-    const QRectF ring = QRectF(rect()).adjusted(pen, pen, -pen, -pen);
-    painter.setPen(QPen(withOpacity(Palette::color(PaletteRole::Muted), 0.25), pen));
-    painter.drawEllipse(ring);
-    painter.setPen(QPen(Palette::color(PaletteRole::Muted), pen, Qt::SolidLine, Qt::RoundCap));
-    painter.drawArc(ring, int((90 - m_angle) * 16), -270 * 16 / 3);
+    paintSpinner(painter, QRectF(rect()).adjusted(pen, pen, -pen, -pen), m_angle, pen);
 }
 
 void ActivitySpinner::showEvent(QShowEvent *event) {

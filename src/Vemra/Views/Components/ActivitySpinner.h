@@ -1,7 +1,7 @@
 #pragma once
-// A small indeterminate progress indicator: a Muted arc turning once a
-// second while the spinner is shown (still with reduce motion on: then a
-// three-quarter ring that does not turn).
+// A small indeterminate progress indicator: paintSpinner()'s ring and arc,
+// turning once a second while the spinner is shown (with reduce motion on,
+// the arc stands still).
 #include <QPointer>
 #include <QWidget>
 
@@ -14,6 +14,8 @@ class ActivitySpinner : public QWidget {
 public:
     explicit ActivitySpinner(int side = 16, QWidget *parent = nullptr);
     QSize sizeHint() const override { return {m_side, m_side}; }
+    // True while the arc turns: shown, and motion not reduced.
+    bool isSpinning() const { return !m_animation.isNull(); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

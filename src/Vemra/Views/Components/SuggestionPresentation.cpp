@@ -1,4 +1,4 @@
-#include "Vemra/Views/Research/SuggestionPresentation.h"
+#include "Vemra/Views/Components/SuggestionPresentation.h"
 
 #include <QCoreApplication>
 

@@ -1,5 +1,5 @@
 #pragma once
-// Small pieces the keyword views share: the Base background, the hairline
+// Small pieces every view area shares: the Base background, the hairline
 // divider, the small indeterminate spinner and emptying a layout.
 #include <QWidget>
 
@@ -14,8 +14,10 @@ void fillWithBase(QWidget *widget);
 // Deletes every item of the layout (and its widget) after the first `keep`.
 void clearLayout(QLayout *layout, int keep = 0);
 
-// A small indeterminate spinner: a faint Muted ring with a Muted arc at `angle` degrees.
-void paintSpinner(QPainter &painter, const QRectF &rect, qreal angle);
+// The indeterminate spinner, the one drawing of it (ActivitySpinner, the table
+// cells, the metric bars, the refresh button): a faint Muted ring with a Muted
+// arc at `angle` degrees, turning clockwise as the angle grows.
+void paintSpinner(QPainter &painter, const QRectF &rect, qreal angle, qreal penWidth = 1.5);
 
 // A 1-px hairline in Border across the width.
 class Divider : public QWidget {
