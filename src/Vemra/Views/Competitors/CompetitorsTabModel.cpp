@@ -72,6 +72,7 @@ std::optional<StoreError> CompetitorsTabModel::reload() {
         m_keywordSearches.insert(keyword.persistentID, search);
         ++m_tracked[search];
     }
+    m_ordered.clear();
     m_lists.clear();
     m_listBySearch.clear();
     for (const TermTopApps &list : lists)
@@ -147,10 +148,8 @@ void CompetitorsTabModel::follow(const StoreChanges &batch) {
     for (const auto &[id, list] : *lists) {
         const auto found = m_lists.find(id);
         const bool wasShown = found != m_lists.end() && found->second.row;
-        if (found != m_lists.end()) {
-            m_listBySearch.remove(found->second.search);
-            m_lists.erase(found);
-        }
+        if (found != m_lists.end())
+            removeList(found);
         if (list)
             setList(*list);
         const auto now = m_lists.find(id);
@@ -160,8 +159,26 @@ void CompetitorsTabModel::follow(const StoreChanges &batch) {
         place();
 }
 
+bool CompetitorsTabModel::OverlapOrder::operator()(const ListEntry *a, const ListEntry *b) const {
+    if (KeywordMetrics::CompetitorOverlap::isBefore(*a->termRow, *b->termRow))
+        return true;
+    if (KeywordMetrics::CompetitorOverlap::isBefore(*b->termRow, *a->termRow))
+        return false;
+    return a->id < b->id;   // the store's order
+}
+
+void CompetitorsTabModel::removeList(std::map<PersistentID, ListEntry>::iterator list) {
+    if (list->second.row)
+        m_ordered.erase(&list->second);
+    m_listBySearch.remove(list->second.search);
+    m_lists.erase(list);
+}
+
 void CompetitorsTabModel::setList(const TermTopApps &list) {
+    if (const auto stored = m_lists.find(list.persistentID); stored != m_lists.end())
+        removeList(stored);
     ListEntry entry;
+    entry.id = list.persistentID;
     entry.search = searchOf(list.storefrontCode, list.term);
     entry.storefrontCode = list.storefrontCode;
     if (m_app && !m_competitorIDs.isEmpty()) {
@@ -171,7 +188,9 @@ void CompetitorsTabModel::setList(const TermTopApps &list) {
                                       m_tracked.contains(entry.search));
     }
     m_listBySearch.insert(entry.search, list.persistentID);
-    m_lists.insert_or_assign(list.persistentID, std::move(entry));
+    const ListEntry &stored = m_lists.emplace(list.persistentID, std::move(entry)).first->second;
+    if (stored.row)
+        m_ordered.insert(&stored);
 }
 
 void CompetitorsTabModel::place() {
@@ -179,17 +198,11 @@ void CompetitorsTabModel::place() {
     const QStringList codes = m_marketCode ? QStringList{*m_marketCode}
                                            : (m_app ? m_app->marketCodes() : QStringList());
     const QSet<QString> markets(codes.begin(), codes.end());
-    std::vector<const ListEntry *> kept;
-    for (const auto &[id, entry] : m_lists)
-        if (entry.row && markets.contains(entry.storefrontCode))
-            kept.push_back(&entry);
-    std::stable_sort(kept.begin(), kept.end(), [](const ListEntry *a, const ListEntry *b) {
-        return KeywordMetrics::CompetitorOverlap::isBefore(*a->termRow, *b->termRow);
-    });
     m_rows.clear();
-    m_rows.reserve(qsizetype(kept.size()));
-    for (const ListEntry *entry : kept)
-        m_rows.append(*entry->row);
+    m_rows.reserve(qsizetype(m_ordered.size()));
+    for (const ListEntry *entry : m_ordered)
+        if (markets.contains(entry->storefrontCode))
+            m_rows.append(*entry->row);
     if (m_selectedCompetitor && !selectedCompetitor())
         m_selectedCompetitor.reset();   // removed meanwhile: all competitors again
     refilter();

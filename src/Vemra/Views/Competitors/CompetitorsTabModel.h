@@ -35,6 +35,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace Vemra {
@@ -91,16 +92,23 @@ signals:
 private:
     // One stored top-app list: its search and, when a competitor ranks in it, its row.
     struct ListEntry {
+        PersistentID id = 0;
         QString search;   // "<storefront code>|<term>"
         QString storefrontCode;
         std::optional<KeywordMetrics::CompetitorTermRow> termRow;
         std::optional<CompetitorRow> row;
     };
 
+    // The overlap order of the lists that have a row; ties keep the order of the stored lists.
+    struct OverlapOrder {
+        bool operator()(const ListEntry *a, const ListEntry *b) const;
+    };
+
     // Everything read again; the error of a failed read (then nothing changed).
     std::optional<StoreError> reload();
     void follow(const StoreChanges &changes);
     void setList(const TermTopApps &list);
+    void removeList(std::map<PersistentID, ListEntry>::iterator list);
     // The rows of the tab's markets from the lists read, then the filters.
     void place();
     void refilter();
@@ -116,6 +124,9 @@ private:
     QHash<QString, int> m_tracked;                     // search → keywords tracking it
     std::map<PersistentID, ListEntry> m_lists;         // every stored list, in store order
     QHash<QString, PersistentID> m_listBySearch;
+    // The lists with a row, kept in order as they come and go, so that a save
+    // moves only the rows it names instead of sorting every row anew.
+    std::set<const ListEntry *, OverlapOrder> m_ordered;
     bool m_isCurrent = false;                          // false: the next save reads everything
     std::optional<StoreChanges> m_unread;              // a save whose reads failed
     int m_fullReads = 0;
