@@ -617,24 +617,33 @@ TEST_F(ScenesTest, TerminationSignalsQuitLikeQuitVemraAndAPendingListingEditIsSa
     }
 }
 
-// Once a quit is under way (asked for by a signal, or by "Quit Vemra"), a
-// further signal ends the process at once, by that signal, whatever the main
-// thread is doing: here the event loop never runs again.
-TEST_F(ScenesTest, ASignalWhileAQuitIsUnderWayEndsTheProcessAtOnce) {
+// Only a signal that came before ends the process at once, by that signal,
+// whatever the main thread is doing (here the event loop never runs again):
+// Ctrl+C twice, or SIGTERM twice. A different signal, and a first signal after
+// "Quit Vemra", join the quit under way: the session's SIGTERM and SIGHUP at
+// logout are one quit, which ends the loop once.
+TEST_F(ScenesTest, OnlyTheSameSignalTwiceEndsTheProcessAtOnce) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const auto quitThenSignal = [this](bool byQuitVemra, int signal) {
+    const auto quitThenSignals = [this](bool byQuitVemra, std::initializer_list<int> sent) {
         TerminationSignals termination;
         scenes->quitOnTerminationSignals(termination);
+        QSignalSpy quits(scenes->commands().quit(), &QAction::triggered);
         if (byQuitVemra)
             scenes->commands().quit()->trigger();
-        else
-            ::raise(SIGTERM);
-        ::raise(signal);
-        std::_Exit(0);   // still here: the signal only asked for another quit
+        for (const int signal : sent)
+            ::raise(signal);
+        // Still here: every signal joined the one quit.
+        const int status = QApplication::exec();
+        std::_Exit(status == 0 && quits.count() == 1 ? 0 : 3);
     };
-    EXPECT_EXIT(quitThenSignal(false, SIGTERM), ::testing::KilledBySignal(SIGTERM), "");
-    EXPECT_EXIT(quitThenSignal(false, SIGHUP), ::testing::KilledBySignal(SIGHUP), "");
-    EXPECT_EXIT(quitThenSignal(true, SIGINT), ::testing::KilledBySignal(SIGINT), "");
+    EXPECT_EXIT(quitThenSignals(false, {SIGTERM, SIGTERM}), ::testing::KilledBySignal(SIGTERM), "");
+    EXPECT_EXIT(quitThenSignals(false, {SIGINT, SIGINT}), ::testing::KilledBySignal(SIGINT), "");
+    EXPECT_EXIT(quitThenSignals(false, {SIGTERM, SIGHUP, SIGINT, SIGHUP}), ::testing::KilledBySignal(SIGHUP), "");
+    EXPECT_EXIT(quitThenSignals(false, {SIGTERM, SIGHUP}), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(quitThenSignals(false, {SIGHUP, SIGINT, SIGTERM}), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(quitThenSignals(true, {SIGTERM}), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(quitThenSignals(true, {SIGHUP, SIGINT}), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(quitThenSignals(true, {SIGINT, SIGINT}), ::testing::KilledBySignal(SIGINT), "");
 }
 
 TEST_F(ScenesTest, TheMainWindowReopensWithItsFrameFittedToTheScreensThereAreNow) {
