@@ -1,6 +1,7 @@
 #include "ViewTestSupport.h"
 
 #include "Vemra/Views/Components/ElidedLabel.h"
+#include "Vemra/Views/Look/ApplicationStyle.h"
 #include "Vemra/Views/Look/Fonts.h"
 
 #include <QAbstractButton>
@@ -101,6 +102,7 @@ void AnimationClock::advance(int ms) {
 }
 
 void ViewFixture::SetUp() {
+    Vemra::installApplicationStyle();   // the menus and scroll bars as the application draws them
     Vemra::registerAppFonts();
     Vemra::Appearance::shared().setSchemeOverride(Vemra::ColorScheme::light);
     Vemra::Appearance::shared().setReduceMotionOverride(false);
