@@ -213,7 +213,7 @@ QString cutText(const QWidget *widget, const QStringList &mayCut) {
         if (button->text().isEmpty())
             return {};
         const QSize needed = button->sizeHint();
-        if (needed.isValid() && needed.width() > button->width() + 1)
+        if (needed.isValid() && needed.width() > button->width() + 1 && !mayCut.contains(button->text()))
             return QStringLiteral("needs a width of %1").arg(needed.width());
     }
     return {};

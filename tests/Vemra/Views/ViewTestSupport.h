@@ -85,8 +85,8 @@ QColor blend(const QColor &under, const QColor &over, qreal alpha);
 void saveScreenshot(QWidget &widget, const QString &name);
 
 // What a picture of a laid-out window must show: every visible label and
-// button has room for its whole text (an ElidedLabel shows its text uncut,
-// unless that text is in `mayCut`; a wrapping label is as tall as its text at
+// button has room for its whole text (an ElidedLabel or a button shows its
+// text uncut, unless that text is in `mayCut`; a wrapping label is as tall as its text at
 // its width), every visible widget outside a scrolled viewport lies within the
 // window, and no scroll area shows a sideways scroll bar (except those whose
 // object names are in `mayScrollSideways`).

@@ -29,12 +29,12 @@
 #include <optional>
 #include <vector>
 
-class QHBoxLayout;
 class QPlainTextEdit;
 
 namespace Vemra {
 
 class AnalyticsService;
+class FlowLayout;
 class ModelContext;
 class StorefrontPicker;
 class StyledButton;
@@ -110,9 +110,8 @@ private:
     StorefrontPicker *m_picker;
     QPlainTextEdit *m_editor;
     QWidget *m_spinner;
-    QWidget *m_scroll;
     QWidget *m_chips;
-    QHBoxLayout *m_chipRow;
+    FlowLayout *m_chipRow;
     TextLabel *m_placeholder;
     StyledButton *m_cancel;
     StyledButton *m_add;
