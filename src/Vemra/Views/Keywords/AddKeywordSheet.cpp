@@ -52,9 +52,13 @@ public:
         return {std::min(sizeHint().width(), fontMetrics().horizontalAdvance(QStringLiteral("m\u2026")) + 16),
                 sizeHint().height()};
     }
-    // The text as drawn: whole when it fits, else elided at its end.
+    // The text as drawn: whole when the chip has its width (the hint's rounded
+    // advance may be a fraction short of the text's), else elided at its end.
     QString shownText() const {
-        return fontMetrics().elidedText(MenuText::shown(text()), Qt::ElideRight, width() - 16);
+        const QString shown = MenuText::shown(text());
+        if (width() >= sizeHint().width())
+            return shown;
+        return fontMetrics().elidedText(shown, Qt::ElideRight, width() - 16);
     }
 
 protected:
@@ -397,6 +401,15 @@ void AddKeywordSheet::showSuggestions() {
         layout()->activate();
         adjustSize();
     }
+}
+
+QSize AddKeywordSheet::sizeHint() const {
+    // The chips' lines at the sheet's own width, not at the width of one line of all of them.
+    QSize hint = QDialog::sizeHint();
+    hint.setWidth(width());
+    if (layout() && layout()->hasHeightForWidth())
+        hint.setHeight(layout()->totalHeightForWidth(width()));
+    return hint;
 }
 
 void AddKeywordSheet::add() {

@@ -60,6 +60,8 @@ public:
                     std::shared_ptr<Platform::Clock> clock = Platform::Clock::system(), QWidget *parent = nullptr);
     ~AddKeywordSheet() override;
 
+    QSize sizeHint() const override;
+
     AppStoreClient::Storefront storefront() const { return m_storefront; }
     void setStorefront(const AppStoreClient::Storefront &storefront);
     QString text() const;

@@ -301,12 +301,17 @@ TEST_F(SheetSuggestionTest, ChipsWrapAndAChipWiderThanTheRowElides) {
         ASSERT_EQ(chips.size(), 8);
         const QWidget *row = sheet.findChild<QWidget *>("suggestionChips");
         ASSERT_TRUE(row);
+        // The lines of chips lie below the editor, none over it or its caption.
+        const QWidget *frame = sheet.findChild<QPlainTextEdit *>("keywordList")->parentWidget();
+        EXPECT_GT(row->mapTo(&sheet, QPoint(0, 0)).y(), frame->mapTo(&sheet, QPoint(0, frame->height())).y() + 12);
+        EXPECT_EQ(sheet.height(), sheet.sizeHint().height());
         QSet<int> lines;
         for (const QAbstractButton *chip : chips) {
             EXPECT_TRUE(chip->isVisibleTo(&sheet)) << chip->accessibleName().toStdString();
             const QRect inSheet(chip->mapTo(&sheet, QPoint(0, 0)), chip->size());
             EXPECT_GE(inSheet.left(), 24) << chip->accessibleName().toStdString();
             EXPECT_LE(inSheet.right(), sheet.width() - 24) << chip->accessibleName().toStdString();
+            EXPECT_LE(chip->y() + chip->height(), row->height()) << chip->accessibleName().toStdString();
             lines.insert(chip->y());
         }
         EXPECT_GE(lines.size(), 3);   // the short hints on two lines at least, the wide one on its own
