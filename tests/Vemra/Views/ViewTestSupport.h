@@ -78,6 +78,8 @@ QColor pixel(QWidget &widget, QPoint point);
 QColor blend(const QColor &under, const QColor &over, qreal alpha);
 // Channels within `tolerance` of each other (alpha ignored).
 ::testing::AssertionResult colorNear(const QColor &actual, const QColor &expected, int tolerance = 3);
+// The contrast ratio of two opaque colours (relative luminance, 1 to 21).
+double contrast(const QColor &a, const QColor &b);
 
 // Writes the widget's grab to <build>/screenshots/<name>.png, once motion has
 // settled: a second of animation time runs first when animations are on
