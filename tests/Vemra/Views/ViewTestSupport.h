@@ -78,6 +78,8 @@ QColor pixel(QWidget &widget, QPoint point);
 QColor blend(const QColor &under, const QColor &over, qreal alpha);
 // Channels within `tolerance` of each other (alpha ignored).
 ::testing::AssertionResult colorNear(const QColor &actual, const QColor &expected, int tolerance = 3);
+// The contrast ratio of two opaque colours (relative luminance, 1 to 21).
+double contrast(const QColor &a, const QColor &b);
 
 // Writes the widget's grab to <build>/screenshots/<name>.png, once motion has
 // settled: a second of animation time runs first when animations are on
@@ -85,8 +87,8 @@ QColor blend(const QColor &under, const QColor &over, qreal alpha);
 void saveScreenshot(QWidget &widget, const QString &name);
 
 // What a picture of a laid-out window must show: every visible label and
-// button has room for its whole text (an ElidedLabel shows its text uncut,
-// unless that text is in `mayCut`; a wrapping label is as tall as its text at
+// button has room for its whole text (an ElidedLabel or a button shows its
+// text uncut, unless that text is in `mayCut`; a wrapping label is as tall as its text at
 // its width), every visible widget outside a scrolled viewport lies within the
 // window, and no scroll area shows a sideways scroll bar (except those whose
 // object names are in `mayScrollSideways`).

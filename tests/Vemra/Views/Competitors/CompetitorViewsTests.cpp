@@ -244,6 +244,9 @@ TEST_F(CompetitorViewsTest, ScreenshotsOfThePicker) {
         sheet.queryField()->setText("habit");
         settle();
         ASSERT_EQ(sheet.shown(), CompetitorsSheet::Shown::results);
+        const auto *list = sheet.findChild<QAbstractScrollArea *>("competitorsSheet.list");
+        ASSERT_NE(list, nullptr);
+        EXPECT_FALSE(list->verticalScrollBar()->isVisible());   // four hits fit: nothing to scroll
         ViewTest::saveScreenshot(sheet, "competitors-picker-results-" + s);
         sheet.queryField()->setText("zzzz");
         settle();
@@ -284,6 +287,7 @@ TEST_F(CompetitorViewsTest, ScreenshotsOfTheListingInspector) {
         ASSERT_EQ(sheet.model().content(), CompetitorListingModel::Content::sections);
         EXPECT_NE(sheet.marketSwitcher(), nullptr);
         ASSERT_NE(sheet.storeLinkButton(), nullptr);
+        EXPECT_TRUE(sheet.scrollArea()->verticalScrollBar()->isVisible());   // the sections go on below
         ViewTest::saveScreenshot(sheet, "competitors-listing-top-" + s);
         // The whole column, for a person to look at.
         QWidget *body = sheet.scrollArea()->widget();
@@ -296,6 +300,7 @@ TEST_F(CompetitorViewsTest, ScreenshotsOfTheListingInspector) {
         showWindow(failed);
         settle();
         ASSERT_EQ(failed.model().content(), CompetitorListingModel::Content::failed);
+        EXPECT_FALSE(failed.scrollArea()->verticalScrollBar()->isVisible());   // the error card fits
         ViewTest::saveScreenshot(failed, "competitors-listing-failed-" + s);
         appStore->clearErrors();
     }
