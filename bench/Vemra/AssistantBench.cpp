@@ -6,9 +6,10 @@
 // 1,000 keywords with position, check time and both changes); the report gives
 // the median and the 99th percentile of the 1,000 calls, in wall time and in
 // the CPU time of the whole process (client and server share it), which a loaded
-// machine inflates far less than wall time. Two last cases send one line of
-// 16 MiB, and one batch of 100 calls, and report how long the serving thread's
-// event loop stood still meanwhile.
+// machine inflates far less than wall time. Two cases send one line of 16 MiB,
+// and one batch of 100 calls, and report how long the serving thread's event
+// loop stood still meanwhile; the last one writes 300 batch lines at once while
+// another connection pings.
 //
 // VEMRA_BENCH_ASSISTANT_STORE=<file> keeps the store there and reuses it on the
 // next run of the same day (building it takes half a minute).
@@ -38,6 +39,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -365,8 +367,8 @@ BENCHMARK(BM_SixteenMiBLineStall)->Iterations(BenchSupport::sized(5, 1))->UseMan
 
 // One line holding a batch of 100 get_rankings calls: the serving thread's
 // longest stall while the batch runs (about one call, not the batch), the
-// whole answer's time, its size (some 16 MiB: the calls past that are refused
-// unrun) and how many calls were answered.
+// whole answer's time, its size (some 15 MiB: the calls past that are refused)
+// and how many calls were answered.
 void BM_GetRankingsBatchStall(benchmark::State &state) {
     Rig &r = rig();
     constexpr int batchCalls = 100;
@@ -392,6 +394,121 @@ void BM_GetRankingsBatchStall(benchmark::State &state) {
     state.counters["calls_answered"] = double(last.answer.count(R"("isError":false)"));
 }
 BENCHMARK(BM_GetRankingsBatchStall)->Iterations(BenchSupport::sized(3, 1))->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The process's resident memory now, and at its peak since resetPeakMemory(), in MiB.
+double memoryMiB(const char *field) {
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').value(0).toDouble() / 1024;
+    return 0;
+}
+void resetPeakMemory() {
+    QFile clear("/proc/self/clear_refs");
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+// Many lines of 40 get_rankings calls each, written at once on one connection
+// and read as they come, while a second connection pings, each ping sent when
+// the last one's answer is in: the longest a ping waited, how far the
+// process's peak memory rose above what it held before, and how many of the
+// lines were answered (all, unless the server closed the connection).
+void BM_BatchLinesWhilePinging(benchmark::State &state) {
+    Rig &r = rig();
+    const int lines = BenchSupport::sized(300, 2);
+    const int callsPerLine = BenchSupport::sized(40, 2);
+    QByteArray all;
+    for (int line = 0, id = 0; line < lines; ++line) {
+        all += '[';
+        for (int call = 0; call < callsPerLine; ++call)
+            all += QByteArray(call > 0 ? "," : "") + R"({"jsonrpc":"2.0","id":)" + QByteArray::number(++id) +
+                   R"(,"method":"tools/call","params":{"name":"get_rankings","arguments":{"app_id":1}}})";
+        all += "]\n";
+    }
+    const QByteArray ping = R"({"jsonrpc":"2.0","id":"ping","method":"ping"})"
+                            "\n";
+    double longestPingMs = 0;
+    int answered = 0;
+    bool closed = false;
+    double peakRiseMiB = 0;
+    for (auto _ : state) {
+        const int batches = VemraMCP::UnixSocket::connect(r.folder.filePath("mcp.sock"));
+        const int pinger = VemraMCP::UnixSocket::connect(r.folder.filePath("mcp.sock"));
+        if (batches < 0 || pinger < 0)
+            qFatal("cannot connect to the assistant socket");
+        ::fcntl(batches, F_SETFL, ::fcntl(batches, F_GETFL) | O_NONBLOCK);
+        const double before = memoryMiB("VmRSS:");
+        resetPeakMemory();
+        QElapsedTimer timer;
+        timer.start();
+        answered = 0;
+        closed = false;
+        {
+            QEventLoop loop;
+            qsizetype sent = 0;
+            QSocketNotifier writable(batches, QSocketNotifier::Write);
+            QObject::connect(&writable, &QSocketNotifier::activated, &loop, [&] {
+                while (sent < all.size()) {
+                    const ssize_t n = ::send(batches, all.constData() + sent, size_t(all.size() - sent), MSG_NOSIGNAL);
+                    if (n <= 0)
+                        break;
+                    sent += n;
+                }
+                if (sent == all.size())
+                    writable.setEnabled(false);
+            });
+            QSocketNotifier readable(batches, QSocketNotifier::Read);
+            QObject::connect(&readable, &QSocketNotifier::activated, &loop, [&] {
+                char chunk[65536];
+                for (;;) {
+                    const ssize_t n = ::recv(batches, chunk, sizeof chunk, 0);
+                    if (n > 0) {
+                        answered += int(std::count(chunk, chunk + n, '\n'));
+                        continue;
+                    }
+                    if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+                        closed = true;
+                        loop.quit();
+                    }
+                    break;
+                }
+                if (answered == lines)
+                    loop.quit();
+            });
+            qint64 pingSent = timer.nsecsElapsed();
+            QByteArray pingAnswer;
+            QSocketNotifier pingReadable(pinger, QSocketNotifier::Read);
+            QObject::connect(&pingReadable, &QSocketNotifier::activated, &loop, [&] {
+                char chunk[4096];
+                const ssize_t n = ::recv(pinger, chunk, sizeof chunk, MSG_DONTWAIT);
+                if (n <= 0)
+                    return;
+                pingAnswer.append(chunk, n);
+                if (!pingAnswer.endsWith('\n'))
+                    return;
+                pingAnswer.clear();
+                const qint64 now = timer.nsecsElapsed();
+                longestPingMs = std::max(longestPingMs, double(now - pingSent) / 1e6);
+                pingSent = now;
+                VemraMCP::UnixSocket::writeAll(ping, pinger);
+            });
+            VemraMCP::UnixSocket::writeAll(ping, pinger);
+            loop.exec();
+        }
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        peakRiseMiB = std::max(peakRiseMiB, memoryMiB("VmHWM:") - before);
+        VemraMCP::UnixSocket::closeDescriptor(batches);
+        VemraMCP::UnixSocket::closeDescriptor(pinger);
+    }
+    state.counters["longest_ping_ms"] = longestPingMs;
+    state.counters["peak_memory_rise_mib"] = peakRiseMiB;
+    state.counters["lines_answered"] = answered;
+    state.counters["closed_by_server"] = closed ? 1 : 0;
+}
+BENCHMARK(BM_BatchLinesWhilePinging)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -53,6 +53,23 @@ std::variant<Request, std::optional<JSONValue>> requestIn(const JSONValue &messa
     return Request{std::move(*id), *method};
 }
 
+// The texts of the answerTooLarge error: for a request whose answer did not
+// fit, and for the requests after it.
+QString leftOutText() { return QStringLiteral("Batch answer too large: request run, answer left out"); }
+QString notRunText() { return QStringLiteral("Batch answer too large: request not run"); }
+
+// Runs `work` where `options` say, and resumes here once it is done.
+QCoro::Task<void> elsewhere(const MCPServer::BatchOptions &options, std::function<void()> work) {
+    if (!options.elsewhere) {
+        work();
+        co_return;
+    }
+    // Named, not a temporary of the co_await expression (GCC 12 destroys such
+    // temporaries twice).
+    QCoro::Task<void> done = options.elsewhere(std::move(work));
+    co_await std::move(done);
+}
+
 } // namespace
 
 MCPToolError::MCPToolError(QString message) : m_message(std::move(message)), m_what(m_message.toStdString()) {}
@@ -148,8 +165,8 @@ std::optional<JSONValue> MCPServer::read(QByteArrayView message) {
 
 JSONValue MCPServer::parseErrorAnswer() { return failure(JSONValue(), parseError, QStringLiteral("Parse error")); }
 
-QCoro::Task<std::optional<JSONValue>> MCPServer::answer(JSONValue message) const {
-    return answer(m_data, std::move(message));
+QCoro::Task<std::optional<JSONValue>> MCPServer::answer(JSONValue message, BatchOptions options) const {
+    return answer(m_data, std::move(message), std::move(options));
 }
 
 QCoro::Task<std::optional<QByteArray>> MCPServer::respond(std::shared_ptr<const Data> data, QByteArray message) {
@@ -157,40 +174,79 @@ QCoro::Task<std::optional<QByteArray>> MCPServer::respond(std::shared_ptr<const 
     message = QByteArray();   // the parsed value is all that is needed from here on
     if (!parsed)
         co_return parseErrorAnswer().encoded();
-    if (auto answer = co_await MCPServer::answer(data, std::move(*parsed)))
+    if (auto answer = co_await MCPServer::answer(data, std::move(*parsed), {}))
         co_return answer->encoded();
     co_return std::nullopt;
 }
 
-QCoro::Task<std::optional<JSONValue>> MCPServer::answer(std::shared_ptr<const Data> data, JSONValue message) {
+QCoro::Task<std::optional<JSONValue>> MCPServer::answer(std::shared_ptr<const Data> data, JSONValue message,
+                                                       BatchOptions options) {
     const JSONValue::Array *batch = message.asArray();
     if (!batch)
         co_return co_await handle(data, std::move(message));
+    if (batch->empty())
+        co_return std::nullopt;
+    const auto goesOn = [&options] { return !options.goOn || options.goOn(); };
+
+    // The room each element keeps until its turn: the bytes of the answer it
+    // gets when it is not run (the longer error for a request), and a comma.
+    std::vector<qsizetype> room(batch->size());
+    // Named, not temporaries of the co_await expression (GCC 12 destroys such
+    // temporaries twice).
+    QCoro::Task<void> measuring = elsewhere(options, [&] {
+        for (size_t i = 0; i < batch->size(); ++i) {
+            auto request = requestIn((*batch)[i]);
+            if (const Request *unrun = std::get_if<Request>(&request))
+                room[i] = failure(unrun->id, answerTooLarge, leftOutText()).encoded().size() + 1;
+            else if (const auto &answer = std::get<std::optional<JSONValue>>(request))
+                room[i] = answer->encoded().size() + 1;
+        }
+    });
+    co_await std::move(measuring);
+    qsizetype kept = 0;   // the room of the elements after the current one
+    for (const qsizetype bytes : room)
+        kept += bytes;
 
     // The elements one after the other, each to its end, the event loop turning
     // between them. Each answer is written as it comes, and kept as written (one
-    // piece each, joined where the whole answer is encoded); once they pass
-    // maxBatchAnswerBytes, the requests left are refused without being run.
+    // piece each, joined where the whole answer is encoded).
     JSONValue::Array answers;
-    qsizetype answerBytes = 1;   // "[" and the answers so far, with their commas
+    qsizetype answerBytes = 2;   // "[", "]", and the answers so far with their commas
+    bool full = false;           // a request's answer did not fit: no more are run
     for (size_t i = 0; i < batch->size(); ++i) {
         if (i > 0)
             co_await NextTurn();
+        if (!goesOn())
+            co_return std::nullopt;
+        kept -= room[i];
         const JSONValue &element = (*batch)[i];
+        auto request = requestIn(element);
+        const Request *asked = std::get_if<Request>(&request);
         std::optional<JSONValue> answer;
-        if (answerBytes <= maxBatchAnswerBytes) {
-            answer = co_await handle(data, element);
+        if (!asked) {
+            answer = std::move(std::get<std::optional<JSONValue>>(request));
+        } else if (full) {
+            answer = failure(asked->id, answerTooLarge, notRunText());
         } else {
-            auto request = requestIn(element);
-            if (const Request *refused = std::get_if<Request>(&request))
-                answer = failure(refused->id, answerTooLarge, QStringLiteral("Batch answer too large: request not run"));
-            else
-                answer = std::move(std::get<std::optional<JSONValue>>(request));
+            answer = co_await handle(data, element);
+            if (!goesOn())
+                co_return std::nullopt;
         }
         if (!answer)
             continue;
-        QByteArray written = answer->encoded();
-        answerBytes += written.size() + (answers.empty() ? 0 : 1);
+        const qsizetype comma = answers.empty() ? 0 : 1;
+        QByteArray written;
+        QCoro::Task<void> writing = elsewhere(options, [&] {
+            written = answer->encoded();
+            if (asked && !full && answerBytes + comma + written.size() + kept > maxBatchAnswerBytes) {
+                full = true;   // it has run, but its answer does not fit
+                written = failure(asked->id, answerTooLarge, leftOutText()).encoded();
+            }
+        });
+        co_await std::move(writing);
+        if (answerBytes + comma + written.size() > maxBatchAnswerBytes)
+            continue;   // its id alone fills the room
+        answerBytes += comma + written.size();
         answers.push_back(JSONValue::written(std::move(written)));
     }
     if (answers.empty())

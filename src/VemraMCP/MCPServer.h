@@ -69,8 +69,9 @@ public:
     // The answer to the bytes of one message (a request, a notification or a
     // batch), compact JSON without a line end; nothing when no answer is due.
     // Never throws. The coroutine keeps its own reference to the server's data.
-    // It is read(), then answer() (or the parse error), then encoded(); the
-    // socket server runs the first and the last off the tools' thread.
+    // It is read(), then answer() (or the parse error), then encoded(), all on
+    // the caller's thread; the socket server runs the steps itself, reading and
+    // encoding off the tools' thread.
     QCoro::Task<std::optional<QByteArray>> respond(QByteArray message) const;
 
     // The most values one message may hold (beside JSONValue's depth limit):
@@ -82,17 +83,33 @@ public:
     static std::optional<JSONValue> read(QByteArrayView message);
     // The answer to bytes that read() refused.
     static JSONValue parseErrorAnswer();
-    // The most bytes a batch's answer grows to by running its requests: once
-    // the answers written so far pass it, each request left gets the
-    // answerTooLarge error instead of being run (answers that are errors
-    // anyway are given as ever). The answers that fit are kept whole.
-    static constexpr qsizetype maxBatchAnswerBytes = 16 * 1024 * 1024;
+    // The most bytes a batch's answer (the array, without a line end) holds.
+    // Its requests run one after the other while their answers fit, room being
+    // kept for an answer to every element after them; the first request whose
+    // answer does not fit has run, and gets the answerTooLarge error "request
+    // run, answer left out" in its place; every request after it gets the
+    // answerTooLarge error "request not run" and is not run. Elements that are
+    // not requests are answered as ever. Only where the ids alone fill the room
+    // are answers left out. Below what the socket server lets a connection hold
+    // queued, so that two answers of this size wait there together.
+    static constexpr qsizetype maxBatchAnswerBytes = 15 * 1024 * 1024;
+    // How answer() runs a batch for the code that serves it.
+    struct BatchOptions {
+        // Asked before each element and after each tool run: once false, the
+        // batch ends there and answer() gives nothing (nobody waits for the
+        // answer any more). By default the batch runs to its end.
+        std::function<bool()> goOn;
+        // Runs `work` on another thread and resumes the batch once it is done:
+        // the batch writes its JSON there (each element's answer, and at its
+        // start the errors that keep room). By default in place.
+        std::function<QCoro::Task<void>(std::function<void()> work)> elsewhere;
+    };
     // The answer to one read message or batch (an array of answers), nothing
     // when none is due. Runs the tool handlers, on the caller's thread. A
     // batch's elements run one after the other, and between two of them the
     // thread's event loop turns once; each answer in a batch's array is given
     // written, as its JSON text.
-    QCoro::Task<std::optional<JSONValue>> answer(JSONValue message) const;
+    QCoro::Task<std::optional<JSONValue>> answer(JSONValue message, BatchOptions options = {}) const;
     // One parsed message (not a batch): its answer object, or nothing.
     QCoro::Task<std::optional<JSONValue>> handle(JSONValue message) const;
 
@@ -113,14 +130,15 @@ public:
         invalidRequest = -32600,
         methodNotFound = -32601,
         invalidParams = -32602,
-        answerTooLarge = -32000,   // "Batch answer too large: request not run"
+        answerTooLarge = -32000,   // "Batch answer too large: request not run" (or "request run, answer left out")
     };
 
 private:
     struct Data;
     explicit MCPServer(std::shared_ptr<const Data> data) : m_data(std::move(data)) {}
     static QCoro::Task<std::optional<QByteArray>> respond(std::shared_ptr<const Data> data, QByteArray message);
-    static QCoro::Task<std::optional<JSONValue>> answer(std::shared_ptr<const Data> data, JSONValue message);
+    static QCoro::Task<std::optional<JSONValue>> answer(std::shared_ptr<const Data> data, JSONValue message,
+                                                        BatchOptions options);
     static QCoro::Task<std::optional<JSONValue>> handle(std::shared_ptr<const Data> data, JSONValue message);
     static QCoro::Task<JSONValue> callTool(std::shared_ptr<const Data> data, JSONValue id, JSONValue params);
 

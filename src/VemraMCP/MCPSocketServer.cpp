@@ -13,6 +13,7 @@
 #include <deque>
 #include <functional>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -53,6 +54,10 @@ struct MCPSocketServer::Connection {
     std::deque<QByteArrayList> lines;    // complete lines (in pieces) waiting to be read, in order
     qsizetype waitingBytes = 0;          // the bytes of `lines`
     bool readingLine = false;            // a line is being read in the pool
+    // A batch of this connection waits for its turn or runs: no line is read
+    // meanwhile. The waiting batch is kept here until it starts.
+    bool inBatch = false;
+    std::optional<JSONValue> batch;
     bool paused = false;                 // not read from while too many lines wait
     // Answers being encoded, in the order their dispatch ended, which is the
     // order they are written in.
@@ -83,6 +88,27 @@ qsizetype sizeOf(const QByteArrayList &line) {
 }
 
 bool wouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
+
+// Whether the peer has closed its end for good (not only its sending side):
+// then nobody reads what is written to `descriptor` any more.
+bool peerHasGone(int descriptor) {
+    pollfd state{descriptor, 0, 0};
+    return ::poll(&state, 1, 0) == 1 && (state.revents & (POLLHUP | POLLERR)) != 0;
+}
+
+// A batch: what runs one element at a time, behind the batches before it.
+bool isBatch(const std::optional<JSONValue> &message) {
+    const JSONValue::Array *elements = message ? message->asArray() : nullptr;
+    return elements && !elements->empty();
+}
+
+// Runs `work` in `pool` and resumes once it is done.
+QCoro::Task<void> runIn(QThreadPool *pool, std::function<void()> work) {
+    // Named, not a temporary of the co_await expression (GCC 12 destroys such
+    // temporaries twice).
+    QFuture<void> done = QtConcurrent::run(pool, std::move(work));
+    co_await done;
+}
 
 void releaseNotifier(QSocketNotifier *&notifier, bool deferred) {
     if (!notifier)
@@ -186,6 +212,23 @@ void MCPSocketServer::stop() {
     closeAll();
 }
 
+qsizetype MCPSocketServer::unsentAnswerBytes() const {
+    qsizetype bytes = 0;
+    for (const auto &[descriptor, connection] : m_connections) {
+        for (const QByteArray &answer : connection->answers)
+            bytes += answer.size();
+        bytes -= connection->frontSent;
+    }
+    return bytes;
+}
+
+int MCPSocketServer::waitingBatches() const {
+    int waiting = 0;
+    for (const auto &[descriptor, connection] : m_connections)
+        waiting += connection->batch ? 1 : 0;
+    return waiting;
+}
+
 void MCPSocketServer::acceptPending() {
     for (;;) {
         const int descriptor = ::accept4(m_listenDescriptor, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
@@ -227,7 +270,12 @@ void MCPSocketServer::readAvailable(const std::shared_ptr<Connection> &connectio
     }
     if (count == 0) {
         // End of the peer's input: an unterminated last line is dropped; answers
-        // still being computed are written before the connection closes.
+        // still being computed are written before the connection closes, unless
+        // the peer has closed for good (nobody would read them).
+        if (peerHasGone(connection->descriptor)) {
+            close(connection);
+            return;
+        }
         connection->inputEnded = true;
         connection->input.clear();
         connection->inputBytes = 0;
@@ -281,7 +329,7 @@ void MCPSocketServer::readAvailable(const std::shared_ptr<Connection> &connectio
 }
 
 void MCPSocketServer::readNextLine(const std::shared_ptr<Connection> &connection) {
-    if (connection->closed || connection->readingLine || connection->lines.empty())
+    if (connection->closed || connection->readingLine || connection->inBatch || connection->lines.empty())
         return;
     QByteArrayList line = std::move(connection->lines.front());
     connection->lines.pop_front();
@@ -295,9 +343,8 @@ void MCPSocketServer::readNextLine(const std::shared_ptr<Connection> &connection
 }
 
 QCoro::Task<void> MCPSocketServer::serveLine(std::weak_ptr<Connection> weak, QByteArrayList line) {
-    // Read in the pool, dispatched here (where the tools run), encoded in the pool.
+    // Read in the pool; then dispatched and answered by serveMessage().
     const QPointer<MCPSocketServer> self(this);
-    const MCPServer server = m_server;
     QThreadPool *const pool = m_pool;
     std::optional<JSONValue> message;
     bool wasRead = false;
@@ -314,40 +361,96 @@ QCoro::Task<void> MCPSocketServer::serveLine(std::weak_ptr<Connection> weak, QBy
     }
     if (!self)
         co_return;
-    if (auto connection = weak.lock()) {
-        connection->readingLine = false;
-        // The next line is read from the event loop, once this one's dispatch
-        // has ended or waits: a short line read at once must not take its
-        // answer's place ahead of this one's.
-        QMetaObject::invokeMethod(
-            this,
-            [this, weak] {
-                if (auto next = weak.lock())
-                    readNextLine(next);
-            },
-            Qt::QueuedConnection);
+    auto connection = weak.lock();
+    if (!connection || connection->closed) {
+        releaseIn(pool, std::move(message));
+        co_return;
     }
+    connection->readingLine = false;
+    if (isBatch(message)) {
+        // A batch waits for its turn; the connection's next line is read once
+        // it has ended.
+        connection->inBatch = true;
+        connection->batch = std::move(message);
+        m_batchQueue.push_back(weak);
+        startNextBatch();
+        co_return;
+    }
+    // The next line is read from the event loop, once this one's dispatch has
+    // ended or waits: a short line read at once must not take its answer's
+    // place ahead of this one's.
+    QMetaObject::invokeMethod(
+        this,
+        [this, weak] {
+            if (auto next = weak.lock())
+                readNextLine(next);
+        },
+        Qt::QueuedConnection);
+    connection.reset();
+    QCoro::Task<void> serving = serveMessage(std::move(weak), std::move(message), wasRead, {});
+    co_await std::move(serving);
+}
 
+void MCPSocketServer::startNextBatch() {
+    while (!m_batchRunning && !m_batchQueue.empty()) {
+        const std::weak_ptr<Connection> weak = m_batchQueue.front();
+        m_batchQueue.pop_front();
+        const auto connection = weak.lock();
+        if (!connection || connection->closed || !connection->batch)
+            continue;
+        JSONValue batch = std::move(*connection->batch);
+        connection->batch.reset();
+        m_batchRunning = true;
+        serveBatch(weak, std::move(batch));
+    }
+}
+
+QCoro::Task<void> MCPSocketServer::serveBatch(std::weak_ptr<Connection> weak, JSONValue batch) {
+    const QPointer<MCPSocketServer> self(this);
+    MCPServer::BatchOptions options;
+    // Once the connection is closed (the server stopped too), or its peer has
+    // gone, the batch runs nothing more.
+    options.goOn = [weak] {
+        const auto connection = weak.lock();
+        return connection && !connection->closed && !peerHasGone(connection->descriptor);
+    };
+    options.elsewhere = [pool = m_pool](std::function<void()> work) { return runIn(pool, std::move(work)); };
+    QCoro::Task<void> serving = serveMessage(weak, std::move(batch), true, std::move(options));
+    co_await std::move(serving);
+    if (!self)
+        co_return;
+    m_batchRunning = false;
+    if (const auto connection = weak.lock(); connection && !connection->closed) {
+        connection->inBatch = false;
+        if (peerHasGone(connection->descriptor))
+            close(connection);   // after a half-close, found while the batch ran
+        else
+            readNextLine(connection);
+    }
+    // The next batch starts from the event loop, not inside the end of this one.
+    QMetaObject::invokeMethod(this, [this] { startNextBatch(); }, Qt::QueuedConnection);
+}
+
+QCoro::Task<void> MCPSocketServer::serveMessage(std::weak_ptr<Connection> weak, std::optional<JSONValue> message,
+                                                bool wasRead, MCPServer::BatchOptions options) {
+    // Dispatched here (where the tools run), encoded in the pool.
+    const QPointer<MCPSocketServer> self(this);
+    const MCPServer server = m_server;
+    QThreadPool *const pool = m_pool;
     std::optional<JSONValue> answer;
     if (wasRead && message) {
-        QCoro::Task<std::optional<JSONValue>> dispatch = server.answer(*message);
+        QCoro::Task<std::optional<JSONValue>> dispatch = server.answer(*message, std::move(options));
         answer = co_await std::move(dispatch);
     } else if (wasRead) {
         answer = MCPServer::parseErrorAnswer();
     }
-    // The message's last reference goes to the pool with the encoding (or on
-    // its own), so that a large one is freed there too.
-    const auto release = [pool](std::optional<JSONValue> value) {
-        if (value)
-            QtConcurrent::run(pool, [value = std::move(value)] {});
-    };
     if (!self) {
-        release(std::move(message));
+        releaseIn(pool, std::move(message));
         co_return;
     }
     auto connection = weak.lock();
     if (!connection || connection->closed || !answer) {
-        release(std::move(message));
+        releaseIn(pool, std::move(message));
         if (connection && !connection->closed) {
             --connection->pendingLines;
             finishIfDone(connection);
@@ -387,6 +490,13 @@ QCoro::Task<void> MCPSocketServer::serveLine(std::weak_ptr<Connection> weak, QBy
             co_return;
     }
     finishIfDone(connection);
+}
+
+void MCPSocketServer::releaseIn(QThreadPool *pool, std::optional<JSONValue> value) {
+    // The last reference of a message goes to the pool, so that a large one is
+    // freed there too.
+    if (value)
+        (void)QtConcurrent::run(pool, [value = std::move(value)] {});
 }
 
 void MCPSocketServer::send(const std::shared_ptr<Connection> &connection, QByteArray bytes) {
@@ -448,6 +558,7 @@ void MCPSocketServer::close(const std::shared_ptr<Connection> &connectionRef) {
     connection->input.clear();
     connection->inputBytes = 0;
     connection->lines.clear();
+    connection->batch.reset();
     connection->encoding.clear();
     connection->answers.clear();
     emit connectionClosed();

@@ -9,12 +9,18 @@
 // line is read as JSON and each answer encoded in a small pool of threads
 // (pool(), two threads for the whole process), so a large message never holds
 // up that thread; only the dispatch, and with it the tool handlers, runs there.
-// A batch is dispatched one element per turn of that thread's event loop, and
-// its answer stops growing past 16 MiB (MCPServer::maxBatchAnswerBytes).
 // The lines of one connection are read one after the other and dispatched in
 // the order they came; the next one is read while the tools work on the last.
 // While the lines waiting to be read pass 16 MiB the connection is not read
 // from, so a peer cannot pile up input faster than it is read.
+//
+// Batches run one at a time over all connections, in the order they were read
+// (other lines are served meanwhile), and a batch's connection reads its next
+// line only once the batch has ended. A batch runs one element per turn of
+// that thread's event loop, each element's answer encoded in the pool, and
+// stops at its next element once its connection is closed (also by stop()) or
+// its peer has gone. Its answer holds at most MCPServer::maxBatchAnswerBytes,
+// less than a connection may hold queued, so two of them wait there together.
 //
 // Answers are buffered per connection and written as the peer accepts them, so
 // a peer that stops reading delays nobody else. A connection is closed when the
@@ -25,6 +31,7 @@
 //
 // A peer that half-closes after its last request still gets every answer: the
 // server stops reading, writes the connection's remaining answers, then closes.
+// A peer that closes for good is closed at once; what it asked goes unanswered.
 //
 //   MCPSocketServer socket(path, server);
 //   socket.start();   // throws MCPSocketServer::StartError
@@ -38,6 +45,7 @@
 #include <QString>
 #include <QThreadPool>
 
+#include <deque>
 #include <exception>
 #include <map>
 #include <memory>
@@ -82,6 +90,7 @@ public:
     static constexpr qsizetype maxWaitingLineBytes = 16 * 1024 * 1024;
     // Answers queued behind the one being written.
     static constexpr qsizetype maxUnsentBytes = 16 * 1024 * 1024;
+    static_assert(MCPServer::maxBatchAnswerBytes + 1 < maxUnsentBytes, "a batch's answer line fits the queue");
     static constexpr int backlog = 8;
     static constexpr int poolThreads = 2;
 
@@ -104,6 +113,10 @@ public:
 
     const QString &path() const { return m_path; }
     int connectionCount() const { return int(m_connections.size()); }
+    // The bytes of answers not yet written, over every connection.
+    qsizetype unsentAnswerBytes() const;
+    // The batches read and waiting for their turn.
+    int waitingBatches() const;
     // Reads and encodes in `pool` instead of pool() (tests hold it to watch the order of work).
     void setPool(QThreadPool *pool) { m_pool = pool; }
 
@@ -118,6 +131,11 @@ private:
     void readAvailable(const std::shared_ptr<Connection> &connection);
     void readNextLine(const std::shared_ptr<Connection> &connection);
     QCoro::Task<void> serveLine(std::weak_ptr<Connection> connection, QByteArrayList line);
+    void startNextBatch();
+    QCoro::Task<void> serveBatch(std::weak_ptr<Connection> connection, JSONValue batch);
+    QCoro::Task<void> serveMessage(std::weak_ptr<Connection> connection, std::optional<JSONValue> message, bool wasRead,
+                                   MCPServer::BatchOptions options);
+    static void releaseIn(QThreadPool *pool, std::optional<JSONValue> value);
     void send(const std::shared_ptr<Connection> &connection, QByteArray bytes);
     void flush(const std::shared_ptr<Connection> &connection);
     void finishIfDone(const std::shared_ptr<Connection> &connection);
@@ -130,6 +148,9 @@ private:
     int m_listenDescriptor = -1;
     std::unique_ptr<QSocketNotifier> m_listener;
     std::map<int, std::shared_ptr<Connection>> m_connections;
+    // Connections whose batch waits for its turn, in the order they came.
+    std::deque<std::weak_ptr<Connection>> m_batchQueue;
+    bool m_batchRunning = false;
 };
 
 } // namespace VemraMCP

@@ -4,6 +4,8 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 using namespace VemraMCPTest;
@@ -227,7 +229,7 @@ TEST(MCPServer, TheEventLoopTurnsBetweenTheElementsOfABatch) {
                                              "timer after b, call c, event after c, timer after c");
 }
 
-TEST(MCPServer, ABatchAnswerStopsGrowingPast16MiBAndRunsNothingMore) {
+TEST(MCPServer, ABatchAnswerStaysWithinItsCapAndRunsNothingPastIt) {
     int runs = 0;
     std::vector<MCPTool> tools = stubTools();
     for (MCPTool &tool : tools) {
@@ -245,32 +247,53 @@ TEST(MCPServer, ABatchAnswerStopsGrowingPast16MiBAndRunsNothingMore) {
     const QByteArray alone = *respond(server, big(0));   // the call on its own
     runs = 0;
     const auto answered = [&](int id) { return R"({"id":)" + QByteArray::number(id) + alone.mid(alone.indexOf(',')); };
-    const auto refused = [](const QByteArray &id) {
-        return R"({"error":{"code":-32000,"message":"Batch answer too large: request not run"},"id":)" + id +
-               R"(,"jsonrpc":"2.0"})";
+    const QByteArray notRun = "Batch answer too large: request not run";
+    const QByteArray leftOut = "Batch answer too large: request run, answer left out";
+    const auto refused = [](const QByteArray &id, const QByteArray &message) {
+        return R"({"error":{"code":-32000,"message":")" + message + R"("},"id":)" + id + R"(,"jsonrpc":"2.0"})";
     };
+    const qsizetype cap = MCPServer::maxBatchAnswerBytes;
 
-    // Answers of some 1,000,090 bytes: sixteen stay under 16 MiB, the
-    // seventeenth takes the batch's answer past it, and the requests after it
-    // are refused unrun. What is not a request is answered as ever (the
-    // notification not at all).
+    // Answers of some 1,000,090 bytes: fifteen fit under the cap with room
+    // left for an answer to every element after them. The sixteenth runs, but
+    // its answer does not fit: the error takes its place, and the requests
+    // after it are refused unrun, the 2,000 pings at the end too. What is not
+    // a request is answered as ever (the notification not at all).
     QByteArray batch = "[";
     QByteArray expected = "[";
     for (int id = 1; id <= 19; ++id) {
         batch += big(id) + ",";
-        expected += (id > 1 ? "," : "") + (id <= 17 ? answered(id) : refused(QByteArray::number(id)));
+        expected += (id > 1 ? "," : "") +
+                    (id <= 15 ? answered(id) : refused(QByteArray::number(id), id == 16 ? leftOut : notRun));
     }
-    batch += R"({"method":"notifications/progress"},{"id":"x"},{"id":"p","method":"ping"}])";
-    expected += R"(,{"error":{"code":-32600,"message":"Invalid request"},"id":"x","jsonrpc":"2.0"},)" + refused(R"("p")") +
-                "]";
-    const qsizetype cap = 16 * 1024 * 1024;
-    const qsizetype results = expected.indexOf(R"({"error")") - 1;   // "[" and the seventeen answers
-    ASSERT_LE(results - answered(17).size() - 1, cap);
-    ASSERT_GT(results, cap);
+    batch += R"({"method":"notifications/progress"},{"id":"x"})";
+    expected += R"(,{"error":{"code":-32600,"message":"Invalid request"},"id":"x","jsonrpc":"2.0"})";
+    for (int ping = 0; ping < 2000; ++ping) {
+        const QByteArray id = "\"p" + QByteArray::number(ping) + "\"";
+        batch += R"(,{"id":)" + id + R"(,"method":"ping"})";
+        expected += "," + refused(id, notRun);
+    }
+    batch += "]";
+    expected += "]";
+    ASSERT_LE(expected.size(), cap);
+    ASSERT_GT(expected.size() - refused("16", leftOut).size() + answered(16).size(), cap);
 
     const auto answer = respond(server, batch);
     ASSERT_TRUE(answer);
-    EXPECT_EQ(runs, 17);
-    EXPECT_TRUE(answer->left(results) == expected.left(results));
-    EXPECT_EQ(answer->mid(results).toStdString(), expected.mid(results).toStdString());
+    EXPECT_EQ(runs, 16);
+    EXPECT_EQ(answer->size(), expected.size());
+    EXPECT_TRUE(*answer == expected) << "first difference at byte "
+                                     << std::mismatch(answer->begin(), answer->end(), expected.begin(), expected.end())
+                                                .first - answer->begin();
+
+    // Ids so long that their answers alone pass the cap: what does not fit is
+    // left out, and the answer still stays within the cap.
+    const QByteArray longID = '"' + QByteArray(cap / 2, 'i') + '"';
+    const auto pings =
+        respond(server, R"([{"id":)" + longID + R"(,"method":"ping"},{"id":)" + longID + R"(,"method":"ping"}])");
+    ASSERT_TRUE(pings);
+    EXPECT_LE(pings->size(), cap);
+    const auto pingAnswers = JSONValue::parse(*pings);
+    ASSERT_TRUE(pingAnswers && pingAnswers->asArray());
+    EXPECT_EQ(pingAnswers->asArray()->size(), 1u);
 }

@@ -2,14 +2,21 @@
 #include "StubTools.h"
 #include "VemraMCP/MCPSocketServer.h"
 #include "support/LogCapture.h"
+#include "support/RunTask.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QSemaphore>
+#include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QThreadPool>
+#include <QTimer>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
 
 #include <linux/sockios.h>
 #include <sys/ioctl.h>
@@ -53,6 +60,43 @@ int unreadBytes(const SocketClient &client) {
     int bytes = -1;
     ::ioctl(client.descriptor(), SIOCOUTQ, &bytes);
     return bytes;
+}
+
+// What the "step" tool saw: each call as its batch's name and its step, and
+// how many batches had begun (run their step 1) and not ended (run their last
+// step) at the most.
+struct Steps {
+    QStringList log;
+    std::set<QString> begun;
+    size_t mostBegun = 0;
+};
+
+// The stub tools and "step", which notes its call in `steps`.
+MCPServer stepServer(const std::shared_ptr<Steps> &steps, Platform::VirtualClock *clock = nullptr) {
+    std::vector<VemraMCP::MCPTool> tools = stubTools(clock);
+    tools.push_back({"step", "Step", "Notes its call.", JSONValue::object({{"type", "object"}}), true,
+                     [steps](JSONValue arguments) -> QCoro::Task<JSONValue> {
+                         const QString batch = arguments["batch"]->stringValue().value_or(QString());
+                         const qint64 step = arguments["step"]->intValue().value_or(0);
+                         steps->log.append(batch + QString::number(step));
+                         if (step == 1)
+                             steps->begun.insert(batch);
+                         steps->mostBegun = std::max(steps->mostBegun, steps->begun.size());
+                         if (step == arguments["of"]->intValue().value_or(0))
+                             steps->begun.erase(batch);
+                         co_return JSONValue::object({});
+                     }});
+    return MCPServer("vemra", "1", "", std::move(tools));
+}
+
+// A batch of `of` step calls of the batch `name`, with the ids "<name>1"….
+QByteArray stepBatch(const QByteArray &name, int of) {
+    QByteArray batch = "[";
+    for (int step = 1; step <= of; ++step)
+        batch += QByteArray(step > 1 ? "," : "") + R"({"jsonrpc":"2.0","id":")" + name + QByteArray::number(step) +
+                 R"(","method":"tools/call","params":{"name":"step","arguments":{"batch":")" + name +
+                 R"(","step":)" + QByteArray::number(step) + R"(,"of":)" + QByteArray::number(of) + "}}}";
+    return batch + "]";
 }
 
 class SocketServerTest : public ::testing::Test {
@@ -258,6 +302,17 @@ TEST_F(SocketServerTest, LinesAreReadAndAnswersEncodedInThePoolAndOnlyTheToolsRu
                          handlerThread = QThread::currentThread();
                          co_return JSONValue::object({});
                      }});
+    // Its first call keeps the pool's thread busy until the test lets it go.
+    int occupied = 0;
+    tools.push_back({"occupy", "Occupy", "Keeps the pool busy.", JSONValue::object({{"type", "object"}}), true,
+                     [&](JSONValue) -> QCoro::Task<JSONValue> {
+                         if (++occupied == 1)
+                             pool.start([&] {
+                                 started.release();
+                                 release.acquire();
+                             });
+                         co_return JSONValue::object({});
+                     }});
     MCPSocketServer server(path, MCPServer("vemra", "1", "", std::move(tools)));
     server.setPool(&pool);
     server.start();
@@ -277,6 +332,17 @@ TEST_F(SocketServerTest, LinesAreReadAndAnswersEncodedInThePoolAndOnlyTheToolsRu
     ASSERT_TRUE(answer);
     EXPECT_TRUE(answer->startsWith(R"({"id":1,"jsonrpc":"2.0","result":{"content":)")) << answer->constData();
     EXPECT_EQ(handlerThread, QThread::currentThread());
+
+    // A batch's elements are encoded in the pool too: while it is busy, the
+    // element after one that has run waits for it.
+    ASSERT_TRUE(client.send("[" + request(2, "occupy") + "," + request(3, "occupy") + "]\n"));
+    ASSERT_TRUE(spinUntil([&] { return occupied >= 1; }));
+    started.acquire();
+    TestSupport::drainEvents();
+    EXPECT_EQ(occupied, 1);
+    release.release();
+    EXPECT_TRUE(client.readLine().value_or("").startsWith(R"([{"id":2,)"));
+    EXPECT_EQ(occupied, 2);
 }
 
 TEST_F(SocketServerTest, ALineOf16MiBIsAnsweredWhileOthersAreServed) {
@@ -310,5 +376,138 @@ TEST_F(SocketServerTest, APeerReadingOneAnswerOver16MiBGetsItWhole) {
     EXPECT_TRUE(answer->startsWith(R"({"id":3,)"));
     EXPECT_GT(answer->size(), bytes);
     EXPECT_EQ(client.readLine(), pingAnswer);
+    EXPECT_FALSE(client.closedByServer());
+}
+
+TEST_F(SocketServerTest, BatchesRunOneAtATimeInTheOrderTheyCame) {
+    const auto steps = std::make_shared<Steps>();
+    MCPSocketServer server(path, stepServer(steps));
+    server.start();
+    SocketClient first(path);
+    SocketClient second(path);
+    // Two batch lines in one write, and one from another connection: each batch
+    // runs to its end before another begins, and the second line of a
+    // connection is read only once its first batch has ended.
+    ASSERT_TRUE(first.send(stepBatch("a", 3) + "\n" + stepBatch("b", 3) + "\n"));
+    ASSERT_TRUE(second.send(stepBatch("c", 3) + "\n"));
+    for (SocketClient *client : {&first, &first, &second}) {
+        const auto line = client->readLine();
+        ASSERT_TRUE(line);
+        EXPECT_EQ(JSONValue::parse(*line)->asArray()->size(), 3u) << line->constData();
+    }
+    const QString log = steps->log.join(' ');
+    const QStringList inOrder = {"a1 a2 a3 b1 b2 b3 c1 c2 c3", "a1 a2 a3 c1 c2 c3 b1 b2 b3",
+                                 "c1 c2 c3 a1 a2 a3 b1 b2 b3"};
+    EXPECT_TRUE(inOrder.contains(log)) << log.toStdString();
+    EXPECT_EQ(steps->mostBegun, 1u);
+}
+
+TEST_F(SocketServerTest, ALineAfterABatchIsReadOnceTheBatchHasEnded) {
+    const auto steps = std::make_shared<Steps>();
+    MCPSocketServer server(path, stepServer(steps, &clock));
+    server.start();
+    SocketClient first(path);
+    SocketClient second(path);
+    // A batch that waits on the clock holds the turn; the other connection's
+    // batch waits for it, and so does the line sent after that batch.
+    ASSERT_TRUE(second.send("[" + request(1, "slow", R"({"seconds":10})") + "]\n"));
+    ASSERT_TRUE(spinUntil([&] { return clock.sleeperCount() == 1; }));
+    ASSERT_TRUE(first.send(stepBatch("a", 2) + "\n"));
+    ASSERT_TRUE(spinUntil([&] { return server.waitingBatches() == 1; }));
+    ASSERT_TRUE(first.send(ping + "\n"));
+    clock.advance(10);
+    EXPECT_TRUE(second.readLine().value_or("").startsWith(R"([{"id":1,)"));
+    EXPECT_TRUE(first.readLine().value_or("").startsWith(R"([{"id":"a1",)"));
+    EXPECT_EQ(first.readLine(), pingAnswer);
+    EXPECT_EQ(steps->log.join(' '), "a1 a2");
+}
+
+TEST_F(SocketServerTest, ManyBatchLinesRunOneAtATimeWhileAnotherConnectionIsAnswered) {
+    const auto steps = std::make_shared<Steps>();
+    MCPSocketServer server(path, stepServer(steps));
+    server.start();
+    SocketClient batches(path);
+    SocketClient other(path);
+    constexpr int lines = 40;
+    constexpr int of = 50;
+    QByteArray all;
+    for (int line = 0; line < lines; ++line)
+        all += stepBatch("b" + QByteArray::number(line) + "-", of) + "\n";
+    ASSERT_TRUE(batches.send(all));
+
+    // A ping sent while the batches run is answered within a few of their steps
+    // (counted when its answer can be read), not after a step of every batch.
+    ASSERT_TRUE(spinUntil([&] { return steps->log.size() >= 3 * of; }));
+    qsizetype stepsWhenAnswered = -1;
+    QEventLoop waiting;
+    QSocketNotifier answered(other.descriptor(), QSocketNotifier::Read);
+    QObject::connect(&answered, &QSocketNotifier::activated, [&] {
+        stepsWhenAnswered = steps->log.size();
+        answered.setEnabled(false);
+        waiting.quit();
+    });
+    QTimer::singleShot(60000, &waiting, &QEventLoop::quit);
+    const qsizetype stepsWhenSent = steps->log.size();
+    ASSERT_TRUE(other.send(ping + "\n"));
+    waiting.exec();
+    ASSERT_GE(stepsWhenAnswered, 0);
+    EXPECT_LE(stepsWhenAnswered - stepsWhenSent, 10) << stepsWhenAnswered << " " << stepsWhenSent;
+    EXPECT_EQ(other.readLine(), pingAnswer);
+
+    for (int line = 0; line < lines; ++line) {
+        const auto answer = batches.readLine();
+        ASSERT_TRUE(answer) << line;
+        EXPECT_TRUE(answer->startsWith(R"([{"id":"b)" + QByteArray::number(line) + "-1\"")) << answer->left(40).constData();
+    }
+    EXPECT_EQ(steps->log.size(), lines * of);
+    EXPECT_EQ(steps->mostBegun, 1u);   // one batch at a time, whatever the peer sends
+}
+
+TEST_F(SocketServerTest, ABatchStopsAtItsNextElementOnceItsPeerHasGone) {
+    const auto steps = std::make_shared<Steps>();
+    MCPSocketServer server(path, stepServer(steps));
+    server.start();
+    {
+        SocketClient client(path);
+        ASSERT_TRUE(client.send(stepBatch("a", 1000) + "\n"));
+        ASSERT_TRUE(spinUntil([&] { return !steps->log.isEmpty(); }));
+    }
+    qsizetype stepsWhenClosed = -1;
+    QObject::connect(&server, &MCPSocketServer::connectionClosed, [&] { stepsWhenClosed = steps->log.size(); });
+    ASSERT_TRUE(spinUntil([&] { return server.connectionCount() == 0; }));
+    TestSupport::drainEvents();
+    EXPECT_EQ(steps->log.size(), stepsWhenClosed);
+    EXPECT_LT(steps->log.size(), 1000);
+}
+
+TEST_F(SocketServerTest, TwoBatchesOfCappedAnswersOnOneConnectionAreBothAnsweredWhole) {
+    MCPSocketServer server(path, stubServer());
+    server.start();
+    SocketClient client(path);
+    int closed = 0;
+    QObject::connect(&server, &MCPSocketServer::connectionClosed, [&] { ++closed; });
+    // Twenty answers of some 1 MB each: more than a batch's answer may hold.
+    QByteArray lines;
+    for (int batch = 0; batch < 2; ++batch) {
+        lines += '[';
+        for (int i = 0; i < 20; ++i)
+            lines += (i > 0 ? "," : "") + request(batch * 100 + i, "big", R"({"bytes":1000000})");
+        lines += "]\n";
+    }
+    ASSERT_TRUE(client.send(lines));
+    // The peer reads only once both answers wait to be written.
+    ASSERT_TRUE(spinUntil([&] { return closed > 0 || server.unsentAnswerBytes() > 2 * 13 * 1024 * 1024; }));
+    EXPECT_EQ(closed, 0);
+    for (int batch = 0; batch < 2; ++batch) {
+        const auto line = client.readLine();
+        ASSERT_TRUE(line) << batch;
+        EXPECT_LE(line->size(), MCPServer::maxBatchAnswerBytes);
+        const auto answers = JSONValue::parse(*line);
+        ASSERT_TRUE(answers && answers->asArray());
+        ASSERT_EQ(answers->asArray()->size(), 20u);
+        EXPECT_EQ((*answers->asArray())[0]["id"], JSONValue(batch * 100));
+        const JSONValue last = answers->asArray()->back();
+        EXPECT_EQ(last["error"].value_or(JSONValue())["code"], JSONValue(qint64(MCPServer::answerTooLarge)));
+    }
     EXPECT_FALSE(client.closedByServer());
 }

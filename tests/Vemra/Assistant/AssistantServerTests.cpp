@@ -146,9 +146,9 @@ TEST_F(AssistantServerTest, VersionAndInstructions) {
     EXPECT_EQ(AssistantServer::executablePath(), QCoreApplication::applicationFilePath());
 }
 
-TEST_F(AssistantServerTest, ABatchOfGetRankingsCallsLeavesOtherConnectionsServedAndStopsPast16MiB) {
+TEST_F(AssistantServerTest, ABatchOfGetRankingsCallsLeavesOtherConnectionsServedAndStaysWithinItsCap) {
     // 100 keywords with terms of 2,000 characters: a get_rankings answer of
-    // some 220 KB, so that about 80 of them fill 16 MiB.
+    // some 220 KB, so that about 70 of them fill the 15 MiB a batch answer holds.
     const TrackedApp app = addApp(123, "Alpha");
     {
         auto writer = context.writer();
@@ -205,34 +205,57 @@ TEST_F(AssistantServerTest, ABatchOfGetRankingsCallsLeavesOtherConnectionsServed
     ASSERT_TRUE(line);
     EXPECT_LT(runsWhenPinged, runs);
 
-    // The answers in order, each as the call gives it on its own, up to the one
-    // that takes the answer past 16 MiB; the requests after it refused unrun.
-    constexpr qsizetype cap = 16 * 1024 * 1024;
+    // The answers in order, each as the call gives it on its own, as long as
+    // they fit under the cap; the call whose answer does not fit has run and
+    // gets the error in its place, and the requests after it are refused unrun.
+    const int fitting = runs - 1;
+    const auto answered = [&](int id) { return R"({"id":)" + QByteArray::number(id) + alone.mid(alone.indexOf(',')); };
+    const auto refused = [](int id, const char *message) {
+        return R"({"error":{"code":-32000,"message":"Batch answer too large: )" + QByteArray(message) + R"("},"id":)" +
+               QByteArray::number(id) + R"(,"jsonrpc":"2.0"})";
+    };
     QByteArray expected = "[";
-    int fitting = 0;
-    qsizetype firstRefused = -1;
     for (int id = 1; id <= calls; ++id) {
-        const bool fits = expected.size() <= cap;
         if (id > 1)
             expected += ',';
-        if (fits) {
-            expected += R"({"id":)" + QByteArray::number(id) + alone.mid(alone.indexOf(','));
-            ++fitting;
-        } else {
-            if (firstRefused < 0)
-                firstRefused = expected.size();
-            expected += R"({"error":{"code":-32000,"message":"Batch answer too large: request not run"},"id":)" +
-                        QByteArray::number(id) + R"(,"jsonrpc":"2.0"})";
-        }
+        if (id <= fitting)
+            expected += answered(id);
+        else
+            expected += refused(id, id == fitting + 1 ? "request run, answer left out" : "request not run");
     }
     expected += ']';
     EXPECT_GT(fitting, 50);
     EXPECT_LT(fitting, calls);
-    EXPECT_LE(firstRefused, cap + alone.size() + 8);   // the cap and one answer more (a longer id, a comma)
-    EXPECT_EQ(runs, fitting);
+    EXPECT_LE(expected.size(), VemraMCP::MCPServer::maxBatchAnswerBytes);
+    EXPECT_GT(expected.size() - refused(fitting + 1, "request run, answer left out").size() + answered(fitting + 1).size(),
+              VemraMCP::MCPServer::maxBatchAnswerBytes);
     EXPECT_EQ(line->size(), expected.size());
     EXPECT_TRUE(*line == expected) << "first difference at byte "
                                    << std::mismatch(line->begin(), line->end(), expected.begin(), expected.end()).first -
                                           line->begin();
     EXPECT_FALSE(batchClient.closedByServer());
+}
+
+TEST_F(AssistantServerTest, AccessTurnedOffDuringABatchRunsNothingMoreOfIt) {
+    // Three keywords tracked one per call; the first call's check waits on the
+    // App Store while access is turned off.
+    addApp(123, "Alpha");
+    appStore.hold();
+    auto server = make();
+    server->start();
+    VemraMCPTest::SocketClient client(path());
+    QByteArray batch = "[";
+    for (const char *term : {"first", "second", "third"})
+        batch += QByteArray(batch.size() > 1 ? "," : "") +
+                 R"({"jsonrpc":"2.0","id":")" + term +
+                 R"(","method":"tools/call","params":{"name":"track_keywords","arguments":{"terms":")" + term + R"("}}})";
+    ASSERT_TRUE(client.send(batch + "]\n"));
+    ASSERT_TRUE(VemraMCPTest::spinUntil([&] { return StoreTest::rows(context, "ZKEYWORD") == 1; }));
+
+    server->stop();
+    appStore.releaseHeld();
+    waitUntilIdle();
+    TestSupport::drainEvents();
+    EXPECT_EQ(StoreTest::rows(context, "ZKEYWORD"), 1);
+    EXPECT_TRUE(client.closedByServer());
 }
