@@ -52,14 +52,15 @@ void endsWithTheTest(QProcess &process) {
     });
 }
 
-XvfbServer::XvfbServer() {
+XvfbServer::XvfbServer(QSize screen) {
     endsWithTheTest(m_process);
     // -displayfd: Xvfb picks a free display and writes its number once it accepts clients.
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
     m_process.setStandardErrorFile(QProcess::nullDevice());
+    const QString geometry =
+        QStringLiteral("%1x%2x24").arg(QString::number(screen.width()), QString::number(screen.height()));
     m_process.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                                             QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                                             QStringLiteral("1280x800x24")});
+                                             QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"), geometry});
     if (!m_process.waitForStarted(startTimeoutMs)) {
         m_error = QStringLiteral("Xvfb could not be started (is the xvfb package installed?): ") + m_process.errorString();
         return;

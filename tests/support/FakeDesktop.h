@@ -5,7 +5,8 @@
 // application talks to on that bus: the freedesktop notification service and
 // the tray's StatusNotifierWatcher. Everything ends with the objects.
 //
-//   TestSupport::XvfbServer x;                 // x.display() == ":12"
+//   TestSupport::XvfbServer x;                 // x.display() == ":12", a 1280 × 800 screen
+//   TestSupport::XvfbServer small({1024, 768}); // a screen of that size
 //   TestSupport::PrivateSessionBus bus;        // bus.address(), bus.connection()
 //   TestSupport::FakeNotificationService notifications(bus.connection());
 //   ... start the application with DISPLAY and DBUS_SESSION_BUS_ADDRESS ...
@@ -15,6 +16,7 @@
 #include <QList>
 #include <QObject>
 #include <QProcess>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -32,7 +34,7 @@ void endsWithTheTest(QProcess &process);
 
 class XvfbServer {
 public:
-    XvfbServer();
+    explicit XvfbServer(QSize screen = {1280, 800});
     ~XvfbServer();
     XvfbServer(const XvfbServer &) = delete;
     XvfbServer &operator=(const XvfbServer &) = delete;

@@ -24,7 +24,9 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QJsonArray>
 #include <QProcess>
+#include <QRect>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -72,12 +74,14 @@ protected:
     FakeAppStore appStore;
     QProcess app;
     TestSupport::AutomationClient ui;
+    // The X server's screen.
+    QSize screenSize{1280, 800};
 
     void SetUp() override {
 #ifndef VEMRA_AUTOMATION
         GTEST_SKIP() << "built without the automation channel (configure with -DVEMRA_AUTOMATION=ON)";
 #endif
-        x = std::make_unique<TestSupport::XvfbServer>();
+        x = std::make_unique<TestSupport::XvfbServer>(screenSize);
         ASSERT_TRUE(x->isRunning()) << x->error().toStdString();
         bus = std::make_unique<TestSupport::PrivateSessionBus>();
         ASSERT_TRUE(bus->isRunning()) << bus->error().toStdString();
@@ -488,6 +492,174 @@ TEST_F(WholeApplication, ANewUserAddsAnAppTracksKeywordsAndSeesTheirRanks) {
     screenshot("app-main-window-after-refresh", "main");
     ASSERT_NO_FATAL_FAILURE(quitFromThePanel());
 }
+
+// The detail column on the small screens of old laptops and projectors, with
+// long unbroken texts in every field the details show (the terms, the top
+// apps' names and developers, the competitors' names and listing texts): the
+// window lies on its screen, every control of the keyword detail and of the
+// suggestion detail lies inside the detail column and the window, and the
+// close button closes the column.
+class TheDetailOnASmallScreen : public WholeApplication, public ::testing::WithParamInterface<QSize> {
+protected:
+    TheDetailOnASmallScreen() { screenSize = GetParam(); }
+
+    // 80 characters without a blank.
+    static QString unbroken(const QString &stem) { return stem.repeated(80 / stem.size() + 1).left(80); }
+
+    static QRect rectangle(const QJsonValue &value) {
+        const QJsonObject rect = value.toObject();
+        return {rect.value("x").toInt(), rect.value("y").toInt(), rect.value("width").toInt(),
+                rect.value("height").toInt()};
+    }
+
+    static std::string describe(const QJsonObject &widget) {
+        const QRect place = rectangle(widget);
+        return QStringLiteral("%1 (%2, \"%3\") at x %4–%5")
+            .arg(widget.value("name").toString(), widget.value("class").toString(),
+                 widget.value("text").toString().left(24), QString::number(place.left()),
+                 QString::number(place.right() + 1))
+            .toStdString();
+    }
+
+    // The detail column `column` lies inside the window, the window on its
+    // screen, and every visible widget of the column across its width; the
+    // close button `close` lies wholly inside the window.
+    void expectInside(const QString &column, const QString &close) {
+        const QJsonObject answer = ui.request({"geometry", column});
+        ASSERT_TRUE(answer.value("ok").toBool()) << answer.value("error").toString().toStdString();
+        const QRect window = rectangle(answer.value("window"));
+        const QRect screen = rectangle(answer.value("screen"));
+        const auto text = [](const QRect &rect) {
+            return QStringLiteral("%1 × %2 at %3, %4")
+                .arg(QString::number(rect.width()), QString::number(rect.height()), QString::number(rect.x()),
+                     QString::number(rect.y()))
+                .toStdString();
+        };
+        EXPECT_TRUE(screen.contains(window)) << "a window " << text(window) << " on a screen " << text(screen);
+        const QJsonArray widgets = answer.value("widgets").toArray();
+        ASSERT_FALSE(widgets.isEmpty());
+        const QRect detail = rectangle(widgets.first());
+        EXPECT_GE(detail.width(), 360);
+        EXPECT_TRUE(QRect(QPoint(0, 0), window.size()).contains(detail))
+            << describe(widgets.first().toObject()) << " in a window " << window.width() << " wide";
+        bool sawClose = false;
+        for (const QJsonValue &value : widgets) {
+            const QJsonObject widget = value.toObject();
+            const QRect place = rectangle(widget);
+            if (place.isEmpty())
+                continue;
+            EXPECT_TRUE(place.left() >= detail.left() && place.right() <= detail.right())
+                << describe(widget) << " in a column at x " << detail.left() << "–" << detail.right() + 1;
+            if (widget.value("name").toString() == close) {
+                sawClose = true;
+                EXPECT_TRUE(QRect(QPoint(0, 0), window.size()).contains(place)) << describe(widget);
+            }
+        }
+        EXPECT_TRUE(sawClose) << close.toStdString() << " is not shown";
+    }
+};
+
+TEST_P(TheDetailOnASmallScreen, KeepsEveryControlOfTheDetailInsideTheWindowWithLongUnbrokenTexts) {
+    const QSize size = GetParam();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QString term = unbroken("photoeditorcollage");
+    const QString suggested = unbroken("collagemakerframes");
+    {
+        auto store = openStore();
+        ASSERT_TRUE(store);
+        ModelContext &context = store->mainContext();
+        ShellTests::Seed seed{context};
+        TrackedApp app = seed.app(photoLab, "Photo Lab", now.addDays(-20));
+        // Three keywords: the tracking tab comes first.
+        Keyword keyword = seed.keyword(app, term, "us", now.addDays(-20));
+        seed.keyword(app, unbroken("picturefilters"), "us", now.addDays(-20));
+        seed.keyword(app, unbroken("retouchstudio"), "us", now.addDays(-20));
+        for (int day = 12; day >= 0; day -= 2)
+            seed.snapshot(keyword, now.addDays(-day).addSecs(-3600), 20 - day, photoLab);
+        // The longest texts a rank event has.
+        seed.event(keyword, now.addDays(-20), RankingEngine::RankEventKind::firstRanked, std::nullopt, 180);
+        seed.event(keyword, now.addDays(-16), RankingEngine::RankEventKind::droppedOut, 180, std::nullopt);
+        seed.event(keyword, now.addDays(-14), RankingEngine::RankEventKind::enteredTop50, std::nullopt, 48);
+        seed.event(keyword, now.addDays(-4), RankingEngine::RankEventKind::enteredTop10, 14, 9);
+
+        // Competitors with long names and listing texts, among the top apps of both terms.
+        const QList<qint64> competitorIDs{501, 502};
+        app.competitorIDs = competitorIDs;
+        auto writer = context.writer();
+        ASSERT_TRUE(writer.update(app));
+        for (const qint64 id : competitorIDs) {
+            CompetitorApp competitor(id, unbroken(QStringLiteral("competitor%1name").arg(id)),
+                                     unbroken(QStringLiteral("maker%1studio").arg(id)),
+                                     unbroken(QStringLiteral("subtitle%1text").arg(id)), std::nullopt, now);
+            competitor.appID = app.persistentID;
+            ASSERT_TRUE(writer.insert(competitor));
+        }
+        std::vector<TopAppEntry> entries;
+        for (const qint64 id : {qint64(501), qint64(7), photoLab, qint64(502), qint64(8), qint64(9), qint64(10)})
+            entries.push_back({id, unbroken(QStringLiteral("topapp%1name").arg(id)),
+                               unbroken(QStringLiteral("developer%1inc").arg(id)), std::nullopt, 1'234'567});
+        for (const QString &listed : {term, suggested}) {
+            TermTopApps list(listed, "us", now.addSecs(-3600), entries, std::nullopt);
+            ASSERT_TRUE(writer.insert(list));
+        }
+        // A fresh, measured suggestion: no discovery runs for the app.
+        KeywordSuggestion suggestion(suggested, "us", {"autocomplete", "competitorTitle", "title"}, 2, 50, now, false, false);
+        suggestion.appID = app.persistentID;
+        suggestion.popularity = 60;
+        suggestion.difficulty = 40;
+        suggestion.difficultyParts = {50, 40, 30, 20};
+        suggestion.metricsUpdatedAt = now;
+        suggestion.position = 12;
+        suggestion.positionCheckedAt = now;
+        ASSERT_TRUE(writer.insert(suggestion));
+        ASSERT_TRUE(writer.save());
+    }
+    setting(TrackingSettingsKeys::autoRefreshEnabled, false);
+    ASSERT_NO_FATAL_FAILURE(launch());
+    const QString screen = QStringLiteral("%1x%2").arg(QString::number(size.width()), QString::number(size.height()));
+
+    // The first keyword's detail.
+    ASSERT_TRUE(ui.waitFor("keywordTable", "visible")) << ui.lastError().toStdString();
+    ASSERT_TRUE(ui.click("keywordTable"));
+    ASSERT_TRUE(ui.ok({"key", "keywordTable", "Home"}));
+    ASSERT_TRUE(ui.waitFor("keywordDetail", "visible")) << ui.lastError().toStdString();
+    ASSERT_TRUE(ui.waitFor("topAppsCard.row", "visible")) << ui.lastError().toStdString();
+    EXPECT_EQ(ui.text("detailTerm"), term);
+    EXPECT_TRUE(ui.waitFor("main", "settled"));
+    EXPECT_FALSE(ui.isVisible("appSidebar"));   // the sidebar gave way
+    {
+        SCOPED_TRACE("the keyword detail");
+        expectInside("mainDetail", "closeDetail");
+    }
+    screenshot("app-main-window-long-texts-keyword-detail-" + screen, "main");
+    ASSERT_TRUE(ui.click("closeDetail"));
+    ASSERT_TRUE(ui.waitFor("keywordDetail", "hidden")) << "the close button did not close the detail";
+
+    // The suggestion's detail, on the research tab.
+    ASSERT_TRUE(ui.waitFor("tabPicker/segment.1", "visible"));
+    ASSERT_TRUE(ui.click("tabPicker/segment.1"));
+    ASSERT_TRUE(ui.waitFor("suggestionTable", "visible")) << ui.lastError().toStdString();
+    ASSERT_TRUE(ui.click("suggestionTable"));
+    ASSERT_TRUE(ui.ok({"key", "suggestionTable", "Home"}));
+    ASSERT_TRUE(ui.waitFor("suggestionDetail", "visible")) << ui.lastError().toStdString();
+    ASSERT_TRUE(ui.waitFor("suggestionDetail.competitorsCaption", "text*=#1")) << ui.lastError().toStdString();
+    EXPECT_EQ(ui.text("suggestionDetail.term"), suggested);
+    EXPECT_TRUE(ui.waitFor("main", "settled"));
+    {
+        SCOPED_TRACE("the suggestion detail");
+        expectInside("mainDetail", "suggestionDetail.close");
+    }
+    screenshot("app-main-window-long-texts-suggestion-detail-" + screen, "main");
+    ASSERT_TRUE(ui.click("suggestionDetail.close"));
+    ASSERT_TRUE(ui.waitFor("suggestionDetail", "hidden")) << "the close button did not close the detail";
+    ASSERT_NO_FATAL_FAILURE(quitFromThePanel());
+}
+
+INSTANTIATE_TEST_SUITE_P(, TheDetailOnASmallScreen, ::testing::Values(QSize(800, 600), QSize(1024, 768)),
+                         [](const ::testing::TestParamInfo<QSize> &info) {
+                             return "Screen" + std::to_string(info.param.width()) + "x" +
+                                    std::to_string(info.param.height());
+                         });
 
 // Quitting, whatever is open. The first-run sheet refuses to close until its
 // flow ends, a confirmation waits for its answer, the save panel runs an event

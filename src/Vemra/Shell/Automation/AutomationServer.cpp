@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
@@ -230,6 +231,17 @@ QAction *findAction(const QString &path) {
         if (auto *action = window->findChild<QAction *>(name))
             return action;
     return qApp->findChild<QAction *>(name);
+}
+
+// A text set a moment ago resizes its label only once the pending layouts
+// have run: pictures and geometry show the window as it will be drawn.
+void runPendingLayouts() {
+    for (int pass = 0; pass < 3; ++pass)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+}
+
+QJsonObject rectangle(const QRect &rect) {
+    return {{"x", rect.x()}, {"y", rect.y()}, {"width", rect.width()}, {"height", rect.height()}};
 }
 
 void clickAt(QWidget *widget, QPoint point) {
@@ -496,13 +508,33 @@ void AutomationServer::handle(QLocalSocket *socket, const QStringList &request) 
     if (command == QLatin1String("grab")) {
         if (!target.widget)
             return fail(socket, QStringLiteral("%1 is not a widget").arg(name));
-        // A text set a moment ago resizes its label only once the pending
-        // layouts have run; the picture shows the window as it will be drawn.
-        for (int pass = 0; pass < 3; ++pass)
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        runPendingLayouts();
         if (!target.widget->grab().save(request.value(2), "PNG"))
             return fail(socket, QStringLiteral("cannot write %1").arg(request.value(2)));
         return reply(socket, {});
+    }
+
+    if (command == QLatin1String("geometry")) {
+        if (!target.widget)
+            return fail(socket, QStringLiteral("%1 is not a widget").arg(name));
+        runPendingLayouts();
+        QWidget *window = target.widget->window();
+        QList<QWidget *> shown{target.widget};
+        for (QWidget *widget : descendants(target.widget))
+            if (widget->isVisible())
+                shown << widget;
+        QJsonArray widgets;
+        for (QWidget *widget : std::as_const(shown)) {
+            QJsonObject node = rectangle(QRect(widget->mapTo(window, QPoint(0, 0)), widget->size()));
+            node.insert("name", widget->objectName());
+            node.insert("class", QString::fromLatin1(widget->metaObject()->className()));
+            node.insert("text", widgetText(widget));
+            widgets.append(node);
+        }
+        const QScreen *screen = window->screen();
+        return reply(socket, {{"window", rectangle(QRect(window->mapToGlobal(QPoint(0, 0)), window->size()))},
+                              {"screen", rectangle(screen ? screen->availableGeometry() : QRect())},
+                              {"widgets", widgets}});
     }
 
     fail(socket, QStringLiteral("unknown command %1").arg(command));

@@ -42,6 +42,12 @@
 //                                       one; an action shown in such a menu), "settled" (shown,
 //                                       and no motion of the application is running)
 //   ["grab", name, file]              → saves the widget as a PNG file
+//   ["geometry", name]                → {"window": the window's inner rectangle on the screen,
+//                                        "screen": its screen's available rectangle,
+//                                        "widgets": [{name, class, text, x, y, width, height}]
+//                                        for the widget and each visible widget below it, in
+//                                        the window's coordinates}; rectangles are
+//                                       {x, y, width, height}, taken once pending layouts ran
 //   ["first-paint"]                   → answers once the window "main" has been painted:
 //                                       {"monotonicNs": CLOCK_MONOTONIC at that paint,
 //                                        "cpuNs": the process's CPU time until then,

@@ -1,5 +1,6 @@
 #include "Vemra/Views/Components/AlertLogView.h"
 
+#include "Vemra/Views/Components/ElidedLabel.h"
 #include "Vemra/Views/Components/RankEventStyle.h"
 #include "Vemra/Views/Look/RelativeDate.h"
 #include "Vemra/Views/Look/SymbolImage.h"
@@ -11,6 +12,7 @@
 #include "RankingEngine/RankFormatter.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -20,6 +22,8 @@ namespace Vemra {
 namespace {
 
 constexpr qint64 trackedDepth = 250;
+// The time column, when the row has room for it.
+constexpr int timeColumnWidth = 96;
 
 } // namespace
 
@@ -59,7 +63,7 @@ std::vector<AlertLogRow> AlertLogView::rows(std::vector<RankEvent> events, bool 
 
 AlertLogView::AlertLogView(std::vector<RankEvent> events, bool showsKeyword, int limit, const ModelContext *context,
                            std::shared_ptr<Platform::Clock> clock, QWidget *parent)
-    : Card(nullptr, 16, parent), m_clock(std::move(clock)) {
+    : Card(nullptr, 16, parent), m_clock(std::move(clock)), m_timeWidth(timeColumnWidth) {
     auto *body = new QWidget;
     auto *stack = new QVBoxLayout(body);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -67,11 +71,12 @@ AlertLogView::AlertLogView(std::vector<RankEvent> events, bool showsKeyword, int
     auto *heading = new TextLabel(tr("Alerts"), TypeScale::headline(), PaletteRole::Ink);
     heading->setObjectName(QStringLiteral("heading"));
     stack->addWidget(heading);
-    auto *list = new QWidget;
-    m_list = new QVBoxLayout(list);
+    m_listWidget = new QWidget;
+    m_listWidget->installEventFilter(this);   // its width is the rows' width
+    m_list = new QVBoxLayout(m_listWidget);
     m_list->setContentsMargins(0, 0, 0, 0);
     m_list->setSpacing(8);
-    stack->addWidget(list);
+    stack->addWidget(m_listWidget);
     setContent(body);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     setEvents(std::move(events), showsKeyword, limit, context);
@@ -91,6 +96,49 @@ void AlertLogView::setEvents(std::vector<RankEvent> events, bool showsKeyword, i
     }
     for (const AlertLogRow &row : m_rows)
         m_list->addWidget(makeRow(row));
+    fitTimeColumn();
+}
+
+QList<QWidget *> AlertLogView::timeColumns() const {
+    return m_listWidget->findChildren<QWidget *>(QStringLiteral("timeColumn"));
+}
+
+int AlertLogView::widestTime() const {
+    int widest = 0;
+    for (const QWidget *column : timeColumns())
+        if (const auto *time = column->findChild<QLabel *>(QStringLiteral("date")))
+            widest = std::max(widest, time->minimumSizeHint().width());
+    return std::min(widest, timeColumnWidth);
+}
+
+void AlertLogView::fitTimeColumn() {
+    const QList<QWidget *> columns = timeColumns();
+    if (columns.isEmpty())
+        return;
+    // What the widest row needs besides its time.
+    int rest = 0;
+    for (const QWidget *column : columns)
+        rest = std::max(rest, column->parentWidget()->layout()->minimumSize().width() - column->minimumWidth());
+    const int width = std::clamp(m_listWidget->width() - rest, widestTime(), timeColumnWidth);
+    for (QWidget *column : columns)
+        column->setFixedWidth(width);
+    if (width != m_timeWidth) {
+        m_timeWidth = width;
+        updateGeometry();
+    }
+}
+
+QSize AlertLogView::minimumSizeHint() const {
+    QSize least = Card::minimumSizeHint();
+    if (!timeColumns().isEmpty())
+        least.rwidth() -= m_timeWidth - widestTime();
+    return least;
+}
+
+bool AlertLogView::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_listWidget && event->type() == QEvent::Resize)
+        fitTimeColumn();
+    return Card::eventFilter(watched, event);
 }
 
 QWidget *AlertLogView::makeRow(const AlertLogRow &row) const {
@@ -106,18 +154,25 @@ QWidget *AlertLogView::makeRow(const AlertLogRow &row) const {
     symbol->setFixedWidth(16);
     layout->addWidget(symbol, 0, Qt::AlignVCenter);
 
+    // The texts take the width the row leaves (the flexible space is what they
+    // do not fill, never less than 8): in a narrow column the title wraps at
+    // its blanks and the keyword line is cut with "…".
     auto *texts = new QVBoxLayout;
     texts->setSpacing(0);
     auto *title = new TextLabel(row.kind.title(), TypeScale::bodyEmphasis(), PaletteRole::Ink);
     title->setObjectName(QStringLiteral("title"));
+    title->setWordWrap(true);
+    QSizePolicy titlePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    titlePolicy.setHeightForWidth(true);
+    title->setSizePolicy(titlePolicy);
     texts->addWidget(title);
     if (const auto line = row.keywordLine()) {
-        auto *keyword = new TextLabel(*line, TypeScale::caption(), PaletteRole::Muted);
+        auto *keyword = new ElidedLabel(*line, TypeScale::caption(), PaletteRole::Muted);
         keyword->setObjectName(QStringLiteral("keyword"));
         texts->addWidget(keyword);
     }
-    layout->addLayout(texts);
-    layout->addSpacerItem(new QSpacerItem(8, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    layout->addLayout(texts, 1);
+    layout->addSpacing(8);
 
     auto *positions = new TextLabel(row.positionsText(), TypeScale::numeric(), PaletteRole::Ink);
     positions->setObjectName(QStringLiteral("positions"));
@@ -126,9 +181,14 @@ QWidget *AlertLogView::makeRow(const AlertLogRow &row) const {
     auto *date = new TextLabel(RelativeDate::format(row.at, m_clock->now()), TypeScale::caption(), PaletteRole::Muted);
     date->setObjectName(QStringLiteral("date"));
     RelativeDate::keepCurrent(date, [date, at = row.at, clock = m_clock] { date->setText(RelativeDate::format(at, clock->now())); });
-    date->setFixedWidth(96);
     date->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    layout->addWidget(date, 0, Qt::AlignVCenter);
+    auto *timeColumn = new QWidget;
+    timeColumn->setObjectName(QStringLiteral("timeColumn"));
+    auto *time = new QHBoxLayout(timeColumn);
+    time->setContentsMargins(0, 0, 0, 0);
+    time->addWidget(date);
+    timeColumn->setFixedWidth(m_timeWidth);
+    layout->addWidget(timeColumn, 0, Qt::AlignVCenter);
     widget->setAccessibleName(row.kind.title());
     return widget;
 }

@@ -6,6 +6,10 @@
 // ("photo editor · US", caption, Muted); then "#31 → #9" (numeric, Ink) and how
 // long ago (caption, Muted, trailing in 96). With no rows: "No changes worth
 // reporting yet.". The relative times are kept current while the card shows.
+//
+// In a narrow column the card gives way: the titles wrap at their blanks, the
+// keyword lines are cut with "…", and where that is not enough the time
+// column narrows in every row alike (never below its widest time).
 #include "Vemra/Views/Components/Card.h"
 
 #include "Vemra/Store/RankEvent.h"
@@ -54,12 +58,25 @@ public:
     void setEvents(std::vector<RankEvent> events, bool showsKeyword, int limit, const ModelContext *context);
     const std::vector<AlertLogRow> &shownRows() const { return m_rows; }
 
+    // The least width: the time column at its narrowest.
+    QSize minimumSizeHint() const override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     QWidget *makeRow(const AlertLogRow &row) const;
+    // The time column's width for the rows' width now: 96 where every row has
+    // room for it, else what the widest row leaves, down to the widest time.
+    void fitTimeColumn();
+    QList<QWidget *> timeColumns() const;
+    int widestTime() const;
 
     std::shared_ptr<Platform::Clock> m_clock;
+    QWidget *m_listWidget;
     QVBoxLayout *m_list;
     std::vector<AlertLogRow> m_rows;
+    int m_timeWidth;
 };
 
 } // namespace Vemra

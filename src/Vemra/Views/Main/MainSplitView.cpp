@@ -7,9 +7,11 @@
 #include <QAbstractAnimation>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QLayout>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -34,6 +36,48 @@ protected:
         QWidget::resizeEvent(event);
         place();
     }
+};
+
+// The middle column's scroll area: it scrolls sideways, where the room runs
+// out. It is never shorter than the column's minimum (and the sideways bar
+// under it), so the window never gets shorter than the column and the
+// column's tables keep their own vertical bars: one bar per direction. Only a
+// screen too short for the column's minimum makes the column scroll
+// vertically: the window never grows past its screen.
+class SidewaysScrollArea : public QScrollArea {
+public:
+    SidewaysScrollArea() {
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    }
+    QSize minimumSizeHint() const override {
+        const QWidget *column = widget();
+        const int columnHeight = column ? column->minimumSizeHint().expandedTo(column->minimumSize()).height() : 0;
+        return {minimumWidth(), std::min(columnHeight + horizontalScrollBar()->sizeHint().height(), m_mostHeight)};
+    }
+    // The most the area may ask for: the height the screen leaves it.
+    void setMostHeight(int height) {
+        if (height == m_mostHeight)
+            return;
+        m_mostHeight = height;
+        updateGeometry();
+    }
+
+protected:
+    // The column's minimum moved (a banner came, a tab changed): so does ours.
+    bool viewportEvent(QEvent *event) override {
+        if (event->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QScrollArea::viewportEvent(event);
+    }
+    bool event(QEvent *event) override {
+        if (event->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QScrollArea::event(event);
+    }
+
+private:
+    int m_mostHeight = QWIDGETSIZE_MAX;
 };
 
 } // namespace
@@ -125,13 +169,11 @@ MainSplitView::MainSplitView(QWidget *sidebar, MainDetailColumn *detail, QWidget
     row->setSpacing(0);
     // The middle column keeps its minimum inside a scroll area that may be
     // narrower: where the room runs out, the column scrolls sideways.
-    m_contentScroll = new QScrollArea;
+    m_contentScroll = new SidewaysScrollArea;
     m_contentScroll->setObjectName(QStringLiteral("mainSplit.contentScroll"));
     m_contentScroll->setFrameShape(QFrame::NoFrame);
     m_contentScroll->setFocusPolicy(Qt::NoFocus);
     m_contentScroll->setWidgetResizable(true);
-    m_contentScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_contentScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_contentScroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     m_contentScroll->setMinimumWidth(contentMinimumWidth);
     fillWithBase(m_contentScroll->viewport());
@@ -208,11 +250,15 @@ void MainSplitView::arrange() {
         return;
     m_arranging = true;
     const int room = this->room();
-    // The user's choice holds while the room gives the same answer as when it was made.
-    const bool fits = columnsFor(room, m_showsDetail).sidebar;
-    if (fits != m_sidebarFits) {
-        m_sidebarFits = fits;
-        m_sidebarChoice.reset();
+    // The user's choice holds while the room gives the same answers as when it
+    // was made, with the detail and without: the detail coming and going
+    // changes no room. A window not on screen yet has no room to judge.
+    if (window()->isVisible()) {
+        const std::pair fits{columnsFor(room, false).sidebar, columnsFor(room, true).sidebar};
+        if (fits != m_sidebarFits) {
+            m_sidebarFits = fits;
+            m_sidebarChoice.reset();
+        }
     }
     const Columns columns = columnsFor(room, m_showsDetail, m_sidebarChoice);
 
@@ -249,6 +295,7 @@ void MainSplitView::arrange() {
     m_contentScroll->setMinimumWidth(
         std::clamp(room - left - (present ? m_divider->width() + hostWidth : 0), 0, int(contentMinimumWidth)));
     m_arranging = false;
+    fitHeight();
 }
 
 int MainSplitView::room() const {
@@ -265,7 +312,43 @@ int MainSplitView::room() const {
     return std::max(width(), screen->availableGeometry().width() - decoration - besideSplit);
 }
 
+void MainSplitView::fitHeight() {
+    QWidget *frame = window();
+    const QScreen *screen = frame->screen();
+    if (!screen)
+        return;
+    auto *scroll = static_cast<SidewaysScrollArea *>(m_contentScroll);
+    if (!frame->isVisible()) {
+        scroll->setMostHeight(screen->availableGeometry().height());
+        return;
+    }
+    // The middle column asks for no more than the screen leaves the split.
+    const int most = screen->availableGeometry().height() - (frame->frameGeometry().height() - frame->height());
+    scroll->setMostHeight(most - (frame->height() - height()));
+    // A window that grew past its screen for a minimum (a column and a banner
+    // in one pass, or a minimum that has shrunk since) gives the height back
+    // at once.
+    if (frame->height() > most) {
+        if (QLayout *layout = frame->layout())
+            layout->activate();
+        if (frame->minimumHeight() <= most)
+            frame->resize(frame->width(), most);
+    }
+}
+
+bool MainSplitView::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_window && event->type() == QEvent::Resize)
+        fitHeight();
+    return QSplitter::eventFilter(watched, event);
+}
+
 void MainSplitView::followScreen() {
+    if (m_window != window()) {
+        if (m_window)
+            m_window->removeEventFilter(this);
+        m_window = window();
+        m_window->installEventFilter(this);   // its height, for fitHeight()
+    }
     QWindow *handle = window()->windowHandle();
     if (!handle)
         return;

@@ -12,9 +12,12 @@
 // when it is wider) has no room for every column at its minimum, the detail
 // narrows down to 360, then the sidebar collapses (the toolbar's sidebar
 // button brings it back, and so does more room), then the middle column
-// scrolls sideways inside its scroll area; no column is laid out under its
-// minimum and the detail never becomes a sliver. A choice made with the
-// toolbar holds until the room changes enough to decide otherwise.
+// scrolls sideways inside its scroll area (sideways only: the area is never
+// shorter than the column's minimum, so the window is not either, and the
+// column's tables keep their own vertical bars); no column is laid out under
+// its minimum and the detail never becomes a sliver. A choice made with the
+// toolbar holds until the room changes enough to decide otherwise; the detail
+// opening or closing changes no room.
 //
 // MainDetailColumn shows the suggestion's detail when a suggestion is given,
 // else the keyword's detail, else only Base. Both are stateless: MainView
@@ -40,6 +43,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class QAbstractAnimation;
 class QGraphicsOpacityEffect;
@@ -127,6 +131,7 @@ signals:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void applyProgress(qreal progress);
@@ -136,6 +141,8 @@ private:
     // The width the split may take: what it has, or more where the window may
     // still grow on its screen.
     int room() const;
+    // The middle column's minimum height, as far as the screen allows.
+    void fitHeight();
     void followScreen();
 
     QWidget *m_sidebar;
@@ -148,6 +155,7 @@ private:
     MainDetailColumn *m_detail;
     QGraphicsOpacityEffect *m_opacity;
     QPointer<QAbstractAnimation> m_animation;
+    QPointer<QWidget> m_window;   // the window whose height is watched
     QMetaObject::Connection m_screenConnection;
     QMetaObject::Connection m_geometryConnection;
     bool m_showsDetail = false;
@@ -155,9 +163,10 @@ private:
     bool m_arranging = false;
     qreal m_progress = 0;
     int m_sidebarWidth = sidebarIdealWidth;
-    // The user's choice of sidebar, kept while the room's own answer stays the same.
+    // The user's choice of sidebar, kept while the room's own answers (whether
+    // the sidebar fits without the detail, and with it) stay the same.
     std::optional<bool> m_sidebarChoice;
-    bool m_sidebarFits = true;
+    std::pair<bool, bool> m_sidebarFits{true, true};
 };
 
 } // namespace Vemra

@@ -309,7 +309,10 @@ void SuggestionDetailView::build() {
     m_competitorsCount->setObjectName(QStringLiteral("suggestionDetail.competitorsCount"));
     countRow->addWidget(m_competitorsCount);
     group->addLayout(countRow);
-    m_competitorsCaption = wrapping(QString(), TypeScale::caption(), PaletteRole::Muted);
+    // The competitors' names as stored: it wraps at its blanks, and inside a
+    // name wider than the column. Selected with the mouse, out of the tab chain.
+    m_competitorsCaption = new SelectableText(QString(), TypeScale::caption(), PaletteRole::Muted);
+    m_competitorsCaption->setHeading();
     m_competitorsCaption->setObjectName(QStringLiteral("suggestionDetail.competitorsCaption"));
     group->addWidget(m_competitorsCaption);
     column->addWidget(m_competitors);

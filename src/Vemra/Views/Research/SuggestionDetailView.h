@@ -114,7 +114,7 @@ private:
     TextLabel *m_rank = nullptr;
     QWidget *m_competitors = nullptr;
     TextLabel *m_competitorsCount = nullptr;
-    TextLabel *m_competitorsCaption = nullptr;
+    SelectableText *m_competitorsCaption = nullptr;
     TopAppsCard *m_topApps = nullptr;
     QWidget *m_breakdown = nullptr;
     QList<MetricBar *> m_breakdownBars;

@@ -198,20 +198,43 @@ TEST_F(KeywordDetailTest, SavesKeepShowAllAndTheFocusAndTheChartPlaysOnlyForARan
 }
 
 // The detail column is 420 wide, 360 at the least. A long term wraps at its
-// blanks, a word wider than the column breaks where it must, and every part
-// stays whole inside the column: nothing needs a sideways scroll bar.
-TEST_F(KeywordDetailTest, ALongTermWrapsAndNothingNeedsASidewaysScroll) {
+// blanks, a word wider than the column breaks where it must, long names of
+// top apps are cut with "…", the alerts' titles wrap, and every part stays
+// whole inside the column: nothing needs a sideways scroll bar.
+TEST_F(KeywordDetailTest, LongTextsGiveWayAndNothingNeedsASidewaysScroll) {
+    const QString unbroken = QStringLiteral("photoeditorcollage").repeated(5).left(80);
     const struct {
-        const char *term;
+        QString term;
         bool paused;
-    } terms[] = {{"photo editor and collage maker", true},
-                 {"photoeditorcollagemakerandfilters", false}};
+    } terms[] = {{"photo editor and collage maker", true}, {unbroken, false}};
+    views.topAppsCard = &ResearchViews::topAppsCard;   // the application's top apps card
+    QStringList cut;
+    std::vector<TopAppEntry> entries;
+    for (const qint64 id : {qint64(5), qint64(42), qint64(6), qint64(7), qint64(8), qint64(9)}) {
+        entries.push_back({id, QStringLiteral("topapp%1name").arg(id).repeated(8).left(80),
+                           QStringLiteral("developer%1inc").arg(id).repeated(8).left(80), std::nullopt, 1'234'567});
+        cut << entries.back().name << entries.back().developer;
+    }
     for (const auto &t : terms) {
         Keyword keyword = addKeyword(app, t.term, "us", t.paused);
         for (int i = 0; i < 6; ++i)
             addCheck(keyword, 3 - i * 0.5, 10 - i);
+        // The longest texts an alert has.
+        using Kind = RankingEngine::RankEventKind;
+        for (const auto &[hoursAgo, kind, from, to] :
+             {std::tuple<int, Kind::Value, std::optional<qint64>, std::optional<qint64>>{400, Kind::firstRanked,
+                                                                                         std::nullopt, 180},
+              {300, Kind::droppedOut, 180, std::nullopt},
+              {200, Kind::enteredTop50, std::nullopt, 48},
+              {20, Kind::enteredTop10, 14, 9}}) {
+            RankEvent event(clock->now().addSecs(-3600 * hoursAgo), kind, from, to, true);
+            event.keywordID = keyword.persistentID;
+            ASSERT_TRUE(StoreTest::insertSaved(context(), event));
+        }
+        TermTopApps list(t.term, "us", clock->now().addSecs(-3600), entries, std::nullopt);
+        ASSERT_TRUE(StoreTest::insertSaved(context(), list));
         for (const int width : {MainSplitView::detailWidth, MainSplitView::detailMinimumWidth}) {
-            SCOPED_TRACE(std::string(t.term) + " at " + std::to_string(width));
+            SCOPED_TRACE(t.term.toStdString() + " at " + std::to_string(width));
             auto detail = makeDetail(keyword, [] {});
             showWindow(*detail, {width, 700});
             animations->advance(600);
@@ -224,6 +247,9 @@ TEST_F(KeywordDetailTest, ALongTermWrapsAndNothingNeedsASidewaysScroll) {
             const int line = QFontMetrics(term->font()).lineSpacing();
             EXPECT_GE(term->height(), 2 * line - 2);
             EXPECT_GE(term->height(), term->heightForWidth(term->width()));
+            ASSERT_EQ(detail->alertLog()->shownRows().size(), 4u);
+            ASSERT_TRUE(detail->findChild<TopAppsCard *>());
+            EXPECT_EQ(detail->findChild<TopAppsCard *>()->resultRows().size(), 5);
             QList<QWidget *> parts{detail->closeButton(), detail->findChild<QWidget *>("detailUpdated"), term,
                                    detail->findChild<QWidget *>("detailStorefront")};
             if (t.paused)
@@ -232,14 +258,22 @@ TEST_F(KeywordDetailTest, ALongTermWrapsAndNothingNeedsASidewaysScroll) {
                 parts << segment;
             for (QWidget *part : parts) {
                 ASSERT_TRUE(part);
-                SCOPED_TRACE(part->objectName().toStdString() + " " + part->accessibleName().toStdString());
-                EXPECT_TRUE(part->isVisibleTo(detail.get()));
+                EXPECT_TRUE(part->isVisibleTo(detail.get())) << part->objectName().toStdString();
+            }
+            // Every visible part inside the column, at least as wide as it needs.
+            for (QWidget *part : detail->widget()->findChildren<QWidget *>()) {
+                if (!part->isVisibleTo(detail.get()))
+                    continue;
+                SCOPED_TRACE(std::string(part->metaObject()->className()) + " " + part->objectName().toStdString());
                 const QRect place(part->mapTo(detail->viewport(), QPoint(0, 0)), part->size());
                 EXPECT_GE(place.left(), 0);
                 EXPECT_LE(place.right(), inside - 1);
                 EXPECT_GE(part->width(), part->minimumSizeHint().width());
             }
+            EXPECT_TRUE(ViewTest::laidOutWhole(*detail, cut));
         }
+        screenshots(t.paused ? QStringLiteral("detail-long-texts-paused") : QStringLiteral("detail-long-texts"),
+                    {MainSplitView::detailMinimumWidth, 1400}, [&] { return makeDetail(keyword, [] {}); }, {}, cut);
     }
 }
 

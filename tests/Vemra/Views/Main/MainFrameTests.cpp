@@ -144,6 +144,124 @@ TEST_F(MainFrame, OnSmallScreensTheSidebarGivesWayThenTheContentScrollsAndTheDet
     }
 }
 
+// The toolbar's sidebar button is the user's choice: it holds while the room
+// stays the same, however often the detail opens and closes; a change of room
+// decides again.
+TEST_F(MainFrame, TheUsersSidebarChoiceHoldsWhileTheDetailComesAndGoesUntilTheRoomChanges) {
+    const TrackedApp app = addApp(100, "Photo Lab");
+    const Keyword first = addKeyword(app, "photo editor");
+    const Keyword second = addKeyword(app, "photo filters");
+    ViewTest::ScreenSize screen({1024, 760});
+    ASSERT_TRUE(screen.applied());
+    makeView({1024, 700});
+    QAbstractButton *toggle = view->toolbar()->findChild<QAbstractButton *>("mainToolbar.sidebar");
+    ASSERT_TRUE(toggle);
+    model().setTab(KeywordTab::tracking);
+    const auto open = [&](const Keyword &keyword) {
+        model().setSelectedKeywordID(keyword.persistentID);
+        model().openDetail();
+        pass(600);
+        ASSERT_TRUE(model().showsDetail());
+    };
+    const auto close = [&] {
+        model().closeDetail();
+        pass(600);
+        ASSERT_FALSE(model().showsDetail());
+    };
+    ASSERT_TRUE(view->sidebar()->isVisible());
+
+    // Hidden by the user without the detail: hidden with it and after it.
+    toggle->click();
+    pass();
+    ASSERT_FALSE(view->sidebar()->isVisible());
+    for (const Keyword &keyword : {first, second}) {
+        SCOPED_TRACE(keyword.term.toStdString());
+        open(keyword);
+        EXPECT_FALSE(view->sidebar()->isVisible());
+        close();
+        EXPECT_FALSE(view->sidebar()->isVisible());
+    }
+
+    // Shown by the user beside the detail, where the room would hide it: shown
+    // after the detail closes and when it opens again (the middle column scrolls).
+    toggle->click();
+    pass();
+    ASSERT_TRUE(view->sidebar()->isVisible());
+    open(first);
+    EXPECT_TRUE(view->sidebar()->isVisible());
+    close();
+    EXPECT_TRUE(view->sidebar()->isVisible());
+    open(second);
+    EXPECT_TRUE(view->sidebar()->isVisible());
+    EXPECT_GE(view->splitView()->detailHostWidth(), MainSplitView::detailMinimumWidth);
+
+    // Hidden again, then the room changes: a wide screen shows the sidebar
+    // beside the detail, and back on the small screen the room decides again.
+    toggle->click();
+    pass();
+    ASSERT_FALSE(view->sidebar()->isVisible());
+    ViewTest::setScreenSize({1600, 900});
+    view->resize(1400, 700);
+    pass();
+    EXPECT_TRUE(view->sidebar()->isVisible());
+    close();
+    ViewTest::setScreenSize({1024, 760});
+    view->resize(1024, 700);
+    pass();
+    EXPECT_TRUE(view->sidebar()->isVisible());
+    open(first);
+    EXPECT_FALSE(view->sidebar()->isVisible());
+}
+
+// The middle column scrolls sideways only: its scroll area is never shorter
+// than the column's minimum, so neither is the window, and a long table keeps
+// its own vertical bar, the only one in the column.
+TEST_F(MainFrame, TheMiddleColumnScrollsSidewaysOnlyAndKeepsItsMinimumHeight) {
+    const TrackedApp app = addApp(100, "Photo Lab");
+    Keyword keyword;
+    for (int i = 0; i < 40; ++i)
+        keyword = addKeyword(app, QStringLiteral("photo term %1").arg(i));
+    for (const int width : {800, 1024}) {
+        SCOPED_TRACE(width);
+        ViewTest::ScreenSize screen({width, 600});
+        ASSERT_TRUE(screen.applied());
+        makeView({width, 560});
+        model().setTab(KeywordTab::tracking);
+        model().setSelectedKeywordID(keyword.persistentID);
+        pass(600);
+        auto *scroll = view->splitView()->findChild<QScrollArea *>("mainSplit.contentScroll");
+        ASSERT_TRUE(scroll);
+        auto *table = view->findChild<QAbstractScrollArea *>("keywordTable");
+        ASSERT_TRUE(table);
+        for (const int height : {560, 200}) {
+            SCOPED_TRACE(height);
+            view->resize(width, height);
+            pass();
+            EXPECT_GE(view->height(), view->minimumSizeHint().height());
+            EXPECT_GE(scroll->viewport()->height(), content()->minimumSizeHint().height());
+            EXPECT_EQ(content()->height(), scroll->viewport()->height());
+            EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
+            EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0);
+            EXPECT_EQ(scroll->horizontalScrollBar()->isVisible(), width < 1024);
+            EXPECT_TRUE(table->verticalScrollBar()->isVisible());
+        }
+        ViewTest::saveScreenshot(*view, QStringLiteral("main-window-short-on-a-%1-screen").arg(width));
+        view.reset();
+    }
+
+    // A screen too short for the column's minimum: the window stays on it, and
+    // only then does the column scroll vertically.
+    ViewTest::ScreenSize screen({1024, 240});
+    ASSERT_TRUE(screen.applied());
+    makeView({1024, 240});
+    pass();
+    EXPECT_LE(view->height(), 240);
+    auto *scroll = view->splitView()->findChild<QScrollArea *>("mainSplit.contentScroll");
+    ASSERT_TRUE(scroll);
+    EXPECT_LT(scroll->viewport()->height(), content()->minimumSizeHint().height());
+    EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
+}
+
 TEST_F(MainFrame, TheSuggestionDetailWinsOnlyOnTheResearchTab) {
     viewFactories.suggestionDetail = [](const VemraEnvironment &, PersistentID id, auto, auto, auto) {
         auto *detail = new QWidget;

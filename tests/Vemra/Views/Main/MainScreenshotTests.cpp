@@ -74,6 +74,8 @@ protected:
 
     // The scroll areas a picture may show a sideways scroll bar in.
     QStringList scrollsSideways;
+    // The texts a picture may show cut with "…".
+    QStringList mayCut;
 
     // Renders the window in both schemes after `prepare`; each picture shows
     // the window whole (ViewTest::laidOutWhole) and what `check` asks.
@@ -85,7 +87,7 @@ protected:
             makeView(size);
             prepare();
             pass(800);
-            EXPECT_TRUE(ViewTest::laidOutWhole(*view, {}, scrollsSideways)) << state.toStdString();
+            EXPECT_TRUE(ViewTest::laidOutWhole(*view, mayCut, scrollsSideways)) << state.toStdString();
             if (check)
                 check();
             ViewTest::saveScreenshot(*view, QStringLiteral("main-window-%1-%2")
@@ -182,6 +184,101 @@ TEST_F(MainScreenshots, TheDetailOnSmallAndLargeScreens) {
         }
         view.reset();
     }
+}
+
+// Long unbroken texts in every field the details show (the terms, the top
+// apps' names and developers, the competitors' names and listing texts): every
+// part of the keyword and the suggestion detail gives way to the column's
+// width, on small and large screens.
+TEST_F(MainScreenshots, TheDetailsGiveWayToTheirColumnWithLongUnbrokenTexts) {
+    const auto unbroken = [](const QString &stem) { return stem.repeated(80 / stem.size() + 1).left(80); };
+    TrackedApp app = addApp(1001, "Photo Lab");
+    const Keyword keyword = addKeyword(app, unbroken("photoeditorcollage"));
+    addKeyword(app, unbroken("picturefilters"));
+    addKeyword(app, unbroken("retouchstudio"));
+    for (int day = 12; day >= 0; day -= 2)
+        addCheck(keyword, day + 0.2, 20 - day);
+    // The longest texts a rank event has.
+    using Kind = RankingEngine::RankEventKind;
+    const std::tuple<int, Kind::Value, std::optional<qint64>, std::optional<qint64>> events[] = {
+        {400, Kind::firstRanked, std::nullopt, 180}, {300, Kind::droppedOut, 180, std::nullopt},
+        {200, Kind::enteredTop50, std::nullopt, 48}, {20, Kind::enteredTop10, 14, 9}};
+    for (const auto &[hoursAgo, kind, from, to] : events) {
+        RankEvent event(clock->now().addSecs(-3600 * hoursAgo), kind, from, to, true);
+        event.keywordID = keyword.persistentID;
+        ASSERT_TRUE(StoreTest::insertSaved(context(), event));
+    }
+    app.competitorIDs = {501, 502};
+    ASSERT_TRUE(StoreTest::updateSaved(context(), app));
+    for (const qint64 id : app.competitorIDs) {
+        CompetitorApp competitor(id, unbroken(QStringLiteral("competitor%1name").arg(id)),
+                                 unbroken(QStringLiteral("maker%1studio").arg(id)),
+                                 unbroken(QStringLiteral("subtitle%1text").arg(id)), std::nullopt, clock->now());
+        competitor.appID = app.persistentID;
+        ASSERT_TRUE(StoreTest::insertSaved(context(), competitor));
+    }
+    std::vector<TopAppEntry> entries;
+    for (const qint64 id : {qint64(501), qint64(7), qint64(1001), qint64(502), qint64(8), qint64(9)}) {
+        entries.push_back({id, unbroken(QStringLiteral("topapp%1name").arg(id)),
+                           unbroken(QStringLiteral("developer%1inc").arg(id)), std::nullopt, 1'234'567});
+        mayCut << entries.back().name << entries.back().developer;
+    }
+    const QString suggested = unbroken("collagemakerframes");
+    for (const QString &term : {keyword.term, suggested}) {
+        TermTopApps list(term, "us", clock->now().addSecs(-3600), entries, std::nullopt);
+        ASSERT_TRUE(StoreTest::insertSaved(context(), list));
+    }
+    KeywordSuggestion measured(suggested, "us", {"autocomplete", "competitorTitle", "title"}, 2, 50, clock->now(),
+                               false, false);
+    measured.appID = app.persistentID;
+    measured.popularity = 60;
+    measured.difficulty = 40;
+    measured.difficultyParts = {50, 40, 30, 20};
+    measured.metricsUpdatedAt = clock->now();
+    measured.position = 12;
+    measured.positionCheckedAt = clock->now();
+    ASSERT_TRUE(StoreTest::insertSaved(context(), measured));
+
+    // Every visible part of the detail across the column's width, however it scrolls.
+    const auto givesWay = [this] {
+        QWidget *column = view->detailColumn();
+        ASSERT_TRUE(column->isVisible());
+        EXPECT_GE(column->width(), MainSplitView::detailMinimumWidth);
+        EXPECT_LE(column->mapTo(view.get(), QPoint(column->width(), 0)).x(), view->width());
+        for (QWidget *part : column->findChildren<QWidget *>()) {
+            const QRect place(part->mapTo(column, QPoint(0, 0)), part->size());
+            if (!part->isVisibleTo(column) || place.isEmpty())
+                continue;
+            EXPECT_TRUE(place.left() >= 0 && place.right() < column->width())
+                << part->metaObject()->className() << " " << part->objectName().toStdString() << " at x "
+                << place.left() << "–" << place.right() + 1 << " in a column " << column->width() << " wide";
+        }
+    };
+    for (const int width : {800, 1024, 1600}) {
+        SCOPED_TRACE(width);
+        ViewTest::ScreenSize screen({width, 900});
+        ASSERT_TRUE(screen.applied());
+        scrollsSideways.clear();
+        if (width < 1024)
+            scrollsSideways = {QStringLiteral("mainSplit.contentScroll"), QStringLiteral("keywordTable"),
+                               QStringLiteral("suggestionTable")};
+        shoot(QStringLiteral("long-texts-keyword-detail-on-a-%1-screen").arg(width), [this, &keyword] {
+            model().setTab(KeywordTab::tracking);
+            model().setSelectedKeywordID(keyword.persistentID);
+        }, {width, 760}, [&] {
+            ASSERT_TRUE(qobject_cast<KeywordDetailView *>(view->detailColumn()->content()));
+            givesWay();
+        });
+        shoot(QStringLiteral("long-texts-suggestion-detail-on-a-%1-screen").arg(width), [this, &measured] {
+            model().setTab(KeywordTab::research);
+            model().setSelectedSuggestionID(measured.persistentID);
+        }, {width, 760}, [&] {
+            ASSERT_TRUE(qobject_cast<SuggestionDetailView *>(view->detailColumn()->content()));
+            givesWay();
+        });
+    }
+    scrollsSideways.clear();
+    mayCut.clear();
 }
 
 TEST_F(MainScreenshots, TemporaryStoreWithTheQuestion) {

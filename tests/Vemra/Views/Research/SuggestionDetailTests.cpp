@@ -3,6 +3,7 @@
 #include "Vemra/Views/Research/SuggestionDetailView.h"
 
 #include "Vemra/Views/Components/Badges.h"
+#include "Vemra/Views/Components/SelectableText.h"
 #include "Vemra/Views/Keywords/KeywordFilterBar.h"
 #include "Vemra/Views/Main/MainSplitView.h"
 #include "Vemra/Views/Research/TopAppsCard.h"
@@ -194,7 +195,11 @@ TEST_F(SuggestionDetailTest, NumbersCardCaptionsTakeJustTheirLines) {
             ++captions;
             EXPECT_EQ(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
         }
-    EXPECT_EQ(captions, 4);   // three metrics and the competitors
+    EXPECT_EQ(captions, 3);   // the three metrics
+    // The competitors' names, which also break inside a name wider than the column.
+    auto *competitors = numbers->findChild<SelectableText *>("suggestionDetail.competitorsCaption");
+    ASSERT_TRUE(competitors);
+    EXPECT_EQ(competitors->height(), competitors->heightForWidth(competitors->width()));
 }
 
 // In a column at its narrowest a long term wraps at its blanks, a word wider
