@@ -16,6 +16,9 @@
 #include <QPainter>
 #include <QScrollBar>
 
+#include <algorithm>
+#include <cmath>
+
 namespace ViewTest {
 
 namespace {
@@ -150,6 +153,30 @@ QColor blend(const QColor &under, const QColor &over, qreal alpha) {
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "colour " << actual.name().toStdString() << " is not near "
                                          << expected.name().toStdString();
+}
+
+double contrastRatio(const QColor &a, const QColor &b) {
+    const auto luminance = [](const QColor &color) {
+        const auto linear = [](double channel) {
+            return channel <= 0.03928 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) + 0.0722 * linear(color.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+double markContrast(const QImage &image, QPoint surround, QPoint from, QPoint to) {
+    const QColor back = image.pixelColor(surround);
+    const int steps = std::max(std::abs(to.x() - from.x()), std::abs(to.y() - from.y()));
+    double best = 1;
+    for (int i = 0; i <= steps; ++i) {
+        const double t = steps == 0 ? 0 : double(i) / steps;
+        const QPoint point(int(std::lround(from.x() + (to.x() - from.x()) * t)),
+                           int(std::lround(from.y() + (to.y() - from.y()) * t)));
+        best = std::max(best, contrastRatio(image.pixelColor(point), back));
+    }
+    return best;
 }
 
 void saveScreenshot(QWidget &widget, const QString &name) {

@@ -9,23 +9,11 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <cmath>
-
 using namespace Vemra;
 
 namespace {
 
-double luminance(const QColor &color) {
-    const auto linear = [](double channel) {
-        return channel <= 0.03928 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) + 0.0722 * linear(color.blueF());
-}
-
-double contrast(const QColor &a, const QColor &b) {
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
+using ViewTest::contrastRatio;
 
 struct Pair {
     PaletteRole front;
@@ -35,7 +23,7 @@ struct Pair {
 void expectContrast(std::initializer_list<Pair> pairs, double minimum) {
     for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark})
         for (const Pair &pair : pairs) {
-            const double ratio = contrast(Palette::color(pair.front, scheme), Palette::color(pair.back, scheme));
+            const double ratio = contrastRatio(Palette::color(pair.front, scheme), Palette::color(pair.back, scheme));
             EXPECT_GE(ratio, minimum) << Palette::name(pair.front).toStdString() << " on "
                                       << Palette::name(pair.back).toStdString()
                                       << (scheme == ColorScheme::dark ? " (dark)" : " (light)");
@@ -102,10 +90,10 @@ TEST(Palette, HairlinesStayQuietBesideTheEdgesOfControls) {
     for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
         SCOPED_TRACE(scheme == ColorScheme::dark ? "dark" : "light");
         for (PaletteRole back : {PaletteRole::Base, PaletteRole::Surface}) {
-            const double hairline = contrast(Palette::color(PaletteRole::Border, scheme), Palette::color(back, scheme));
+            const double hairline = contrastRatio(Palette::color(PaletteRole::Border, scheme), Palette::color(back, scheme));
             EXPECT_GE(hairline, 1.15) << Palette::name(back).toStdString();
             EXPECT_LE(hairline, 1.8) << Palette::name(back).toStdString();
-            EXPECT_GE(contrast(Palette::color(*edge, scheme), Palette::color(back, scheme)), 3.0)
+            EXPECT_GE(contrastRatio(Palette::color(*edge, scheme), Palette::color(back, scheme)), 3.0)
                 << Palette::name(back).toStdString();
         }
     }
