@@ -147,8 +147,11 @@ QList<MarkContrast::Mark> MarkContrast::marks() {
              table->setRows({competitorRow("streak"), competitorRow("goal")});
              present(picture, table, {900, 200});
              const QRect cell = table->visualRect(table->model()->index(0, CompetitorTable::keyword));
+             // From elsewhere first: a move to where the pointer already is sends nothing.
+             QTest::mouseMove(table->viewport(), cell.bottomRight() + QPoint(0, 40));
              QTest::mouseMove(table->viewport(), cell.center());
              animations->advance(1000);
+             EXPECT_EQ(table->hoveredRow(), 0);
              const QRect circle = CompetitorTermDelegate::trackRect(cell)
                                       .toAlignedRect()
                                       .translated(table->viewport()->mapTo(table, QPoint(0, 0)));
