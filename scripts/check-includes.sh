@@ -53,7 +53,7 @@ area_order=(
     "Main"
 )
 # The generic view pieces, each in Views/Components.
-generic_pieces=' ActivitySpinner CheckBoxStyle ElidedLabel FlowLayout PerAppPreferences SelectableText StorefrontText SuggestionPresentation ViewSupport '
+generic_pieces=' ActivitySpinner CheckBoxStyle ElidedLabel FlowLayout LinearProgress PerAppPreferences SelectableText StorefrontText SuggestionPresentation ViewSupport '
 
 declare -A core_level area_level
 for i in "${!core_order[@]}"; do

@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QScrollBar>
 
+#include <algorithm>
 #include <cmath>
 
 namespace ViewTest {
@@ -165,6 +166,19 @@ double contrast(const QColor &a, const QColor &b) {
     };
     const double la = luminance(a), lb = luminance(b);
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+double markContrast(const QImage &image, QPoint surround, QPoint from, QPoint to) {
+    const QColor back = image.pixelColor(surround);
+    const int steps = std::max(std::abs(to.x() - from.x()), std::abs(to.y() - from.y()));
+    double best = 1;
+    for (int i = 0; i <= steps; ++i) {
+        const double t = steps == 0 ? 0 : double(i) / steps;
+        const QPoint point(int(std::lround(from.x() + (to.x() - from.x()) * t)),
+                           int(std::lround(from.y() + (to.y() - from.y()) * t)));
+        best = std::max(best, contrast(image.pixelColor(point), back));
+    }
+    return best;
 }
 
 void saveScreenshot(QWidget &widget, const QString &name) {

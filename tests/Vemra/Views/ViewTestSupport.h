@@ -80,6 +80,11 @@ QColor blend(const QColor &under, const QColor &over, qreal alpha);
 ::testing::AssertionResult colorNear(const QColor &actual, const QColor &expected, int tolerance = 3);
 // The contrast ratio of two opaque colours (relative luminance, 1 to 21).
 double contrast(const QColor &a, const QColor &b);
+// How far a mark stands out from what surrounds it, measured from the pixels of
+// a picture: the greatest contrast between the pixel at `surround` and a pixel
+// on the line from `from` to `to` (so a 1-px edge counts wherever it falls on
+// the line, and an antialiased one by its strongest pixel).
+double markContrast(const QImage &image, QPoint surround, QPoint from, QPoint to);
 
 // Writes the widget's grab to <build>/screenshots/<name>.png, once motion has
 // settled: a second of animation time runs first when animations are on

@@ -272,9 +272,10 @@ void AppSidebarRow::paintEvent(QPaintEvent *) {
         painter.setBrush(Palette::color(PaletteRole::AccentSoft));
         painter.drawRoundedRect(area, 6, 6);
     } else if (underMouse()) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(withOpacity(Palette::color(PaletteRole::Border), 0.5));
-        painter.drawRoundedRect(area, 6, 6);
+        // The row under the pointer: outlined like a control's edge, so it shows on the sidebar.
+        painter.setPen(QPen(Palette::color(PaletteRole::ControlEdge), 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(area.adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
     }
     if (hasFocus()) {
         painter.setPen(QPen(Palette::color(PaletteRole::Muted), 1));

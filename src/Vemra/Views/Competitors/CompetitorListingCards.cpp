@@ -157,7 +157,8 @@ StyledButton *secondary(const QString &title, const QString &name) {
 }
 
 // A round icon button of the searches card: the symbol (10 semibold, Ink),
-// 4 px around it, on a Surface circle.
+// 4 px around it, on the face of a round button (a Surface disc with a
+// ControlEdge ring).
 class RoundIconButton : public PlainButton {
 public:
     RoundIconButton(const QString &symbol, const QString &help) : m_symbol(symbol) {
@@ -172,9 +173,7 @@ protected:
     void paintEvent(QPaintEvent *event) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(withOpacity(Palette::color(PaletteRole::Border), 0.6), 1));
-        painter.setBrush(Palette::color(PaletteRole::Base));
-        painter.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+        paintRoundButton(painter, QRectF(rect()));
         Symbols::paint(painter, QRectF(rect()).adjusted(4, 4, -4, -4), m_symbol, Palette::color(PaletteRole::Ink),
                        SymbolWeight::semibold);
         PlainButton::paintEvent(event);

@@ -7,6 +7,7 @@
 #include "Vemra/Views/Components/Badges.h"
 #include "Vemra/Views/Components/SegmentedControl.h"
 #include "Vemra/Views/Components/TableHeader.h"
+#include "Vemra/Views/Components/ViewSupport.h"
 #include "Vemra/Views/Look/Appearance.h"
 #include "Vemra/Views/Look/Motion.h"
 #include "Vemra/Views/Look/Symbols.h"
@@ -127,18 +128,13 @@ void paintPill(QPainter &painter, const QRectF &shape, const QString &text, bool
 }
 
 // The round action: the symbol at 10 px semibold in Ink with 4 px around it,
-// on a Surface circle with a Border ring at 30 % inside its edge.
+// on the face of a round button (a Surface disc with a ControlEdge ring).
 void paintActionIcon(QPainter &painter, const QRectF &circle, const QString &symbol, qreal opacity) {
     if (opacity <= 0)
         return;
     painter.save();
     painter.setOpacity(painter.opacity() * opacity);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(Palette::color(PaletteRole::Surface));
-    painter.drawEllipse(circle);
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(withOpacity(Palette::color(PaletteRole::Border), 0.3), 1));
-    painter.drawEllipse(circle.adjusted(0.5, 0.5, -0.5, -0.5));
+    paintRoundButton(painter, circle);
     Symbols::paint(painter, circle.adjusted(4, 4, -4, -4), symbol, Palette::color(PaletteRole::Ink),
                    SymbolWeight::semibold);
     painter.restore();

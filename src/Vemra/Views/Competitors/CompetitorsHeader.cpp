@@ -3,10 +3,10 @@
 #include "Vemra/Views/Apps/MarketSwitcher.h"
 #include "Vemra/Views/Competitors/CompetitorsTabModel.h"
 
+#include "Vemra/Views/Components/LinearProgress.h"
 #include "Vemra/Views/Components/MenuButton.h"
 #include "Vemra/Views/Components/Popover.h"
 #include "Vemra/Views/Components/StyledButton.h"
-#include "Vemra/Views/Look/Appearance.h"
 #include "Vemra/Views/Look/MenuText.h"
 #include "Vemra/Views/Look/Palette.h"
 #include "Vemra/Views/Look/Symbols.h"
@@ -18,7 +18,6 @@
 #include <QHash>
 #include <QHBoxLayout>
 #include <QMenu>
-#include <QPainter>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -97,37 +96,6 @@ void CompetitorSwitcher::showSelection() {
     if (title != text()) {
         setText(title);
         updateGeometry();
-    }
-}
-
-// ---- ScanProgressBar -------------------------------------------------------------------
-
-ScanProgressBar::ScanProgressBar(QWidget *parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("competitorsHeader.progress"));
-    setFixedSize(90, 4);
-    connect(&Appearance::shared(), &Appearance::schemeChanged, this, qOverload<>(&QWidget::update));
-}
-
-void ScanProgressBar::setValue(double value) {
-    value = std::clamp(value, 0.0, 1.0);
-    if (value == m_value)
-        return;
-    m_value = value;
-    update();
-}
-
-void ScanProgressBar::paintEvent(QPaintEvent *) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    const QRectF track(rect());
-    const qreal radius = track.height() / 2;
-    painter.setBrush(Palette::color(PaletteRole::ControlTrack));
-    painter.drawRoundedRect(track, radius, radius);
-    if (m_value > 0) {
-        painter.setBrush(Palette::color(PaletteRole::Brass));
-        painter.drawRoundedRect(QRectF(track.topLeft(), QSizeF(track.width() * m_value, track.height())), radius,
-                                radius);
     }
 }
 
@@ -231,7 +199,8 @@ CompetitorsHeader::CompetitorsHeader(CompetitorsTabModel &model, Actions actions
     auto *progress = new QHBoxLayout(m_progressLine);
     progress->setContentsMargins(0, 0, 0, 0);
     progress->setSpacing(8);
-    m_progress = new ScanProgressBar;
+    m_progress = new LinearProgress(90, PaletteRole::Brass);
+    m_progress->setObjectName(QStringLiteral("competitorsHeader.progress"));
     progress->addWidget(m_progress, 0, Qt::AlignVCenter);
     m_progressText = new TextLabel(QString(), TypeScale::caption(), PaletteRole::Muted);
     m_progressText->setTextFormat(Qt::PlainText);

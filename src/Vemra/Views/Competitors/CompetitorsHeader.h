@@ -35,6 +35,7 @@ class QToolButton;
 namespace Vemra {
 
 class CompetitorsTabModel;
+class LinearProgress;
 class MarketSwitcher;
 class TextLabel;
 
@@ -64,22 +65,6 @@ private:
     QAction *m_all;
     QAction *m_divider;
     std::optional<qint64> m_selection;
-};
-
-// The determinate bar of a running scan, 90 wide.
-class ScanProgressBar : public QWidget {
-    Q_OBJECT
-public:
-    explicit ScanProgressBar(QWidget *parent = nullptr);
-    double value() const { return m_value; }
-    void setValue(double value);
-    QSize sizeHint() const override { return {90, 4}; }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    double m_value = 0;
 };
 
 class CompetitorsHeader : public QWidget {
@@ -123,7 +108,7 @@ private:
     StyledButton *m_inspect;
     MarketSwitcher *m_markets;
     QWidget *m_progressLine;
-    ScanProgressBar *m_progress;
+    LinearProgress *m_progress;
     TextLabel *m_progressText;
     StyledButton *m_cancel;
     TextLabel *m_status;

@@ -13,8 +13,6 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
-#include <cmath>
-
 namespace Vemra {
 
 namespace {
@@ -97,11 +95,8 @@ void FieldChrome::paintEvent(QPaintEvent *) {
     painter.setBrush(Palette::color(PaletteRole::Surface));
     painter.drawRoundedRect(shape, cornerRadius, cornerRadius);
     painter.setBrush(Qt::NoBrush);
-    const QColor rest = Palette::color(PaletteRole::ControlEdge);
-    const QColor focused = Palette::color(PaletteRole::Muted);
-    const auto mix = [this](int from, int to) { return int(std::lround(from + (to - from) * m_outlineStrength)); };
-    painter.setPen(QPen(QColor(mix(rest.red(), focused.red()), mix(rest.green(), focused.green()),
-                               mix(rest.blue(), focused.blue())),
+    painter.setPen(QPen(mixed(Palette::color(PaletteRole::ControlEdge), Palette::color(PaletteRole::Muted),
+                              m_outlineStrength),
                         1));
     painter.drawRoundedRect(shape.adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius - 0.5, cornerRadius - 0.5);
 }

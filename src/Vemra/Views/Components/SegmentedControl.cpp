@@ -13,6 +13,8 @@
 #include <QLocale>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace Vemra {
 
 namespace {
@@ -88,9 +90,19 @@ void SegmentButton::setSelected(bool selected) {
     update();
 }
 
+qreal SegmentButton::capsuleCover() const {
+    const auto *control = qobject_cast<const SegmentedControl *>(parentWidget());
+    if (!control)
+        return m_selected ? 1.0 : 0.0;
+    const QRectF capsule = control->selectionCapsule();
+    const QRectF overlap = capsule.intersected(QRectF(geometry()));
+    return width() > 0 && !overlap.isEmpty() ? std::clamp(overlap.width() / width(), 0.0, 1.0) : 0.0;
+}
+
 QColor SegmentButton::titleColor() const {
-    const bool ink = m_selected || (m_hovering && HoverVisuals::isShown(this));
-    return Palette::color(ink ? PaletteRole::Ink : PaletteRole::Muted);
+    const bool ink = m_hovering && HoverVisuals::isShown(this);
+    return mixed(Palette::color(ink ? PaletteRole::Ink : PaletteRole::Muted),
+                           Palette::color(PaletteRole::ButtonPrimaryLabel), capsuleCover());
 }
 
 QString SegmentButton::badgeText() const {
@@ -123,7 +135,8 @@ void SegmentButton::paintEvent(QPaintEvent *) {
     if (m_segment.dot) {
         x += 4;
         painter.setPen(Qt::NoPen);
-        painter.setBrush(Palette::color(PaletteRole::Muted));
+        painter.setBrush(mixed(Palette::color(PaletteRole::Muted),
+                                         Palette::color(PaletteRole::ButtonPrimaryLabel), capsuleCover()));
         painter.drawEllipse(QRectF(x, middle - 2, 4, 4));
         x += 4;
     }
@@ -354,7 +367,7 @@ QSize SegmentedControl::sizeHint() const {
 void SegmentedControl::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    // The track, outlined so that its edge shows on any background.
+    // The track, outlined so that its edge shows on any background: the control's one edge.
     const QRectF track = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     painter.setPen(QPen(Palette::color(PaletteRole::ControlEdge), 1));
     painter.setBrush(Palette::color(PaletteRole::ControlTrack));
@@ -369,11 +382,9 @@ void SegmentedControl::paintEvent(QPaintEvent *) {
             const QRectF shadow = m_capsule.translated(0, 0.5).adjusted(-grow, -grow, grow, grow);
             painter.drawRoundedRect(shadow, radius + grow, radius + grow);
         }
-        painter.setBrush(Palette::color(PaletteRole::Surface));
+        // The selected segment stands apart from the track by its fill alone.
+        painter.setBrush(Palette::color(PaletteRole::ButtonPrimaryFill));
         painter.drawRoundedRect(m_capsule, radius, radius);
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(Palette::color(PaletteRole::ControlEdge), 1));
-        painter.drawRoundedRect(m_capsule.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
     }
 }
 

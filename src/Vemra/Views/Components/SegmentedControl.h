@@ -11,13 +11,16 @@
 // the selected capsule with a 0.25-s ease-out.
 //
 // The control's geometry is the track (a ControlTrack capsule outlined in
-// ControlEdge, as is the selected capsule), so it lines up with the fields beside it. The control takes keyboard
-// focus; its focus ring (a Muted capsule 3 px outside the track, drawn by a
-// sibling laid over the control) shows while it has focus and the latest
-// interaction was not a click. A segment may carry a count badge (drawn when > 0, grouped for
-// the locale), a dot and a tooltip. Hovering an unselected segment turns its
-// title from Muted to Ink unless hover visuals are switched off for the
-// container (HoverVisuals).
+// ControlEdge, the control's one edge), so it lines up with the fields beside
+// it. The selected capsule stands apart from the track by its fill,
+// ButtonPrimaryFill, with the title (and dot) in ButtonPrimaryLabel; while the
+// capsule slides, a title takes that colour as far as the capsule covers its
+// segment. The control takes keyboard focus; its focus ring (a Muted capsule
+// 3 px outside the track, drawn by a sibling laid over the control) shows
+// while it has focus and the latest interaction was not a click. A segment
+// may carry a count badge (drawn when > 0, grouped for the locale), a dot and
+// a tooltip. Hovering an unselected segment turns its title from Muted to Ink
+// unless hover visuals are switched off for the container (HoverVisuals).
 #include <QAbstractButton>
 #include <QPointer>
 #include <QVariant>
@@ -60,6 +63,9 @@ public:
     void setSegments(const QList<Segment> &segments);
     // The button of each segment, in order.
     QList<SegmentButton *> segmentButtons() const { return m_buttons; }
+
+    // The selected capsule where it is drawn now (empty when nothing is selected).
+    QRectF selectionCapsule() const { return m_capsule; }
 
     bool isFocusRingVisible() const { return hasFocus() && !m_pointerFocus; }
     // The widget that draws the focus ring around the control (none while the
@@ -108,7 +114,9 @@ public:
 
     bool isSelected() const { return m_selected; }
     void setSelected(bool selected);
-    // The title's colour now (Ink when selected or hovered with hover visuals, else Muted).
+    // The title's colour now: ButtonPrimaryLabel on the selected capsule, else
+    // Ink when hovered with hover visuals, else Muted (mixed while the capsule
+    // slides over the segment).
     QColor titleColor() const;
     // The badge as drawn ("1,234"), empty when there is none.
     QString badgeText() const;
@@ -123,6 +131,9 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    // How much of the button the selected capsule covers now (0...1).
+    qreal capsuleCover() const;
+
     SegmentedControl::Segment m_segment;
     bool m_selected = false;
     bool m_hovering = false;

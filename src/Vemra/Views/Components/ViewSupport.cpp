@@ -6,6 +6,8 @@
 #include <QLayout>
 #include <QPainter>
 
+#include <cmath>
+
 namespace Vemra {
 
 void fillWithBase(QWidget *widget) {
@@ -35,6 +37,19 @@ void paintSpinner(QPainter &painter, const QRectF &rect, qreal angle, qreal penW
     painter.drawEllipse(rect);
     painter.setPen(QPen(Palette::color(PaletteRole::Muted), penWidth, Qt::SolidLine, Qt::RoundCap));
     painter.drawArc(rect, int(-angle * 16), 100 * 16);
+    painter.restore();
+}
+
+void paintRoundButton(QPainter &painter, const QRectF &circle) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    // On whole pixels, and 1.5 px wide: a thinner ring on a small circle is
+    // all antialiased edge and shows at less than its colour's contrast.
+    const QRectF snapped(std::round(circle.x()), std::round(circle.y()), std::round(circle.width()),
+                         std::round(circle.height()));
+    painter.setPen(QPen(Palette::color(PaletteRole::ControlEdge), 1.5));
+    painter.setBrush(Palette::color(PaletteRole::Surface));
+    painter.drawEllipse(snapped.adjusted(0.75, 0.75, -0.75, -0.75));
     painter.restore();
 }
 

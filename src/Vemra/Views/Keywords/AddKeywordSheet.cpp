@@ -2,14 +2,15 @@
 
 #include "Vemra/Views/Apps/StorefrontPicker.h"
 #include "Vemra/Views/Components/ActivitySpinner.h"
+#include "Vemra/Views/Components/FieldChrome.h"
 #include "Vemra/Views/Components/FlowLayout.h"
 #include "Vemra/Views/Components/StoreChangeBatch.h"
 #include "Vemra/Views/Components/StyledButton.h"
 #include "Vemra/Views/Environment/VemraEnvironment.h"
 #include "Vemra/Views/Components/ViewSupport.h"
-#include "Vemra/Views/Look/Appearance.h"
 #include "Vemra/Views/Look/MenuText.h"
 #include "Vemra/Views/Look/Motion.h"
+#include "Vemra/Views/Look/Palette.h"
 #include "Vemra/Views/Look/PlainText.h"
 #include "Vemra/Views/Look/TextLabel.h"
 #include "Vemra/Views/Look/TypeScale.h"
@@ -77,26 +78,6 @@ protected:
         painter.setFont(font());
         painter.setPen(Palette::color(PaletteRole::Ink));
         painter.drawText(rect(), Qt::AlignCenter, shownText());
-    }
-};
-
-// The editor's frame: Surface, radius 8, a 1-px Muted outline at 40 %.
-class EditorFrame : public QWidget {
-public:
-    explicit EditorFrame(QWidget *editor) {
-        auto *layout = new QVBoxLayout(this);
-        layout->setContentsMargins(1, 1, 1, 1);
-        layout->addWidget(editor);
-        connect(&Appearance::shared(), &Appearance::schemeChanged, this, qOverload<>(&QWidget::update));
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setBrush(Palette::color(PaletteRole::Surface));
-        painter.setPen(QPen(withOpacity(Palette::color(PaletteRole::Muted), 0.4), 1));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
     }
 };
 
@@ -208,19 +189,10 @@ AddKeywordSheet::AddKeywordSheet(const VemraEnvironment &environment, Persistent
     m_editor->setFont(TypeScale::body());
     m_editor->setFrameShape(QFrame::NoFrame);
     m_editor->setTabChangesFocus(true);
-    m_editor->document()->setDocumentMargin(8);
-    const auto styleEditor = [this] {
-        QPalette palette = m_editor->palette();
-        palette.setColor(QPalette::Base, Qt::transparent);
-        palette.setColor(QPalette::Text, Palette::color(PaletteRole::Ink));
-        palette.setColor(QPalette::Highlight, Palette::color(PaletteRole::AccentSoft));
-        palette.setColor(QPalette::HighlightedText, Palette::color(PaletteRole::Ink));
-        m_editor->setPalette(palette);
-        m_editor->viewport()->setAutoFillBackground(false);
-    };
-    styleEditor();
-    connect(&Appearance::shared(), &Appearance::schemeChanged, this, styleEditor);
-    auto *frame = new EditorFrame(m_editor);
+    // In the chrome of a text field (its edge strengthens with the focus), the
+    // text inset 8 like every field's.
+    m_editor->document()->setDocumentMargin(0);
+    auto *frame = new FieldChrome(m_editor);
     frame->setFixedHeight(170);
     entry->addWidget(frame);
     entry->addWidget(new TextLabel(tr("One keyword per line. Duplicates for this country are skipped."),

@@ -120,7 +120,7 @@ private:
     bool m_highlighted;
 };
 
-// The rounded Surface box of the hint rows.
+// The rounded Surface box of the hint rows, its edge a control's (ControlEdge).
 class HintBox : public QWidget {
 public:
     using QWidget::QWidget;
@@ -131,7 +131,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF shape = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         painter.setBrush(Palette::color(PaletteRole::Surface));
-        painter.setPen(QPen(withOpacity(Palette::color(PaletteRole::Muted), 0.4), 1));
+        painter.setPen(QPen(Palette::color(PaletteRole::ControlEdge), 1));
         painter.drawRoundedRect(shape, 8, 8);
     }
 };

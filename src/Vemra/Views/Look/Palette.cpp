@@ -6,6 +6,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <cmath>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -73,6 +74,12 @@ bool Palette::isDefined(PaletteRole role) {
 QColor withOpacity(QColor color, qreal opacity) {
     color.setAlphaF(float(color.alphaF() * std::clamp(opacity, 0.0, 1.0)));
     return color;
+}
+
+QColor mixed(const QColor &from, const QColor &to, qreal amount) {
+    amount = std::clamp(amount, 0.0, 1.0);
+    const auto mix = [amount](int a, int b) { return int(std::lround(a + (b - a) * amount)); };
+    return QColor(mix(from.red(), to.red()), mix(from.green(), to.green()), mix(from.blue(), to.blue()));
 }
 
 } // namespace Vemra

@@ -55,5 +55,7 @@ bool isDefined(PaletteRole role);
 
 // `color` with its alpha multiplied by `opacity` (0...1).
 QColor withOpacity(QColor color, qreal opacity);
+// The opaque colour `amount` (0...1) of the way from `from` to `to`.
+QColor mixed(const QColor &from, const QColor &to, qreal amount);
 
 } // namespace Vemra

@@ -237,13 +237,20 @@ void MainToolbar::renderSwitcher() {
     m_switcher->setText(label.isNull() ? tr("Choose an app") : label);
 }
 
+void MainToolbar::paintEvent(QPaintEvent *event) {
+    QPainter(this).fillRect(rect(), Palette::color(PaletteRole::Surface));
+    QToolBar::paintEvent(event);
+}
+
 void MainToolbar::applyColours() {
-    QPalette colours = palette();
+    // The scheme's palette whole (the buttons' hover and pressed faces too),
+    // not only the roles set here over whatever the window holds.
+    QPalette colours = Appearance::widgetPalette(Appearance::shared().scheme());
     colours.setColor(QPalette::Window, Palette::color(PaletteRole::Surface));
     colours.setColor(QPalette::ButtonText, Palette::color(PaletteRole::Ink));
     colours.setColor(QPalette::WindowText, Palette::color(PaletteRole::Ink));
     setPalette(colours);
-    setAutoFillBackground(true);
+    update();
     m_sidebar->setIcon(Symbols::icon(QStringLiteral("sidebar.left")));
     m_more->setIcon(Symbols::icon(QStringLiteral("ellipsis.circle")));
     m_detail->setIcon(Symbols::icon(QStringLiteral("sidebar.trailing")));

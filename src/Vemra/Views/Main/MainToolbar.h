@@ -103,6 +103,11 @@ signals:
     void addKeywords();
     void editMarkets();
 
+protected:
+    // The toolbar paints its own Surface background: its labels are in the
+    // scheme's Ink whatever lies behind it or whichever palette the style reads.
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     void renderSwitcher();
     void applyColours();

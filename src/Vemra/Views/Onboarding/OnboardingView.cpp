@@ -46,7 +46,7 @@ QList<PaletteRole> OnboardingProgress::dotColors() const {
     QList<PaletteRole> colors;
     for (const OnboardingStep dot : OnboardingSteps::all)
         colors << (OnboardingSteps::rawValue(dot) <= OnboardingSteps::rawValue(m_step) ? PaletteRole::Brass
-                                                                                        : PaletteRole::Border);
+                                                                                        : PaletteRole::ControlEdge);
     return colors;
 }
 

@@ -41,7 +41,8 @@ class TextLabel;
 struct VemraEnvironment;
 
 // The row of four step dots: 6 × 6, 4 apart, Brass up to the current step,
-// Border after it; read as "Step <n> of 4".
+// ControlEdge after it (so a step still ahead shows on the sheet); read as
+// "Step <n> of 4".
 class OnboardingProgress : public QWidget {
     Q_OBJECT
 public:

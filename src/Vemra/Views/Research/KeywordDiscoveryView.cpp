@@ -6,6 +6,7 @@
 #include "Vemra/Views/Components/CheckBoxStyle.h"
 #include "Vemra/Views/Components/DisclosureRow.h"
 #include "Vemra/Views/Components/FittingScrollArea.h"
+#include "Vemra/Views/Components/LinearProgress.h"
 #include "Vemra/Views/Components/NamedReads.h"
 #include "Vemra/Views/Components/StoreChangeBatch.h"
 #include "Vemra/Views/Components/StyledButton.h"
@@ -14,7 +15,6 @@
 #include "Vemra/Views/Look/Symbols.h"
 #include "Vemra/Views/Look/TextLabel.h"
 #include "Vemra/Views/Look/TypeScale.h"
-#include "Vemra/Views/Research/LinearProgress.h"
 #include "Vemra/Views/Components/SuggestionPresentation.h"
 #include "Vemra/Views/Research/SuggestionSourceBadges.h"
 

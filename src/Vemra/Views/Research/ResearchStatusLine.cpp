@@ -2,10 +2,10 @@
 
 #include "Vemra/Discovery/DiscoveryService.h"
 #include "Vemra/Metrics/MetricsService.h"
+#include "Vemra/Views/Components/LinearProgress.h"
 #include "Vemra/Views/Components/StyledButton.h"
 #include "Vemra/Views/Look/TextLabel.h"
 #include "Vemra/Views/Look/TypeScale.h"
-#include "Vemra/Views/Research/LinearProgress.h"
 
 #include <QHBoxLayout>
 #include <QPointer>

@@ -6,6 +6,7 @@
 #include "Vemra/Views/Components/ComponentPicture.h"
 #include "Vemra/Views/Components/TableCells.h"
 #include "Vemra/Views/Components/TableHeader.h"
+#include "Vemra/Views/Components/ViewSupport.h"
 #include "Vemra/Views/Look/Appearance.h"
 #include "Vemra/Views/Look/Palette.h"
 #include "Vemra/Views/Look/Symbols.h"
@@ -98,10 +99,8 @@ void paintHoverButtons(QPainter &painter, const QRect &cell) {
     painter.drawText(QRectF(plus.right() + 3, geometry.track.top(), geometry.track.right() - plus.right() - 3,
                             geometry.track.height()),
                      Qt::AlignLeft | Qt::AlignVCenter, SuggestionTableView::tr("Track"));
-    // Dismiss: a circle of Surface outlined in ControlEdge, "xmark" in Muted.
-    painter.setPen(QPen(Palette::color(PaletteRole::ControlEdge), 1));
-    painter.setBrush(Palette::color(PaletteRole::Surface));
-    painter.drawEllipse(QRectF(geometry.dismiss).adjusted(0.5, 0.5, -0.5, -0.5));
+    // Dismiss: the face of a round button, "xmark" in Muted.
+    paintRoundButton(painter, QRectF(geometry.dismiss));
     QRectF cross(0, 0, glyph, glyph);
     cross.moveCenter(QRectF(geometry.dismiss).center());
     Symbols::paint(painter, cross, QStringLiteral("xmark"), Palette::color(PaletteRole::Muted), SymbolWeight::medium);

@@ -198,7 +198,7 @@ TEST_F(SegmentedControlTest, HoverTurnsTheTitleInkUnlessSwitchedOff) {
     showWindow(container);
     SegmentButton *week = control->segmentButtons()[1];
     EXPECT_EQ(week->titleColor(), Palette::color(PaletteRole::Muted));
-    EXPECT_EQ(control->segmentButtons()[0]->titleColor(), Palette::color(PaletteRole::Ink));
+    EXPECT_EQ(control->segmentButtons()[0]->titleColor(), Palette::color(PaletteRole::ButtonPrimaryLabel));
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
     QCoreApplication::sendEvent(week, &enter);
     EXPECT_EQ(week->titleColor(), Palette::color(PaletteRole::Ink));
@@ -213,23 +213,32 @@ TEST_F(SegmentedControlTest, HoverTurnsTheTitleInkUnlessSwitchedOff) {
 TEST_F(SegmentedControlTest, TheSelectedCapsuleSlidesWithAnEaseOut) {
     SegmentedControl control("Range", 1, threeRanges());
     showWindow(control);
+    // The pointer may rest on the first segment when the window opens; it leaves.
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(control.segmentButtons()[0], &leave);
     const QRect first = control.segmentButtons()[0]->geometry();
     const QRect third = control.segmentButtons()[2]->geometry();
     const auto capsuleLeft = [&] {
-        // The selected capsule is the Surface-filled part of the track.
+        // The selected capsule is the ButtonPrimaryFill part of the track.
         const QImage image = ViewTest::grabImage(control);
         const int y = control.height() / 2;
         for (int x = 0; x < image.width(); ++x)
-            if (ViewTest::colorNear(image.pixelColor(x, y), Palette::color(PaletteRole::Surface), 2))
+            if (ViewTest::colorNear(image.pixelColor(x, y), Palette::color(PaletteRole::ButtonPrimaryFill), 2))
                 return x;
         return -1;
     };
-    EXPECT_NEAR(capsuleLeft(), first.left() + 1, 2);
+    EXPECT_NEAR(capsuleLeft(), first.left(), 2);
     control.setSelection(30);   // from outside: animated as well
+    // A title takes the selected colour as the capsule reaches it, never a
+    // light title on the light track before.
+    EXPECT_EQ(control.segmentButtons()[2]->titleColor(), Palette::color(PaletteRole::Muted));
+    EXPECT_EQ(control.segmentButtons()[0]->titleColor(), Palette::color(PaletteRole::ButtonPrimaryLabel));
     animations->advance(120);
     const int midway = capsuleLeft();
     EXPECT_GT(midway, first.left() + 4);
     EXPECT_LT(midway, third.left() - 4);
     animations->advance(200);
-    EXPECT_NEAR(capsuleLeft(), third.left() + 1, 2);
+    EXPECT_NEAR(capsuleLeft(), third.left(), 2);
+    EXPECT_EQ(control.segmentButtons()[2]->titleColor(), Palette::color(PaletteRole::ButtonPrimaryLabel));
+    EXPECT_EQ(control.segmentButtons()[0]->titleColor(), Palette::color(PaletteRole::Muted));
 }

@@ -241,7 +241,7 @@ TEST_F(OnboardingFlowTest, StartTrackingTracksTheTickedOpenSuggestionsAndChecksT
     ASSERT_EQ(sheet->flow().step(), OnboardingStep::keywords);
     EXPECT_EQ(sheet->primaryButton()->text(), "Start tracking");
     EXPECT_EQ(sheet->progress()->dotColors(),
-              (QList<PaletteRole>{PaletteRole::Brass, PaletteRole::Brass, PaletteRole::Brass, PaletteRole::Border}));
+              (QList<PaletteRole>{PaletteRole::Brass, PaletteRole::Brass, PaletteRole::Brass, PaletteRole::ControlEdge}));
     EXPECT_EQ(sheet->progress()->accessibleName(), "Step 3 of 4");
 
     sheet->flow().setSelectedTerms({"film camera", "grain", "old dismissed", "in germany", "already", "never offered"});

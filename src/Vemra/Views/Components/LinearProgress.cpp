@@ -1,7 +1,6 @@
-#include "Vemra/Views/Research/LinearProgress.h"
+#include "Vemra/Views/Components/LinearProgress.h"
 
 #include "Vemra/Views/Look/Appearance.h"
-#include "Vemra/Views/Look/Palette.h"
 
 #include <QPainter>
 
@@ -9,7 +8,12 @@
 
 namespace Vemra {
 
-LinearProgress::LinearProgress(int width, QWidget *parent) : QWidget(parent), m_width(width) {
+namespace {
+constexpr qreal trackHeight = 6;
+} // namespace
+
+LinearProgress::LinearProgress(int width, PaletteRole tint, QWidget *parent)
+    : QWidget(parent), m_width(width), m_tint(tint) {
     setFixedSize(sizeHint());
     setAccessibleName(tr("Progress"));
     connect(&Appearance::shared(), &Appearance::schemeChanged, this, qOverload<>(&QWidget::update));
@@ -27,15 +31,18 @@ void LinearProgress::setValue(double value) {
 void LinearProgress::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    const QRectF track(0, (height() - 4) / 2.0, width(), 4);
+    const QRectF track(0, (height() - trackHeight) / 2, width(), trackHeight);
+    const qreal radius = trackHeight / 2;
+    painter.setPen(QPen(Palette::color(PaletteRole::ControlEdge), 1));
     painter.setBrush(Palette::color(PaletteRole::ControlTrack));
-    painter.drawRoundedRect(track, 2, 2);
+    painter.drawRoundedRect(track.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
     if (m_value > 0) {
+        // The fill covers the edge along its length.
         QRectF fill = track;
-        fill.setWidth(std::max(4.0, track.width() * m_value));
-        painter.setBrush(Palette::color(PaletteRole::ButtonPrimaryFill));
-        painter.drawRoundedRect(fill, 2, 2);
+        fill.setWidth(std::max(trackHeight, track.width() * m_value));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Palette::color(m_tint));
+        painter.drawRoundedRect(fill, radius, radius);
     }
 }
 
