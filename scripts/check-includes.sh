@@ -1,25 +1,73 @@
 #!/usr/bin/env bash
 # The include rules of the layering in the README's Development section.
-# Prints each include that breaks one and exits 1; prints nothing and exits 0
-# when none does. Needs only bash and grep.
 #
-#   core        The widget-free core (src/Vemra/{Store,Tracking,Metrics,
-#               Discovery,Assistant,Analytics}) includes nothing of the views
-#               or the shell.
-#   tracking    Tracking includes nothing of Metrics (it asks for follow-ups
-#               through Tracking/MetricsFollowUps.h).
-#   shell       The views (src/Vemra/Views) never include the shell.
-#   look        Views/Look includes no other views folder.
-#   components  Views/Components includes, of the views, only Look,
-#               Components and Environment: never an area.
-#   generic     A generic piece of the README's list is included from
-#               Views/Components, never from an area folder.
+#   bash scripts/check-includes.sh [TREE]
+#
+# Judges every #include of the tree (this repository by default) under src/,
+# tests/ and bench/. Prints each include that breaks a rule and exits 1;
+# prints nothing and exits 0 when none does. Needs only bash, find, grep and
+# awk, so CI runs it before the build.
+#
+# Each include is first made a path from the tree's root: "…" and <…> alike,
+# a "…" path that names a file beside the including one (or starts with ./ or
+# ../) taken from there, any other from src/ (the include root), and `.` and
+# `..` folded. Then, by where the including file and the included one lie:
+#
+#   core      The widget-free core (src/Vemra, but not Views/ or Shell/; any
+#             folder, new ones too) includes nothing of the views or the shell.
+#   lower     The lower libraries (every other folder of src/) include nothing
+#             of src/Vemra.
+#   shell     The views (src/Vemra/Views) never include the shell.
+#   modules   A folder of the core includes only folders below it in
+#             core_order (so tracking asks metrics for its follow-ups through
+#             Tracking/MetricsFollowUps.h).
+#   areas     A views folder includes only folders below it in area_order.
+#   generic   A generic piece (generic_pieces) is included from
+#             Views/Components, at any depth there, never from elsewhere.
+#   placed    Every folder of the core and of the views stands in its order,
+#             so a new one is placed before anything it includes is judged.
 set -uo pipefail
-cd "$(dirname "$0")/.."
+root=${1:-"$(dirname "$0")/.."}
+cd "$root" || exit 2
+if [[ ! -d src/Vemra ]]; then
+    echo "check-includes: no src/Vemra in $root" >&2
+    exit 2
+fi
 
-# The generic view pieces, each in Views/Components/<name>.h.
+# The folders of the core, lowest first; the folders of one entry stand side
+# by side and include nothing of each other.
+core_order=(
+    "Store Analytics"
+    "Tracking"
+    "Metrics"
+    "Discovery"
+    "Assistant"
+)
+# The folders of the views, lowest first, likewise.
+area_order=(
+    "Look Environment"
+    "Components"
+    "Apps Insights Settings"
+    "Keywords"
+    "Research Competitors Onboarding"
+    "Main"
+)
+# The generic view pieces, each in Views/Components.
 generic_pieces=' ActivitySpinner CheckBoxStyle ElidedLabel FlowLayout PerAppPreferences SelectableText StorefrontText SuggestionPresentation ViewSupport '
-core_modules=' Store Tracking Metrics Discovery Assistant Analytics '
+
+declare -A core_level area_level
+for i in "${!core_order[@]}"; do
+    for folder in ${core_order[i]}; do core_level[$folder]=$i; done
+done
+for i in "${!area_order[@]}"; do
+    for folder in ${area_order[i]}; do area_level[$folder]=$i; done
+done
+order_text() {
+    local -n order=$1
+    local text= entry
+    for entry in "${order[@]}"; do text+="${text:+ < }$entry"; done
+    printf '%s' "$text"
+}
 
 failed=0
 report() {
@@ -27,46 +75,134 @@ report() {
     failed=1
 }
 
-include_pattern='^[[:space:]]*#[[:space:]]*include[[:space:]]*"Vemra/([A-Za-z]+)/(([A-Za-z]+)/)?([A-Za-z0-9_]+)\.h"'
+# Where a path (from the root) lies: sets kind (core, views, shell, exe, lower
+# or none), folder (the core folder, views folder or library) and name (the
+# file's name without its extension).
+classify() {
+    local path=$1
+    name=${path##*/}
+    name=${name%%.*}
+    folder=
+    if [[ $path =~ ^src/Vemra/Views/([^/]+)/ ]]; then
+        kind=views folder=${BASH_REMATCH[1]}
+    elif [[ $path == src/Vemra/Views/* ]]; then
+        kind=views
+    elif [[ $path == src/Vemra/Shell/* ]]; then
+        kind=shell
+    elif [[ $path == src/Vemra/main.cpp ]]; then
+        kind=exe
+    elif [[ $path =~ ^src/Vemra/([^/]+)/ ]]; then
+        kind=core folder=${BASH_REMATCH[1]}
+    elif [[ $path == src/Vemra/* ]]; then
+        kind=core
+    elif [[ $path =~ ^src/([^/]+)/ ]]; then
+        kind=lower folder=${BASH_REMATCH[1]}
+    else
+        kind=none
+    fi
+}
 
-while IFS= read -r hit; do
-    file=${hit%%:*}
-    rest=${hit#*:}
-    line=${rest#*:}
-    [[ $line =~ $include_pattern ]] || continue
-    module=${BASH_REMATCH[1]}
-    folder=${BASH_REMATCH[3]}
-    name=${BASH_REMATCH[4]}
-    where=${file%:*}
+# placed: every folder of the core and of the views is in its order.
+while IFS= read -r dir; do
+    folder=${dir##*/}
+    case $dir in
+    src/Vemra/Views/*)
+        [[ -n ${area_level[$folder]+set} ]] ||
+            report placed "Views/$folder is in no level of area_order ($(order_text area_order))" "$dir"
+        ;;
+    src/Vemra/Views | src/Vemra/Shell) ;;
+    *)
+        [[ -n ${core_level[$folder]+set} ]] ||
+            report placed "Vemra/$folder is in no level of core_order ($(order_text core_order))" "$dir"
+        ;;
+    esac
+done < <(find src/Vemra src/Vemra/Views -mindepth 1 -maxdepth 1 -type d 2>/dev/null | sort -u)
 
-    # The module and view folder of the including file.
-    from_module=
-    from_folder=
-    if [[ $file =~ ^src/Vemra/([A-Za-z]+)/(([A-Za-z]+)/)? ]]; then
-        from_module=${BASH_REMATCH[1]}
-        [[ $from_module == Views ]] && from_folder=${BASH_REMATCH[3]}
-    fi
+# Every include, normalised: "file<TAB>line<TAB>included path<TAB>text", only
+# those that land under src/.
+normalised() {
+    local sources=(src tests bench)
+    local present=()
+    for dir in "${sources[@]}"; do [[ -d $dir ]] && present+=("$dir"); done
+    awk '
+        function fold(path,    parts, n, i, out, depth, stack) {
+            n = split(path, parts, "/")
+            depth = 0
+            for (i = 1; i <= n; i++) {
+                if (parts[i] == "" || parts[i] == ".")
+                    continue
+                if (parts[i] == "..") {
+                    if (depth == 0)
+                        return ""
+                    depth--
+                    continue
+                }
+                stack[++depth] = parts[i]
+            }
+            out = ""
+            for (i = 1; i <= depth; i++)
+                out = out (i > 1 ? "/" : "") stack[i]
+            return out
+        }
+        FNR == NR { exists[$0] = 1; next }
+        {
+            file = $0; sub(/:.*/, "", file)
+            rest = substr($0, length(file) + 2)
+            line = rest; sub(/:.*/, "", line)
+            text = substr(rest, length(line) + 2)
+            if (!match(text, /#[ \t]*include[ \t]*[<"][^>"]+[>"]/))
+                next
+            spec = substr(text, RSTART, RLENGTH)
+            sub(/^#[ \t]*include[ \t]*/, "", spec)
+            form = substr(spec, 1, 1)
+            target = substr(spec, 2, length(spec) - 2)
+            dir = file; sub(/\/[^\/]*$/, "", dir)
+            resolved = ""
+            if (form == "\"") {
+                beside = fold(dir "/" target)
+                if (target ~ /^\.\.?\// || (beside in exists))
+                    resolved = beside
+            }
+            if (resolved == "")
+                resolved = fold("src/" target)
+            if (resolved ~ /^src\/[^\/]+\//)
+                printf "%s\t%s\t%s\t%s\n", file, line, resolved, text
+        }
+    ' <(find "${present[@]}" -type f) \
+      <(grep -rnE --include='*.h' --include='*.hpp' --include='*.cpp' --include='*.cc' --include='*.in' \
+            '^[[:space:]]*#[[:space:]]*include' "${present[@]}")
+}
 
-    if [[ $core_modules == *" $from_module "* && ($module == Views || $module == Shell) ]]; then
-        report core "the widget-free core includes the $module layer" "$hit"
+while IFS=$'\t' read -r file line target text; do
+    hit="$file:$line:$text"
+    classify "$file"
+    from_kind=$kind from_folder=$folder
+    classify "$target"
+
+    if [[ $from_kind == core && ($kind == views || $kind == shell) ]]; then
+        report core "the widget-free core includes the $kind (${target#src/})" "$hit"
     fi
-    if [[ $from_module == Tracking && $module == Metrics ]]; then
-        report tracking "Tracking includes Metrics (ask through Tracking/MetricsFollowUps.h)" "$hit"
+    if [[ $from_kind == lower && $target == src/Vemra/* ]]; then
+        report lower "the library $from_folder includes ${target#src/}: the lower libraries never include Vemra/" "$hit"
     fi
-    if [[ $from_module == Views && $module == Shell ]]; then
-        report shell "a view includes the shell" "$hit"
+    if [[ $from_kind == views && $kind == shell ]]; then
+        report shell "a view includes the shell (${target#src/})" "$hit"
     fi
-    if [[ $module == Views ]]; then
-        if [[ $from_folder == Look && $folder != Look ]]; then
-            report look "Views/Look includes Views/$folder" "$hit"
-        fi
-        if [[ $from_folder == Components && $folder != Look && $folder != Components && $folder != Environment ]]; then
-            report components "Views/Components includes the area Views/$folder" "$hit"
-        fi
-        if [[ $folder != Components && $generic_pieces == *" $name "* ]]; then
-            report generic "$name is a generic piece: include Views/Components/$name.h" "$hit"
-        fi
+    if [[ $from_kind == core && $kind == core && -n $from_folder && -n $folder && $from_folder != "$folder" &&
+          -n ${core_level[$from_folder]+set} && -n ${core_level[$folder]+set} ]] &&
+        ((core_level[$folder] >= core_level[$from_folder])); then
+        hint=
+        [[ $from_folder == Tracking && $folder == Metrics ]] && hint=' (ask through Tracking/MetricsFollowUps.h)'
+        report modules "Vemra/$from_folder includes Vemra/$folder, which is not below it: $(order_text core_order)$hint" "$hit"
     fi
-done < <(grep -rnE --include='*.h' --include='*.cpp' '^[[:space:]]*#[[:space:]]*include[[:space:]]*"Vemra/' src tests bench)
+    if [[ $from_kind == views && $kind == views && -n $from_folder && -n $folder && $from_folder != "$folder" &&
+          -n ${area_level[$from_folder]+set} && -n ${area_level[$folder]+set} ]] &&
+        ((area_level[$folder] >= area_level[$from_folder])); then
+        report areas "Views/$from_folder includes Views/$folder, which is not below it: $(order_text area_order)" "$hit"
+    fi
+    if [[ $kind == views && $folder != Components && $generic_pieces == *" $name "* ]]; then
+        report generic "$name is a generic piece: include it from Views/Components" "$hit"
+    fi
+done < <(normalised)
 
 exit $failed

@@ -102,7 +102,8 @@ KeywordDiscovery::AppDiscoveryHooks DiscoveryRun::makeAppHooks(PersistentID appI
     };
     // Keeps a snapshot (interim or final) without retiring anything: rows only
     // come and change while the run goes on. The storefront counts as
-    // unfinished from the first rows stored until the run has retired.
+    // unfinished from the first rows stored until the run has retired with
+    // every save and read of it done.
     const auto keep = [this, appID, state](const QList<KeywordCandidate> &candidates) {
         const auto app = liveApp(appID, *state);
         if (!app)
@@ -143,7 +144,11 @@ KeywordDiscovery::AppDiscoveryHooks DiscoveryRun::makeAppHooks(PersistentID appI
             readFailed(retired.error(), *state);
             return;
         }
-        if (save(writer, *state) && m_unfinished)
+        if (!save(writer, *state) || !m_unfinished)
+            return;
+        // A run that could not store or read everything it found (the final
+        // list among it) leaves the storefront to be discovered again.
+        if (!state->saveFailed && !state->readFailed)
             m_unfinished->finish(app->adamID, state->storefrontCode);
     };
     return hooks;

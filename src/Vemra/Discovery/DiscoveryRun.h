@@ -24,10 +24,11 @@
 //
 // An app discovery marks its storefront unfinished (UnfinishedDiscoveries,
 // when given) once it has stored its first rows, and clears the mark once it
-// has retired: a discovery that ends early leaves the mark. Interim snapshots
-// that arrive after the final list of their request (or belong to an earlier
-// request) are dropped, so they never overwrite the final list's scores or
-// bring back rows it no longer holds.
+// has retired, provided none of its saves or reads failed: a discovery that
+// ends early, or whose final list (or any other part) was not stored, leaves
+// the mark. Interim snapshots that arrive after the final list of their
+// request (or belong to an earlier request) are dropped, so they never
+// overwrite the final list's scores or bring back rows it no longer holds.
 //
 // Main thread only; the run must outlive its requests, and serves one request
 // at a time.

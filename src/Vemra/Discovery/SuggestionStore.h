@@ -1,8 +1,8 @@
 #pragma once
-// The one writer of keyword suggestions: discovered candidates become stored
-// KeywordSuggestion rows of one app and one storefront, a term the user
-// searched for is recorded, and terms are promoted to tracked keywords (their
-// open suggestions go).
+// The writer of keyword suggestions: discovered candidates become stored
+// KeywordSuggestion rows of one app and one storefront, and a term the user
+// searched for is recorded. (Starting to track a term deletes its open
+// suggestions; that is KeywordTracker's.)
 //
 // Three promises the research views rely on:
 //  - merge and sync never add or refresh a suggestion for a term the app
@@ -20,12 +20,10 @@
 // writes nothing and returns the error; a failed write returns the writer's
 // error (the writer has then dropped its unsaved changes). Main thread only.
 #include "KeywordDiscovery/KeywordCandidate.h"
-#include "Vemra/Store/Keyword.h"
 #include "Vemra/Store/KeywordSuggestion.h"
 #include "Vemra/Store/ModelContext.h"
 #include "Vemra/Store/StoreResult.h"
 #include "Vemra/Store/TrackedApp.h"
-#include "Vemra/Tracking/TermInMarket.h"
 
 #include <QDateTime>
 #include <QList>
@@ -84,21 +82,5 @@ StoreResult<int> retire(const std::vector<QList<KeywordDiscovery::KeywordCandida
 StoreResult<KeywordSuggestion> upsertSearchedTerm(const QString &term, const TrackedApp &app,
                                                   const QString &storefrontCode, const ModelContext &context,
                                                   StoreWriter &writer, const QDateTime &now);
-
-// What promote did, in the order asked.
-struct Promotion {
-    std::vector<Keyword> created;
-    std::vector<TermInMarket> alreadyTracked;
-};
-
-// Each term becomes a tracked keyword of the app in its storefront (created at
-// `now`, not paused) unless the app tracks it there already (exact text,
-// counting keywords created earlier in the call). Either way the app's open
-// (not dismissed) suggestions of exactly that term in that storefront are
-// deleted: a tracked term is not also an open suggestion. A dismissed one
-// stays dismissed. Terms are taken as given (normalised, each pair once); every
-// read comes before the first write. KeywordTracker is the one caller.
-StoreResult<Promotion> promote(const std::vector<TermInMarket> &terms, const TrackedApp &app,
-                               const ModelContext &context, StoreWriter &writer, const QDateTime &now);
 
 } // namespace Vemra::SuggestionStore

@@ -1,7 +1,7 @@
 #include "Vemra/Tracking/KeywordTracker.h"
 
 #include "Vemra/Analytics/AnalyticsService.h"
-#include "Vemra/Discovery/SuggestionStore.h"
+#include "Vemra/Store/KeywordSuggestion.h"
 #include "Vemra/Store/ModelContext.h"
 #include "Vemra/Store/TrackedApp.h"
 #include "Vemra/Tracking/TrackingRunner.h"
@@ -9,6 +9,7 @@
 #include "Platform/Text.h"
 #include "RankingEngine/KeywordNormalizer.h"
 
+#include <QHash>
 #include <QSet>
 
 namespace Vemra {
@@ -84,7 +85,7 @@ TrackOutcome KeywordTracker::track(PersistentID appID, const std::vector<TermInM
         return outcome;   // deleted meanwhile
 
     auto writer = m_context.writer();
-    auto promoted = SuggestionStore::promote(asked, **app, m_context, writer, m_clock->now());
+    auto promoted = promote(asked, **app, m_context, writer, m_clock->now());
     if (!promoted.ok()) {
         // A read that failed has written nothing; a write that failed has
         // dropped the unit, whose save then fails with the same error.
@@ -104,6 +105,53 @@ TrackOutcome KeywordTracker::track(PersistentID appID, const std::vector<TermInM
     if (m_firstCheck)
         outcome.firstCheck = std::make_shared<QCoro::Task<void>>(m_firstCheck(outcome.createdIDs()));
     return outcome;
+}
+
+StoreResult<Promotion> KeywordTracker::promote(const std::vector<TermInMarket> &terms, const TrackedApp &app,
+                                               const ModelContext &context, StoreWriter &writer,
+                                               const QDateTime &now) {
+    struct Market {
+        QSet<QString> tracked;
+        std::vector<KeywordSuggestion> open;
+    };
+    // Read first: a failed read writes nothing.
+    QHash<QString, Market> markets;
+    for (const TermInMarket &asked : terms) {
+        const QString code = Platform::Text::lowercasedFull(asked.storefrontCode);
+        if (markets.contains(code))
+            continue;
+        auto tracked = app.trackedTerms(context, code);
+        if (!tracked.ok())
+            return tracked.error();
+        auto rows = context.suggestions(app.persistentID, code);
+        if (!rows.ok())
+            return rows.error();
+        Market market{std::move(*tracked), {}};
+        for (KeywordSuggestion &row : *rows)
+            if (!row.isDismissed)
+                market.open.push_back(std::move(row));
+        markets.insert(code, std::move(market));
+    }
+
+    Promotion result;
+    for (const TermInMarket &asked : terms) {
+        const QString code = Platform::Text::lowercasedFull(asked.storefrontCode);
+        Market &market = markets[code];
+        for (const KeywordSuggestion &row : market.open)
+            if (Platform::Text::canonicallyEqual(row.term, asked.term) && !writer.remove(row))
+                return writer.error();
+        if (market.tracked.contains(asked.term)) {
+            result.alreadyTracked.push_back({asked.term, code});
+            continue;
+        }
+        Keyword keyword(asked.term, code, now, false);
+        keyword.appID = app.persistentID;
+        if (!writer.insert(keyword))
+            return writer.error();
+        market.tracked.insert(asked.term);
+        result.created.push_back(std::move(keyword));
+    }
+    return result;
 }
 
 } // namespace Vemra

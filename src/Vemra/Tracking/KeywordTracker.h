@@ -11,8 +11,8 @@
 //  - creates the others: unpaused, dated now, in the order asked;
 //  - deletes the app's open (not dismissed) suggestions of every asked term in
 //    its market, created or already tracked: a tracked term is never also an
-//    open suggestion (SuggestionStore::promote does the writing). A dismissed
-//    one stays, so the user's "no" outlives a keyword deleted later.
+//    open suggestion (promote() does the writing). A dismissed one stays, so
+//    the user's "no" outlives a keyword deleted later.
 // Then it saves. When a read or the save fails nothing at all is stored and
 // the outcome carries the error for the caller to report its own way; no
 // event and no check follow. Otherwise, when it created keywords, it sends
@@ -24,10 +24,12 @@
 #include "Vemra/Analytics/KeywordsAddedEvent.h"
 #include "Vemra/Store/Keyword.h"
 #include "Vemra/Store/StoreError.h"
+#include "Vemra/Store/StoreResult.h"
 #include "Vemra/Tracking/TermInMarket.h"
 
 #include "Platform/Clock.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -42,6 +44,8 @@ namespace Vemra {
 
 class AnalyticsService;
 class ModelContext;
+class StoreWriter;
+struct TrackedApp;
 class TrackingRunner;
 
 struct TrackOutcome {
@@ -59,6 +63,12 @@ struct TrackOutcome {
     // The terms of alreadyTracked, each once, in order.
     QStringList alreadyTrackedTerms() const;
     QList<PersistentID> createdIDs() const;
+};
+
+// What KeywordTracker::promote did, in the order asked.
+struct Promotion {
+    std::vector<Keyword> created;
+    std::vector<TermInMarket> alreadyTracked;
 };
 
 class KeywordTracker {
@@ -80,6 +90,16 @@ public:
     // Every term in every market, market by market in the order given.
     TrackOutcome track(PersistentID appID, const QStringList &terms, const QStringList &marketCodes,
                        KeywordsAddedSource source) const;
+
+    // The writing of track(): each term becomes a tracked keyword of the app in
+    // its storefront (created at `now`, not paused) unless the app tracks it
+    // there already (exact text, counting keywords created earlier in the
+    // call). Either way the app's open (not dismissed) suggestions of exactly
+    // that term in that storefront are deleted. Terms are taken as given
+    // (normalised, each pair once); every read comes before the first write,
+    // and nothing is saved: the caller saves `writer` or drops it.
+    static StoreResult<Promotion> promote(const std::vector<TermInMarket> &terms, const TrackedApp &app,
+                                          const ModelContext &context, StoreWriter &writer, const QDateTime &now);
 
 private:
     ModelContext &m_context;

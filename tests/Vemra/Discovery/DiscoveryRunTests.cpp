@@ -161,3 +161,53 @@ TEST_F(RunTest, ASearchWhoseRowsCouldNotBeSavedSaysSo) {
     EXPECT_TRUE(suggestions().empty());
     EXPECT_TRUE(logs.texts("discovery").first().startsWith("Suggestions could not be saved: "));
 }
+
+// The unfinished mark of a storefront goes only with a run that stored and read
+// everything: one failed save or read anywhere leaves the storefront to be
+// discovered again, and the next whole run clears it.
+TEST_F(RunTest, TheUnfinishedMarkGoesOnlyWithARunWithoutAFailedSaveOrRead) {
+    struct Case {
+        const char *name;
+        const char *code;         // a market of its own
+        bool refuseCompetitors;   // their read fails
+        bool refuseInterim;       // the interim snapshot's save fails
+        bool refuseFinal;         // the final list's save fails
+    };
+    for (const Case &c : {Case{"the final list's save fails", "us", false, false, true},
+                          Case{"an interim save fails", "de", false, true, false},
+                          Case{"the competitors' read fails", "fr", true, false, false}}) {
+        SCOPED_TRACE(c.name);
+        auto unfinished = std::make_shared<UnfinishedDiscoveries>();
+        run.setUnfinished(unfinished);
+        {
+            auto hooks = run.appHooks(app.persistentID, c.code);
+            {
+                std::optional<StoreTest::RefusedReads> refused;
+                if (c.refuseCompetitors)
+                    refused.emplace(context(), "ZCOMPETITORAPP");
+                hooks.competitors();
+            }
+            hooks.interim({candidate("kept", 2)});   // stored: the mark is set
+            {
+                std::optional<StoreTest::WriteLockHolder> lock;
+                if (c.refuseInterim)
+                    lock.emplace(context(), path);
+                hooks.interim({candidate("kept", 2), candidate("interim", 2)});
+            }
+            {
+                std::optional<StoreTest::WriteLockHolder> lock;
+                if (c.refuseFinal)
+                    lock.emplace(context(), path);
+                hooks.discovered({candidate("kept", 7), candidate("final", 5)});
+            }
+            hooks.completed({candidate("kept", 7), candidate("final", 5)}, {});   // its own save succeeds
+            EXPECT_TRUE(unfinished->contains(100, c.code));
+        }
+        // The next run that stores and reads everything clears it.
+        auto hooks = run.appHooks(app.persistentID, c.code);
+        hooks.competitors();
+        hooks.discovered({candidate("kept", 7), candidate("final", 5)});
+        hooks.completed({candidate("kept", 7), candidate("final", 5)}, {});
+        EXPECT_FALSE(unfinished->contains(100, c.code));
+    }
+}

@@ -1,5 +1,5 @@
 // The suggestion store against an on-disk store: merge, sync with and without
-// retiring, searched terms and promotion.
+// retiring, and searched terms.
 #include "Vemra/Discovery/SuggestionStore.h"
 
 #include "DiscoveryTestSupport.h"
@@ -270,31 +270,6 @@ TEST_F(SuggestionStoreTest, ASearchedTermIsRecordedPerMarketEvenWhenTracked) {
     EXPECT_EQ(row.discoveredAt, clock->now());
     EXPECT_TRUE(suggestion("yoga", "us"));
     EXPECT_EQ(terms("de"), QStringList{"meditation"});
-}
-
-TEST_F(SuggestionStoreTest, PromotionTracksEachTermOnceAndRemovesTheSuggestions) {
-    const auto a = addSuggestion("yoga");
-    const auto b = addSuggestion("yoga");
-    const auto c = addSuggestion("pilates");
-    const auto d = addSuggestion("pilates", "de");
-    addKeyword(app, "pilates", "us");
-
-    auto writer = context().writer();
-    std::vector<TermInMarket> asked;
-    for (const KeywordSuggestion &row : {a, b, c, d})
-        asked.push_back({row.term, row.storefrontCode});
-    const auto promoted = SuggestionStore::promote(asked, app, context(), writer, clock->now());
-    ASSERT_TRUE(promoted.ok() && writer.save());
-    const std::vector<Keyword> &created = promoted->created;
-    ASSERT_EQ(created.size(), 2u);
-    EXPECT_EQ(created[0].term, "yoga");
-    EXPECT_EQ(created[0].storefrontCode, "us");
-    EXPECT_EQ(created[0].createdAt, clock->now());
-    EXPECT_FALSE(created[0].isPaused);
-    EXPECT_EQ(created[1].storefrontCode, "de");
-    EXPECT_TRUE(suggestions("us").empty());
-    EXPECT_TRUE(suggestions("de").empty());
-    EXPECT_EQ(StoreTest::read(context().keywords(app.persistentID)).size(), 3u);
 }
 
 TEST_F(SuggestionStoreTest, AnUnreadableStoreWritesNothing) {

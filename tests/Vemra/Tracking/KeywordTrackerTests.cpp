@@ -163,6 +163,32 @@ TEST_F(KeywordTrackerTest, CreatesWhatIsNotTrackedAndLeavesNoOpenSuggestionOfAnA
     }
 }
 
+// The writing alone, on a writer the caller saves.
+TEST_F(KeywordTrackerTest, PromotionTracksEachTermOnceAndRemovesTheSuggestions) {
+    const auto a = addSuggestion("yoga");
+    const auto b = addSuggestion("yoga");
+    const auto c = addSuggestion("pilates");
+    const auto d = addSuggestion("pilates", "de");
+    addKeyword(app, "pilates", "us");
+
+    auto writer = context().writer();
+    std::vector<TermInMarket> asked;
+    for (const KeywordSuggestion &row : {a, b, c, d})
+        asked.push_back({row.term, row.storefrontCode});
+    const auto promoted = KeywordTracker::promote(asked, app, context(), writer, clock->now());
+    ASSERT_TRUE(promoted.ok() && writer.save());
+    const std::vector<Keyword> &created = promoted->created;
+    ASSERT_EQ(created.size(), 2u);
+    EXPECT_EQ(created[0].term, "yoga");
+    EXPECT_EQ(created[0].storefrontCode, "us");
+    EXPECT_EQ(created[0].createdAt, clock->now());
+    EXPECT_FALSE(created[0].isPaused);
+    EXPECT_EQ(created[1].storefrontCode, "de");
+    EXPECT_TRUE(suggestions("us").empty());
+    EXPECT_TRUE(suggestions("de").empty());
+    EXPECT_EQ(StoreTest::read(context().keywords(app.persistentID)).size(), 3u);
+}
+
 TEST_F(KeywordTrackerTest, AnAppThatIsGoneGetsNothing) {
     const TrackedApp gone = addApp(300);
     ASSERT_TRUE(StoreTest::removeSaved(context(), gone));

@@ -76,6 +76,15 @@ std::optional<TrackedApp> InsightsTabModel::app() const {
     return std::move(stored).value();
 }
 
+std::optional<TrackedApp> InsightsTabModel::readApp() {
+    auto stored = m_context.fetch<TrackedApp>(m_appID);
+    if (!stored.ok()) {
+        readFailed(stored.error());
+        return std::nullopt;
+    }
+    return std::move(stored).value();
+}
+
 QString InsightsTabModel::activeMarketCode() const {
     const std::optional<TrackedApp> stored = app();
     return InsightsRules::activeMarketCode(m_market, stored ? stored->marketCodes() : QStringList());
@@ -157,13 +166,13 @@ void InsightsTabModel::shown() {
 }
 
 void InsightsTabModel::refresh() {
-    const std::optional<TrackedApp> stored = app();
+    const std::optional<TrackedApp> stored = readApp();
     if (!stored)
         return;
-    ensureListing();
+    ensureListing(*stored);
     auto refreshed = readRefresh(*stored);
     if (!refreshed.ok()) {
-        report(refreshed.error());
+        readFailed(refreshed.error());
         return;
     }
     takeRefresh(std::move(refreshed).value());
@@ -214,8 +223,15 @@ void InsightsTabModel::takeRefresh(Refreshed built) {
 void InsightsTabModel::checkKey() {
     if (!m_shown)
         return;
-    const QString key = refreshKey();
-    if (!key.isEmpty() && key != m_lastKey)
+    const std::optional<TrackedApp> stored = readApp();
+    if (!stored)
+        return;
+    const auto key = readKey(*stored);
+    if (!key.ok()) {
+        readFailed(key.error());
+        return;
+    }
+    if (*key != m_lastKey)
         refresh();
 }
 
@@ -324,7 +340,7 @@ void InsightsTabModel::storeDidSave(const StoreChanges &changes) {
     if (listing)
         takeListing(std::move(*listing));
     if (refreshed) {
-        ensureListing();   // a market left without one (the app's markets changed)
+        ensureListing(app);   // a market left without one (the app's markets changed)
         takeRefresh(std::move(*refreshed));
     }
 }
@@ -334,18 +350,15 @@ void InsightsTabModel::readFailed(const StoreError &error) {
     report(error);
 }
 
-void InsightsTabModel::ensureListing() {
-    const std::optional<TrackedApp> stored = app();
-    if (!stored)
-        return;
-    const QString code = activeMarketCode();
-    auto existing = stored->listing(m_context, code);
+void InsightsTabModel::ensureListing(const TrackedApp &stored) {
+    const QString code = InsightsRules::activeMarketCode(m_market, stored.marketCodes());
+    auto existing = stored.listing(m_context, code);
     if (!existing.ok()) {
-        report(existing.error());
+        readFailed(existing.error());
         return;
     }
     if (!*existing) {
-        AppListing listing(code, stored->name, stored->subtitle.value_or(QString()), QString(), m_clock->now());
+        AppListing listing(code, stored.name, stored.subtitle.value_or(QString()), QString(), m_clock->now());
         listing.appID = m_appID;
         auto writer = m_context.writer();
         if (!writer.insert(listing) || !writer.save()) {
@@ -361,22 +374,23 @@ StoreResult<std::optional<AppListing>> InsightsTabModel::readListing(const Track
     return stored.listing(m_context, InsightsRules::activeMarketCode(m_market, stored.marketCodes()));
 }
 
-void InsightsTabModel::loadListing() {
+bool InsightsTabModel::loadListing() {
     auto stored = m_context.fetch<TrackedApp>(m_appID);
     if (!stored.ok()) {
         readFailed(stored.error());   // the listing shown stays
-        return;
+        return false;
     }
     std::optional<AppListing> loaded;
     if (*stored) {
         auto listing = readListing(**stored);
         if (!listing.ok()) {
             readFailed(listing.error());
-            return;
+            return false;
         }
         loaded = std::move(listing).value();
     }
     takeListing(std::move(loaded));
+    return true;
 }
 
 void InsightsTabModel::takeListing(std::optional<AppListing> loaded) {
@@ -410,7 +424,11 @@ void InsightsTabModel::selectMarket(const QString &code) {
     if (const std::optional<TrackedApp> stored = app())
         PerAppPreferences(m_defaults).setInsightsMarket(code, stored->adamID);
     m_dirty = false;
-    loadListing();
+    // The listing shown belongs to the market left: when the new market's cannot be
+    // read, none is shown (and no edit can land in the other market's row)
+    // until a later save or refresh reads it.
+    if (!loadListing())
+        takeListing(std::nullopt);
     emit marketChanged();
     checkKey();
 }

@@ -24,7 +24,10 @@
 // stay too, are shown again when the tab comes back to their market, and are
 // written by the next save that succeeds. The model never holds a record across a
 // signal: every save fetches the row again by id (a deleted listing is
-// dropped with its edits).
+// dropped with its edits). A market change whose listing cannot be read shows
+// no listing, so that nothing typed lands in the market left, until the next
+// save or refresh reads it. A refresh or key check that cannot read is
+// reported, and the next save reads everything again.
 //
 // The term check of the audit card goes to `addTerm` (the discovery service's
 // add-a-searched-term) and measures the suggestion it returns. Main thread only.
@@ -159,15 +162,18 @@ private:
     // A read failed: reported, and the next save reads everything again.
     void readFailed(const StoreError &error);
     void checkKey();
+    // The app as stored now; nothing when it is gone or cannot be read (readFailed).
+    std::optional<TrackedApp> readApp();
     StoreResult<QString> readKey(const TrackedApp &stored) const;
     StoreResult<Refreshed> readRefresh(const TrackedApp &stored) const;
     void takeRefresh(Refreshed built);
     // The gaps from the kept rankings.
     QStringList gapsFor(const TrackedApp &stored) const;
-    void ensureListing();
-    // The listing of the active market as stored, and taking it (a failed read keeps the one shown).
+    void ensureListing(const TrackedApp &stored);
+    // The listing of the active market as stored, and taking it (a failed read
+    // keeps the one shown and answers false).
     StoreResult<std::optional<AppListing>> readListing(const TrackedApp &stored) const;
-    void loadListing();
+    bool loadListing();
     void takeListing(std::optional<AppListing> loaded);
     void report(const StoreError &error);
     void scheduleSave();

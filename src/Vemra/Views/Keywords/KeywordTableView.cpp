@@ -171,110 +171,22 @@ bool KeywordTableModel::isCompactHidden(Column column) {
 }
 
 void KeywordTableModel::setRows(QList<KeywordRow> rows, std::optional<QSet<PersistentID>> changed) {
-    QHash<PersistentID, int> before;
-    before.reserve(m_rows.size());
-    for (qsizetype i = 0; i < m_rows.size(); ++i)
-        before.insert(m_rows[i].id, int(i));
-    // The rows that stay and take new values: the named ones, or (without
-    // names) those whose values differ. Their rank labels roll.
-    QSet<PersistentID> updated;
-    for (const KeywordRow &row : std::as_const(rows)) {
-        const auto old = before.constFind(row.id);
-        if (old == before.constEnd())
-            continue;
-        if (changed ? !changed->contains(row.id) : m_rows[*old] == row)
-            continue;
-        updated.insert(row.id);
-        if (m_rows[*old].positionLabel != row.positionLabel)
-            roll(row.id, m_rows[*old].positionLabel);
-    }
-    QSet<PersistentID> shown;
-    shown.reserve(rows.size());
-    for (const KeywordRow &row : std::as_const(rows))
-        shown.insert(row.id);
-
-    // Rows that are gone leave, from the bottom up, in runs.
-    for (int i = int(m_rows.size()) - 1; i >= 0;) {
-        if (shown.contains(m_rows[i].id)) {
-            --i;
-            continue;
-        }
-        int first = i;
-        while (first > 0 && !shown.contains(m_rows[first - 1].id))
-            --first;
-        beginRemoveRows({}, first, i);
-        m_rows.remove(first, i - first + 1);
-        endRemoveRows();
-        i = first - 1;
-    }
-
-    // The rows that stay take their new order in one layout change, so the
-    // view keeps its selection, its current row and its scroll position.
-    QList<PersistentID> order;
-    order.reserve(m_rows.size());
-    for (const KeywordRow &row : std::as_const(rows))
-        if (before.contains(row.id))
-            order.append(row.id);
-    bool reordered = false;
-    for (qsizetype i = 0; i < order.size() && !reordered; ++i)
-        reordered = order[i] != m_rows[i].id;
-    if (reordered)
-        permute(order);
-
-    // New rows come in at their places.
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        if (i < m_rows.size() && m_rows[i].id == rows[i].id)
-            continue;
-        beginInsertRows({}, int(i), int(i));
-        m_rows.insert(i, rows[i]);
-        endInsertRows();
-    }
-
-    // Then the new values, announced row by row.
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        const bool announce = updated.contains(rows[i].id);
-        m_rows[i] = std::move(rows[i]);
-        if (announce)
-            emit dataChanged(index(int(i), 0), index(int(i), columnTotal - 1));
-    }
+    replaceRows(std::move(rows), changed);
 }
 
 void KeywordTableModel::updateRows(const QList<KeywordRow> &rows) {
-    for (const KeywordRow &row : rows) {
-        const auto at = indexOf(row.id);
-        if (!at)
-            continue;
-        if (m_rows[*at].positionLabel != row.positionLabel)
-            roll(row.id, m_rows[*at].positionLabel);
-        m_rows[*at] = row;
-        emit dataChanged(index(*at, 0), index(*at, columnTotal - 1));
-    }
+    RowTableModel::updateRows(rows);
 }
 
 void KeywordTableModel::reorderRows(const QList<PersistentID> &order, const QList<KeywordRow> &updated) {
-    permute(order);
+    reorder(order);
     // The new values are announced where their rows now stand.
-    updateRows(updated);
+    RowTableModel::updateRows(updated);
 }
 
-void KeywordTableModel::permute(const QList<PersistentID> &order) {
-    QHash<PersistentID, int> place;
-    place.reserve(order.size());
-    for (qsizetype i = 0; i < order.size(); ++i)
-        place.insert(order[i], int(i));
-    Q_ASSERT(place.size() == m_rows.size());
-    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    const QModelIndexList persistent = persistentIndexList();
-    QModelIndexList moved;
-    moved.reserve(persistent.size());
-    for (const QModelIndex &index : persistent)
-        moved.append(createIndex(place.value(m_rows[index.row()].id), index.column()));
-    QList<KeywordRow> rows(m_rows.size());
-    for (KeywordRow &row : m_rows)
-        rows[place.value(row.id)] = std::move(row);
-    m_rows = std::move(rows);
-    changePersistentIndexList(persistent, moved);
-    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+void KeywordTableModel::aboutToUpdate(const KeywordRow &old, const KeywordRow &row) {
+    if (old.positionLabel != row.positionLabel)
+        roll(row.id, old.positionLabel);
 }
 
 void KeywordTableModel::roll(PersistentID id, const QString &previous) {

@@ -57,17 +57,15 @@ public:
 
     explicit KeywordTableModel(std::shared_ptr<Platform::Clock> clock, QObject *parent = nullptr);
 
-    // Replaces the rows in place: rows that go are removed, new ones inserted,
-    // a new order is one layout change (selection and current row follow their
-    // keywords), and only rows with new values announce a change: those named
-    // in `changed`, or without it those that differ.
+    // Replaces the rows in place (RowTableModel::replaceRows): only rows with
+    // new values announce a change, those named in `changed`, or without it
+    // those that differ. A row whose rank label changes rolls it.
     void setRows(QList<KeywordRow> rows, std::optional<QSet<PersistentID>> changed = std::nullopt);
-    // New values for rows already shown, where none comes, goes or moves: each
-    // takes its new values and announces a change (a rank label that differs rolls).
-    // A row not shown is passed over.
+    // New values for rows already shown, where none comes, goes or moves
+    // (RowTableModel::updateRows). A row not shown is passed over.
     void updateRows(const QList<KeywordRow> &rows);
     // The same rows in a new order (`order`: every shown id once) in one layout
-    // change, as in setRows; then `updated` take their new values.
+    // change (RowTableModel::reorder); then `updated` take their new values.
     void reorderRows(const QList<PersistentID> &order, const QList<KeywordRow> &updated);
 
     // Whether a tracking run is under way (rows without a check show the spinner).
@@ -96,11 +94,11 @@ signals:
     // A rolling rank label moved: its cell is drawn anew (no data change).
     void repaintNeeded(Vemra::PersistentID id);
 
+protected:
+    void aboutToUpdate(const KeywordRow &old, const KeywordRow &row) override;
+
 private:
     void roll(PersistentID id, const QString &previous);
-    // The rows (every one of `order` once) take that order in one layout change:
-    // persistent indexes, so selection and current row, follow their keywords.
-    void permute(const QList<PersistentID> &order);
 
     std::shared_ptr<Platform::Clock> m_clock;
     bool m_refreshing = false;

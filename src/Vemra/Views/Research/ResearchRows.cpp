@@ -4,6 +4,7 @@
 #include "Vemra/Views/Research/SuggestionSort.h"
 
 #include "KeywordMetrics/OpportunityScore.h"
+#include "Platform/Text.h"
 #include "RankingEngine/KeywordNormalizer.h"
 #include "RankingEngine/RankFormatter.h"
 
@@ -14,6 +15,7 @@ namespace Vemra {
 namespace {
 
 constexpr qint64 rankLimit = 250;
+constexpr qsizetype typedTermLength = 3;   // characters (grapheme clusters)
 
 std::optional<int> asInt(std::optional<qint64> value) {
     if (!value)
@@ -26,6 +28,10 @@ qint64 wordCount(const QString &term) {
 }
 
 } // namespace
+
+bool ResearchRows::isTypedTerm(const QString &normalizedText) {
+    return Platform::Text::graphemeCount(normalizedText) >= typedTermLength;
+}
 
 AppStoreClient::Storefront ResearchRows::storefront(const QString &code) {
     return AppStoreClient::Storefronts::storefront(code).value_or(
@@ -157,7 +163,7 @@ ResearchRows ResearchRows::assemble(const TrackedApp &app, const std::vector<Ite
         if (!researched.contains(code))
             result.unresearchedMarkets.insert(code);
 
-    if (normalizedText.size() >= 3 && !typedTermTaken)
+    if (isTypedTerm(normalizedText) && !typedTermTaken)
         result.typedTerm = normalizedText;
 
     result.isMarketUnresearched =
@@ -168,7 +174,7 @@ ResearchRows ResearchRows::assemble(const TrackedApp &app, const std::vector<Ite
             result.emptyState = ResearchEmptyStateKind::nothingAnywhere();
         else if (result.isMarketUnresearched)
             result.emptyState = ResearchEmptyStateKind::marketNotResearched();
-        else if (normalizedText.size() < 3)
+        else if (!isTypedTerm(normalizedText))
             result.emptyState = ResearchEmptyStateKind::filterHidesEverything();
         else
             result.emptyState = ResearchEmptyStateKind::termNotFound(normalizedText);

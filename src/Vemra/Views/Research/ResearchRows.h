@@ -91,6 +91,9 @@ struct ResearchRows {
     static ResearchRows assemble(const TrackedApp &app, const std::vector<Item> &items, const KeywordFilter &filter,
                                  const SuggestionSortOrder &sortOrder);
 
+    // Whether a normalised filter text is long enough to be looked up as a
+    // term: 3 characters or more, counted as the user sees them (grapheme clusters).
+    static bool isTypedTerm(const QString &normalizedText);
     // The market on screen for a filter.
     static AppStoreClient::Storefront tabMarket(const TrackedApp &app, const KeywordFilter &filter);
     // "<storefront code>|<term>" of a keyword, as stored.

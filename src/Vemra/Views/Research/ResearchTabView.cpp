@@ -467,7 +467,7 @@ void ResearchTabView::submitSearch() {
     if (!m_app)
         return;
     const QString term = RankingEngine::KeywordNormalizer::normalize(m_filter.text);
-    if (term.size() < 3)
+    if (!ResearchRows::isTypedTerm(term))
         return;
     const QString code = ResearchRows::tabMarket(*m_app, m_filter).code();
     for (const KeywordSuggestion &suggestion : currentSuggestions())

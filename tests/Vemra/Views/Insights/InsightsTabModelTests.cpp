@@ -9,6 +9,8 @@
 
 #include <QSignalSpy>
 
+#include <functional>
+
 using namespace Vemra;
 using Field = InsightsTabModel::Field;
 
@@ -268,4 +270,75 @@ TEST_F(InsightsTabModelTest, AnEditWhoseSaveFailsSurvivesAChangeOfMarket) {
     EXPECT_EQ(stored[0].name, "Tally: Habits");
     EXPECT_EQ(stored[1].subtitle, "Streaks");
     EXPECT_FALSE(model->hasUnsavedEdits());
+}
+
+TEST_F(InsightsTabModelTest, AMarketSwitchWhoseReadFailsLeavesNoEditPointedAtTheOtherMarket) {
+    const TrackedApp app = world.addApp(100, "Tally", {"us", "de"});
+    auto model = makeModel(app);
+    model->shown();
+    model->selectMarket("de");   // both listings stored
+    model->selectMarket("us");
+    const auto stored = world.listings(app);
+    ASSERT_EQ(stored.size(), 2u);
+    {
+        StoreTest::RefusedReads refused(world.context());
+        model->selectMarket("de");
+    }
+    // Under the German switcher no listing is shown, the failure is, and typing goes nowhere.
+    EXPECT_FALSE(model->listing());
+    ASSERT_TRUE(world.runner->lastErrorMessage());
+    model->editListing(Field::keywords, "typed,while,unreadable");
+    world.clock->advance(1);
+    Platform::VirtualClock::drainEvents();
+    EXPECT_EQ(world.listings(app)[0].keywordField, stored[0].keywordField);
+    EXPECT_EQ(world.listings(app)[1].keywordField, stored[1].keywordField);
+    EXPECT_FALSE(model->hasUnsavedEdits());
+
+    // The next save reads again: the German listing comes back and takes the edits.
+    world.addKeyword(app, "gewohnheit", "de");
+    Platform::VirtualClock::drainEvents();
+    ASSERT_TRUE(model->listing());
+    EXPECT_EQ(model->listing()->storefrontCode, "de");
+    model->editListing(Field::keywords, "gewohnheit,ziele");
+    world.clock->advance(1);
+    Platform::VirtualClock::drainEvents();
+    EXPECT_EQ(world.listings(app)[0].keywordField, stored[0].keywordField);
+    EXPECT_EQ(world.listings(app)[1].keywordField, "gewohnheit,ziele");
+}
+
+// A rebuild that cannot read is reported, and the next save reads everything
+// again, also one that alone would not rebuild.
+TEST_F(InsightsTabModelTest, AFailedRebuildIsReportedAndTheNextSaveReadsEverythingAgain) {
+    const TrackedApp app = world.addApp(100, "Tally", {"us"});
+    Keyword habit = world.addKeyword(app, "habit tracker", "us", 60, 30);
+    auto model = makeModel(app);
+    model->shown();
+    struct Case {
+        const char *name;
+        std::function<void()> rebuild;
+    };
+    const Case cases[] = {
+        {"the tab's refresh", [&] { model->refresh(); }},
+        {"the key check of a tracking run", [&] { emit world.runner->lastRefreshAtChanged(); }},
+    };
+    qint64 difficulty = 30;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        habit.difficulty = ++difficulty;   // the key stays: not rebuilt
+        ASSERT_TRUE(StoreTest::updateSaved(world.context(), habit));
+        Platform::VirtualClock::drainEvents();
+        world.runner->setLastErrorMessage(std::nullopt);
+        {
+            StoreTest::RefusedReads refused(world.context());
+            c.rebuild();
+        }
+        EXPECT_TRUE(world.runner->lastErrorMessage());
+        EXPECT_NE(model->currentFacts().keywords[0].difficulty, difficulty);
+
+        habit.popularity = 60 + difficulty;   // again the same key, yet everything is read
+        ASSERT_TRUE(StoreTest::updateSaved(world.context(), habit));
+        Platform::VirtualClock::drainEvents();
+        EXPECT_EQ(model->currentFacts().keywords[0].difficulty, difficulty);
+        EXPECT_EQ(model->currentFacts().keywords[0].popularity, 60 + difficulty);
+    }
 }

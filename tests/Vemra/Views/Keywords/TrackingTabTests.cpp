@@ -12,6 +12,7 @@
 
 #include "KeywordViewFixture.h"
 
+#include <QAbstractItemModelTester>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -329,6 +330,71 @@ TEST_F(TrackingTabTest, ASaveTouchingOneKeywordChangesOnlyItsRowAndKeepsSelectio
     EXPECT_EQ(model->row(table->selectionModel()->selectedRows().first().row()).id, selected.id);
     EXPECT_EQ(selectionWritten.count(), 0);
     EXPECT_EQ(table->verticalScrollBar()->value(), scrolled);
+}
+
+// One save moves the selected keyword near the top, deletes one above it and
+// adds one: the table keeps as many rows, but not the same ones. The model
+// stays consistent, the selection and the persistent indexes follow their
+// keywords, and the moved row's rank label rolls from its old one.
+TEST_F(TrackingTabTest, ASaveThatMovesTheSelectedRowRemovesOneAboveItAndAddsOneKeepsSelectionAndIndexes) {
+    const TrackedApp app = seedThirty();
+    auto tab = makeTab(app);
+    showWindow(*tab, {1040, 420});
+    KeywordTableView *table = tab->table();
+    KeywordTableModel *model = table->tableModel();
+    QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    const QList<KeywordRow> before = tab->rows().shown;
+    const KeywordRow selected = before.at(12);
+    const KeywordRow removed = before.at(5);
+    const KeywordRow below = before.at(20);
+    tab->setSelection(selected.id);
+    ASSERT_EQ(table->selectionModel()->selectedRows().size(), 1);
+    const QPersistentModelIndex selectedIndex = table->selectionModel()->selectedRows().first();
+    const QPersistentModelIndex belowIndex = model->index(20, KeywordTableModel::rank);
+    ASSERT_EQ(selectedIndex.row(), 12);
+    QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+    QSignalSpy selectionWritten(tab.get(), &TrackingTabView::selectionWritten);
+
+    Keyword moving;
+    moving.persistentID = selected.id;
+    moving = *StoreTest::stored(context(), moving);
+    Keyword gone;
+    gone.persistentID = removed.id;
+    gone = *StoreTest::stored(context(), gone);
+    auto writer = context().writer();
+    RankSnapshot first(clock->now().addSecs(-60), 1, 480, std::nullopt);
+    first.keywordID = moving.persistentID;
+    Keyword added("photo studio pro", "us", clock->now(), false);
+    added.appID = app.persistentID;
+    ASSERT_TRUE(writer.insert(first) && writer.remove(gone) && writer.insert(added));
+    RankSnapshot second(clock->now().addSecs(-60), 2, 480, std::nullopt);
+    second.keywordID = added.persistentID;
+    ASSERT_TRUE(writer.insert(second) && writer.save());
+    applySaves();
+
+    const QList<KeywordRow> &after = tab->rows().shown;
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_EQ(model->rows(), after);
+    const int moved = model->indexOf(selected.id).value_or(-1);
+    ASSERT_GE(moved, 0);
+    EXPECT_LT(moved, 5);   // among the first ranks, above the row that went
+    EXPECT_TRUE(model->indexOf(added.persistentID));
+    EXPECT_FALSE(model->indexOf(removed.id));
+    EXPECT_EQ(resets.count(), 0);
+
+    ASSERT_TRUE(selectedIndex.isValid());
+    EXPECT_EQ(selectedIndex.row(), moved);
+    ASSERT_EQ(table->selectionModel()->selectedRows().size(), 1);
+    EXPECT_EQ(table->selectionModel()->selectedRows().first().row(), moved);
+    EXPECT_EQ(table->selectedKeyword(), selected.id);
+    EXPECT_EQ(selectionWritten.count(), 0);
+    ASSERT_TRUE(belowIndex.isValid());
+    EXPECT_EQ(model->row(belowIndex.row()).id, below.id);
+    EXPECT_EQ(belowIndex.column(), int(KeywordTableModel::rank));
+
+    const KeywordTableModel::RankRoll roll = model->rankRoll(selected.id);
+    EXPECT_EQ(roll.previous, selected.positionLabel);
+    EXPECT_LT(roll.progress, 1.0);
 }
 
 // Rows kept up to date save by save are the rows read from scratch, in every

@@ -168,6 +168,35 @@ TEST_F(ResearchRowsTest, PicksTheEmptyStateAndTheTypedTerm) {
     EXPECT_EQ(build().typedTerm, "pilates");   // another market does not count
 }
 
+// "3 characters" are three user-perceived characters, however many UTF-16
+// units they take.
+TEST_F(ResearchRowsTest, ATypedTermNeedsThreeCharactersCountedAsTheUserSeesThem) {
+    suggest("sleep");
+    struct Case {
+        const char *name;
+        const char *text;   // UTF-8
+        bool isTerm;
+    };
+    const Case cases[] = {
+        {"two emoji of two units each", "\U0001F44D\U0001F389", false},
+        {"two flags of four units each", "\U0001F1E9\U0001F1EA\U0001F1EB\U0001F1F7", false},
+        {"two letters with a combining accent", "x\u0301q\u0301", false},
+        {"a family emoji and a letter", "\U0001F468\u200D\U0001F469\u200D\U0001F467a", false},
+        {"two Devanagari syllables of two units", "\u0915\u093F\u0924\u093E", false},
+        {"three Devanagari syllables", "\u0915\u093F\u0924\u093E\u092C", true},
+        {"three Hangul syllables", "\uD55C\uAD6D\uC5B4", true},
+        {"three emoji", "\U0001F44D\U0001F389\U0001F680", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        filter.text = QString::fromUtf8(c.text);
+        const ResearchRows rows = build();
+        EXPECT_EQ(rows.typedTerm.has_value(), c.isTerm);
+        EXPECT_EQ(rows.emptyState, c.isTerm ? ResearchEmptyStateKind::termNotFound(filter.text)
+                                            : ResearchEmptyStateKind::filterHidesEverything());
+    }
+}
+
 TEST_F(ResearchRowsTest, CountsUnanalysedAndUnresearchedMarkets) {
     app.setMarkets({"us", "de", "gb"});
     suggest("one").isStale = true;

@@ -389,6 +389,29 @@ TEST_F(ResearchTabTest, ReturnSelectsShowsTrackedOrChecksTheTerm) {
     EXPECT_EQ(metrics->jobs[0], MetricsJob::analyze(app.persistentID, {added->id}));
 }
 
+// Return checks a term of three user-perceived characters, however many
+// UTF-16 units a shorter one takes.
+TEST_F(ResearchTabTest, ReturnChecksNoTermOfFewerThanThreeCharactersAsTheUserSeesThem) {
+    const TrackedApp app = addApp(7, "Sleepy");
+    suggestion(app, "sleep");
+    auto tab = makeTab(app);
+    for (const char *text : {"\U0001F44D\U0001F389", "x\u0301q\u0301", "\u0915\u093F\u0924\u093E"}) {
+        SCOPED_TRACE(text);
+        KeywordFilter typed;
+        typed.text = QString::fromUtf8(text);
+        tab->setFilter(typed);
+        tab->submitSearch();
+        applySaves();
+        EXPECT_EQ(StoreTest::read(context().suggestions(app.persistentID)).size(), 1u);
+    }
+    KeywordFilter typed;
+    typed.text = QString::fromUtf8("\u0915\u093F\u0924\u093E\u092C");   // three
+    tab->setFilter(typed);
+    tab->submitSearch();
+    applySaves();
+    EXPECT_EQ(StoreTest::read(context().suggestions(app.persistentID)).size(), 2u);
+}
+
 TEST_F(ResearchTabTest, CheckingADismissedTermBringsItBackSelected) {
     const TrackedApp app = addApp(8, "Sleepy");
     auto sleep = suggestion(app, "sleep");
