@@ -1,8 +1,8 @@
 #include "Vemra/Shell/MenuBarContent.h"
 
 #include "AppStoreClient/Storefront.h"
-#include "Platform/Log.h"
 #include "RankingEngine/RankFormatter.h"
+#include "Vemra/Views/Components/NamedReads.h"
 #include "Vemra/Views/Components/StoreChangeBatch.h"
 #include "Vemra/Views/Look/RelativeDate.h"
 #include "Vemra/Store/ModelContainer.h"
@@ -94,25 +94,151 @@ QString databaseWarningText() {
               "persists, export your data from Settings and contact support.");
 }
 
-std::vector<Mover> recentMovers(const ModelContext &context, const QDateTime &now) {
+namespace {
+
+// Newest first; the later row first among equal times.
+bool isNewer(const RankEvent &a, const RankEvent &b) {
+    if (a.at != b.at)
+        return a.at > b.at;
+    return a.persistentID > b.persistentID;
+}
+
+} // namespace
+
+StoreResult<MoverReads> MoverReads::read(const ModelContext &context, const QDateTime &now) {
     // Only events later than the cutoff can be listed, so the newest 100 of
     // those are the newest 100 events as far as the panel is concerned.
-    auto read = context.events(now.addSecs(-windowSeconds));
-    if (!read.ok()) {
-        qCCritical(Platform::Log::tracking()).noquote()
-            << QStringLiteral("The recent rank events could not be read: %1").arg(read.error().message);
-        return {};
-    }
-    std::vector<RankEvent> events = std::move(read).value();
-    std::reverse(events.begin(), events.end());   // newest first; the later row first among equal times
-    if (events.size() > size_t(eventLimit))
-        events.resize(size_t(eventLimit));
+    auto stored = context.events(now.addSecs(-windowSeconds));
+    if (!stored.ok())
+        return stored.error();
+    MoverReads reads;
+    reads.m_events = std::move(stored).value();
+    std::reverse(reads.m_events.begin(), reads.m_events.end());
+    reads.m_complete = reads.m_events.size() <= size_t(eventLimit);
+    if (!reads.m_complete)
+        reads.m_events.resize(size_t(eventLimit));
 
+    QSet<PersistentID> keywordIDs;
+    for (const RankEvent &event : reads.m_events)
+        if (event.keywordID != 0)
+            keywordIDs.insert(event.keywordID);
+    auto keywords = readNamed<Keyword>(context, keywordIDs);
+    if (!keywords.ok())
+        return keywords.error();
+    QSet<PersistentID> appIDs;
+    for (const auto &[id, keyword] : *keywords)
+        if (keyword && keyword->appID != 0)
+            appIDs.insert(keyword->appID);
+    auto apps = readNamed<TrackedApp>(context, appIDs);
+    if (!apps.ok())
+        return apps.error();
+    for (auto &[id, keyword] : *keywords)
+        reads.m_keywords.insert(id, std::move(keyword));
+    for (auto &[id, app] : *apps)
+        reads.m_apps.insert(id, std::move(app));
+    return reads;
+}
+
+StoreResult<std::optional<MoverReads>> MoverReads::apply(const ModelContext &context, const StoreChanges &changes,
+                                                         const QDateTime &now, int &readCount) const {
+    for (RecordType type : {RecordType::RankEvent, RecordType::Keyword, RecordType::TrackedApp})
+        if (!changes.isNamed(type))
+            return std::optional<MoverReads>();
+
+    // Everything is read before anything is taken over. Every named event may
+    // be a new mover; keywords and apps only matter when an event uses them.
+    const QSet<PersistentID> &eventIDs = changes.ids(RecordType::RankEvent);
+    auto events = readNamed<RankEvent>(context, eventIDs);
+    if (!events.ok())
+        return events.error();
+    readCount += int(eventIDs.size());
+    QSet<PersistentID> keywordIDs;
+    for (PersistentID id : changes.ids(RecordType::Keyword))
+        if (m_keywords.contains(id))
+            keywordIDs.insert(id);
+    for (const auto &[id, event] : *events)
+        if (event && event->keywordID != 0 && !m_keywords.contains(event->keywordID))
+            keywordIDs.insert(event->keywordID);
+    auto keywords = readNamed<Keyword>(context, keywordIDs);
+    if (!keywords.ok())
+        return keywords.error();
+    readCount += int(keywordIDs.size());
+    QSet<PersistentID> appIDs;
+    for (PersistentID id : changes.ids(RecordType::TrackedApp))
+        if (m_apps.contains(id))
+            appIDs.insert(id);
+    for (const auto &[id, keyword] : *keywords)
+        if (keyword && keyword->appID != 0 && !m_apps.contains(keyword->appID))
+            appIDs.insert(keyword->appID);
+    auto apps = readNamed<TrackedApp>(context, appIDs);
+    if (!apps.ok())
+        return apps.error();
+    readCount += int(appIDs.size());
+
+    MoverReads next = *this;
+    QSet<PersistentID> goneKeywords;
+    for (auto &[id, keyword] : *keywords) {
+        if (!keyword)
+            goneKeywords.insert(id);   // its events went with it
+        next.m_keywords.insert(id, std::move(keyword));
+    }
+    for (auto &[id, app] : *apps)
+        next.m_apps.insert(id, std::move(app));
+    const QDateTime cutoff = now.addSecs(-windowSeconds);
+    const auto listed = [&](const std::optional<RankEvent> &event) {
+        return event && event->at >= cutoff && !goneKeywords.contains(event->keywordID);
+    };
+    QSet<PersistentID> kept;   // named events listed after the save
+    for (const auto &[id, event] : *events)
+        if (listed(event))
+            kept.insert(id);
+    bool removed = false;
+    std::erase_if(next.m_events, [&](const RankEvent &event) {
+        if (!eventIDs.contains(event.persistentID) && !goneKeywords.contains(event.keywordID))
+            return false;
+        removed = removed || !kept.contains(event.persistentID);
+        return true;
+    });
+    // An event that leaves a list cut at 100 leaves room for one that was never read.
+    if (removed && !m_complete)
+        return std::optional<MoverReads>();
+    for (auto &[id, event] : *events)
+        if (listed(event))
+            next.m_events.push_back(std::move(*event));
+    std::sort(next.m_events.begin(), next.m_events.end(), isNewer);
+    next.trim(cutoff);
+    return std::optional<MoverReads>(std::move(next));
+}
+
+void MoverReads::trim(const QDateTime &cutoff) {
+    // Events that grew too old leave, and with them any that a cut left unread (they are older still).
+    const size_t before = m_events.size();
+    std::erase_if(m_events, [&](const RankEvent &event) { return event.at < cutoff; });
+    if (m_events.size() < before)
+        m_complete = true;
+    if (m_events.size() > size_t(eventLimit)) {
+        m_events.resize(size_t(eventLimit));
+        m_complete = false;
+    }
     QHash<PersistentID, std::optional<Keyword>> keywords;
     QHash<PersistentID, std::optional<TrackedApp>> apps;
+    for (const RankEvent &event : m_events) {
+        const auto keyword = m_keywords.constFind(event.keywordID);
+        if (keyword == m_keywords.constEnd())
+            continue;
+        keywords.insert(keyword.key(), *keyword);
+        if (*keyword && (*keyword)->appID != 0)
+            if (const auto app = m_apps.constFind((*keyword)->appID); app != m_apps.constEnd())
+                apps.insert(app.key(), *app);
+    }
+    m_keywords = std::move(keywords);
+    m_apps = std::move(apps);
+}
+
+std::vector<Mover> MoverReads::movers() const {
     std::vector<Mover> movers;
-    movers.reserve(events.size());
-    for (const RankEvent &event : events) {
+    movers.reserve(m_events.size());
+    for (const RankEvent &event : m_events) {
         Mover mover;
         mover.eventID = event.persistentID;
         mover.at = event.at;
@@ -120,23 +246,13 @@ std::vector<Mover> recentMovers(const ModelContext &context, const QDateTime &no
         mover.fromPosition = event.fromPosition;
         mover.toPosition = event.toPosition;
         mover.appName = unknownAppName();
-        if (event.keywordID != 0) {
-            auto keyword = keywords.find(event.keywordID);
-            if (keyword == keywords.end())
-                keyword = keywords.insert(event.keywordID, context.fetch<Keyword>(event.keywordID).valueOr(std::nullopt));
-            if (keyword->has_value()) {
-                const Keyword &stored = **keyword;
-                mover.hasKeyword = true;
-                mover.term = stored.term;
-                mover.storefrontCode = stored.storefrontCode;
-                if (stored.appID != 0) {
-                    auto app = apps.find(stored.appID);
-                    if (app == apps.end())
-                        app = apps.insert(stored.appID, context.fetch<TrackedApp>(stored.appID).valueOr(std::nullopt));
-                    if (app->has_value())
-                        mover.appName = (*app)->name;
-                }
-            }
+        const std::optional<Keyword> keyword = m_keywords.value(event.keywordID);
+        if (event.keywordID != 0 && keyword) {
+            mover.hasKeyword = true;
+            mover.term = keyword->term;
+            mover.storefrontCode = keyword->storefrontCode;
+            if (const std::optional<TrackedApp> app = m_apps.value(keyword->appID); keyword->appID != 0 && app)
+                mover.appName = app->name;
         }
         movers.push_back(std::move(mover));
     }
@@ -154,10 +270,7 @@ MenuBarContent::MenuBarContent(TrackingRunner &runner, const StoreState &storeSt
     connect(&m_runner, &TrackingRunner::lastRefreshAtChanged, this, &MenuBarContent::changed);
     auto *saves = new StoreChangeBatch(
         m_context, RecordTypes(RecordType::RankEvent) | RecordType::Keyword | RecordType::TrackedApp, this);
-    connect(saves, &StoreChangeBatch::changed, this, [this] {
-        if (m_active)
-            reload();
-    });
+    connect(saves, &StoreChangeBatch::changed, this, &MenuBarContent::follow);
 }
 
 QString MenuBarContent::statusText() const {
@@ -176,9 +289,50 @@ void MenuBarContent::setActive(bool active) {
         reload();
 }
 
+void MenuBarContent::follow(const StoreChanges &changes) {
+    if (!m_active) {
+        m_current = false;   // the panel reads everything when it is shown again
+        return;
+    }
+    const QDateTime now = m_clock->now();
+    if (m_current) {
+        auto next = m_reads.apply(m_context, changes, now, m_namedReads);
+        if (!next.ok()) {
+            failed(next.error());
+            return;
+        }
+        if (*next) {
+            take(std::move(**next), now);
+            return;
+        }
+    }
+    reload();
+}
+
 void MenuBarContent::reload() {
     const QDateTime now = m_clock->now();
-    m_movers = MenuBarRules::movers(MenuBarRules::recentMovers(m_context, now), now);
+    ++m_fullReads;
+    auto reads = MenuBarRules::MoverReads::read(m_context, now);
+    if (!reads.ok()) {
+        failed(reads.error());
+        return;
+    }
+    take(std::move(reads).value(), now);
+}
+
+void MenuBarContent::take(MenuBarRules::MoverReads reads, const QDateTime &now) {
+    m_reads = std::move(reads);
+    m_current = true;
+    m_readFailed = false;
+    m_movers = MenuBarRules::movers(m_reads.movers(), now);
+    emit changed();
+}
+
+void MenuBarContent::failed(const StoreError &error) {
+    // The moves shown stay; the next save reads everything again.
+    m_current = false;
+    m_readFailed = true;
+    m_runner.report(error);
     emit changed();
 }
 

@@ -4,6 +4,7 @@
 #include "Vemra/Shell/MenuBarContent.h"
 #include "Vemra/Views/Components/Badges.h"
 #include "Vemra/Views/Components/Banners.h"
+#include "Vemra/Views/Components/NamedReads.h"
 #include "Vemra/Views/Components/StorefrontText.h"
 #include "Vemra/Views/Components/StyledButton.h"
 #include "Vemra/Views/Components/ViewSupport.h"
@@ -162,6 +163,10 @@ MenuBarContentView::MenuBarContentView(MenuBarContent &content, QWidget *parent)
     m_moversLayout->setContentsMargins(0, 0, 0, 0);
     m_moversLayout->setSpacing(0);
     root->addWidget(m_movers);
+    // While the moves cannot be read, those read last stay above this.
+    m_readError = new WarningBanner(readFailedMessage(), QStringLiteral("exclamationmark.triangle"), this);
+    m_readError->setObjectName(QStringLiteral("trayPanel.readError"));
+    root->addWidget(m_readError);
 
     // 4. A divider.
     auto *divider = new Divider(this);
@@ -253,6 +258,7 @@ void MenuBarContentView::paintEvent(QPaintEvent *) {
 
 void MenuBarContentView::render() {
     m_warning->setVisible(m_content.showsDatabaseWarning());
+    m_readError->setVisible(m_content.readFailed());
     m_status->setText(m_content.statusText());
     m_refresh->setEnabled(m_content.canRefresh());
     rebuildMovers();

@@ -9,13 +9,14 @@
 // Muted, at the trailing edge), the movers (app names in caption, Muted, only
 // with two or more groups; rows 28 px high: term in body emphasis, Ink,
 // truncated; the storefront's flag in caption; the positions in numeric, Ink;
-// the rank change), a divider, and the footer (Refresh, secondary; Open
+// the rank change), while the moves cannot be read a warning that what shows
+// may be out of date, a divider, and the footer (Refresh, secondary; Open
 // Vemra, primary; both sharing the free width; the "…" menu at its ideal
 // size). A change of the movers fades the section in, easing out over 0.25 s.
 //
 // Object names (automation and tests): "trayPanel", "trayPanel.warning" with
 // its "trayPanel.warning.text", "trayPanel.wordmark", "trayPanel.status", "trayPanel.movers",
-// "trayPanel.empty", "trayPanel.group" (app names), "trayPanel.row" with its
+// "trayPanel.empty", "trayPanel.readError", "trayPanel.group" (app names), "trayPanel.row" with its
 // "term", "flag" and "positions" labels and its "delta" (a RankDelta, read
 // by its accessible name), "trayPanel.divider", "trayPanel.refresh",
 // "trayPanel.open", "trayPanel.more" and the menu actions
@@ -53,6 +54,7 @@ public:
     QToolButton *moreButton() const { return m_more; }
     QMenu *moreMenu() const { return m_moreMenu; }
     WarningBanner *databaseWarning() const { return m_warning; }
+    WarningBanner *readError() const { return m_readError; }
 
 signals:
     void openMainWindowRequested();
@@ -72,6 +74,7 @@ private:
 
     MenuBarContent &m_content;
     WarningBanner *m_warning = nullptr;
+    WarningBanner *m_readError = nullptr;
     TextLabel *m_status = nullptr;
     QWidget *m_movers = nullptr;
     QVBoxLayout *m_moversLayout = nullptr;

@@ -108,14 +108,19 @@ StoreResult<std::vector<KeywordSuggestion>> TrackedApp::openSuggestions(const Mo
     auto terms = trackedTerms(context, code);
     if (!terms.ok())
         return terms.error();
-    QSet<QString> tracked;
-    for (const QString &term : *terms)
-        tracked.insert(Platform::Text::canonical(term));
     auto suggestions = context.suggestions(persistentID, code);
     if (!suggestions.ok())
         return suggestions.error();
+    return openAmong(std::move(suggestions).value(), *terms);
+}
+
+std::vector<KeywordSuggestion> TrackedApp::openAmong(std::vector<KeywordSuggestion> suggestions,
+                                                     const QSet<QString> &trackedTerms) {
+    QSet<QString> tracked;
+    for (const QString &term : trackedTerms)
+        tracked.insert(Platform::Text::canonical(term));
     std::vector<KeywordSuggestion> open;
-    for (KeywordSuggestion &suggestion : *suggestions)
+    for (KeywordSuggestion &suggestion : suggestions)
         if (!suggestion.isDismissed && !tracked.contains(Platform::Text::canonical(suggestion.term)))
             open.push_back(std::move(suggestion));
     std::stable_sort(open.begin(), open.end(), [](const KeywordSuggestion &a, const KeywordSuggestion &b) {

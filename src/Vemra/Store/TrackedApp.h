@@ -77,6 +77,9 @@ struct TrackedApp {
     // (stale ones kept), higher score first, then term in scalar order; stable.
     StoreResult<std::vector<KeywordSuggestion>> openSuggestions(const ModelContext &context,
                                                                 const QString &storefrontCode) const;
+    // The same of suggestions already read (in store order) and the terms tracked in their storefront.
+    static std::vector<KeywordSuggestion> openAmong(std::vector<KeywordSuggestion> suggestions,
+                                                    const QSet<QString> &trackedTerms);
     // Suggestions in any of the app's markets that are neither dismissed, stale nor tracked.
     StoreResult<int> openSuggestionCount(const ModelContext &context) const;
     // Keywords sorted by createdAt ascending, stable.

@@ -111,9 +111,13 @@ std::optional<QString> exportApps(const std::vector<TrackedApp> &apps, const QSt
     if (!document.ok()) {
         qCCritical(Platform::Log::exporting()).noquote()
             << QStringLiteral("Rankings could not be read for the CSV: %1").arg(document.error().localizedDescription());
-        return QCoreApplication::translate("ExportService", "The rankings could not be read. Nothing was exported.");
+        return notReadMessage();
     }
     return writeDocument(*path, *document);
+}
+
+QString notReadMessage() {
+    return QCoreApplication::translate("ExportService", "The rankings could not be read. Nothing was exported.");
 }
 
 std::optional<QString> writeDocument(const QString &path, const QString &document) {

@@ -48,6 +48,9 @@ StoreResult<QString> csv(const std::vector<TrackedApp> &apps, const ModelContext
 std::optional<QString> exportApps(const std::vector<TrackedApp> &apps, const QString &proposedName,
                                   const ModelContext &context, SavePanel &panel);
 
+// "The rankings could not be read. Nothing was exported."
+QString notReadMessage();
+
 // Writes the document to `path` atomically. Returns the user message on failure
 // (the failure is logged), nothing on success.
 std::optional<QString> writeDocument(const QString &path, const QString &document);

@@ -4,6 +4,7 @@
 #include "Vemra/Shell/MenuBarContent.h"
 #include "Vemra/Shell/MenuBarContentView.h"
 #include "Vemra/Store/ModelContainer.h"
+#include "Vemra/Store/StoreTestSupport.h"
 #include "Vemra/Tracking/NotificationService.h"
 #include "Vemra/Tracking/TrackingRunner.h"
 #include "Vemra/Views/Components/Badges.h"
@@ -254,6 +255,50 @@ TEST_F(TrayPanel, ANewMoveWhileOpenFadesTheMoversInEasingOut) {
     seed.event(editor, now.addSecs(-90'000), Kind::moved, 30, 22);
     applySaves();
     EXPECT_EQ(movers->graphicsEffect(), nullptr);
+}
+
+// A save is read by what it names, so one of nothing the panel shows reads
+// nothing; a read that fails keeps the moves shown and says so, and the next
+// save reads everything again.
+TEST_F(TrayPanel, AFailedReadKeepsTheMovesAndTheNextSaveReadsAgain) {
+    const QDateTime now = clock->now();
+    TrackedApp lab = seed.app(1, "Photo Lab", now.addDays(-10));
+    const TrackedApp notes = seed.app(2, "Night Notes", now.addDays(-10));
+    const Keyword editor = seed.keyword(lab, "photo editor", "us", now.addDays(-10));
+    seed.event(editor, now.addSecs(-600), Kind::enteredTop10, 14, 8);
+    build();
+    const QStringList shown = rowTexts();
+    ASSERT_EQ(shown, QStringList({"photo editor | 🇺🇸 | #14 → #8 | Up 6 places"}));
+    const int fullReads = content->fullReads();
+
+    seed.keyword(notes, "dream journal", "gb", now);   // another app's keyword, without moves
+    std::optional<StoreTest::RefusedReads> refused(std::in_place, context);
+    applySaves();
+    EXPECT_EQ(content->fullReads(), fullReads);
+    EXPECT_EQ(content->namedReads(), 0);
+    EXPECT_EQ(rowTexts(), shown);
+    EXPECT_TRUE(view->readError()->isHidden());
+    EXPECT_FALSE(runner.lastErrorMessage());
+
+    refused.reset();
+    seed.event(editor, now.addSecs(-60), Kind::enteredTop10, 30, 2);   // a new move: read, and refused
+    refused.emplace(context);
+    applySaves();
+    EXPECT_EQ(rowTexts(), shown);
+    ASSERT_FALSE(view->readError()->isHidden());
+    EXPECT_EQ(view->readError()->message(), "Vemra could not read its data. What you see may be out of date.");
+    EXPECT_TRUE(runner.lastErrorMessage());
+    screenshots("read-failed");
+
+    refused.reset();
+    lab.name = "Photo Lab Pro";
+    auto writer = context.writer();
+    ASSERT_TRUE(writer.update(lab));
+    ASSERT_TRUE(writer.save());
+    applySaves();
+    EXPECT_EQ(rowTexts(), QStringList({"photo editor | 🇺🇸 | #30 → #2 | Up 28 places",
+                                       "photo editor | 🇺🇸 | #14 → #8 | Up 6 places"}));
+    EXPECT_TRUE(view->readError()->isHidden());
 }
 
 TEST_F(TrayPanel, ItsActionsAskForTheWindowTheSettingsAndQuitting) {

@@ -151,7 +151,9 @@ TEST(MenuBarRules, RecentMoversReadsTheNewestEventsWithTheirKeywordAndApp) {
     const PersistentID sameTimeSecond = addEvent(500, 0);   // no keyword
     ASSERT_TRUE(writer.save());
 
-    const std::vector<Mover> movers = MenuBarRules::recentMovers(context, now);
+    auto reads = MenuBarRules::MoverReads::read(context, now);
+    ASSERT_TRUE(reads.ok()) << reads.error().message.toStdString();
+    const std::vector<Mover> movers = reads->movers();
     ASSERT_EQ(movers.size(), 100u);
     EXPECT_EQ(movers[0].eventID, sameTimeSecond);   // the later row first among equal times
     EXPECT_FALSE(movers[0].hasKeyword);

@@ -26,8 +26,7 @@ CompetitorListingModel::CompetitorListingModel(CompetitorViewServices services, 
                                                const TrackedApp &app, Storefront market, QObject *parent)
     : QObject(parent), m_services(std::move(services)), m_competitor(competitor), m_app(app),
       m_activeMarket(std::move(market)) {
-    reread();
-    rereadRanked();
+    readAll();
     auto *saves = new StoreChangeBatch(*m_services.context, shownTypes, this);
     connect(saves, &StoreChangeBatch::changed, this, &CompetitorListingModel::follow);
 }
@@ -37,72 +36,109 @@ CompetitorListingModel::~CompetitorListingModel() {
     m_lifetime.cancel();
 }
 
-void CompetitorListingModel::follow(const StoreChanges &batch) {
-    StoreChanges changes = m_unreadLists.value_or(StoreChanges());
-    changes.merge(batch);
-    m_unreadLists.reset();
+void CompetitorListingModel::follow(const StoreChanges &changes) {
     bool named = true;
     for (RecordType type : {RecordType::TrackedApp, RecordType::CompetitorApp, RecordType::TermTopApps,
                             RecordType::AppListing})
         named = named && changes.isNamed(type);
-    if (!named || changes.ids(RecordType::TrackedApp).contains(m_app.persistentID) ||
-        changes.ids(RecordType::CompetitorApp).contains(m_competitor.persistentID) ||
-        changes.owners(RecordType::AppListing).contains(m_app.persistentID))
-        reread();
-    if (!named || !m_rankedCurrent)
-        rereadRanked();
-    else if (!changes.ids(RecordType::TermTopApps).isEmpty())
-        rereadLists(changes);
+    if (!m_current || !named) {
+        readAll();   // saves the store cannot name, or missed by a failed read
+        emit changed();
+        return;
+    }
+    const bool rows = changes.ids(RecordType::TrackedApp).contains(m_app.persistentID) ||
+                      changes.ids(RecordType::CompetitorApp).contains(m_competitor.persistentID) ||
+                      changes.owners(RecordType::AppListing).contains(m_app.persistentID);
+    const bool lists = !changes.ids(RecordType::TermTopApps).isEmpty();
+    if (!rows && !lists)
+        return;   // nothing this inspector shows
+    // Everything named is read before anything is taken over.
+    std::optional<Rows> read;
+    if (rows && !(read = readRows()))
+        return;
+    std::optional<NamedRecords<TermTopApps>> namedLists;
+    if (lists) {
+        auto found = readNamed<TermTopApps>(*m_services.context, changes.ids(RecordType::TermTopApps));
+        if (!found.ok()) {
+            readFailed(found.error());
+            return;
+        }
+        namedLists = std::move(found).value();
+    }
+    if (read)
+        takeRows(std::move(*read));
+    if (namedLists) {
+        for (const auto &[id, list] : *namedLists) {
+            m_rankedByList.erase(id);
+            if (!list)
+                continue;
+            if (auto result = ListingPresentation::rankedSearchResult(*list, m_activeMarket.code(),
+                                                                      m_competitor.adamID, m_app.adamID))
+                m_rankedByList.insert_or_assign(id, std::move(*result));
+        }
+        placeRanked();
+    }
+    m_readFailed = false;
     emit changed();
 }
 
-void CompetitorListingModel::reread() {
-    // The inputs are refreshed from the store, so a row written meanwhile (by
-    // this inspector's load or elsewhere) shows; a row that is gone, or that
-    // could not be read, keeps the values last read.
+std::optional<CompetitorListingModel::Rows> CompetitorListingModel::readRows() {
+    // A row that is gone keeps the values last read.
     const ModelContext &context = *m_services.context;
-    if (auto row = context.fetch<CompetitorApp>(m_competitor.persistentID); row.ok() && *row)
-        m_competitor = **row;
-    if (auto app = context.fetch<TrackedApp>(m_app.persistentID); app.ok() && *app)
-        m_app = **app;
-    auto listing = m_app.listing(context, m_activeMarket.code());
-    if (listing.ok())
-        m_ownListing = *listing;
+    auto competitor = context.fetch<CompetitorApp>(m_competitor.persistentID);
+    if (!competitor.ok()) {
+        readFailed(competitor.error());
+        return std::nullopt;
+    }
+    auto app = context.fetch<TrackedApp>(m_app.persistentID);
+    if (!app.ok()) {
+        readFailed(app.error());
+        return std::nullopt;
+    }
+    auto listing = (*app ? **app : m_app).listing(context, m_activeMarket.code());
+    if (!listing.ok()) {
+        readFailed(listing.error());
+        return std::nullopt;
+    }
+    return Rows{std::move(*competitor).value_or(m_competitor), std::move(*app).value_or(m_app), std::move(*listing)};
 }
 
-void CompetitorListingModel::rereadRanked() {
+void CompetitorListingModel::takeRows(Rows rows) {
+    m_competitor = std::move(rows.competitor);
+    m_app = std::move(rows.app);
+    m_ownListing = std::move(rows.ownListing);
+}
+
+bool CompetitorListingModel::readAll() {
+    // The rows and every list of the active market, read before any is taken over.
+    std::optional<Rows> rows = readRows();
+    if (!rows)
+        return false;
     auto lists = m_services.context->fetchAll<TermTopApps>();
     if (!lists.ok()) {
-        m_services.runner->report(lists.error());
-        m_rankedCurrent = false;   // the searches last read stay; the next save reads them all
-        return;
+        readFailed(lists.error());
+        return false;
     }
+    takeRows(std::move(*rows));
     m_rankedByList.clear();
     for (const TermTopApps &list : *lists)
         if (auto result = ListingPresentation::rankedSearchResult(list, m_activeMarket.code(), m_competitor.adamID,
                                                                   m_app.adamID))
             m_rankedByList.insert_or_assign(list.persistentID, std::move(*result));
-    m_rankedCurrent = true;
     placeRanked();
+    m_current = true;
+    m_readFailed = false;
+    return true;
 }
 
-void CompetitorListingModel::rereadLists(const StoreChanges &changes) {
-    // The named lists, read into locals first.
-    auto lists = readNamed<TermTopApps>(*m_services.context, changes.ids(RecordType::TermTopApps));
-    if (!lists.ok()) {
-        m_services.runner->report(lists.error());
-        m_unreadLists = changes;   // read again with the next save
-        return;
-    }
-    for (const auto &[id, list] : *lists) {
-        m_rankedByList.erase(id);
-        if (!list)
-            continue;
-        if (auto result = ListingPresentation::rankedSearchResult(*list, m_activeMarket.code(), m_competitor.adamID,
-                                                                  m_app.adamID))
-            m_rankedByList.insert_or_assign(id, std::move(*result));
-    }
-    placeRanked();
+void CompetitorListingModel::readFailed(const StoreError &error) {
+    // What was read last stays; the next save reads everything again.
+    m_services.runner->report(error);
+    m_current = false;
+    const bool changedState = !m_readFailed;
+    m_readFailed = true;
+    if (changedState)
+        emit changed();
 }
 
 void CompetitorListingModel::placeRanked() {
@@ -135,8 +171,12 @@ void CompetitorListingModel::setMarketCode(const std::optional<QString> &code) {
         if (market.code() == m_activeMarket.code())
             return;
         m_activeMarket = market;
-        reread();
-        rereadRanked();
+        if (!readAll()) {
+            // What was read belongs to the market left: nothing of it shows under this one.
+            m_rankedByList.clear();
+            placeRanked();
+            m_ownListing.reset();
+        }
         emit activeMarketChanged();
         emit changed();
         start();

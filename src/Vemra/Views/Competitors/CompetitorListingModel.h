@@ -27,8 +27,12 @@
 //
 // Stored rows follow the store through a StoreChangeBatch: the competitor, the
 // app and its listing are read again when a save names them, the competitor's
-// searches only from the top-app lists a save names. A failed read keeps what
-// was read last (and the lists are read again with the next save).
+// searches only from the top-app lists a save names; a save of nothing shown
+// reads nothing and changes nothing. Everything a save calls for is read
+// before any of it is taken over: a failed read keeps what was read last
+// (of the active market: after a market switch whose read fails, the
+// searches and the own listing are empty), is reported through the runner
+// and shown (readFailed), and the next save reads everything again.
 #include "Vemra/Views/Competitors/CompetitorViewServices.h"
 #include "Vemra/Views/Competitors/ListingPresentation.h"
 
@@ -85,6 +89,8 @@ public:
     QList<RankedSearchResult> gapResults() const { return ListingPresentation::gapResults(m_ranked); }
     // The app's typed listing for the active market, if any.
     const std::optional<AppListing> &ownListing() const { return m_ownListing; }
+    // Whether the last read of the stored rows failed (what shows was read before).
+    bool readFailed() const { return m_readFailed; }
 
     // Why the last track or add-to-research stored nothing; none after a success.
     const std::optional<QString> &actionError() const { return m_actionError; }
@@ -103,12 +109,18 @@ signals:
     void addedGapsChanged();
 
 private:
-    void follow(const StoreChanges &changes);
     // The competitor, the app and its own listing of the active market.
-    void reread();
-    // The searches of every stored list, or of the lists a save names.
-    void rereadRanked();
-    void rereadLists(const StoreChanges &changes);
+    struct Rows {
+        CompetitorApp competitor;
+        TrackedApp app;
+        std::optional<AppListing> ownListing;
+    };
+    void follow(const StoreChanges &changes);
+    std::optional<Rows> readRows();
+    void takeRows(Rows rows);
+    // The rows and the searches of every stored list; false when a read failed.
+    bool readAll();
+    void readFailed(const StoreError &error);
     void placeRanked();
     void finishLoad(const QString &market, std::optional<AppStoreClient::AppSummary> listing,
                     std::optional<QString> error);
@@ -125,8 +137,8 @@ private:
     std::optional<QString> m_actionError;
     QList<RankedSearchResult> m_ranked;
     std::map<PersistentID, RankedSearchResult> m_rankedByList;   // store order
-    bool m_rankedCurrent = false;                // false: the next save reads every list
-    std::optional<StoreChanges> m_unreadLists;   // lists a save named that could not be read
+    bool m_current = false;      // false: the next save reads everything
+    bool m_readFailed = false;
     std::optional<AppListing> m_ownListing;
 
     std::unique_ptr<Platform::CancellationSource> m_marketLoad;

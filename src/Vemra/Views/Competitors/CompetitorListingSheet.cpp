@@ -8,6 +8,7 @@
 
 #include "Vemra/Views/Components/Badges.h"
 #include "Vemra/Views/Components/Banners.h"
+#include "Vemra/Views/Components/NamedReads.h"
 #include "Vemra/Views/Components/StyledButton.h"
 #include "Vemra/Views/Look/Appearance.h"
 #include "Vemra/Views/Look/Symbols.h"
@@ -84,6 +85,11 @@ CompetitorListingSheet::CompetitorListingSheet(CompetitorViewServices services, 
     m_actionError->setObjectName(QStringLiteral("listing.actionError"));
     m_actionError->hide();
     column->addWidget(m_actionError);
+    // So is a read of the stored rows that failed: what shows was read before.
+    m_readError = new WarningBanner(readFailedMessage(), QStringLiteral("exclamationmark.triangle"));
+    m_readError->setObjectName(QStringLiteral("listing.readError"));
+    m_readError->hide();
+    column->addWidget(m_readError);
 
     // The scrolling sections.
     m_scroll = new QScrollArea;
@@ -140,6 +146,9 @@ void CompetitorListingSheet::showEvent(QShowEvent *event) {
 }
 
 void CompetitorListingSheet::renderHeader(const AppSummary &listing) {
+    if (m_headerListing == listing)
+        return;   // built for this listing already
+    m_headerListing = listing;
     m_icon->setURL(listing.iconURL);
     clearLayout(m_nameLine);
     auto *name = new ElidedLabel(listing.name, TypeScale::headline(), PaletteRole::Ink);
@@ -194,6 +203,7 @@ void CompetitorListingSheet::render() {
     if (const auto &failed = m_model->actionError())
         m_actionError->setMessage(*failed);
     m_actionError->setVisible(m_model->actionError().has_value());
+    m_readError->setVisible(m_model->readFailed());
     const auto content = m_model->content();
     m_loading->setVisible(content == CompetitorListingModel::Content::loading);
     m_error->setVisible(content == CompetitorListingModel::Content::failed);

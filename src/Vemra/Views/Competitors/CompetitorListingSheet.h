@@ -4,7 +4,8 @@
 // (icon, name, rating, developer, version, genre; the market switcher when
 // the app has two or more markets, the "App Store" link when the listing has
 // a web address, "Done" on Return), a divider, the failure of the last track
-// or add-to-research while there is one (dismissible), and a scrolling column of
+// or add-to-research while there is one (dismissible), while the stored rows
+// cannot be read a warning that what shows may be out of date, and a scrolling column of
 // either the loading placeholder, the error view with "Retry", or the six
 // sections (benchmark, store fields, searches they rank for, description,
 // screenshots, what's new and details). The state and actions are
@@ -16,7 +17,7 @@
 // Window-modal: the opener calls open(). Object names: "competitorListingSheet",
 // "listing.header" (with "listing.name", "listing.developer", "listing.version",
 // "listing.genre", "ratingBadge", "marketSwitcher", "listing.storeLink",
-// "listing.done"), "listing.actionError", "listing.scroll", and the cards' names
+// "listing.done"), "listing.actionError", "listing.readError", "listing.scroll", and the cards' names
 // (CompetitorListingCards.h).
 #include "Vemra/Views/Competitors/CompetitorListingModel.h"
 
@@ -37,6 +38,7 @@ class DetailsCard;
 class ErrorBanner;
 class ErrorCard;
 class LoadingCard;
+class WarningBanner;
 class MarketSwitcher;
 class RankedSearchesCard;
 class ScreenshotsCard;
@@ -67,6 +69,7 @@ protected:
 
 private:
     void render();
+    // Builds the header anew only for another listing.
     void renderHeader(const AppStoreClient::AppSummary &listing);
 
     CompetitorListingModel *m_model;
@@ -79,6 +82,8 @@ private:
     QAbstractButton *m_storeLink = nullptr;
     QAbstractButton *m_done;
     ErrorBanner *m_actionError;
+    WarningBanner *m_readError;
+    std::optional<AppStoreClient::AppSummary> m_headerListing;   // what the header was built for
     QScrollArea *m_scroll;
     LoadingCard *m_loading;
     ErrorCard *m_error;

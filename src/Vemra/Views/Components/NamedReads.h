@@ -7,9 +7,12 @@
 //   for (const auto &[id, keyword] : *keywords) ...                     // none: the record is gone
 //
 // Every record is read before the view takes any of them over, so a read that
-// fails leaves the view with what it showed.
+// fails leaves the view with what it showed. A view that stands apart from
+// the main window (whose banner shows what the runner is told) says so itself
+// with readFailedMessage() until a read works again.
 #include "Vemra/Store/ModelContext.h"
 
+#include <QCoreApplication>
 #include <QSet>
 
 #include <optional>
@@ -32,6 +35,11 @@ StoreResult<NamedRecords<R>> readNamed(const ModelContext &context, const QSet<P
         records.emplace_back(id, std::move(*record));
     }
     return records;
+}
+
+// What a view says while its reads fail: it shows what it read last.
+inline QString readFailedMessage() {
+    return QCoreApplication::translate("NamedReads", "Vemra could not read its data. What you see may be out of date.");
 }
 
 } // namespace Vemra

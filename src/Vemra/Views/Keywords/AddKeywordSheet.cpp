@@ -2,8 +2,10 @@
 
 #include "Vemra/Views/Apps/StorefrontPicker.h"
 #include "Vemra/Views/Components/ActivitySpinner.h"
+#include "Vemra/Views/Components/Banners.h"
 #include "Vemra/Views/Components/FieldChrome.h"
 #include "Vemra/Views/Components/FlowLayout.h"
+#include "Vemra/Views/Components/NamedReads.h"
 #include "Vemra/Views/Components/StoreChangeBatch.h"
 #include "Vemra/Views/Components/StyledButton.h"
 #include "Vemra/Views/Environment/VemraEnvironment.h"
@@ -219,6 +221,11 @@ AddKeywordSheet::AddKeywordSheet(const VemraEnvironment &environment, Persistent
     suggestionLayout->addWidget(m_placeholder, 1);
     stack->addWidget(suggestionRow);
 
+    m_readError = new WarningBanner(readFailedMessage(), QStringLiteral("exclamationmark.triangle"));
+    m_readError->setObjectName(QStringLiteral("addKeywords.readError"));
+    m_readError->hide();
+    stack->addWidget(m_readError);
+
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     buttons->addStretch(1);
@@ -240,13 +247,10 @@ AddKeywordSheet::AddKeywordSheet(const VemraEnvironment &environment, Persistent
     });
 
     connect(m_editor, &QPlainTextEdit::textChanged, this, &AddKeywordSheet::textChanged);
-    // The tracked terms: counted again when a save names the app's keywords (or cannot name what it changed).
+    // The tracked terms follow the saves of keywords.
     auto *saves = new StoreChangeBatch(m_context, RecordType::Keyword, this);
-    connect(saves, &StoreChangeBatch::changed, this, [this](const StoreChanges &changes) {
-        if (!changes.isNamed(RecordType::Keyword) ||
-            (m_app && changes.owners(RecordType::Keyword).contains(m_app->persistentID)))
-            recount();
-    });
+    connect(saves, &StoreChangeBatch::changed, this, &AddKeywordSheet::follow);
+    readTracked();
     recount();
     restartSuggestions();
     m_editor->setFocus();
@@ -277,19 +281,74 @@ void AddKeywordSheet::setStorefront(const AppStoreClient::Storefront &storefront
 }
 
 void AddKeywordSheet::textChanged() {
+    if (!m_trackedCurrent)
+        readTracked();   // after a failed read: again
     recount();
     restartSuggestions();
 }
 
+void AddKeywordSheet::readTracked() {
+    if (!m_app)
+        return;
+    auto keywords = m_app->keywords(m_context);
+    if (!keywords.ok()) {
+        readFailed(keywords.error());
+        return;
+    }
+    m_keywordReads += int(keywords->size());
+    m_tracked.clear();
+    for (const Keyword &keyword : *keywords)
+        m_tracked.insert(keyword.persistentID, {keyword.storefrontCode, keyword.term});
+    m_trackedCurrent = true;
+    m_readFailed = false;
+    m_readError->hide();
+}
+
+void AddKeywordSheet::follow(const StoreChanges &changes) {
+    if (!m_app)
+        return;
+    if (!m_trackedCurrent || !changes.isNamed(RecordType::Keyword)) {
+        readTracked();
+        recount();
+        return;
+    }
+    // The named keywords that are or may become the app's: all of them when
+    // one of the app's changed, else those it had.
+    const bool ours = changes.owners(RecordType::Keyword).contains(m_app->persistentID);
+    QSet<PersistentID> ids;
+    for (PersistentID id : changes.ids(RecordType::Keyword))
+        if (ours || m_tracked.contains(id))
+            ids.insert(id);
+    if (ids.isEmpty())
+        return;
+    auto keywords = readNamed<Keyword>(m_context, ids);
+    if (!keywords.ok()) {
+        readFailed(keywords.error());
+        return;
+    }
+    m_keywordReads += int(ids.size());
+    for (const auto &[id, keyword] : *keywords) {
+        if (keyword && keyword->appID == m_app->persistentID)
+            m_tracked.insert(id, {keyword->storefrontCode, keyword->term});
+        else
+            m_tracked.remove(id);
+    }
+    recount();
+}
+
+void AddKeywordSheet::readFailed(const StoreError &error) {
+    // The keywords read last stay and count; everything is read again next time.
+    m_trackedCurrent = false;
+    m_readFailed = true;
+    m_runner.report(error);
+    m_readError->show();
+}
+
 void AddKeywordSheet::recount() {
     QSet<QString> tracked;
-    if (m_app) {
-        auto terms = m_app->trackedTerms(m_context, m_storefront.code());
-        if (terms.ok())
-            tracked = *terms;
-        else
-            m_runner.report(terms.error());
-    }
+    for (const auto &[code, term] : std::as_const(m_tracked))
+        if (code == m_storefront.code())
+            tracked.insert(term);
     m_entries = newEntries(text(), tracked);
     m_add->setText(Platform::Text::plural(m_entries.size(), tr("Add %1 keyword"), tr("Add %1 keywords")).arg(m_entries.size()));
     m_add->setEnabled(!m_entries.isEmpty());

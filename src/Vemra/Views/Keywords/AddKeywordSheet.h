@@ -12,9 +12,16 @@
 // through the runner, and the sheet stays open with what the user typed: no
 // event, no check.
 //
+// The app's keywords are read when the sheet opens, and then only those a
+// save names (any of them when the save names a keyword of the app); typing
+// reads nothing. A failed read keeps the keywords read last, is reported
+// through the runner and shown in the sheet; every keyword is read again with
+// the next save or the next change of the text.
+//
 // A window-modal dialog: Escape cancels; Ctrl+Return adds (Return makes a new
 // line in the list, and adds when the focus is elsewhere).
 #include "Vemra/Store/Keyword.h"
+#include "Vemra/Store/StoreChanges.h"
 #include "Vemra/Store/TrackedApp.h"
 
 #include "AppStoreClient/AppStoreSearching.h"
@@ -22,6 +29,7 @@
 #include "Platform/Clock.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QSet>
 #include <QStringList>
 
@@ -40,6 +48,7 @@ class StorefrontPicker;
 class StyledButton;
 class TextLabel;
 class TrackingRunner;
+class WarningBanner;
 struct VemraEnvironment;
 
 class AddKeywordSheet : public QDialog {
@@ -69,6 +78,10 @@ public:
     QStringList suggestions() const { return m_suggestions; }
     bool isLoadingSuggestions() const { return m_loading; }
     QStringList entries() const { return m_entries; }
+    // Whether the last read of the app's keywords failed (the count uses those read before).
+    bool readFailed() const { return m_readFailed; }
+    // Keywords read since the sheet opened, one by one or all of the app's.
+    int keywordReads() const { return m_keywordReads; }
 
     QPlainTextEdit *editor() const { return m_editor; }
     StyledButton *addButton() const { return m_add; }
@@ -86,6 +99,10 @@ signals:
 
 private:
     void textChanged();
+    // Every keyword of the app, or those the save names.
+    void readTracked();
+    void follow(const StoreChanges &changes);
+    void readFailed(const StoreError &error);
     void recount();
     void restartSuggestions();
     QCoro::Task<void> loadSuggestions(QString line, AppStoreClient::Storefront storefront,
@@ -103,6 +120,10 @@ private:
     QStringList m_suggestions;
     bool m_loading = false;
     QStringList m_entries;
+    QHash<PersistentID, std::pair<QString, QString>> m_tracked;   // the app's keywords: code and term
+    bool m_trackedCurrent = false;   // false: the next read takes every keyword of the app
+    bool m_readFailed = false;
+    int m_keywordReads = 0;
     QString m_suggestionKey;
     std::unique_ptr<Platform::CancellationSource> m_suggestionTask;
     quint64 m_generation = 0;
@@ -115,6 +136,7 @@ private:
     QWidget *m_chips;
     FlowLayout *m_chipRow;
     TextLabel *m_placeholder;
+    WarningBanner *m_readError;
     StyledButton *m_cancel;
     StyledButton *m_add;
 };

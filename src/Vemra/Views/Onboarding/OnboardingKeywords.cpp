@@ -2,6 +2,9 @@
 
 #include "Vemra/Views/Onboarding/OnboardingFlow.h"
 
+#include "Vemra/Views/Components/NamedReads.h"
+#include "Vemra/Views/Components/StoreChangeBatch.h"
+
 #include "Vemra/Discovery/DiscoveryService.h"
 #include "Vemra/Store/ModelContext.h"
 #include "Vemra/Tracking/TrackingRunner.h"
@@ -15,11 +18,12 @@ namespace Vemra {
 OnboardingKeywords::OnboardingKeywords(const TrackedApp &app, OnboardingFlow &flow, QObject *parent)
     : QObject(parent), m_flow(flow), m_appID(app.persistentID), m_marketCode(flow.market().code().toLower()) {
     const OnboardingServices &services = flow.services();
-    if (services.context)
-        connect(services.context, &ModelContext::didSave, this, [this](RecordTypes types) {
-            if (types & (RecordTypes(RecordType::KeywordSuggestion) | RecordType::Keyword | RecordType::TrackedApp))
-                reload();
-        });
+    if (services.context) {
+        m_saves = new StoreChangeBatch(
+            *services.context,
+            RecordTypes(RecordType::KeywordSuggestion) | RecordType::Keyword | RecordType::TrackedApp, this);
+        connect(m_saves, &StoreChangeBatch::changed, this, &OnboardingKeywords::follow);
+    }
     if (services.discovery)
         connect(services.discovery, &DiscoveryService::activeAppIDChanged, this, &OnboardingKeywords::changed);
     connect(&flow, &OnboardingFlow::selectedTermsChanged, this, &OnboardingKeywords::changed);
@@ -115,9 +119,10 @@ void OnboardingKeywords::addCustomTerm() {
     const std::optional<TrackedApp> app = m_flow.app();
     if (!app)
         return;
-    // Saving the suggestion reloads the offered list (didSave) before it returns.
     if (!discovery->addTermSilently(*term, *app, m_marketCode))
         return;
+    if (m_saves)
+        m_saves->flush();   // the saved suggestion is offered before it is ticked
     QSet<QString> terms = m_flow.selectedTerms();
     terms.insert(*term);
     m_flow.setSelectedTerms(terms);
@@ -128,27 +133,106 @@ void OnboardingKeywords::reload() {
     const OnboardingServices &services = m_flow.services();
     if (!services.context)
         return;
-    const auto app = services.context->fetch<TrackedApp>(m_appID);
-    std::vector<KeywordSuggestion> offered;
-    QSet<QString> tracked;
-    if (app.ok() && app.value()) {
-        auto open = app.value()->openSuggestions(*services.context, m_marketCode);
-        auto terms = app.value()->trackedTerms(*services.context, m_marketCode);
-        if (!open.ok() || !terms.ok()) {
-            // A failed read is no empty list: what is shown stays.
-            if (services.runner)
-                services.runner->report(!open.ok() ? open.error() : terms.error());
-            return;
-        }
-        offered = std::move(open).value();
-        tracked = std::move(terms).value();
-    } else if (!app.ok()) {
-        if (services.runner)
-            services.runner->report(app.error());
+    const ModelContext &context = *services.context;
+    // Everything is read before anything is taken over.
+    const auto app = context.fetch<TrackedApp>(m_appID);
+    if (!app.ok()) {
+        readFailed(app.error());
         return;
     }
+    std::vector<KeywordSuggestion> suggestions;
+    std::vector<Keyword> keywords;
+    if (*app) {
+        auto stored = context.suggestions(m_appID, m_marketCode);
+        if (!stored.ok()) {
+            readFailed(stored.error());
+            return;
+        }
+        auto tracked = context.keywords(m_appID, m_marketCode);
+        if (!tracked.ok()) {
+            readFailed(tracked.error());
+            return;
+        }
+        suggestions = std::move(stored).value();
+        keywords = std::move(tracked).value();
+    }
+    ++m_fullReads;
+    m_suggestions.clear();
+    for (KeywordSuggestion &suggestion : suggestions)
+        if (!suggestion.isDismissed)
+            m_suggestions.insert_or_assign(suggestion.persistentID, std::move(suggestion));
+    m_keywordTerms.clear();
+    for (const Keyword &keyword : keywords)
+        m_keywordTerms.insert(keyword.persistentID, keyword.term);
+    m_current = true;
+    m_readFailed = false;
+    place();
+}
+
+void OnboardingKeywords::follow(const StoreChanges &changes) {
+    bool whole = !m_current || changes.ids(RecordType::TrackedApp).contains(m_appID);
+    for (RecordType type : {RecordType::TrackedApp, RecordType::Keyword, RecordType::KeywordSuggestion})
+        whole = whole || !changes.isNamed(type);
+    if (whole) {
+        reload();
+        return;
+    }
+    // The app's named suggestions and keywords, read into locals first.
+    const ModelContext &context = *m_flow.services().context;
+    const QSet<PersistentID> none;
+    const QSet<PersistentID> &suggestionIDs = changes.owners(RecordType::KeywordSuggestion).contains(m_appID)
+                                                  ? changes.ids(RecordType::KeywordSuggestion) : none;
+    const QSet<PersistentID> &keywordIDs =
+        changes.owners(RecordType::Keyword).contains(m_appID) ? changes.ids(RecordType::Keyword) : none;
+    if (suggestionIDs.isEmpty() && keywordIDs.isEmpty())
+        return;   // another app's records
+    auto suggestions = readNamed<KeywordSuggestion>(context, suggestionIDs);
+    if (!suggestions.ok()) {
+        readFailed(suggestions.error());
+        return;
+    }
+    auto keywords = readNamed<Keyword>(context, keywordIDs);
+    if (!keywords.ok()) {
+        readFailed(keywords.error());
+        return;
+    }
+    m_namedReads += int(suggestionIDs.size() + keywordIDs.size());
+    for (auto &[id, suggestion] : *suggestions) {
+        if (suggestion && suggestion->appID == m_appID && suggestion->storefrontCode == m_marketCode &&
+            !suggestion->isDismissed)
+            m_suggestions.insert_or_assign(id, std::move(*suggestion));
+        else
+            m_suggestions.erase(id);
+    }
+    for (const auto &[id, keyword] : *keywords) {
+        if (keyword && keyword->appID == m_appID && keyword->storefrontCode == m_marketCode)
+            m_keywordTerms.insert(id, keyword->term);
+        else
+            m_keywordTerms.remove(id);
+    }
+    m_readFailed = false;
+    place();
+}
+
+void OnboardingKeywords::readFailed(const StoreError &error) {
+    // A failed read is no empty list: what is offered stays, and the next save reads everything.
+    m_current = false;
+    m_readFailed = true;
+    if (TrackingRunner *runner = m_flow.services().runner)
+        runner->report(error);
+    emit changed();
+}
+
+void OnboardingKeywords::place() {
+    QSet<QString> tracked;
+    for (const QString &term : std::as_const(m_keywordTerms))
+        tracked.insert(term);
+    std::vector<KeywordSuggestion> suggestions;
+    suggestions.reserve(m_suggestions.size());
+    for (const auto &[id, suggestion] : m_suggestions)
+        suggestions.push_back(suggestion);
     const QStringList before = offeredTerms();
-    m_offered = std::move(offered);
+    m_offered = TrackedApp::openAmong(std::move(suggestions), tracked);
     m_tracked = std::move(tracked);
     if (offeredTerms() != before)
         reconcileSelection();

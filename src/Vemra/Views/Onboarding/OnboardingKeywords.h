@@ -3,8 +3,12 @@
 //
 // Offered suggestions: the app's open suggestions in the market (not
 // dismissed, not tracked there; stale ones too), best score first, then term.
-// They are read again after every save of the store, so ideas appear as the
-// discovery that the market step queued stores them.
+// They follow the store (StoreChangeBatch), so ideas appear as the discovery
+// that the market step queued stores them: a save is read by what it names
+// (the app's suggestions and keywords; the app itself, or what the store
+// cannot name, reads everything again), a save of other apps reads nothing. A
+// failed read keeps what is offered, is reported through the runner and shown
+// (readFailed), and the next save reads everything again.
 //
 // Visible suggestions: the offered ones whose term contains the trimmed query
 // (case and diacritics folded, so "cafe" finds "café"), the ticked ones first,
@@ -22,19 +26,24 @@
 // Main thread only.
 #include "Vemra/Store/KeywordSuggestion.h"
 #include "Vemra/Store/RecordTypes.h"
+#include "Vemra/Store/StoreChanges.h"
+#include "Vemra/Store/StoreError.h"
 #include "Vemra/Store/TrackedApp.h"
 
+#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 
+#include <map>
 #include <optional>
 #include <vector>
 
 namespace Vemra {
 
 class OnboardingFlow;
+class StoreChangeBatch;
 
 class OnboardingKeywords : public QObject {
     Q_OBJECT
@@ -52,6 +61,11 @@ public:
     QSet<QString> selectedOfferedTerms() const;
     bool isSelected(const QString &term) const;
     bool isDiscovering() const;
+    // Whether the last read failed (what is offered was read before).
+    bool readFailed() const { return m_readFailed; }
+    // Whole reads, and records read one by one, so far.
+    int fullReads() const { return m_fullReads; }
+    int namedReads() const { return m_namedReads; }
 
     const QString &query() const { return m_query; }
     void setQuery(const QString &query);
@@ -76,12 +90,23 @@ signals:
     void queryChanged();
 
 private:
+    void follow(const StoreChanges &changes);
+    void readFailed(const StoreError &error);
+    // The offered list from what was read, and the selection after it.
+    void place();
     void reconcileSelection();
     void preselect();
 
     OnboardingFlow &m_flow;
+    StoreChangeBatch *m_saves = nullptr;
     PersistentID m_appID;
     QString m_marketCode;
+    std::map<PersistentID, KeywordSuggestion> m_suggestions;   // the app's in the market, not dismissed; store order
+    QHash<PersistentID, QString> m_keywordTerms;                // the app's keywords in the market
+    bool m_current = false;                                     // false: the next save reads everything
+    bool m_readFailed = false;
+    int m_fullReads = 0;
+    int m_namedReads = 0;
     std::vector<KeywordSuggestion> m_offered;
     QSet<QString> m_tracked;
     QString m_query;

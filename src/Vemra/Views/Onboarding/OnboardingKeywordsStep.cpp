@@ -5,8 +5,10 @@
 #include "Vemra/Views/Components/ActivitySpinner.h"
 #include "Vemra/Views/Components/CheckBoxStyle.h"
 #include "Vemra/Views/Components/Badges.h"
+#include "Vemra/Views/Components/Banners.h"
 #include "Vemra/Views/Components/Card.h"
 #include "Vemra/Views/Components/FieldChrome.h"
+#include "Vemra/Views/Components/NamedReads.h"
 #include "Vemra/Views/Components/StyledButton.h"
 #include "Vemra/Views/Look/Appearance.h"
 #include "Vemra/Views/Look/Motion.h"
@@ -340,6 +342,11 @@ OnboardingKeywordsStep::OnboardingKeywordsStep(const TrackedApp &app, Onboarding
     card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     column->addWidget(card, 1);
 
+    m_readError = new WarningBanner(readFailedMessage(), QStringLiteral("exclamationmark.triangle"));
+    m_readError->setObjectName(QStringLiteral("onboarding.readError"));
+    m_readError->hide();
+    column->addWidget(m_readError);
+
     auto *footer = new QHBoxLayout;
     footer->setSpacing(8);
     m_count = new TextLabel(QString(), TypeScale::caption(), PaletteRole::Muted);
@@ -457,6 +464,7 @@ void OnboardingKeywordsStep::render() {
     m_noMatch->setVisible(m_model->rows().empty() && !own);
     m_count->setText(selectedCountText(int(m_keywords->selectedOfferedTerms().size())));
     m_stillLooking->setVisible(discovering);
+    m_readError->setVisible(m_keywords->readFailed());
 }
 
 } // namespace Vemra

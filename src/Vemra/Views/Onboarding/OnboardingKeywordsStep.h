@@ -2,8 +2,9 @@
 // The third step of the first-run sheet: the field ("Search the list, or type
 // your own"; Return adds the own term), a card with the suggestion list (or,
 // while nothing is offered, the discovery's progress or the note that there
-// are no suggestions), and a footer with "<n> keywords selected." and, while
-// the app's discovery runs, "Still looking…". The rules are OnboardingKeywords.
+// are no suggestions), while the suggestions cannot be read a warning that
+// what shows may be out of date, and a footer with "<n> keywords selected."
+// and, while the app's discovery runs, "Still looking…". The rules are OnboardingKeywords.
 //
 // The list is a QListView over OnboardingSuggestionListModel: one row per
 // visible suggestion (a checkbox, the term and the source badge, the badge's
@@ -17,7 +18,8 @@
 // "onboarding.keywordCard", "onboarding.keywordEmpty" (with
 // "onboarding.keywordEmptyText"), "onboarding.keywordList",
 // "onboarding.addOwnTerm" (with "onboarding.addOwnTermText"),
-// "onboarding.noMatch", "onboarding.selectedCount", "onboarding.stillLooking".
+// "onboarding.noMatch", "onboarding.readError", "onboarding.selectedCount",
+// "onboarding.stillLooking".
 #include "Vemra/Views/Onboarding/OnboardingKeywords.h"
 
 #include "Vemra/Store/TrackedApp.h"
@@ -39,6 +41,7 @@ class ActivitySpinner;
 class OnboardingFlow;
 class SymbolImage;
 class TextLabel;
+class WarningBanner;
 
 // The visible suggestions as checkable rows.
 class OnboardingSuggestionListModel final : public QAbstractListModel {
@@ -109,6 +112,7 @@ private:
     QListView *m_list;
     TextLabel *m_count;
     QWidget *m_stillLooking;
+    WarningBanner *m_readError;
     QHash<QString, qreal> m_shifts;   // by term: the distance at the start of the glide
     qreal m_glide = 0;                // progress of the glide, 0...1
     QPointer<QAbstractAnimation> m_glideAnimation;

@@ -28,7 +28,8 @@ DataSettings::DataSettings(ModelContext &context, TrackingRunner *runner, Analyt
             service->track(name, params);
     };
     auto *saves = new StoreChangeBatch(m_context, RecordTypes(RecordType::TrackedApp) | RecordType::Keyword, this);
-    connect(saves, &StoreChangeBatch::changed, this, &DataSettings::changed);
+    connect(saves, &StoreChangeBatch::changed, this, &DataSettings::recount);
+    recount();
 }
 
 void DataSettings::setServices(DiscoveryService *discovery, CompetitorScanner *scanner, MetricsService *metrics) {
@@ -48,21 +49,43 @@ void DataSettings::stopWork() {
         m_metrics->cancelAll();
 }
 
-std::vector<TrackedApp> DataSettings::apps() const {
-    auto all = m_context.fetchAll<TrackedApp>();
-    if (!all.ok())
-        return {};
-    std::vector<TrackedApp> apps = std::move(all).value();
-    std::stable_sort(apps.begin(), apps.end(),
-                     [](const TrackedApp &a, const TrackedApp &b) { return a.addedAt < b.addedAt; });
-    return apps;
+StoreResult<std::vector<TrackedApp>> DataSettings::apps() const {
+    return m_context.fetchAll<TrackedApp>().map([](std::vector<TrackedApp> apps) {
+        std::stable_sort(apps.begin(), apps.end(),
+                         [](const TrackedApp &a, const TrackedApp &b) { return a.addedAt < b.addedAt; });
+        return apps;
+    });
 }
 
-qint64 DataSettings::appCount() const { return m_context.count<TrackedApp>().valueOr(0); }
+std::optional<qint64> DataSettings::appCount() const {
+    return m_counts ? std::optional<qint64>(m_counts->apps) : std::nullopt;
+}
 
-qint64 DataSettings::keywordCount() const { return m_context.count<Keyword>().valueOr(0); }
+std::optional<qint64> DataSettings::keywordCount() const {
+    return m_counts ? std::optional<qint64>(m_counts->keywords) : std::nullopt;
+}
 
-QString DataSettings::caption() const { return SettingsTexts::storedCaption(appCount(), keywordCount()); }
+QString DataSettings::caption() const {
+    return m_counts ? SettingsTexts::storedCaption(m_counts->apps, m_counts->keywords) : QString();
+}
+
+void DataSettings::recount() {
+    auto apps = m_context.count<TrackedApp>();
+    auto keywords = apps.ok() ? m_context.count<Keyword>() : StoreResult<qint64>(apps.error());
+    if (!keywords.ok()) {
+        // The numbers counted last stay; the next save counts again.
+        m_readFailed = true;
+        if (m_runner)
+            m_runner->report(keywords.error());
+        else
+            qCWarning(Platform::Log::persistence).noquote() << keywords.error().message;
+        emit changed();
+        return;
+    }
+    m_readFailed = false;
+    m_counts = Counts{*apps, *keywords};
+    emit changed();
+}
 
 void DataSettings::setMessage(std::optional<QString> message) {
     if (message == m_message)
@@ -76,7 +99,15 @@ void DataSettings::exportAll(SavePanel &panel) {
     if (m_track)
         m_track(AnalyticsEventName::exportCSV, {{QStringLiteral("scope"), QStringLiteral("all")}});
     const QString name = ExportService::fileName(std::nullopt);
-    setMessage(ExportService::exportApps(apps(), name, m_context, panel));
+    auto stored = apps();
+    if (!stored.ok()) {
+        // Never an empty file for apps that could not be read.
+        if (m_runner)
+            m_runner->report(stored.error());
+        setMessage(ExportService::notReadMessage());
+        return;
+    }
+    setMessage(ExportService::exportApps(*stored, name, m_context, panel));
 }
 
 bool DataSettings::deleteAll() {
@@ -107,7 +138,7 @@ bool DataSettings::deleteAll() {
     for (qint64 adamID : adamIDs)
         preferences.removeAll(adamID);
     setMessage(std::nullopt);
-    emit changed();
+    recount();
     return true;
 }
 

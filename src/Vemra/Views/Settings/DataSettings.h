@@ -3,6 +3,11 @@
 // number of stored apps and keywords, the CSV export of every app, and
 // deleting all data.
 //
+// The numbers are counted when the tab is made and again when a save names
+// apps or keywords. A count that fails keeps the numbers counted last (none
+// before the first count that worked), is reported through the runner and
+// shown (readFailed); the next save counts again.
+//
 // Deleting all data removes every row of the nine record types and the view
 // preferences of every deleted app. The deletes and their save are one unit
 // of work: a failure keeps the store exactly as it was (nothing deleted), the
@@ -47,11 +52,14 @@ public:
     // The other services whose work writes to the store (each may be absent).
     void setServices(DiscoveryService *discovery, CompetitorScanner *scanner, MetricsService *metrics);
 
-    // Every stored app, oldest first (empty when they cannot be read).
-    std::vector<TrackedApp> apps() const;
-    qint64 appCount() const;
-    qint64 keywordCount() const;
-    // "%1 apps and %2 keywords are stored on this computer."
+    // Every stored app, oldest first.
+    StoreResult<std::vector<TrackedApp>> apps() const;
+    // The numbers as counted last; none before a count worked.
+    std::optional<qint64> appCount() const;
+    std::optional<qint64> keywordCount() const;
+    // Whether the last count failed (the numbers are those counted before).
+    bool readFailed() const { return m_readFailed; }
+    // "%1 apps and %2 keywords are stored on this computer."; empty before a count worked.
     QString caption() const;
     // The problem of the last export or delete.
     const std::optional<QString> &message() const { return m_message; }
@@ -68,6 +76,12 @@ signals:
     void changed();
 
 private:
+    struct Counts {
+        qint64 apps = 0;
+        qint64 keywords = 0;
+    };
+    // Counts both numbers before taking either.
+    void recount();
     void setMessage(std::optional<QString> message);
     void stopWork();
 
@@ -79,6 +93,8 @@ private:
     Platform::UserDefaults &m_defaults;
     TrackEvent m_track;
     std::optional<QString> m_message;
+    std::optional<Counts> m_counts;
+    bool m_readFailed = false;
 };
 
 } // namespace Vemra

@@ -3,6 +3,7 @@
 #include "Vemra/Store/ModelContainer.h"
 #include "Vemra/Views/Components/ConfirmationBox.h"
 #include "Vemra/Views/Components/FileDialogSavePanel.h"
+#include "Vemra/Views/Components/NamedReads.h"
 #include "Vemra/Views/Components/StyledButton.h"
 #include "Vemra/Views/Environment/VemraEnvironment.h"
 #include "Vemra/Views/Look/TextLabel.h"
@@ -63,12 +64,18 @@ DataSettingsView::DataSettingsView(std::unique_ptr<DataSettings> model, std::sha
 DataSettingsView::~DataSettingsView() = default;
 
 void DataSettingsView::render() {
-    const bool hasApps = m_model->appCount() > 0;
+    // Before any count worked the buttons stay usable: each says itself what fails.
+    const bool hasApps = m_model->appCount().value_or(1) > 0;
     m_export->setEnabled(hasApps);
     m_delete->setEnabled(hasApps);
     m_caption->setText(m_model->caption());
-    m_message->setText(m_model->message().value_or(QString()));
-    m_message->setVisible(m_model->message().has_value());
+    m_caption->setVisible(m_model->appCount().has_value());
+    // The problem of the last export or delete, else a count that failed.
+    const std::optional<QString> message =
+        m_model->message() ? m_model->message()
+                           : (m_model->readFailed() ? std::optional<QString>(readFailedMessage()) : std::nullopt);
+    m_message->setText(message.value_or(QString()));
+    m_message->setVisible(message.has_value());
 }
 
 void DataSettingsView::exportAll() {

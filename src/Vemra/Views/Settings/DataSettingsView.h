@@ -2,7 +2,8 @@
 // The Data tab of the settings: "Export all keywords as CSV…" with its
 // caption, and "Delete all data…" (destructive: its label in Danger) with the
 // number of stored apps and keywords and, after a failed export or delete, its
-// message in Warning. Both buttons are disabled while no app is stored. The
+// message in Warning (or, while the numbers cannot be counted, that what
+// shows may be out of date). Both buttons are disabled while no app is stored. The
 // export's save panel is window-modal over the settings window. Deleting asks
 // first in a window-modal confirmation ("Delete all data?": "Delete
 // everything" or "Cancel").

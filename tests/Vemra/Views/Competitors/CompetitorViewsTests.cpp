@@ -24,6 +24,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -384,6 +385,55 @@ TEST_F(CompetitorViewsTest, AFailedSaveIsShownInTheOpenSheet) {
         banner->dismissButton()->click();
         EXPECT_FALSE(banner->isVisible());
     }
+}
+
+// The listing inspector reads what a save names: a save of nothing it shows
+// leaves it, header and all, as it was. A read that fails keeps what it shows
+// and says so in the sheet, and the next save reads everything again.
+TEST_F(CompetitorViewsTest, TheListingInspectorReadsWhatASaveNamesAndSaysWhenItCannot) {
+    TrackedApp app = addApp(1, "Tally", {"us"});
+    TrackedApp other = addApp(2, "Focus", {"us"});
+    addCompetitor(app, 10, "Streaks");
+    addCompetitor(other, 11, "Loop");
+    app = stored(app);
+    other = stored(other);
+    addList("habit tracker", "us", {10, 4});
+    CompetitorListingSheet sheet(tabServices(), *app.competitors(context())->begin(), app,
+                                 *AppStoreClient::Storefronts::storefront("us"));
+    showWindow(sheet);
+    settle();
+    QPointer<QWidget> name = sheet.findChild<QWidget *>("listing.name");
+    ASSERT_TRUE(name);
+    auto *readError = sheet.findChild<QWidget *>("listing.readError");
+    ASSERT_NE(readError, nullptr);
+    const auto rename = [&](TrackedApp &row, const QString &to) {
+        row.name = to;
+        ASSERT_TRUE(StoreTest::updateSaved(context(), row));
+    };
+
+    rename(other, "Focus Pro");   // another app, and its competitor
+    CompetitorApp loop = *other.competitors(context())->begin();
+    loop.name = "Loop Pro";
+    ASSERT_TRUE(StoreTest::updateSaved(context(), loop));
+    std::optional<StoreTest::RefusedReads> refused(std::in_place, context());
+    applySaves();
+    EXPECT_EQ(name, sheet.findChild<QWidget *>("listing.name"));   // not built again
+    EXPECT_TRUE(readError->isHidden());
+    EXPECT_FALSE(runner->lastErrorMessage());
+
+    refused.reset();
+    rename(app, "Tally Pro");
+    refused.emplace(context(), "ZTRACKEDAPP");
+    applySaves();
+    EXPECT_EQ(sheet.model().app().name, "Tally");
+    EXPECT_FALSE(readError->isHidden());
+    EXPECT_TRUE(runner->lastErrorMessage());
+
+    refused.reset();
+    rename(other, "Focus");   // nothing shown, but the save after a failure reads everything
+    applySaves();
+    EXPECT_EQ(sheet.model().app().name, "Tally Pro");
+    EXPECT_TRUE(readError->isHidden());
 }
 
 TEST_F(CompetitorViewsTest, TheMoreMenuIsBuiltOnceAndStaysOpenThroughSaves) {

@@ -9,10 +9,12 @@
 #include "Vemra/Views/Apps/AppSidebarView.h"
 #include "Vemra/Views/Components/AlertLogView.h"
 #include "Vemra/Views/Components/SegmentedControl.h"
+#include "Vemra/Views/Components/StyledButton.h"
 #include "Vemra/Views/Insights/InsightsTabModel.h"
 #include "Vemra/Views/Insights/InsightsTabView.h"
 #include "Vemra/Views/Insights/MetadataAuditCard.h"
 #include "Vemra/Views/Insights/MetadataPlanCard.h"
+#include "Vemra/Views/Keywords/AddKeywordSheet.h"
 #include "Vemra/Views/Keywords/KeywordDetailView.h"
 #include "Vemra/Views/Keywords/KeywordTableView.h"
 #include "Vemra/Views/Keywords/RankChartView.h"
@@ -23,11 +25,15 @@
 #include "Vemra/Views/Onboarding/OnboardingKeywords.h"
 #include "Vemra/Views/Research/SuggestionDetailView.h"
 #include "Vemra/Views/Research/TopAppsCard.h"
+#include "Vemra/Views/Settings/DataSettings.h"
+#include "Vemra/Views/Settings/DataSettingsView.h"
 
+#include "Vemra/Shell/MenuBarContent.h"
 #include "Vemra/Tracking/SavePanel.h"
 
 #include "../Main/MainViewFixture.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 
 #include <functional>
@@ -331,6 +337,44 @@ std::vector<ViewCase> FailedReadTest::views() {
              return flow;
          },
          [](QObject &view) { return view.findChild<OnboardingKeywords *>()->offeredTerms(); }},
+        // The tray panel's content is the shell's; it follows the same saves.
+        {"TrayPanel",
+         [](FailedReadTest &t) -> std::unique_ptr<QObject> {
+             auto panel = std::make_unique<QObject>();
+             auto *content = new MenuBarContent(*t.runner, *t.environment.storeState, t.context(), t.clock, panel.get());
+             content->setActive(true);   // shown
+             return panel;
+         },
+         [](QObject &view) {
+             QStringList shown;
+             for (const MoverGroup &group : view.findChild<MenuBarContent *>()->movers()) {
+                 shown << "app " + group.appName;
+                 for (const Mover &mover : group.events)
+                     shown << QStringList{mover.term, mover.storefrontCode, mover.positionsText()}.join('|');
+             }
+             return shown;
+         }},
+        {"DataSettings",
+         [](FailedReadTest &t) -> std::unique_ptr<QObject> {
+             return std::make_unique<DataSettingsView>(
+                 std::make_unique<DataSettings>(t.context(), t.runner.get(), nullptr, t.defaults), nullptr);
+         },
+         [](QObject &view) {
+             const auto &tab = static_cast<DataSettingsView &>(view);
+             return QStringList{tab.model().caption(), tab.exportButton()->isEnabled() ? "export" : "no export",
+                                tab.deleteButton()->isEnabled() ? "delete" : "no delete"};
+         }},
+        {"AddKeywordSheet",
+         [](FailedReadTest &t) -> std::unique_ptr<QObject> {
+             auto sheet = std::make_unique<AddKeywordSheet>(t.environment, t.app.persistentID, t.clock);
+             // Tracked, tracked by turns (the keyword each save adds and the next removes), new.
+             sheet->setText("photo editor\ncollage maker\nextra 2\nextra 5\nfresh idea");
+             return sheet;
+         },
+         [](QObject &view) {
+             const auto &sheet = static_cast<AddKeywordSheet &>(view);
+             return sheet.entries() << sheet.addButton()->text();
+         }},
     };
 }
 

@@ -94,6 +94,39 @@ TEST_F(AddKeywordSheetTest, TheButtonCountsTheNewEntriesOfTheChosenCountry) {
     EXPECT_FALSE(sheet.addButton()->isEnabled());   // every line already tracked there
 }
 
+// Typing and saves of other apps read nothing, so a store that cannot be read
+// then changes nothing; a failed read of the app's keywords counts with those
+// read before and says so, and the next change reads them again.
+TEST_F(AddKeywordSheetTest, AFailedReadCountsWithTheKeywordsReadBefore) {
+    const TrackedApp other = addApp(12, "Other", {"us"});
+    Sheet sheet(environment, app.persistentID, clock);
+    const int reads = sheet.keywordReads();
+    addKeyword(other, "collage", "us");
+    std::optional<StoreTest::RefusedReads> refused(std::in_place, context(), "ZKEYWORD");
+    sheet.setText("photo editor\ncollage\nhabit");
+    applySaves();
+    EXPECT_EQ(sheet.keywordReads(), reads);
+    EXPECT_EQ(sheet.entries(), (QStringList{"collage", "habit"}));
+    EXPECT_FALSE(sheet.readFailed());
+    EXPECT_FALSE(runner->lastErrorMessage());
+
+    refused.reset();
+    addKeyword(app, "habit", "us");   // the app's own: read, and refused
+    refused.emplace(context(), "ZKEYWORD");
+    applySaves();
+    EXPECT_EQ(sheet.entries(), (QStringList{"collage", "habit"}));
+    EXPECT_EQ(sheet.addButton()->text(), "Add 2 keywords");
+    EXPECT_TRUE(sheet.readFailed());
+    EXPECT_TRUE(runner->lastErrorMessage());
+    EXPECT_FALSE(sheet.findChild<QWidget *>("addKeywords.readError")->isHidden());
+
+    refused.reset();
+    sheet.setText("photo editor\ncollage\nhabit\nstreak");
+    EXPECT_EQ(sheet.entries(), (QStringList{"collage", "streak"}));
+    EXPECT_FALSE(sheet.readFailed());
+    EXPECT_TRUE(sheet.findChild<QWidget *>("addKeywords.readError")->isHidden());
+}
+
 TEST_F(AddKeywordSheetTest, TheCountryPickedInTheSheetReceivesTheKeywords) {
     Sheet sheet(environment, app.persistentID, clock);
     showWindow(sheet);

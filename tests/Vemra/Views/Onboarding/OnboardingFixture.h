@@ -72,6 +72,8 @@ protected:
         return services;
     }
 
+    // Lets the views take in what the store saved (they follow it once per turn of the event loop).
+    static void applySaves() { QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall); }
     // Lets timers on the virtual clock and queued work run.
     void settle(double seconds = 0.3) {
         clock->advance(seconds);

@@ -237,6 +237,7 @@ TEST_F(OnboardingStepTest, IdeasArriveArePreselectedOnceAndKeepTheTicksUntilAllO
         ASSERT_TRUE(writer.insert(suggestion));
     }
     ASSERT_TRUE(writer.save());
+    applySaves();
     const KeywordSuggestion film = batch[0];
     const KeywordSuggestion camera = batch[1];
     EXPECT_TRUE(step.showsList());
@@ -249,13 +250,16 @@ TEST_F(OnboardingStepTest, IdeasArriveArePreselectedOnceAndKeepTheTicksUntilAllO
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(step.listModel().index(2)).center());
     EXPECT_EQ(flow->selectedTerms(), (QSet<QString>{"film", "camera"}));
     suggest(app, "grain", 3, {"title"});
+    applySaves();
     EXPECT_EQ(flow->selectedTerms(), (QSet<QString>{"film", "camera"}));
 
     // One ticked idea goes: only it is unticked.
     ASSERT_TRUE(StoreTest::removeSaved(context(), film));
+    applySaves();
     EXPECT_EQ(flow->selectedTerms(), QSet<QString>{"camera"});
     // The last ticked idea goes: the preselection runs again on what is offered.
     ASSERT_TRUE(StoreTest::removeSaved(context(), camera));
+    applySaves();
     EXPECT_EQ(flow->selectedTerms(), (QSet<QString>{"photo", "lens", "grain"}));
 }
 
@@ -295,6 +299,7 @@ TEST_F(OnboardingStepTest, SpaceTicksTheRowInPlaceAndTheKeyboardStaysOnIt) {
 
     // Saves that change nothing offered leave the rows alone.
     suggest(app, "other market", 5, {"autocomplete"}, "de");
+    applySaves();
     EXPECT_EQ(list->currentIndex().data().toString(), "lens");
     EXPECT_EQ(resets.count(), 0);
     EXPECT_EQ(QApplication::focusWidget(), list);
@@ -356,6 +361,54 @@ TEST_F(OnboardingStepTest, TypingFiltersOffersTheOwnTermAndReturnAddsIt) {
     EXPECT_EQ(step.selectedCountLabel()->text(), "1 keyword selected.");
 }
 
+// The step follows a discovery's saves by what they name: another app's ideas
+// read nothing, the app's ideas only themselves. A failed read keeps the ideas
+// offered and says so; the next save reads everything again.
+TEST_F(OnboardingStepTest, TheStepReadsWhatTheSavesNameAndSaysWhenItCannot) {
+    const TrackedApp app = addApp(555, "Film Camera", clock->now());
+    const TrackedApp other = addApp(556, "Other", clock->now());
+    chooseApp(app);
+    // Reads of a table fail from the end of the next save on.
+    std::optional<const char *> refuse;
+    std::optional<StoreTest::RefusedReads> refused;
+    QObject::connect(&context(), &ModelContext::didSave, &context(), [&] {
+        if (refuse)
+            refused.emplace(context(), *refuse);
+    });
+    OnboardingKeywordsStep step(app, *flow);
+    auto *readError = step.findChild<QWidget *>("onboarding.readError");
+    ASSERT_NE(readError, nullptr);
+    const int fullReads = step.keywords().fullReads();
+    for (const char *term : {"retro", "film", "camera"})
+        suggest(app, term, 5);   // a discovery's saves, in one turn
+    applySaves();
+    EXPECT_EQ(step.keywords().namedReads(), 3);
+    refuse = "ZTRACKEDAPP";
+    suggest(other, "lens", 7);
+    applySaves();
+    EXPECT_EQ(step.keywords().fullReads(), fullReads);
+    EXPECT_EQ(step.keywords().namedReads(), 3);
+    EXPECT_EQ(termsOf(step.keywords().offered()), (QStringList{"camera", "film", "retro"}));
+    EXPECT_FALSE(runner->lastErrorMessage());
+    EXPECT_TRUE(readError->isHidden());
+
+    refused.reset();
+    refuse = "ZKEYWORDSUGGESTION";
+    suggest(app, "grain", 6);
+    applySaves();
+    EXPECT_EQ(termsOf(step.keywords().offered()), (QStringList{"camera", "film", "retro"}));
+    EXPECT_TRUE(step.keywords().readFailed());
+    EXPECT_FALSE(readError->isHidden());
+    EXPECT_TRUE(runner->lastErrorMessage());
+
+    refused.reset();
+    refuse.reset();
+    suggest(other, "zoom", 1);   // nothing shown, but the save after a failure reads everything
+    applySaves();
+    EXPECT_EQ(termsOf(step.keywords().offered()), (QStringList{"grain", "camera", "film", "retro"}));
+    EXPECT_TRUE(readError->isHidden());
+}
+
 TEST_F(OnboardingStepTest, WhileTheAppsDiscoveryRunsTheStepSaysSo) {
     const TrackedApp app = addApp(555, "Film Camera", clock->now());
     chooseApp(app);
@@ -369,6 +422,7 @@ TEST_F(OnboardingStepTest, WhileTheAppsDiscoveryRunsTheStepSaysSo) {
     EXPECT_EQ(step.emptyText()->text(), OnboardingKeywordsStep::discoveringText());
     EXPECT_TRUE(step.stillLooking()->isVisible());
     suggest(app, "film", 9, {"title"});
+    applySaves();
     EXPECT_TRUE(step.showsList());
     EXPECT_TRUE(step.stillLooking()->isVisible());
 

@@ -251,8 +251,14 @@ std::vector<ViewCase> InPlaceFailedReadTest::views() {
                                                              *AppStoreClient::Storefronts::storefront("us"));
          },
          [](QObject &view) {
-             QStringList shown;
-             for (const RankedSearchResult &result : static_cast<CompetitorListingModel &>(view).rankedSearchResults())
+             // The stored rows beside the searches: a save's reads are taken together or not at all.
+             const auto &inspector = static_cast<CompetitorListingModel &>(view);
+             const std::optional<QDateTime> &fetched = inspector.competitor().lastFetchedAt;
+             QStringList shown{"app " + inspector.app().name + "|" + inspector.app().marketCodes().join(','),
+                               "competitor " + inspector.competitor().name + "|" +
+                                   (fetched ? fetched->toString(Qt::ISODate) : "-"),
+                               "listing " + (inspector.ownListing() ? inspector.ownListing()->keywordField : "-")};
+             for (const RankedSearchResult &result : inspector.rankedSearchResults())
                  shown << QStringLiteral("%1 #%2 %3").arg(result.term, QString::number(result.competitorPosition),
                                                           text(result.ownPosition));
              return shown;

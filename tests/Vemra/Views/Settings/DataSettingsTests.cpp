@@ -257,6 +257,38 @@ TEST_F(DataSettingsTest, AFailedDeleteLeavesTheStoreExactlyAsItWas) {
     EXPECT_EQ(StoreTest::rows(world.context(), "ZKEYWORD"), before[1]);
 }
 
+// A count that fails keeps the numbers counted last and the buttons as they
+// were, and says so; the next save counts again. An export whose apps cannot
+// be read writes no file.
+TEST_F(DataSettingsTest, AFailedReadKeepsTheNumbersAndExportsNothing) {
+    seedEverything();
+    auto view = std::make_unique<DataSettingsView>(makeSettings(), std::make_shared<ScriptedPanel>(journal));
+    auto *message = child<TextLabel>(*view, "data.message");
+    world.addApp(300, "Later", {"us"});
+    std::optional<StoreTest::RefusedReads> refused(std::in_place, world.context());
+    TestSupport::drainEvents();
+    EXPECT_EQ(child<TextLabel>(*view, "data.caption")->text(), "2 apps and 2 keywords are stored on this computer.");
+    EXPECT_TRUE(view->exportButton()->isEnabled());
+    EXPECT_TRUE(view->deleteButton()->isEnabled());
+    EXPECT_FALSE(message->isHidden());
+    EXPECT_EQ(message->text(), "Vemra could not read its data. What you see may be out of date.");
+    EXPECT_TRUE(world.runner->lastErrorMessage());
+
+    ScriptedPanel panel(journal);
+    panel.answer = world.folder.filePath("rankings.csv");
+    view->model().exportAll(panel);
+    EXPECT_EQ(message->text(), "The rankings could not be read. Nothing was exported.");
+    EXPECT_FALSE(QFile::exists(*panel.answer));
+
+    refused.reset();
+    world.addApp(400, "Latest", {"us"});
+    TestSupport::drainEvents();
+    EXPECT_EQ(child<TextLabel>(*view, "data.caption")->text(), "4 apps and 2 keywords are stored on this computer.");
+    view->model().exportAll(panel);
+    EXPECT_TRUE(message->isHidden());
+    EXPECT_TRUE(QFile::exists(*panel.answer));
+}
+
 TEST_F(DataSettingsTest, TheTabAsksBeforeItDeletes) {
     auto view = std::make_unique<DataSettingsView>(makeSettings(), std::make_shared<ScriptedPanel>(journal));
     showWindow(*view, {460, 640});
