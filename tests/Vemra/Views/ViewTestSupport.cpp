@@ -152,11 +152,13 @@ QColor blend(const QColor &under, const QColor &over, qreal alpha) {
                                          << expected.name().toStdString();
 }
 
-void saveScreenshot(QWidget &widget, const QString &name) {
+void saveScreenshot(QWidget &widget, const QString &name, const QStringList &mayCut,
+                    const QStringList &mayScrollSideways) {
     const QString folder = QStringLiteral(VEMRA_SCREENSHOT_DIR);
     QDir().mkpath(folder);
     if (AnimationClock *clock = AnimationClock::current())
         clock->advance(1000);
+    EXPECT_TRUE(laidOutWhole(widget, mayCut, mayScrollSideways)) << name.toStdString();
     const QImage image = grabImage(widget);
     EXPECT_TRUE(image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png"))) << name.toStdString();
 }
@@ -184,6 +186,13 @@ bool scrolled(const QWidget *widget, const QWidget &window) {
         if (const auto *area = qobject_cast<const QAbstractScrollArea *>(w->parentWidget()); area && area->viewport() == w)
             return true;
     return false;
+}
+
+// The content a scroll area moves inside its viewport, which may be larger than it.
+bool contentOfViewport(const QWidget *widget) {
+    const QWidget *parent = widget->parentWidget();
+    const auto *area = parent ? qobject_cast<const QAbstractScrollArea *>(parent->parentWidget()) : nullptr;
+    return area && area->viewport() == parent;
 }
 
 // What keeps a text from showing whole, or empty when it fits.
@@ -243,6 +252,10 @@ bool showsText(const QWidget &window, const QString &text) {
         const QRect rect(widget->mapTo(&window, QPoint(0, 0)), widget->size());
         if (!rect.isEmpty() && !scrolled(widget, window) && !bounds.contains(rect))
             faults << QStringLiteral("outside the window: %1").arg(describe(widget, window));
+        else if (const QWidget *parent = widget->parentWidget();
+                 parent && parent != &window && !widget->geometry().isEmpty() && !contentOfViewport(widget) &&
+                 !parent->rect().contains(widget->geometry()))
+            faults << QStringLiteral("clipped by its parent %1: %2").arg(describe(parent, window), describe(widget, window));
         if (const auto *area = qobject_cast<const QAbstractScrollArea *>(widget);
             area && area->horizontalScrollBar()->isVisibleTo(&window) &&
             !mayScrollSideways.contains(area->objectName()))
