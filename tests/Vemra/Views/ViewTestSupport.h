@@ -82,7 +82,9 @@ QColor blend(const QColor &under, const QColor &over, qreal alpha);
 // Writes the widget's grab to <build>/screenshots/<name>.png, once motion has
 // settled: a second of animation time runs first when animations are on
 // virtual time. The widget must be laid out whole (laidOutWhole, with the
-// same exceptions) for the picture to pass.
+// same exceptions) for the picture to pass. A popup the widget has open (a
+// menu, a combo box's list) is drawn over it where it opens, the picture
+// growing to hold it.
 void saveScreenshot(QWidget &widget, const QString &name, const QStringList &mayCut = {},
                     const QStringList &mayScrollSideways = {});
 
