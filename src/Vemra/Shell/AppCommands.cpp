@@ -3,6 +3,8 @@
 #include "Vemra/Shell/UpdaterService.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QMenu>
 #include <QWidget>
 
@@ -30,6 +32,9 @@ AppCommands::AppCommands(UpdaterService &updater, QObject *parent)
     m_settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
     m_quit->setMenuRole(QAction::QuitRole);
     m_quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    m_quit->setShortcutContext(Qt::ApplicationShortcut);
+    if (QCoreApplication *application = QCoreApplication::instance())
+        application->installEventFilter(this);
     // Present and greyed out while no check can start.
     m_checkForUpdates->setEnabled(updater.canCheckForUpdates());
     connect(&updater, &UpdaterService::canCheckForUpdatesChanged, m_checkForUpdates,
@@ -50,6 +55,22 @@ void AppCommands::fillApplicationMenu(QMenu *menu) const {
 void AppCommands::addShortcutsTo(QWidget *window) const {
     window->addAction(m_settings);
     window->addAction(m_quit);
+}
+
+bool AppCommands::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() != QEvent::Show || !watched->isWidgetType())
+        return false;
+    auto *widget = static_cast<QWidget *>(watched);
+    if (!widget->isWindow() || widget->actions().contains(m_quit))
+        return false;
+    // Windows and dialogs; a popup (a menu) would list the action, a tool
+    // window (a floating toolbar) too, and one that lists its actions in its
+    // context menu would offer it there.
+    const Qt::WindowType type = widget->windowType();
+    if ((type == Qt::Window || type == Qt::Dialog || type == Qt::Sheet) &&
+        widget->contextMenuPolicy() != Qt::ActionsContextMenu)
+        widget->addAction(m_quit);
+    return false;
 }
 
 } // namespace Vemra

@@ -10,6 +10,13 @@
 //     desktops without a system tray)        action.showPanel
 //   "Quit Vemra"  Ctrl+Q                     action.quit
 // The actions only emit; the scenes decide what happens.
+//
+// "Quit Vemra" is the application's, not a window's: its Ctrl+Q works in
+// whichever window has the keyboard, a sheet, a confirmation, a save panel or
+// an alert that blocks the window below it included. The action is an
+// application shortcut and joins every window and dialog the application
+// shows (a shortcut only fires through a window that no modal one blocks, and
+// the one in front is never blocked); menus and other popups are left alone.
 #include <QObject>
 
 class QAction;
@@ -35,6 +42,10 @@ public:
     void fillApplicationMenu(QMenu *menu) const;
     // Makes the shortcuts work while `window` is active.
     void addShortcutsTo(QWidget *window) const;
+
+protected:
+    // Gives "Quit Vemra" to each window as it is shown.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QAction *m_about;

@@ -16,10 +16,11 @@
 // counts) runs. The windows are not asked to close first: whatever is open (the
 // first-run sheet, which refuses to close until its flow ends, a confirmation,
 // a save panel in its own event loop, the settings window) goes with the
-// application, and nothing in it counts as chosen. A signal that comes while a
-// quit is under way ends the process at once (TerminationSignals.h). With a
-// tray, the closed window leaves Vemra in the tray; when that tray goes away,
-// the main window comes back.
+// application, and nothing in it counts as chosen. Ctrl+Q works whichever
+// window of the application has the keyboard (AppCommands.h). A further signal
+// joins the quit under way; only the same signal twice ends the process at once
+// (TerminationSignals.h). With a tray, the closed window leaves Vemra in the
+// tray; when that tray goes away, the main window comes back.
 //
 // The main window's frame is kept in the user defaults under "mainWindow.frame"
 // (QWidget::saveGeometry) when it closes and when the application quits, and

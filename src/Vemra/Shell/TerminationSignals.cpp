@@ -4,6 +4,7 @@
 #include <QSocketNotifier>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -22,13 +23,27 @@ constexpr std::array<int, 3> handledSignals = {SIGTERM, SIGINT, SIGHUP};
 int pipeRead = -1;
 volatile sig_atomic_t pipeWrite = -1;
 std::array<struct sigaction, handledSignals.size()> previous {};
-// Set by the first signal and by noteQuitUnderWay().
-volatile sig_atomic_t quitUnderWay = 0;
+// Set by each signal's first arrival, by the handler. atomic_flag is always
+// lock-free, so safe in a handler, also when two signals are handled at the
+// same time on two threads.
+std::array<std::atomic_flag, handledSignals.size()> arrived {};
+// Main thread only: a quit was asked for, by the first signal or by the
+// application itself (noteQuitUnderWay()).
+bool quitUnderWay = false;
+
+void forgetSignals() {
+    for (std::atomic_flag &flag : arrived)
+        flag.clear();
+    quitUnderWay = false;
+}
 
 extern "C" void writeSignalNumber(int signal) {
-    if (quitUnderWay) {
-        // A quit was asked for already: this one ends the process. The signal
-        // stays blocked until the handler returns, and then takes its default action.
+    std::size_t index = 0;
+    while (index < handledSignals.size() && handledSignals[index] != signal)
+        ++index;
+    if (index < handledSignals.size() && arrived[index].test_and_set()) {
+        // The same signal again: it ends the process. The signal stays blocked
+        // until the handler returns, and then takes its default action.
         struct sigaction fallback {};
         fallback.sa_handler = SIG_DFL;
         sigemptyset(&fallback.sa_mask);
@@ -36,7 +51,6 @@ extern "C" void writeSignalNumber(int signal) {
         ::raise(signal);
         return;
     }
-    quitUnderWay = 1;
     const int savedErrno = errno;
     const unsigned char number = static_cast<unsigned char>(signal);
     const int fd = pipeWrite;
@@ -60,7 +74,7 @@ TerminationSignals::TerminationSignals(QObject *parent) : QObject(parent) {
     }
     pipeRead = fds[0];
     pipeWrite = fds[1];
-    quitUnderWay = 0;
+    forgetSignals();
     m_notifier = new QSocketNotifier(pipeRead, QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &TerminationSignals::drain);
 
@@ -87,10 +101,10 @@ TerminationSignals::~TerminationSignals() {
     ::close(fd);
     ::close(pipeRead);
     pipeRead = -1;
-    quitUnderWay = 0;
+    forgetSignals();
 }
 
-void TerminationSignals::noteQuitUnderWay() { quitUnderWay = 1; }
+void TerminationSignals::noteQuitUnderWay() { quitUnderWay = true; }
 
 void TerminationSignals::drain() {
     unsigned char numbers[16];
@@ -99,8 +113,14 @@ void TerminationSignals::drain() {
         if (count <= 0)
             break;
         for (ssize_t i = 0; i < count; ++i) {
-            qCInfo(lifecycle).noquote() << QStringLiteral("Signal %1 received: quitting.").arg(int(numbers[i]));
-            emit received(int(numbers[i]));
+            const int signal = numbers[i];
+            if (quitUnderWay) {
+                qCInfo(lifecycle).noquote() << QStringLiteral("Signal %1 received: the quit under way goes on.").arg(signal);
+                continue;
+            }
+            quitUnderWay = true;
+            qCInfo(lifecycle).noquote() << QStringLiteral("Signal %1 received: quitting.").arg(signal);
+            emit received(signal);
         }
     }
 }

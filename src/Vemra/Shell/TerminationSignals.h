@@ -8,10 +8,17 @@
 // emits received(). One instance per process: while it lives it owns the three
 // signals; its destruction gives them back their previous dispositions.
 //
-// A quit is only asked for once. From the first signal on, or from
-// noteQuitUnderWay() (the application's own quit), a further signal ends the
-// process at once with the signal's default action, whatever the main thread
-// is doing: a second Ctrl+C, or the session insisting at logout.
+// A quit is only asked for once, and only a signal repeated ends the process
+// at once:
+//  - the first signal asks for the quit (received());
+//  - a different signal after it joins the quit under way: nothing more is
+//    asked for, and the quit saves what it saves. A session that stops sends
+//    SIGTERM and SIGHUP back to back; both are the one logout;
+//  - a signal that came before (Ctrl+C twice, SIGTERM twice) ends the process
+//    at once with the signal's default action, whatever the main thread is
+//    doing: the user or the session insisting;
+//  - after the application's own quit (noteQuitUnderWay()) a first signal
+//    joins that quit too; only its repeat ends the process.
 #include <QObject>
 
 class QSocketNotifier;
@@ -28,11 +35,12 @@ public:
     // signals then keep their previous behaviour.
     bool isInstalled() const { return m_installed; }
 
-    // The application has begun to quit: the next signal ends the process at once.
+    // The application has begun to quit: a signal from now on joins that quit
+    // instead of asking for another. Main thread.
     static void noteQuitUnderWay();
 
 signals:
-    // One of the three signals arrived (its number).
+    // The first of the three signals arrived (its number), while no quit was under way.
     void received(int signal);
 
 private:

@@ -44,6 +44,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QDialog>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -51,8 +52,10 @@
 #include <QFontInfo>
 #include <QProcess>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QResource>
 #include <QScreen>
@@ -642,24 +645,82 @@ TEST_F(ScenesTest, TerminationSignalsQuitLikeQuitVemraAndAPendingListingEditIsSa
     }
 }
 
-// Once a quit is under way (asked for by a signal, or by "Quit Vemra"), a
-// further signal ends the process at once, by that signal, whatever the main
-// thread is doing: here the event loop never runs again.
-TEST_F(ScenesTest, ASignalWhileAQuitIsUnderWayEndsTheProcessAtOnce) {
+// Only a signal that came before ends the process at once, by that signal,
+// whatever the main thread is doing (here the event loop never runs again):
+// Ctrl+C twice, or SIGTERM twice. A different signal, and a first signal after
+// "Quit Vemra", join the quit under way: the session's SIGTERM and SIGHUP at
+// logout are one quit, which ends the loop once.
+TEST_F(ScenesTest, OnlyTheSameSignalTwiceEndsTheProcessAtOnce) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const auto quitThenSignal = [this](bool byQuitVemra, int signal) {
+    const auto quitThenSignals = [this](bool byQuitVemra, std::initializer_list<int> sent) {
         TerminationSignals termination;
         scenes->quitOnTerminationSignals(termination);
+        QSignalSpy quits(scenes->commands().quit(), &QAction::triggered);
         if (byQuitVemra)
             scenes->commands().quit()->trigger();
-        else
-            ::raise(SIGTERM);
-        ::raise(signal);
-        std::_Exit(0);   // still here: the signal only asked for another quit
+        for (const int signal : sent)
+            ::raise(signal);
+        // Still here: every signal joined the one quit.
+        const int status = QApplication::exec();
+        std::_Exit(status == 0 && quits.count() == 1 ? 0 : 3);
     };
-    EXPECT_EXIT(quitThenSignal(false, SIGTERM), ::testing::KilledBySignal(SIGTERM), "");
-    EXPECT_EXIT(quitThenSignal(false, SIGHUP), ::testing::KilledBySignal(SIGHUP), "");
-    EXPECT_EXIT(quitThenSignal(true, SIGINT), ::testing::KilledBySignal(SIGINT), "");
+    EXPECT_EXIT(quitThenSignals(false, {SIGTERM, SIGTERM}), ::testing::KilledBySignal(SIGTERM), "");
+    EXPECT_EXIT(quitThenSignals(false, {SIGINT, SIGINT}), ::testing::KilledBySignal(SIGINT), "");
+    EXPECT_EXIT(quitThenSignals(false, {SIGTERM, SIGHUP, SIGINT, SIGHUP}), ::testing::KilledBySignal(SIGHUP), "");
+    EXPECT_EXIT(quitThenSignals(false, {SIGTERM, SIGHUP}), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(quitThenSignals(false, {SIGHUP, SIGINT, SIGTERM}), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(quitThenSignals(true, {SIGTERM}), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(quitThenSignals(true, {SIGHUP, SIGINT}), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(quitThenSignals(true, {SIGINT, SIGINT}), ::testing::KilledBySignal(SIGINT), "");
+}
+
+// "Quit Vemra" is the application's: Ctrl+Q works in whichever window is in
+// front, a sheet or an alert that blocks the main window, a confirmation that
+// blocks the settings window included. Menus keep their own items.
+TEST_F(ScenesTest, CtrlQIsQuitVemraInWhicheverWindowIsInFront) {
+    QAction *quit = scenes->commands().quit();
+    // Only the key is the point here: the quit itself is not run.
+    QObject::disconnect(quit, &QAction::triggered, scenes.get(), nullptr);
+    QSignalSpy quits(quit, &QAction::triggered);
+    const auto ctrlQ = [&](QWidget *front) {
+        front->activateWindow();
+        if (!QTest::qWaitForWindowActive(front))
+            return false;
+        const qsizetype before = quits.count();
+        QTest::keyClick(front, Qt::Key_Q, Qt::ControlModifier);
+        return quits.count() == before + 1;
+    };
+    MainWindow *window = scenes->openMainWindow();
+    EXPECT_TRUE(ctrlQ(window));
+
+    {
+        QDialog sheet(window);
+        sheet.setWindowModality(Qt::WindowModal);
+        auto *field = new QLineEdit(&sheet);   // the keyboard is in a field of the sheet
+        sheet.show();
+        field->setFocus();
+        EXPECT_TRUE(ctrlQ(&sheet)) << "a sheet";
+    }
+
+    scenes->showAbout();
+    auto *about = window->findChild<QMessageBox *>("about");
+    ASSERT_NE(about, nullptr);
+    EXPECT_TRUE(ctrlQ(about)) << "the About alert";
+    delete about;
+
+    SettingsWindow *settings = scenes->openSettings();
+    EXPECT_TRUE(ctrlQ(settings)) << "the settings window";
+    {
+        QMessageBox confirmation(QMessageBox::Warning, "Delete", "Delete?", QMessageBox::Cancel, settings);
+        confirmation.setWindowModality(Qt::WindowModal);
+        confirmation.show();
+        EXPECT_TRUE(ctrlQ(&confirmation)) << "a confirmation on the settings window";
+    }
+
+    QMenu menu;
+    menu.addAction(QStringLiteral("Item"));
+    menu.popup(window->geometry().center());
+    EXPECT_EQ(menu.actions().size(), 1);
 }
 
 TEST_F(ScenesTest, TheMainWindowReopensWithItsFrameFittedToTheScreensThereAreNow) {

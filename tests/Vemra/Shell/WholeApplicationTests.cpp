@@ -491,12 +491,14 @@ TEST_F(WholeApplication, ANewUserAddsAnAppTracksKeywordsAndSeesTheirRanks) {
 
 // Quitting, whatever is open. The first-run sheet refuses to close until its
 // flow ends, a confirmation waits for its answer, the save panel runs an event
-// loop of its own: a quit (a termination signal, or "Quit Vemra" as the tray
-// menu gives it) ends the process all the same, a listing edit still inside its
-// save delay is stored, and nothing open counts as answered (the interrupted
-// first-run sheet comes again at the next launch).
+// loop of its own: a quit (a termination signal, the session's SIGTERM and
+// SIGHUP back to back, "Quit Vemra" as the tray menu gives it, or Ctrl+Q in the
+// window in front) ends the process all the same, a listing edit still inside
+// its save delay is stored, and nothing open counts as answered (the
+// interrupted first-run sheet comes again at the next launch). Only the same
+// signal twice (Ctrl+C twice) ends the process at once.
 enum class Open { nothing, onboarding, settings, deleteConfirmation, savePanel, alert };
-enum class QuitBy { sigterm, sigint, sighup, sigtermTwice, quitVemra };
+enum class QuitBy { sigterm, sigint, sighup, sigtermTwice, sigtermThenSighup, sigintTwice, quitVemra, ctrlQ };
 
 struct QuitCase {
     Open open;
@@ -506,7 +508,8 @@ struct QuitCase {
 std::string caseName(const ::testing::TestParamInfo<QuitCase> &info) {
     static const char *const opens[] = {"Nothing", "OnboardingSheet", "Settings", "DeleteConfirmation", "SavePanel",
                                         "Alert"};
-    static const char *const ways[] = {"SIGTERM", "SIGINT", "SIGHUP", "SIGTERMTwice", "QuitVemra"};
+    static const char *const ways[] = {"SIGTERM",           "SIGINT",      "SIGHUP",    "SIGTERMTwice",
+                                       "SIGTERMThenSIGHUP", "SIGINTTwice", "QuitVemra", "CtrlQ"};
     return std::string(opens[int(info.param.open)]) + "_" + ways[int(info.param.by)];
 }
 
@@ -549,7 +552,31 @@ protected:
         }
     }
 
-    void quit(QuitBy by) {
+    // The window in front of everything `what` opened, which has the keyboard.
+    static QString frontWindow(Open what) {
+        switch (what) {
+        case Open::nothing: return "main";
+        case Open::onboarding: return "onboardingView";
+        case Open::settings: return "settings";
+        case Open::deleteConfirmation: return "data.confirmation";
+        case Open::savePanel: return "savePanel";
+        case Open::alert: return "about";
+        }
+        return {};
+    }
+
+    // Whether `signal` was sent to the application and no thread of it has taken it yet.
+    bool signalWaiting(int signal) {
+        QFile status(QStringLiteral("/proc/%1/status").arg(app.processId()));
+        if (!status.open(QIODevice::ReadOnly))
+            return false;
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("ShdPnd:"))
+                return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signal - 1)) & 1;
+        return false;
+    }
+
+    void quit(QuitBy by, Open open) {
         const auto send = [this](int signal) { ASSERT_EQ(::kill(pid_t(app.processId()), signal), 0); };
         switch (by) {
         case QuitBy::sigterm: return send(SIGTERM);
@@ -558,7 +585,24 @@ protected:
         case QuitBy::sigtermTwice:
             send(SIGTERM);
             return send(SIGTERM);
+        case QuitBy::sigtermThenSighup:
+            // As a session scope that stops sends them: both before the application has read either.
+            send(SIGTERM);
+            return send(SIGHUP);
+        case QuitBy::sigintTwice:
+            // The second once the first was taken: Ctrl+C pressed twice, not one signal sent twice.
+            send(SIGINT);
+            ASSERT_TRUE(waitUntil([&] { return !signalWaiting(SIGINT); }, stepLimitMs));
+            return send(SIGINT);
         case QuitBy::quitVemra: ASSERT_TRUE(ui.trigger("action.quit")) << ui.lastError().toStdString(); return;
+        case QuitBy::ctrlQ: {
+            // A key pressed in the window in front, which the user was working in.
+            const QString front = frontWindow(open);
+            ASSERT_TRUE(ui.ok({"activate", front})) << ui.lastError().toStdString();
+            ASSERT_TRUE(ui.waitFor(front, "active")) << ui.lastError().toStdString();
+            ASSERT_TRUE(ui.ok({"key", front, "Ctrl+Q"})) << ui.lastError().toStdString();
+            return;
+        }
         }
     }
 
@@ -605,9 +649,16 @@ TEST_P(QuitWhateverIsOpen, EndsTheProcessAndLosesNoEdit) {
         ASSERT_NO_FATAL_FAILURE(editTheListing());
     }
 
-    ASSERT_NO_FATAL_FAILURE(quit(given.by));
+    ASSERT_NO_FATAL_FAILURE(quit(given.by, given.open));
     ASSERT_TRUE(endsSoon()) << "still running " << quitLimitMs / 1000 << " s after the quit";
-    // A second signal may end the process by itself, before the first quit has.
+    if (given.by == QuitBy::sigintTwice) {
+        // Ended at once, by the repeated signal, whatever the quit had saved by then.
+        EXPECT_EQ(app.exitStatus(), QProcess::CrashExit);
+        EXPECT_EQ(app.exitCode(), SIGINT) << errorOutput();
+        return;
+    }
+    // A second SIGTERM sent at once may be one with the first, or end the
+    // process by itself before the first quit has.
     if (given.by != QuitBy::sigtermTwice)
         expectCleanExit();
 
@@ -637,7 +688,11 @@ INSTANTIATE_TEST_SUITE_P(
                       QuitCase{Open::deleteConfirmation, QuitBy::sigterm},
                       QuitCase{Open::deleteConfirmation, QuitBy::quitVemra},
                       QuitCase{Open::savePanel, QuitBy::sigterm}, QuitCase{Open::savePanel, QuitBy::quitVemra},
-                      QuitCase{Open::alert, QuitBy::sigterm}, QuitCase{Open::alert, QuitBy::quitVemra}),
+                      QuitCase{Open::alert, QuitBy::sigterm}, QuitCase{Open::alert, QuitBy::quitVemra},
+                      QuitCase{Open::nothing, QuitBy::sigtermThenSighup}, QuitCase{Open::nothing, QuitBy::sigintTwice},
+                      QuitCase{Open::nothing, QuitBy::ctrlQ}, QuitCase{Open::onboarding, QuitBy::ctrlQ},
+                      QuitCase{Open::settings, QuitBy::ctrlQ}, QuitCase{Open::deleteConfirmation, QuitBy::ctrlQ},
+                      QuitCase{Open::savePanel, QuitBy::ctrlQ}, QuitCase{Open::alert, QuitBy::ctrlQ}),
     caseName);
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "ViewTestSupport.h"
 
 #include "Vemra/Views/Components/ElidedLabel.h"
+#include "Vemra/Views/Look/ApplicationStyle.h"
 #include "Vemra/Views/Look/Fonts.h"
 
 #include <QAbstractButton>
@@ -15,6 +16,8 @@
 #include <QLocale>
 #include <QPainter>
 #include <QScrollBar>
+
+#include <cmath>
 
 namespace ViewTest {
 
@@ -101,6 +104,7 @@ void AnimationClock::advance(int ms) {
 }
 
 void ViewFixture::SetUp() {
+    Vemra::installApplicationStyle();   // the menus and scroll bars as the application draws them
     Vemra::registerAppFonts();
     Vemra::Appearance::shared().setSchemeOverride(Vemra::ColorScheme::light);
     Vemra::Appearance::shared().setReduceMotionOverride(false);
@@ -150,6 +154,17 @@ QColor blend(const QColor &under, const QColor &over, qreal alpha) {
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "colour " << actual.name().toStdString() << " is not near "
                                          << expected.name().toStdString();
+}
+
+double contrast(const QColor &a, const QColor &b) {
+    const auto luminance = [](const QColor &color) {
+        const auto linear = [](double channel) {
+            return channel <= 0.03928 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) + 0.0722 * linear(color.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 namespace {
@@ -254,7 +269,7 @@ QString cutText(const QWidget *widget, const QStringList &mayCut) {
         if (button->text().isEmpty())
             return {};
         const QSize needed = button->sizeHint();
-        if (needed.isValid() && needed.width() > button->width() + 1)
+        if (needed.isValid() && needed.width() > button->width() + 1 && !mayCut.contains(button->text()))
             return QStringLiteral("needs a width of %1").arg(needed.width());
     }
     return {};

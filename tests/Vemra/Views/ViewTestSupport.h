@@ -78,6 +78,8 @@ QColor pixel(QWidget &widget, QPoint point);
 QColor blend(const QColor &under, const QColor &over, qreal alpha);
 // Channels within `tolerance` of each other (alpha ignored).
 ::testing::AssertionResult colorNear(const QColor &actual, const QColor &expected, int tolerance = 3);
+// The contrast ratio of two opaque colours (relative luminance, 1 to 21).
+double contrast(const QColor &a, const QColor &b);
 
 // Writes the widget's grab to <build>/screenshots/<name>.png, once motion has
 // settled: a second of animation time runs first when animations are on
@@ -89,8 +91,8 @@ void saveScreenshot(QWidget &widget, const QString &name, const QStringList &may
                     const QStringList &mayScrollSideways = {});
 
 // What a picture of a laid-out window must show: every visible label and
-// button has room for its whole text (an ElidedLabel shows its text uncut,
-// unless that text is in `mayCut`; a wrapping label is as tall as its text at
+// button has room for its whole text (an ElidedLabel or a button shows its
+// text uncut, unless that text is in `mayCut`; a wrapping label is as tall as its text at
 // its width), every visible widget outside a scrolled viewport lies within the
 // window, no visible widget reaches past its parent (the content a scroll area
 // moves may), and no scroll area shows a sideways scroll bar (except those

@@ -62,7 +62,7 @@ AppSearchResults::AppSearchResults(AppSearchModel &model, Setup setup, MakeRow m
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(m_setup.scrollBar);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->viewport()->setAutoFillBackground(false);
     m_list = new QWidget;
     m_listLayout = new QVBoxLayout(m_list);

@@ -8,8 +8,9 @@
 // them again (for rows that show more than the hit).
 //
 // What differs between the pickers comes in a Setup: the object names, the
-// searching line, the prompt and its symbol, the list's scroll bar, and a
-// fixed size of the states (none: the card grows with its place).
+// searching line, the prompt and its symbol, and a fixed size of the states
+// (none: the card grows with its place). The list shows its scroll bar only
+// when the hits do not fit.
 #include "Vemra/Views/Apps/AppSearchModel.h"
 #include "Vemra/Views/Components/Card.h"
 #include "Vemra/Views/Look/Symbols.h"
@@ -46,7 +47,6 @@ public:
         QString promptSymbol = QStringLiteral("magnifyingglass");
         SymbolWeight symbolWeight = SymbolWeight::semibold;
         QString prompt;
-        Qt::ScrollBarPolicy scrollBar = Qt::ScrollBarAsNeeded;
         QSize statesSize;               // invalid: the card grows with its place
     };
 

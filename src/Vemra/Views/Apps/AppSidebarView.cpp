@@ -25,7 +25,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
@@ -399,7 +398,7 @@ AppSidebarView::AppSidebarView(AppViewServices services, SavePanel &savePanel, Q
 
 QList<AppSidebarRow *> AppSidebarView::rows() const { return m_rows; }
 
-QMessageBox *AppSidebarView::confirmation() const { return m_confirmation.data(); }
+ConfirmationBox *AppSidebarView::confirmation() const { return m_confirmation.data(); }
 
 QString AppSidebarView::countText() const {
     const qsizetype count = m_data.size();
@@ -660,28 +659,17 @@ void AppSidebarView::confirmRemoval(PersistentID appID) {
     }
     if (m_confirmation)
         m_confirmation->close();
-    auto *box = new QMessageBox(this);
+    auto *box = new ConfirmationBox(
+        tr("Remove this app?"),
+        Platform::Text::plural(qint64(keywords->size()),
+                               tr("\u2018%1\u2019, its %2 keyword and its history are deleted."),
+                               tr("\u2018%1\u2019, its %2 keywords and their history are deleted."))
+            .arg(app->name, QString::number(qint64(keywords->size()))),
+        tr("Remove"), ConfirmationBox::Action::destructive, this);
     box->setObjectName(QStringLiteral("appSidebar.confirm"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
-    box->setIcon(QMessageBox::Warning);
-    box->setWindowTitle(tr("Remove this app?"));
-    box->setText(tr("Remove this app?"));
-    box->setInformativeText(Platform::Text::plural(qint64(keywords->size()),
-                                                   tr("\u2018%1\u2019, its %2 keyword and its history are deleted."),
-                                                   tr("\u2018%1\u2019, its %2 keywords and their history are deleted."))
-                                .arg(app->name, QString::number(qint64(keywords->size()))));
-    QPushButton *removeButton = box->addButton(tr("Remove"), QMessageBox::DestructiveRole);
-    removeButton->setObjectName(QStringLiteral("appSidebar.confirm.remove"));
-    QPushButton *cancelButton = box->addButton(tr("Cancel"), QMessageBox::RejectRole);
-    cancelButton->setObjectName(QStringLiteral("appSidebar.confirm.cancel"));
-    box->setDefaultButton(cancelButton);
-    box->setEscapeButton(cancelButton);
-    connect(box, &QMessageBox::buttonClicked, this, [this, appID, removeButton](QAbstractButton *clicked) {
-        if (clicked == removeButton)
-            remove(appID);
-    });
-    ConfirmationBox::makeReadable(box);
+    box->actionButton()->setObjectName(QStringLiteral("appSidebar.confirm.remove"));
+    box->cancelButton()->setObjectName(QStringLiteral("appSidebar.confirm.cancel"));
+    connect(box, &ConfirmationBox::confirmed, this, [this, appID] { remove(appID); });
     m_confirmation = box;
     box->open();
 }

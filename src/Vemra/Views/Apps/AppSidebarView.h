@@ -48,13 +48,13 @@
 
 class QAbstractButton;
 class QMenu;
-class QMessageBox;
 class QScrollArea;
 class QVBoxLayout;
 
 namespace Vemra {
 
 class AppIconView;
+class ConfirmationBox;
 class ElidedLabel;
 class ModelContext;
 class RankDelta;
@@ -158,7 +158,7 @@ public:
     // "Remove App…"), as the options button and the context menu show it.
     QMenu *menuFor(PersistentID appID);
     // The open confirmation, if any.
-    QMessageBox *confirmation() const;
+    ConfirmationBox *confirmation() const;
 
     // The actions of the menu.
     void confirmRemoval(PersistentID appID);
@@ -210,7 +210,7 @@ private:
     QAbstractButton *m_add;
     TextLabel *m_count;
     QPointer<QMenu> m_menu;
-    QPointer<QMessageBox> m_confirmation;
+    QPointer<ConfirmationBox> m_confirmation;
 };
 
 } // namespace Vemra

@@ -90,7 +90,6 @@ CompetitorsSheet::CompetitorsSheet(CompetitorViewServices services, PersistentID
     setup.promptSymbol = QStringLiteral("person.2");
     setup.symbolWeight = SymbolWeight::regular;
     setup.prompt = prompt();
-    setup.scrollBar = Qt::ScrollBarAlwaysOn;
     setup.statesSize = QSize(sheetWidth - 48 - 16, resultsHeight);
     m_results = new AppSearchResults(m_model->search(), std::move(setup),
                                      [this](const AppSummary &summary) { return resultRow(summary); }, this);

@@ -1,21 +1,65 @@
 #include "Vemra/Views/Components/ConfirmationBox.h"
 
-#include <QLabel>
-#include <QMessageBox>
+#include "Vemra/Views/Components/ViewSupport.h"
+#include "Vemra/Views/Look/TextLabel.h"
+#include "Vemra/Views/Look/TypeScale.h"
 
-namespace Vemra::ConfirmationBox {
+#include <QHBoxLayout>
+#include <QVBoxLayout>
 
-void makeReadable(QMessageBox *box) {
-    box->setTextFormat(Qt::PlainText);
-    // The labels are the box's own: the text's, and the informative text's
-    // once one is set (QMessageBox::setTextFormat leaves the second as it is).
-    for (const char *name : {"qt_msgbox_label", "qt_msgbox_informativelabel"}) {
-        if (auto *label = box->findChild<QLabel *>(QLatin1String(name))) {
-            label->setTextFormat(Qt::PlainText);
-            label->setWordWrap(true);
-            label->setMinimumWidth(textWidth);
-        }
-    }
+namespace Vemra {
+
+ConfirmationBox::ConfirmationBox(const QString &title, const QString &sentence, const QString &actionText,
+                                 Action action, QWidget *parent)
+    : QDialog(parent) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowModality(Qt::WindowModal);
+    setWindowTitle(title);
+    fillWithBase(this);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(8);
+    // The box takes the size of its texts in the column and never another.
+    column->setSizeConstraint(QLayout::SetFixedSize);
+    const auto text = [](const QString &shown, const QFont &font, const QString &name) {
+        auto *label = new TextLabel(shown, font, PaletteRole::Ink);
+        label->setObjectName(name);
+        label->setWordWrap(true);
+        label->setFixedWidth(textWidth);
+        return label;
+    };
+    m_title = text(title, TypeScale::headline(), QStringLiteral("confirmation.title"));
+    column->addWidget(m_title);
+    m_sentence = text(sentence, TypeScale::body(), QStringLiteral("confirmation.sentence"));
+    column->addWidget(m_sentence);
+    column->addSpacing(12);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    buttons->addStretch(1);
+    m_cancel = new StyledButton(tr("Cancel"), ButtonStyle::secondary);
+    m_cancel->setObjectName(QStringLiteral("confirmation.cancel"));
+    connect(m_cancel, &QAbstractButton::clicked, this, &QDialog::reject);
+    buttons->addWidget(m_cancel);
+    m_action = new StyledButton(actionText, action == Action::destructive ? ButtonStyle::destructive
+                                                                          : ButtonStyle::primary);
+    m_action->setObjectName(QStringLiteral("confirmation.action"));
+    connect(m_action, &QAbstractButton::clicked, this, [this] {
+        accept();
+        emit confirmed();
+    });
+    buttons->addWidget(m_action);
+    column->addLayout(buttons);
+
+    // Return never removes anything by itself.
+    StyledButton *fallback = action == Action::destructive ? m_cancel : m_action;
+    fallback->setDefault(true);
+    fallback->setFocus(Qt::OtherFocusReason);
 }
 
-} // namespace Vemra::ConfirmationBox
+QString ConfirmationBox::title() const { return m_title->text(); }
+
+QString ConfirmationBox::sentence() const { return m_sentence->text(); }
+
+} // namespace Vemra

@@ -1,17 +1,52 @@
 #pragma once
-// What every confirmation (a QMessageBox: "Remove this app?", "Delete all
-// data?", …) gets once its texts are set, before it opens:
-// - its texts as plain text: a name or term in them shows as written, even
-//   when it looks like HTML;
-// - a readable width: left to itself the box takes the narrowest width its
-//   words allow and stacks a sentence in five short lines; the text column
-//   is kept about 360 wide (a box of about 420 to 460), and wraps in it.
-class QMessageBox;
+// The one confirmation of the application ("Remove this app?", "Delete all
+// data?", "Delete ‘term’?", "Analyze 24 keywords?"): a window-modal sheet on
+// Base, padded 24, holding
+//   - the question as its title (Inter 15 semibold, Ink; also the window's title),
+//   - the sentence that says what follows (Inter 13, Ink),
+//   - a row, aligned right, of "Cancel" (secondary) and the action: in the
+//     destructive look (its label in Danger) for an action that removes what
+//     the user stored, else primary.
+// No icon. The texts are shown as written (plain text, wrapped in a column
+// 360 wide), never taken for HTML.
+//
+// Escape and "Cancel" close it and do nothing else. Return presses the
+// default button: "Cancel" when the action is destructive, the action
+// otherwise. The action closes the box, then emits confirmed(). The box
+// deletes itself once closed.
+#include "Vemra/Views/Components/StyledButton.h"
 
-namespace Vemra::ConfirmationBox {
+#include <QDialog>
 
-inline constexpr int textWidth = 360;
+class QLabel;
 
-void makeReadable(QMessageBox *box);
+namespace Vemra {
 
-} // namespace Vemra::ConfirmationBox
+class ConfirmationBox : public QDialog {
+    Q_OBJECT
+public:
+    enum class Action { destructive, primary };
+
+    static constexpr int textWidth = 360;
+
+    ConfirmationBox(const QString &title, const QString &sentence, const QString &actionText, Action action,
+                    QWidget *parent);
+
+    QString title() const;
+    QString sentence() const;
+    QLabel *titleLabel() const { return m_title; }
+    QLabel *sentenceLabel() const { return m_sentence; }
+    StyledButton *actionButton() const { return m_action; }
+    StyledButton *cancelButton() const { return m_cancel; }
+
+signals:
+    void confirmed();
+
+private:
+    QLabel *m_title;
+    QLabel *m_sentence;
+    StyledButton *m_action;
+    StyledButton *m_cancel;
+};
+
+} // namespace Vemra

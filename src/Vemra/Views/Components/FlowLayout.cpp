@@ -52,7 +52,9 @@ int FlowLayout::arrange(const QRect &rect, bool apply) const {
     int y = rect.y();
     int lineHeight = 0;
     for (QLayoutItem *item : m_items) {
-        const QSize hint = item->sizeHint();
+        QSize hint = item->sizeHint();
+        // An item wider than the line takes the line, or its minimum when that is wider.
+        hint.setWidth(std::min(hint.width(), std::max(rect.width(), item->minimumSize().width())));
         if (x > rect.x() && x + hint.width() > rect.right() + 1) {
             x = rect.x();
             y += lineHeight + m_spacing;

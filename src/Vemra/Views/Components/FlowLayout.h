@@ -7,7 +7,10 @@ class QWidget;
 namespace Vemra {
 
 // Lays its items out left to right and starts a new line where the next one
-// would not fit; the height follows the width.
+// would not fit; the height follows the width. An item wider than a line gets
+// the line's width, or its minimum width when that is wider (an item that can
+// shrink, such as a chip that elides its text, fits; a fixed one keeps its
+// size).
 class FlowLayout : public QLayout {
 public:
     explicit FlowLayout(QWidget *parent = nullptr, int spacing = 4);

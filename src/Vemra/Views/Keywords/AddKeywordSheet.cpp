@@ -2,6 +2,7 @@
 
 #include "Vemra/Views/Apps/StorefrontPicker.h"
 #include "Vemra/Views/Components/ActivitySpinner.h"
+#include "Vemra/Views/Components/FlowLayout.h"
 #include "Vemra/Views/Components/StoreChangeBatch.h"
 #include "Vemra/Views/Components/StyledButton.h"
 #include "Vemra/Views/Environment/VemraEnvironment.h"
@@ -25,7 +26,6 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QScrollArea>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -33,7 +33,8 @@ namespace Vemra {
 
 namespace {
 
-// A suggestion: Inter 12 Ink on an AccentSoft capsule, 8 × 4 inside.
+// A suggestion: Inter 12 Ink on an AccentSoft capsule, 8 × 4 inside. Given
+// less than its width (a hint wider than the row), it elides its text.
 class SuggestionChip : public QAbstractButton {
 public:
     explicit SuggestionChip(const QString &suggestion) {
@@ -42,10 +43,22 @@ public:
         setFocusPolicy(Qt::TabFocus);
         setToolTip(PlainText::toolTip(AddKeywordSheet::tr("Add ‘%1’ to the list").arg(suggestion)));
         setAccessibleName(suggestion);
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     }
     QSize sizeHint() const override {
         return {fontMetrics().horizontalAdvance(MenuText::shown(text())) + 16, fontMetrics().height() + 8};
+    }
+    QSize minimumSizeHint() const override {
+        return {std::min(sizeHint().width(), fontMetrics().horizontalAdvance(QStringLiteral("m\u2026")) + 16),
+                sizeHint().height()};
+    }
+    // The text as drawn: whole when the chip has its width (the hint's rounded
+    // advance may be a fraction short of the text's), else elided at its end.
+    QString shownText() const {
+        const QString shown = MenuText::shown(text());
+        if (width() >= sizeHint().width())
+            return shown;
+        return fontMetrics().elidedText(shown, Qt::ElideRight, width() - 16);
     }
 
 protected:
@@ -63,7 +76,7 @@ protected:
         }
         painter.setFont(font());
         painter.setPen(Palette::color(PaletteRole::Ink));
-        painter.drawText(rect(), Qt::AlignCenter, MenuText::shown(text()));
+        painter.drawText(rect(), Qt::AlignCenter, shownText());
     }
 };
 
@@ -214,32 +227,21 @@ AddKeywordSheet::AddKeywordSheet(const VemraEnvironment &environment, Persistent
                                    TypeScale::caption(), PaletteRole::Muted));
     stack->addLayout(entry);
 
+    // The suggestions: at least 28 high, as many lines of chips as they take.
     auto *suggestionRow = new QWidget;
     suggestionRow->setObjectName(QStringLiteral("suggestionRow"));
-    suggestionRow->setFixedHeight(28);
+    suggestionRow->setMinimumHeight(28);
     auto *suggestionLayout = new QHBoxLayout(suggestionRow);
     suggestionLayout->setContentsMargins(0, 0, 0, 0);
     suggestionLayout->setSpacing(8);
     m_spinner = new ActivitySpinner(14);
     m_spinner->hide();
-    suggestionLayout->addWidget(m_spinner);
-    auto *scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidgetResizable(true);
-    scroll->viewport()->setAutoFillBackground(false);
-    m_chips = new QWidget;
+    suggestionLayout->addWidget(m_spinner, 0, Qt::AlignVCenter);
+    m_chips = chipRow({}, 8);
     m_chips->setObjectName(QStringLiteral("suggestionChips"));
-    m_chips->setAutoFillBackground(false);
-    m_chipRow = new QHBoxLayout(m_chips);
-    m_chipRow->setContentsMargins(0, 0, 0, 0);
-    m_chipRow->setSpacing(8);
-    m_chipRow->addStretch(1);
-    scroll->setWidget(m_chips);
-    scroll->hide();
-    m_scroll = scroll;
-    suggestionLayout->addWidget(scroll, 1);
+    m_chips->hide();
+    m_chipRow = static_cast<FlowLayout *>(m_chips->layout());
+    suggestionLayout->addWidget(m_chips, 1, Qt::AlignVCenter);
     m_placeholder = new TextLabel(tr("Suggestions from the App Store appear while you type."), TypeScale::caption(),
                                   PaletteRole::Muted);
     suggestionLayout->addWidget(m_placeholder, 1);
@@ -382,23 +384,32 @@ QCoro::Task<void> AddKeywordSheet::loadSuggestions(QString line, AppStoreClient:
 }
 
 void AddKeywordSheet::showSuggestions() {
-    // The chips go; the closing stretch stays.
-    for (int i = m_chipRow->count() - 2; i >= 0; --i) {
-        QLayoutItem *item = m_chipRow->takeAt(i);
-        delete item->widget();
-        delete item;
-    }
+    clearLayout(m_chipRow);
     for (qsizetype i = 0; i < m_suggestions.size(); ++i) {
         auto *chip = new SuggestionChip(m_suggestions[i]);
         chip->setObjectName(QStringLiteral("suggestion.%1").arg(i));
         connect(chip, &QAbstractButton::clicked, this, [this, suggestion = m_suggestions[i]] {
             appendSuggestion(suggestion);
         });
-        m_chipRow->insertWidget(int(i), chip);
+        m_chipRow->addWidget(chip);
     }
     m_spinner->setVisible(m_loading);
-    m_scroll->setVisible(!m_suggestions.isEmpty());
+    m_chips->setVisible(!m_suggestions.isEmpty());
     m_placeholder->setVisible(m_suggestions.isEmpty());
+    // The sheet takes the height of the lines of chips (its width is fixed).
+    if (isVisible()) {
+        layout()->activate();
+        adjustSize();
+    }
+}
+
+QSize AddKeywordSheet::sizeHint() const {
+    // The chips' lines at the sheet's own width, not at the width of one line of all of them.
+    QSize hint = QDialog::sizeHint();
+    hint.setWidth(width());
+    if (layout() && layout()->hasHeightForWidth())
+        hint.setHeight(layout()->totalHeightForWidth(width()));
+    return hint;
 }
 
 void AddKeywordSheet::add() {

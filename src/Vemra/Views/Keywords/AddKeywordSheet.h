@@ -29,12 +29,12 @@
 #include <optional>
 #include <vector>
 
-class QHBoxLayout;
 class QPlainTextEdit;
 
 namespace Vemra {
 
 class AnalyticsService;
+class FlowLayout;
 class ModelContext;
 class StorefrontPicker;
 class StyledButton;
@@ -59,6 +59,8 @@ public:
     AddKeywordSheet(const VemraEnvironment &environment, PersistentID appID,
                     std::shared_ptr<Platform::Clock> clock = Platform::Clock::system(), QWidget *parent = nullptr);
     ~AddKeywordSheet() override;
+
+    QSize sizeHint() const override;
 
     AppStoreClient::Storefront storefront() const { return m_storefront; }
     void setStorefront(const AppStoreClient::Storefront &storefront);
@@ -110,9 +112,8 @@ private:
     StorefrontPicker *m_picker;
     QPlainTextEdit *m_editor;
     QWidget *m_spinner;
-    QWidget *m_scroll;
     QWidget *m_chips;
-    QHBoxLayout *m_chipRow;
+    FlowLayout *m_chipRow;
     TextLabel *m_placeholder;
     StyledButton *m_cancel;
     StyledButton *m_add;

@@ -20,7 +20,6 @@
 
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QShortcut>
@@ -616,22 +615,13 @@ void TrackingTabView::requestDelete() {
     const auto keyword = selectedKeyword();
     if (!keyword || m_confirmation)
         return;
-    auto *box = new QMessageBox(this);
+    auto *box = new ConfirmationBox(tr("Delete ‘%1’?").arg(keyword->term), tr("Its history and alerts go with it."),
+                                    tr("Delete"), ConfirmationBox::Action::destructive, this);
     box->setObjectName(QStringLiteral("deleteConfirmation"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
-    box->setIcon(QMessageBox::NoIcon);
-    box->setText(tr("Delete ‘%1’?").arg(keyword->term));
-    box->setInformativeText(tr("Its history and alerts go with it."));
-    QPushButton *remove = box->addButton(tr("Delete"), QMessageBox::DestructiveRole);
-    remove->setObjectName(QStringLiteral("confirmDelete"));
-    QPushButton *cancel = box->addButton(tr("Cancel"), QMessageBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("cancelDelete"));
-    box->setDefaultButton(cancel);
-    box->setEscapeButton(cancel);
-    connect(remove, &QAbstractButton::clicked, this, &TrackingTabView::deleteSelected);
+    box->actionButton()->setObjectName(QStringLiteral("confirmDelete"));
+    box->cancelButton()->setObjectName(QStringLiteral("cancelDelete"));
+    connect(box, &ConfirmationBox::confirmed, this, &TrackingTabView::deleteSelected);
     connect(box, &QDialog::finished, this, [this] { m_confirmation.clear(); });
-    ConfirmationBox::makeReadable(box);
     m_confirmation = box;
     box->open();
 }

@@ -25,6 +25,7 @@
 // The filter and the selection belong to the keyword column: the tab reports
 // the user's changes (filterEdited, selectionWritten) and takes the column's
 // values back (setFilter, setSelection).
+#include "Vemra/Views/Components/ConfirmationBox.h"
 #include "Vemra/Views/Components/PerAppPreferences.h"
 #include "Vemra/Views/Environment/VemraEnvironment.h"
 #include "Vemra/Views/Keywords/KeywordFilter.h"
@@ -48,7 +49,6 @@
 #include <optional>
 
 class QAbstractButton;
-#include <QMessageBox>
 
 namespace Vemra {
 
@@ -97,7 +97,7 @@ public:
     KeywordFilterBar *filterBar() const { return m_filterBar; }
     KeywordTableView *table() const { return m_table; }
     QWidget *noMatchView() const { return m_noMatch; }
-    QMessageBox *deleteConfirmation() const { return m_confirmation; }
+    ConfirmationBox *deleteConfirmation() const { return m_confirmation; }
 
     // The actions of the keyboard and the dialog.
     void toggleSelectedPause();
@@ -197,7 +197,7 @@ private:
     KeywordFilterBar *m_filterBar;
     KeywordTableView *m_table;
     QWidget *m_noMatch;
-    QPointer<QMessageBox> m_confirmation;
+    QPointer<ConfirmationBox> m_confirmation;
 };
 
 } // namespace Vemra

@@ -1,6 +1,7 @@
 #include "Vemra/Views/Look/Look.h"
 
 #include "Vemra/Views/Look/Appearance.h"
+#include "Vemra/Views/Look/ApplicationStyle.h"
 #include "Vemra/Views/Look/Fonts.h"
 #include "Vemra/Views/Look/TypeScale.h"
 
@@ -24,6 +25,7 @@ void installLook() {
     if (installed)
         return;
     installed = true;
+    installApplicationStyle();   // first: setting a style may reset the font and palette
     registerAppFonts();
     QApplication::setFont(TypeScale::body());
     Appearance &appearance = Appearance::shared();   // reads the desktop palette before it is replaced

@@ -3,8 +3,8 @@
 // the user typed) in the Qt widgets that guess a text's format. A QLabel, a
 // QMessageBox and a tooltip take a text that looks like HTML ("<b>Bold</b>",
 // "&lt;3") as rich text: a name would show bold, lose characters or load an
-// image. Labels are set to Qt::PlainText (TextLabel is); message boxes go
-// through ConfirmationBox; tooltips through toolTip().
+// image. Labels are set to Qt::PlainText (TextLabel is, and so the texts of a
+// ConfirmationBox); tooltips go through toolTip().
 #include <QString>
 
 namespace Vemra::PlainText {

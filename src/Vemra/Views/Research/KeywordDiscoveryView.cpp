@@ -5,6 +5,7 @@
 #include "Vemra/Views/Components/Card.h"
 #include "Vemra/Views/Components/CheckBoxStyle.h"
 #include "Vemra/Views/Components/DisclosureRow.h"
+#include "Vemra/Views/Components/FittingScrollArea.h"
 #include "Vemra/Views/Components/NamedReads.h"
 #include "Vemra/Views/Components/StoreChangeBatch.h"
 #include "Vemra/Views/Components/StyledButton.h"
@@ -159,13 +160,11 @@ KeywordDiscoveryView::KeywordDiscoveryView(const VemraEnvironment &environment, 
     stack->addWidget(m_invitation);
 
     // The candidates.
-    m_scroll = new QScrollArea;
+    // A short list takes its own height and the sheet closes up around it; a long one scrolls at 320.
+    auto *scroll = new FittingScrollArea(320);
+    m_scroll = scroll;
     m_scroll->setObjectName(QStringLiteral("keywordDiscovery.list"));
-    m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setFixedHeight(320);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // The card's Surface shows through the list.
     m_scroll->setAutoFillBackground(false);
     m_scroll->viewport()->setObjectName(QStringLiteral("keywordDiscoveryViewport"));
@@ -210,6 +209,12 @@ KeywordDiscoveryView::KeywordDiscoveryView(const VemraEnvironment &environment, 
     list->addStretch(1);
     m_scroll->setWidget(m_list);
     m_list->setAutoFillBackground(false);   // setWidget() turns it on: the card's Surface shows through
+    connect(scroll, &FittingScrollArea::heightFitted, this, [this] {
+        if (isVisible()) {
+            layout()->activate();
+            adjustSize();
+        }
+    });
 
     // Footer: why the last "Track" stored nothing (while it is so), then the buttons.
     auto *footer = new QHBoxLayout;

@@ -28,7 +28,6 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QShortcut>
@@ -348,22 +347,14 @@ void ResearchTabView::analyzeShown() {
     if (m_confirmation)
         return;
     const qint64 count = qint64(shown.size());
-    auto *box = new QMessageBox(this);
+    auto *box = new ConfirmationBox(
+        tr("Analyze %1?").arg(Platform::Text::counted(count, tr("keyword"), tr("keywords"))),
+        tr("That is one App Store request per keyword, sent one per second. You can keep working while it runs."),
+        tr("Analyze %1").arg(count), ConfirmationBox::Action::primary, this);
     box->setObjectName(QStringLiteral("analysisConfirmation"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
-    box->setIcon(QMessageBox::Question);
-    box->setText(tr("Analyze %1?").arg(Platform::Text::counted(count, tr("keyword"), tr("keywords"))));
-    box->setInformativeText(
-        tr("That is one App Store request per keyword, sent one per second. You can keep working while it runs."));
-    QPushButton *analyzeButton = box->addButton(tr("Analyze %1").arg(count), QMessageBox::AcceptRole);
-    analyzeButton->setObjectName(QStringLiteral("analysisConfirmation.analyze"));
-    QPushButton *cancel = box->addButton(tr("Cancel"), QMessageBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("analysisConfirmation.cancel"));
-    box->setDefaultButton(analyzeButton);
-    box->setEscapeButton(cancel);
-    connect(analyzeButton, &QAbstractButton::clicked, this, [this, shown] { analyze(shown); });
-    ConfirmationBox::makeReadable(box);
+    box->actionButton()->setObjectName(QStringLiteral("analysisConfirmation.analyze"));
+    box->cancelButton()->setObjectName(QStringLiteral("analysisConfirmation.cancel"));
+    connect(box, &ConfirmationBox::confirmed, this, [this, shown] { analyze(shown); });
     m_confirmation = box;
     box->open();
 }

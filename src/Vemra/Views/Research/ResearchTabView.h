@@ -41,6 +41,7 @@
 //   connect(tab, &ResearchTabView::selectionWritten, &column, &KeywordColumnView::setSelectedSuggestionID);
 //   connect(tab, &ResearchTabView::openDetail, &column, &KeywordColumnView::openSuggestionDetail);
 //   connect(tab, &ResearchTabView::showTracked, &column, [&column](QString t, QString c) { column.show(t, c); });
+#include "Vemra/Views/Components/ConfirmationBox.h"
 #include "Vemra/Views/Components/PerAppPreferences.h"
 #include "Vemra/Views/Components/ViewFactories.h"
 #include "Vemra/Views/Environment/VemraEnvironment.h"
@@ -61,7 +62,6 @@
 #include <optional>
 
 #include <QDialog>
-#include <QMessageBox>
 
 class QAbstractButton;
 class QVBoxLayout;
@@ -113,7 +113,7 @@ public:
     QAbstractButton *typedTermButton() const { return m_typedButton; }
     SuggestionTableView *table() const { return m_table; }
     ResearchEmptyState *emptyState() const { return m_empty; }
-    QMessageBox *analysisConfirmation() const { return m_confirmation; }
+    ConfirmationBox *analysisConfirmation() const { return m_confirmation; }
     QDialog *competitorsSheet() const { return m_competitors; }
 
     // The actions.
@@ -183,7 +183,7 @@ private:
     SuggestionTableView *m_table = nullptr;
     ResearchEmptyState *m_empty = nullptr;
     std::optional<ResearchEmptyStateKind> m_shownEmptyKind;
-    QPointer<QMessageBox> m_confirmation;
+    QPointer<ConfirmationBox> m_confirmation;
     QPointer<QDialog> m_competitors;
 };
 

@@ -9,8 +9,6 @@
 #include "Vemra/Views/Settings/DataSettings.h"
 #include "Vemra/Views/Settings/SettingsForm.h"
 
-#include <QMessageBox>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace Vemra {
@@ -81,23 +79,14 @@ void DataSettingsView::exportAll() {
 void DataSettingsView::confirmDelete() {
     if (m_confirmation)
         return;
-    auto *box = new QMessageBox(this);
+    auto *box = new ConfirmationBox(
+        tr("Delete all data?"),
+        tr("Every app, keyword and the full ranking history are removed from this computer. This cannot be undone."),
+        tr("Delete everything"), ConfirmationBox::Action::destructive, this);
     box->setObjectName(QStringLiteral("data.confirmation"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
-    box->setIcon(QMessageBox::Warning);
-    box->setWindowTitle(tr("Delete all data?"));
-    box->setText(tr("Delete all data?"));
-    box->setInformativeText(
-        tr("Every app, keyword and the full ranking history are removed from this computer. This cannot be undone."));
-    QPushButton *remove = box->addButton(tr("Delete everything"), QMessageBox::DestructiveRole);
-    remove->setObjectName(QStringLiteral("data.confirmation.delete"));
-    QPushButton *cancel = box->addButton(tr("Cancel"), QMessageBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("data.confirmation.cancel"));
-    box->setDefaultButton(cancel);
-    box->setEscapeButton(cancel);
-    connect(remove, &QAbstractButton::clicked, this, [this] { m_model->deleteAll(); });
-    ConfirmationBox::makeReadable(box);
+    box->actionButton()->setObjectName(QStringLiteral("data.confirmation.delete"));
+    box->cancelButton()->setObjectName(QStringLiteral("data.confirmation.cancel"));
+    connect(box, &ConfirmationBox::confirmed, this, [this] { m_model->deleteAll(); });
     m_confirmation = box;
     box->open();
 }

@@ -9,13 +9,14 @@
 //
 // Object names: "data.export", "data.delete", "data.caption", "data.message",
 // "data.confirmation" (the dialog while it is open).
+#include "Vemra/Views/Components/ConfirmationBox.h"
+
 #include <QPointer>
 #include <QWidget>
 
 #include <memory>
 
 class QAbstractButton;
-#include <QMessageBox>
 
 namespace Vemra {
 
@@ -37,7 +38,7 @@ public:
     QAbstractButton *exportButton() const { return m_export; }
     QAbstractButton *deleteButton() const { return m_delete; }
     // The open confirmation, if any.
-    QMessageBox *confirmation() const { return m_confirmation; }
+    ConfirmationBox *confirmation() const { return m_confirmation; }
 
     void exportAll();
     // Opens the confirmation; "Delete everything" deletes.
@@ -52,7 +53,7 @@ private:
     QAbstractButton *m_delete;
     TextLabel *m_caption;
     TextLabel *m_message;
-    QPointer<QMessageBox> m_confirmation;
+    QPointer<ConfirmationBox> m_confirmation;
 };
 
 } // namespace Vemra

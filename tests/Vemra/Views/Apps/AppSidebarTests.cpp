@@ -1,4 +1,5 @@
 #include "Vemra/Views/Apps/AppSidebarView.h"
+#include "Vemra/Views/Components/ConfirmationBox.h"
 #include "Vemra/Views/Components/ElidedLabel.h"
 #include "Vemra/Views/Components/StorefrontText.h"
 
@@ -12,7 +13,6 @@
 #include <QApplication>
 #include <QFile>
 #include <QMenu>
-#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -292,8 +292,8 @@ TEST_F(AppSidebarTest, RemovingAnAppDeletesWhatItOwnsAndMovesTheSelection) {
     // The confirmation counts every keyword in every market; "Cancel" removes nothing.
     triggerMenu(*view, second.persistentID, "appSidebar.remove");
     ASSERT_NE(view->confirmation(), nullptr);
-    EXPECT_EQ(view->confirmation()->text(), "Remove this app?");
-    EXPECT_EQ(view->confirmation()->informativeText(),
+    EXPECT_EQ(view->confirmation()->title(), "Remove this app?");
+    EXPECT_EQ(view->confirmation()->sentence(),
               QString::fromUtf8("\u2018Second\u2019, its 3 keywords and their history are deleted."));
     QTest::mouseClick(view->confirmation()->findChild<QAbstractButton *>("appSidebar.confirm.cancel"),
                       Qt::LeftButton);
@@ -354,7 +354,7 @@ TEST_F(AppSidebarTest, CountsReadAsEnglish) {
     for (const auto &[appID, text] : confirmations) {
         triggerMenu(*view, appID, "appSidebar.remove");
         ASSERT_NE(view->confirmation(), nullptr);
-        EXPECT_EQ(view->confirmation()->informativeText(), QString::fromUtf8(text));
+        EXPECT_EQ(view->confirmation()->sentence(), QString::fromUtf8(text));
         view->confirmation()->reject();
     }
 }
@@ -369,14 +369,15 @@ TEST_F(AppSidebarTest, TheRemoveConfirmationShowsTheNameAsWrittenInAReadableBox)
         auto view = sidebar();
         showWindow(*view, {240, 400});
         triggerMenu(*view, app.persistentID, "appSidebar.remove");
-        QMessageBox *box = view->confirmation();
+        ConfirmationBox *box = view->confirmation();
         ASSERT_NE(box, nullptr);
         ASSERT_TRUE(TestSupport::spinUntil([&] { return box->isVisible(); }));
-        const auto *informative = box->findChild<QLabel *>("qt_msgbox_informativelabel");
-        ASSERT_NE(informative, nullptr);
+        const QLabel *informative = box->sentenceLabel();
         EXPECT_EQ(informative->textFormat(), Qt::PlainText);
-        EXPECT_EQ(box->findChild<QLabel *>("qt_msgbox_label")->textFormat(), Qt::PlainText);
+        EXPECT_EQ(box->titleLabel()->textFormat(), Qt::PlainText);
         EXPECT_TRUE(informative->text().contains(name));
+        EXPECT_EQ(box->actionButton()->buttonStyle(), ButtonStyle::destructive);
+        EXPECT_TRUE(box->cancelButton()->isDefault());   // Return does not remove
         EXPECT_GE(box->width(), 400);
         EXPECT_LE(box->width(), 480);
         EXPECT_LE(informative->height(), 3 * informative->fontMetrics().lineSpacing());

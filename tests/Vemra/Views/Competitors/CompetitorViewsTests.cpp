@@ -245,6 +245,9 @@ TEST_F(CompetitorViewsTest, ScreenshotsOfThePicker) {
         sheet.queryField()->setText("habit");
         settle();
         ASSERT_EQ(sheet.shown(), CompetitorsSheet::Shown::results);
+        const auto *list = sheet.findChild<QAbstractScrollArea *>("competitorsSheet.list");
+        ASSERT_NE(list, nullptr);
+        EXPECT_FALSE(list->verticalScrollBar()->isVisible());   // four hits fit: nothing to scroll
         ViewTest::saveScreenshot(sheet, "competitors-picker-results-" + s);
         sheet.queryField()->setText("zzzz");
         settle();
@@ -285,6 +288,7 @@ TEST_F(CompetitorViewsTest, ScreenshotsOfTheListingInspector) {
         ASSERT_EQ(sheet.model().content(), CompetitorListingModel::Content::sections);
         EXPECT_NE(sheet.marketSwitcher(), nullptr);
         ASSERT_NE(sheet.storeLinkButton(), nullptr);
+        EXPECT_TRUE(sheet.scrollArea()->verticalScrollBar()->isVisible());   // the sections go on below
         // Beside the market switcher, the store link and Done, a name this long gives way in the header.
         const QStringList mayCut{full.name};
         ViewTest::saveScreenshot(sheet, "competitors-listing-top-" + s, mayCut);
@@ -299,6 +303,7 @@ TEST_F(CompetitorViewsTest, ScreenshotsOfTheListingInspector) {
         showWindow(failed);
         settle();
         ASSERT_EQ(failed.model().content(), CompetitorListingModel::Content::failed);
+        EXPECT_FALSE(failed.scrollArea()->verticalScrollBar()->isVisible());   // the error card fits
         ViewTest::saveScreenshot(failed, "competitors-listing-failed-" + s, mayCut);
         appStore->clearErrors();
     }

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTest>
 #include <QTextDocumentFragment>
 
@@ -279,6 +280,48 @@ TEST_F(SheetSuggestionTest, TheLoadingSpinnerFollowsReduceMotion) {
         scripted->releaseHeld();
     }
     Appearance::shared().setReduceMotionOverride(std::nullopt);
+}
+
+// Hints that do not fit on one line go on to the next, inside the sheet; a
+// hint wider than the whole row takes the row and elides.
+TEST_F(SheetSuggestionTest, ChipsWrapAndAChipWiderThanTheRowElides) {
+    const QString wide = QStringLiteral("sleep ") + QString("soundscapes").repeated(8);   // one unbroken word
+    scripted->setHints("sleep", "us",
+                       {"sleep sounds", "sleep tracker", "sleep cycle", "sleep timer", "sleep stories",
+                        "sleep aid for adults", "sleep meditation", wide});
+    screenshots("bulk-sheet-wrapped-hints", {}, [&] {
+        auto sheet = std::make_unique<Sheet>(environment, app.persistentID, clock);
+        sheet->setText("sleep");
+        wait();
+        return sheet;
+    }, [&](QWidget &widget) {
+        auto &sheet = static_cast<Sheet &>(widget);
+        EXPECT_EQ(sheet.width(), 480);
+        const QList<QAbstractButton *> chips = sheet.findChildren<QAbstractButton *>(QRegularExpression("^suggestion\\."));
+        ASSERT_EQ(chips.size(), 8);
+        const QWidget *row = sheet.findChild<QWidget *>("suggestionChips");
+        ASSERT_TRUE(row);
+        // The lines of chips lie below the editor, none over it or its caption.
+        const QWidget *frame = sheet.findChild<QPlainTextEdit *>("keywordList")->parentWidget();
+        EXPECT_GT(row->mapTo(&sheet, QPoint(0, 0)).y(), frame->mapTo(&sheet, QPoint(0, frame->height())).y() + 12);
+        EXPECT_EQ(sheet.height(), sheet.sizeHint().height());
+        QSet<int> lines;
+        for (const QAbstractButton *chip : chips) {
+            EXPECT_TRUE(chip->isVisibleTo(&sheet)) << chip->accessibleName().toStdString();
+            const QRect inSheet(chip->mapTo(&sheet, QPoint(0, 0)), chip->size());
+            EXPECT_GE(inSheet.left(), 24) << chip->accessibleName().toStdString();
+            EXPECT_LE(inSheet.right(), sheet.width() - 24) << chip->accessibleName().toStdString();
+            EXPECT_LE(chip->y() + chip->height(), row->height()) << chip->accessibleName().toStdString();
+            lines.insert(chip->y());
+        }
+        EXPECT_GE(lines.size(), 3);   // the short hints on two lines at least, the wide one on its own
+        const QAbstractButton *last = chips.last();
+        EXPECT_EQ(last->accessibleName(), wide);
+        EXPECT_EQ(last->width(), row->width());
+        EXPECT_LT(last->width(), last->sizeHint().width());
+        // The buttons stay below the chips.
+        EXPECT_GT(sheet.addButton()->mapTo(&sheet, QPoint(0, 0)).y(), last->mapTo(&sheet, QPoint(0, last->height())).y());
+    }, {wide});
 }
 
 TEST_F(SheetSuggestionTest, Screenshot) {

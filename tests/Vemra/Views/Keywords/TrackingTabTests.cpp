@@ -14,7 +14,6 @@
 
 #include <QAbstractItemModelTester>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -156,8 +155,8 @@ TEST_F(TrackingTabTest, CountsReadAsEnglishAndTheDeleteQuestionShowsTheTermAsWri
     tab->table()->setFocus();
     QTest::keyClick(tab->table(), Qt::Key_Delete);
     ASSERT_TRUE(tab->deleteConfirmation());
-    EXPECT_EQ(tab->deleteConfirmation()->text(), "Delete ‘" + term + "’?");
-    EXPECT_EQ(tab->deleteConfirmation()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(tab->deleteConfirmation()->title(), "Delete ‘" + term + "’?");
+    EXPECT_EQ(tab->deleteConfirmation()->titleLabel()->textFormat(), Qt::PlainText);
     tab->deleteConfirmation()->findChild<QPushButton *>("cancelDelete")->click();
 }
 
@@ -194,8 +193,8 @@ TEST_F(TrackingTabTest, SpaceAndDeleteActOnTheTableOnly) {
     // Delete asks first; "Cancel" keeps the keyword, "Delete" removes it and the selection first.
     QTest::keyClick(tab->table(), Qt::Key_Delete);
     ASSERT_TRUE(tab->deleteConfirmation());
-    EXPECT_EQ(tab->deleteConfirmation()->text(), "Delete ‘photo editor’?");
-    EXPECT_EQ(tab->deleteConfirmation()->informativeText(), "Its history and alerts go with it.");
+    EXPECT_EQ(tab->deleteConfirmation()->title(), "Delete ‘photo editor’?");
+    EXPECT_EQ(tab->deleteConfirmation()->sentence(), "Its history and alerts go with it.");
     tab->deleteConfirmation()->findChild<QPushButton *>("cancelDelete")->click();
     EXPECT_EQ(tab->deleteConfirmation(), nullptr);
     EXPECT_TRUE(StoreTest::stored(context(), photo));

@@ -9,23 +9,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <cmath>
-
 using namespace Vemra;
+using ViewTest::contrast;
 
 namespace {
-
-double luminance(const QColor &color) {
-    const auto linear = [](double channel) {
-        return channel <= 0.03928 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) + 0.0722 * linear(color.blueF());
-}
-
-double contrast(const QColor &a, const QColor &b) {
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
 
 struct Pair {
     PaletteRole front;

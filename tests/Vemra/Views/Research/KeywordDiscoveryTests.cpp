@@ -10,6 +10,8 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace Vemra;
@@ -273,7 +275,7 @@ TEST_F(KeywordDiscoveryTest, Screenshots) {
         save(s);
     }
     addKeyword(app, "retouch");
-    researchScreenshots("discoverySheet-candidates", {640, 620},
+    researchScreenshots("discoverySheet-candidates", {},
                         [&] { return std::unique_ptr<QWidget>(makeSheet(app).release()); },
                         [](QWidget &widget) {
                             auto &sheet = static_cast<KeywordDiscoveryView &>(widget);
@@ -283,13 +285,51 @@ TEST_F(KeywordDiscoveryTest, Screenshots) {
                             EXPECT_NE(sheet.foldedGroup(), nullptr);    // the brand-like term
                             EXPECT_NE(sheet.trackedGroup(), nullptr);   // "retouch"
                         });
-    researchScreenshots("discoverySheet-empty", {640, 620},
+    const TrackedApp few = addApp(5, "Tally", {"us"});
+    suggestion(few, "habit tracker", "us", 8);
+    suggestion(few, "daily habits", "us", 6);
+    researchScreenshots("discoverySheet-few", {}, [&] { return std::unique_ptr<QWidget>(makeSheet(few).release()); },
+                        [](QWidget &widget) {
+                            auto *list = widget.findChild<QScrollArea *>("keywordDiscovery.list");
+                            ASSERT_NE(list, nullptr);
+                            EXPECT_FALSE(list->verticalScrollBar()->isVisible());
+                        });
+    researchScreenshots("discoverySheet-empty", {},
                         [&] { return std::unique_ptr<QWidget>(makeSheet(app, "de").release()); },
                         [](QWidget &widget) {
                             auto &sheet = static_cast<KeywordDiscoveryView &>(widget);
                             EXPECT_TRUE(sheet.shownCandidates().all.empty());
                             EXPECT_FALSE(sheet.trackButton()->isEnabled());
                         });
+}
+
+// A few candidates take the height they need, with no scroll bar and no
+// empty space above the buttons; past 320 the list scrolls and shows its bar.
+TEST_F(KeywordDiscoveryTest, AShortListTakesItsHeightAndALongOneScrolls) {
+    const TrackedApp app = addApp(7, "Lumen Photo");
+    suggestion(app, "photo editor", "us", 8);
+    suggestion(app, "collage maker", "us", 3);
+    auto sheet = makeSheet(app);
+    showWindow(*sheet);
+    animations->advance(600);
+    auto *list = sheet->findChild<QScrollArea *>("keywordDiscovery.list");
+    ASSERT_NE(list, nullptr);
+    const QWidget *content = list->widget();
+    EXPECT_FALSE(list->verticalScrollBar()->isVisible());
+    EXPECT_LT(list->height(), 320);
+    EXPECT_GE(list->height(), content->heightForWidth(list->viewport()->width()));
+    EXPECT_EQ(sheet->height(), sheet->sizeHint().height());   // nothing left empty
+    EXPECT_TRUE(ViewTest::laidOutWhole(*sheet));
+    const int shortHeight = sheet->height();
+
+    for (int i = 0; i < 14; ++i)
+        suggestion(app, QStringLiteral("photo idea %1").arg(i), "us", 4);
+    applySaves();
+    animations->advance(600);
+    EXPECT_EQ(list->height(), 320);
+    EXPECT_TRUE(list->verticalScrollBar()->isVisible());
+    EXPECT_GT(sheet->height(), shortHeight);
+    EXPECT_TRUE(ViewTest::laidOutWhole(*sheet));
 }
 
 // The sheet takes back only the discovery it asked for: other callers'

@@ -19,7 +19,6 @@
 #include <QMenu>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -250,9 +249,9 @@ TEST_F(ResearchTabTest, AnalyzesShownRowsAtOnceUpToTwentyAndAsksAboveThat) {
     auto tab = makeTab(app);
     tab->show();
     tab->analyzeShown();
-    QMessageBox *box = tab->analysisConfirmation();
+    ConfirmationBox *box = tab->analysisConfirmation();
     ASSERT_NE(box, nullptr);
-    EXPECT_EQ(box->text(), "Analyze 21 keywords?");
+    EXPECT_EQ(box->title(), "Analyze 21 keywords?");
     auto *analyze = box->findChild<QAbstractButton *>("analysisConfirmation.analyze");
     EXPECT_EQ(analyze->text(), "Analyze 21");
     box->findChild<QAbstractButton *>("analysisConfirmation.cancel")->click();

@@ -28,7 +28,6 @@
 #include <QLineEdit>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 
@@ -271,11 +270,11 @@ TEST_F(DataSettingsTest, TheTabAsksBeforeItDeletes) {
     EXPECT_TRUE(view->deleteButton()->isEnabled());
     EXPECT_EQ(child<TextLabel>(*view, "data.caption")->text(), "2 apps and 2 keywords are stored on this computer.");
     QTest::mouseClick(view->deleteButton(), Qt::LeftButton);
-    QMessageBox *box = view->confirmation();
+    ConfirmationBox *box = view->confirmation();
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->windowModality(), Qt::WindowModal);
-    EXPECT_EQ(box->text(), "Delete all data?");
-    EXPECT_EQ(box->informativeText(),
+    EXPECT_EQ(box->title(), "Delete all data?");
+    EXPECT_EQ(box->sentence(),
               "Every app, keyword and the full ranking history are removed from this computer. This cannot be undone.");
     QTest::keyClick(box, Qt::Key_Escape);
     QCoreApplication::processEvents();
@@ -349,11 +348,13 @@ TEST_F(DataSettingsTest, TheDeleteQuestionIsWideEnoughToRead) {
         DataSettingsView view(makeSettings(), std::make_shared<ScriptedPanel>(journal));
         showWindow(view, {460, 640});
         QTest::mouseClick(view.deleteButton(), Qt::LeftButton);
-        QMessageBox *box = view.confirmation();
+        ConfirmationBox *box = view.confirmation();
         ASSERT_NE(box, nullptr);
         ASSERT_TRUE(TestSupport::spinUntil([&] { return box->isVisible(); }));
-        const auto *informative = box->findChild<QLabel *>("qt_msgbox_informativelabel");
-        ASSERT_NE(informative, nullptr);
+        const QLabel *informative = box->sentenceLabel();
+        EXPECT_EQ(box->actionButton()->text(), "Delete everything");
+        EXPECT_EQ(box->actionButton()->buttonStyle(), ButtonStyle::destructive);
+        EXPECT_TRUE(box->cancelButton()->isDefault());   // Return does not delete
         // About 400 to 460 wide, its text in a few lines rather than a narrow column.
         EXPECT_GE(box->width(), 400);
         EXPECT_LE(box->width(), 480);

@@ -1,0 +1,143 @@
+// The application's style: menus in the app's font with a check mark and an
+// edge in both schemes, scroll bars without arrows whose thumb stands out.
+#include "Vemra/Views/Look/ApplicationStyle.h"
+#include "Vemra/Views/Look/Palette.h"
+#include "Vemra/Views/Look/TypeScale.h"
+
+#include "../ViewTestSupport.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QScrollBar>
+#include <QStyleOptionSlider>
+
+using namespace Vemra;
+using ViewTest::colorNear;
+using ViewTest::contrast;
+
+namespace {
+
+class ApplicationStyleTest : public ViewTest::ViewFixture {};
+
+// Pixels of `area` that stand out from `background` as a mark does (3:1).
+int marks(const QImage &image, const QRect &area, const QColor &background) {
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (contrast(image.pixelColor(x, y), background) >= 3.0)
+                ++count;
+    return count;
+}
+
+const char *name(ColorScheme scheme) { return scheme == ColorScheme::light ? "light" : "dark"; }
+
+} // namespace
+
+TEST_F(ApplicationStyleTest, IsTheApplicationsStyle) {
+    EXPECT_NE(qobject_cast<ApplicationStyle *>(QApplication::style()), nullptr);
+}
+
+// One menu look: Inter 13, a check mark beside the chosen entry and nothing
+// beside the others, an edge that stands apart from the window in both schemes.
+TEST_F(ApplicationStyleTest, AMenuHasTheAppsFontACheckMarkAndAnEdge) {
+    QWidget window;
+    showWindow(window, {320, 240});
+    QMenu menu(&window);
+    QAction *chosen = menu.addAction(QStringLiteral("Tom && Jerry"));
+    chosen->setCheckable(true);
+    chosen->setChecked(true);
+    QAction *other = menu.addAction(QStringLiteral("Lumen Photo"));
+    other->setCheckable(true);
+    menu.addSeparator();
+    menu.addMenu(QStringLiteral("Inspect competitor listing"))->addAction(QStringLiteral("Snapseed"));
+    menu.addAction(QStringLiteral("Markets\u2026"))->setEnabled(false);
+    menu.popup(window.mapToGlobal(QPoint(10, 10)));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(menu.isVisible());
+
+    EXPECT_EQ(menu.font().family(), TypeScale::body().family());
+    EXPECT_EQ(menu.font().pixelSize(), TypeScale::body().pixelSize());
+    const QRect chosenRow = menu.actionGeometry(chosen);
+    const QRect otherRow = menu.actionGeometry(other);
+    EXPECT_GE(chosenRow.height(), QFontMetrics(TypeScale::body()).height() + 8);
+    const auto checkColumn = [](const QRect &row) {
+        return QRect(row.left() + 8, row.top() + (row.height() - ApplicationStyle::checkSide) / 2,
+                     ApplicationStyle::checkSide, ApplicationStyle::checkSide);
+    };
+
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        Appearance::shared().setSchemeOverride(scheme);
+        menu.setActiveAction(nullptr);
+        menu.update();
+        QImage image = ViewTest::grabImage(menu);
+        const QColor surface = Palette::color(PaletteRole::Surface, scheme);
+        const QColor edge = Palette::color(PaletteRole::ControlEdge, scheme);
+        const int middle = menu.height() / 2;
+        for (const QPoint at : {QPoint(0, middle), QPoint(menu.width() - 1, middle), QPoint(menu.width() / 2, 0),
+                                QPoint(menu.width() / 2, menu.height() - 1)})
+            EXPECT_TRUE(colorNear(image.pixelColor(at), edge)) << name(scheme) << " " << at.x() << "," << at.y();
+        EXPECT_TRUE(colorNear(image.pixelColor(2, middle), surface)) << name(scheme);
+        EXPECT_GE(contrast(edge, Palette::color(PaletteRole::Base, scheme)), 3.0) << name(scheme);
+        EXPECT_GE(contrast(edge, surface), 3.0) << name(scheme);
+        // The chosen entry has a mark in its check column; the other has none there (no empty box).
+        EXPECT_GT(marks(image, checkColumn(chosenRow), surface), 5) << name(scheme);
+        EXPECT_EQ(marks(image, checkColumn(otherRow).adjusted(-4, -4, 4, 4), surface), 0) << name(scheme);
+
+        // The entry the keyboard is on: the accent fill, its check mark still shown.
+        menu.setActiveAction(chosen);
+        image = ViewTest::grabImage(menu);
+        const QColor fill = Palette::color(PaletteRole::ButtonPrimaryFill, scheme);
+        EXPECT_TRUE(colorNear(image.pixelColor(chosenRow.left() + 3, chosenRow.center().y()), fill)) << name(scheme);
+        EXPECT_GT(marks(image, checkColumn(chosenRow), fill), 5) << name(scheme);
+        menu.setActiveAction(nullptr);
+        ViewTest::saveScreenshot(menu, QStringLiteral("look-menu-") + name(scheme));
+    }
+    menu.hide();
+}
+
+// No arrow buttons; the thumb reaches 3:1 against what lies behind the bar,
+// which shows through its groove; a bar with nothing to scroll draws nothing.
+TEST_F(ApplicationStyleTest, AScrollBarHasNoArrowsAndAThumbThatStandsOut) {
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark})
+        for (const PaletteRole behind : {PaletteRole::Base, PaletteRole::Surface}) {
+            Appearance::shared().setSchemeOverride(scheme);
+            const QColor background = Palette::color(behind, scheme);
+            QWidget window;
+            window.setAutoFillBackground(true);
+            QPalette palette = window.palette();
+            palette.setColor(QPalette::Window, background);
+            window.setPalette(palette);
+            auto *bar = new QScrollBar(Qt::Vertical, &window);
+            bar->setRange(0, 400);
+            bar->setPageStep(100);
+            EXPECT_EQ(bar->sizeHint().width(), ApplicationStyle::scrollBarExtent);
+            bar->setGeometry(10, 10, ApplicationStyle::scrollBarExtent, 200);
+            showWindow(window, {40, 220});
+
+            QStyleOptionSlider option;
+            option.initFrom(bar);
+            option.orientation = Qt::Vertical;
+            option.minimum = bar->minimum();
+            option.maximum = bar->maximum();
+            option.sliderPosition = bar->sliderPosition();
+            option.sliderValue = bar->value();
+            option.pageStep = bar->pageStep();
+            option.singleStep = bar->singleStep();
+            QStyle *style = bar->style();
+            EXPECT_TRUE(style->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarAddLine, bar).isEmpty());
+            EXPECT_TRUE(style->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSubLine, bar).isEmpty());
+            const QRect thumb = style->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+            EXPECT_EQ(thumb.top(), 2);
+            EXPECT_EQ(thumb.height(), (200 - 4) * 100 / 500);
+
+            const QImage image = ViewTest::grabImage(window);
+            const QColor onThumb = image.pixelColor(bar->mapTo(&window, thumb.center()));
+            const QColor inGroove = image.pixelColor(bar->mapTo(&window, QPoint(thumb.center().x(), 150)));
+            EXPECT_TRUE(colorNear(onThumb, Palette::color(PaletteRole::ControlEdge, scheme))) << name(scheme);
+            EXPECT_TRUE(colorNear(inGroove, background)) << name(scheme);
+            EXPECT_GE(contrast(onThumb, inGroove), 3.0) << name(scheme) << " on " << Palette::name(behind).toStdString();
+
+            bar->setRange(0, 0);
+            EXPECT_EQ(marks(ViewTest::grabImage(window), QRect(bar->geometry()), background), 0) << name(scheme);
+        }
+}
