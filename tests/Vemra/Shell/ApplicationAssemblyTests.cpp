@@ -30,6 +30,7 @@
 #include "Vemra/Views/Look/Appearance.h"
 #include "Vemra/Views/Look/Palette.h"
 #include "Vemra/Views/Insights/InsightsTabModel.h"
+#include "Vemra/Views/Settings/SettingsView.h"
 #include "VemraMCP/AssistantSettingsKeys.h"
 
 #include "Platform/AppPaths.h"
@@ -456,6 +457,30 @@ TEST_F(ScenesTest, TheMainWindowFrameMenusAndShortcuts) {
             x += side + 8;
         }
         ViewTest::saveScreenshot(icons, "shell-icons-" + name);
+    }
+    Appearance::shared().setSchemeOverride(std::nullopt);
+}
+
+TEST_F(ScenesTest, PicturesOfTheSettingsWindowWithItsOwnPages) {
+    // The window as the application opens it: its frame, its tab bar and the real pages,
+    // on a fresh installation's settings.
+    scenes->setSettingsTabFactory(&SettingsView::makeTab);
+    SettingsWindow *settings = scenes->openSettings();
+    const struct {
+        int index;
+        SettingsTab tab;
+        const char *name;
+    } pages[] = {{0, SettingsTab::general, "general"}, {1, SettingsTab::data, "data"},
+                 {2, SettingsTab::assistants, "assistants"}};
+    for (const auto &page : pages) {
+        QTest::mouseClick(settings->tabBar(), Qt::LeftButton, {}, settings->tabBar()->tabRect(page.index).center());
+        ASSERT_EQ(settings->currentTab(), page.tab);
+        for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+            Appearance::shared().setSchemeOverride(scheme);
+            QCoreApplication::processEvents();
+            ViewTest::saveScreenshot(*settings, QString("shell-settings-window-%1-%2")
+                                                    .arg(page.name, scheme == ColorScheme::light ? "light" : "dark"));
+        }
     }
     Appearance::shared().setSchemeOverride(std::nullopt);
 }

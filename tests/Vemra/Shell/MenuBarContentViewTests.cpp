@@ -100,6 +100,7 @@ public:
     }
     // Also checks the one colour the panel fixes: its background is Base.
     void screenshots(const QString &state) {
+        showWindow(*view);   // as the tray shows it: laid out at its own size
         for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
             Appearance::shared().setSchemeOverride(scheme);
             const QString name = scheme == ColorScheme::light ? "light" : "dark";

@@ -181,12 +181,40 @@ double markContrast(const QImage &image, QPoint surround, QPoint from, QPoint to
     return best;
 }
 
-void saveScreenshot(QWidget &widget, const QString &name) {
+namespace {
+// The open popup (a menu, a combo box's list) that `widget` or one of its
+// children opened, if any: a window of its own whose parent chain leads back.
+QWidget *openPopupOf(const QWidget &widget) {
+    QWidget *popup = QApplication::activePopupWidget();
+    if (!popup || popup == &widget)
+        return nullptr;
+    for (const QWidget *w = popup->parentWidget(); w; w = w->parentWidget())
+        if (w == &widget)
+            return popup;
+    return nullptr;
+}
+} // namespace
+
+void saveScreenshot(QWidget &widget, const QString &name, const QStringList &mayCut,
+                    const QStringList &mayScrollSideways) {
     const QString folder = QStringLiteral(VEMRA_SCREENSHOT_DIR);
     QDir().mkpath(folder);
     if (AnimationClock *clock = AnimationClock::current())
         clock->advance(1000);
-    const QImage image = grabImage(widget);
+    EXPECT_TRUE(laidOutWhole(widget, mayCut, mayScrollSideways)) << name.toStdString();
+    QImage image = grabImage(widget);
+    if (QWidget *popup = openPopupOf(widget)) {
+        EXPECT_TRUE(laidOutWhole(*popup)) << name.toStdString();
+        const QPoint at = popup->mapToGlobal(QPoint(0, 0)) - widget.mapToGlobal(QPoint(0, 0));
+        const QRect area = widget.rect().united(QRect(at, popup->size()));
+        QImage whole(area.size(), QImage::Format_ARGB32_Premultiplied);
+        whole.fill(Vemra::Palette::color(Vemra::PaletteRole::Base));
+        QPainter painter(&whole);
+        painter.drawImage(-area.topLeft(), image);
+        painter.drawImage(at - area.topLeft(), grabImage(*popup));
+        painter.end();
+        image = whole;
+    }
     EXPECT_TRUE(image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png"))) << name.toStdString();
 }
 
@@ -213,6 +241,21 @@ bool scrolled(const QWidget *widget, const QWidget &window) {
         if (const auto *area = qobject_cast<const QAbstractScrollArea *>(w->parentWidget()); area && area->viewport() == w)
             return true;
     return false;
+}
+
+// A window of its own (a popup, a dialog) or inside one: not part of `window`'s picture.
+bool inAnotherWindow(const QWidget *widget, const QWidget &window) {
+    for (const QWidget *w = widget; w && w != &window; w = w->parentWidget())
+        if (w->isWindow())
+            return true;
+    return false;
+}
+
+// The content a scroll area moves inside its viewport, which may be larger than it.
+bool contentOfViewport(const QWidget *widget) {
+    const QWidget *parent = widget->parentWidget();
+    const auto *area = parent ? qobject_cast<const QAbstractScrollArea *>(parent->parentWidget()) : nullptr;
+    return area && area->viewport() == parent;
 }
 
 // What keeps a text from showing whole, or empty when it fits.
@@ -265,13 +308,17 @@ bool showsText(const QWidget &window, const QString &text) {
     QStringList faults;
     const QRect bounds = window.rect();
     for (const QWidget *widget : window.findChildren<QWidget *>()) {
-        if (widget->isWindow() || !widget->isVisibleTo(&window))
+        if (inAnotherWindow(widget, window) || !widget->isVisibleTo(&window))
             continue;
         if (const QString cut = cutText(widget, mayCut); !cut.isEmpty())
             faults << QStringLiteral("cut text: %1 %2").arg(describe(widget, window), cut);
         const QRect rect(widget->mapTo(&window, QPoint(0, 0)), widget->size());
         if (!rect.isEmpty() && !scrolled(widget, window) && !bounds.contains(rect))
             faults << QStringLiteral("outside the window: %1").arg(describe(widget, window));
+        else if (const QWidget *parent = widget->parentWidget();
+                 parent && parent != &window && !widget->geometry().isEmpty() && !contentOfViewport(widget) &&
+                 !parent->rect().contains(widget->geometry()))
+            faults << QStringLiteral("clipped by its parent %1: %2").arg(describe(parent, window), describe(widget, window));
         if (const auto *area = qobject_cast<const QAbstractScrollArea *>(widget);
             area && area->horizontalScrollBar()->isVisibleTo(&window) &&
             !mayScrollSideways.contains(area->objectName()))

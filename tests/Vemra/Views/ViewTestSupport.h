@@ -88,15 +88,20 @@ double markContrast(const QImage &image, QPoint surround, QPoint from, QPoint to
 
 // Writes the widget's grab to <build>/screenshots/<name>.png, once motion has
 // settled: a second of animation time runs first when animations are on
-// virtual time.
-void saveScreenshot(QWidget &widget, const QString &name);
+// virtual time. The widget must be laid out whole (laidOutWhole, with the
+// same exceptions) for the picture to pass. A popup the widget has open (a
+// menu, a combo box's list) is drawn over it where it opens, the picture
+// growing to hold it.
+void saveScreenshot(QWidget &widget, const QString &name, const QStringList &mayCut = {},
+                    const QStringList &mayScrollSideways = {});
 
 // What a picture of a laid-out window must show: every visible label and
 // button has room for its whole text (an ElidedLabel or a button shows its
 // text uncut, unless that text is in `mayCut`; a wrapping label is as tall as its text at
 // its width), every visible widget outside a scrolled viewport lies within the
-// window, and no scroll area shows a sideways scroll bar (except those whose
-// object names are in `mayScrollSideways`).
+// window, no visible widget reaches past its parent (the content a scroll area
+// moves may), and no scroll area shows a sideways scroll bar (except those
+// whose object names are in `mayScrollSideways`).
 ::testing::AssertionResult laidOutWhole(const QWidget &window, const QStringList &mayCut = {},
                                         const QStringList &mayScrollSideways = {});
 

@@ -297,7 +297,10 @@ QWidget *KeywordColumnView::makeInsightsTab() {
 
 void KeywordColumnView::showTab() {
     if (m_content) {
+        // Hidden at once: until the loop deletes it, the old tab would still be
+        // drawn, at its old size, under the new one.
         m_body->removeWidget(m_content);
+        m_content->hide();
         m_content->deleteLater();
     }
     QWidget *content = nullptr;

@@ -409,7 +409,8 @@ TEST_F(AddAppTest, Screenshots) {
             settle();
             animations->advance(300);
             ViewTest::saveScreenshot(sheet, QStringLiteral("apps-add-app-%1-%2")
-                                                .arg(state.name, scheme == ColorScheme::light ? "light" : "dark"));
+                                                .arg(state.name, scheme == ColorScheme::light ? "light" : "dark"),
+                                     {long1.name});   // a name longer than a row gives way
             EXPECT_EQ(sheet.width(), 520);
             if (state.hold) {
                 appStore->releaseHeld();

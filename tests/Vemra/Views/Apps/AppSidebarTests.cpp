@@ -10,6 +10,7 @@
 #include "AppsFixture.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QFile>
 #include <QMenu>
 #include <QSignalSpy>
@@ -501,6 +502,29 @@ TEST_F(AppSidebarTest, ScreenshotsWithoutApps) {
             auto &view = static_cast<AppSidebarView &>(widget);
             EXPECT_TRUE(view.rows().isEmpty());
             EXPECT_TRUE(view.emptyState()->isVisibleTo(&view));
+        },
+        {272, 352});
+}
+
+TEST_F(AppSidebarTest, PictureOfTheRowMenu) {
+    const TrackedApp halide = addApp(1, "Halide Mark II", hoursAgo(30), {"us", "de"});
+    addApp(2, "Film Camera", hoursAgo(20), {"jp"});
+    AppsViewTest::screenshots(
+        "sidebar-row-menu",
+        [&] {
+            auto *view = new AppSidebarView(services(), panel);
+            view->setSelection(halide.persistentID);
+            return view;
+        },
+        [&](QWidget &widget) {
+            // As a click on the first row's options button opens it; it stays open for the picture.
+            auto &view = static_cast<AppSidebarView &>(widget);
+            ASSERT_EQ(view.rows().size(), 2);
+            view.rows().first()->optionsButton()->click();
+            QCoreApplication::processEvents();
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            EXPECT_EQ(menu->actions().size(), 5);
         },
         {272, 352});
 }

@@ -47,7 +47,8 @@ inline void screenshots(const QString &name, const std::function<QWidget *()> &b
         EXPECT_TRUE(ViewTest::laidOutWhole(page, mayCut)) << name.toStdString();
         ViewTest::saveScreenshot(page, QStringLiteral("apps-%1-%2")
                                            .arg(name, scheme == Vemra::ColorScheme::light ? QStringLiteral("light")
-                                                                                          : QStringLiteral("dark")));
+                                                                                          : QStringLiteral("dark")),
+                                 mayCut);
     }
     Vemra::Appearance::shared().setSchemeOverride(Vemra::ColorScheme::light);
     QApplication::setPalette(Vemra::Appearance::widgetPalette(Vemra::ColorScheme::light));

@@ -107,7 +107,7 @@ TEST_F(StorefrontPickerTest, Screenshots) {
         EXPECT_EQ(picker.selection().code(), "de");
         EXPECT_TRUE(picker.label()->isVisibleTo(&picker));
     });
-    // The open menu (a window of its own).
+    // The open menu, a window of its own: it stays open for the picture, which draws it in place.
     AppsViewTest::screenshots(
         "storefront-picker-open",
         [] {
@@ -123,9 +123,5 @@ TEST_F(StorefrontPickerTest, Screenshots) {
             EXPECT_TRUE(ViewTest::laidOutWhole(popup));
             ASSERT_TRUE(picker.storefrontAt(0));
             EXPECT_EQ(picker.storefrontAt(0)->code(), "de");   // the preferred come first
-            const bool dark = Appearance::shared().scheme() == ColorScheme::dark;
-            ViewTest::saveScreenshot(*picker.menu()->view()->window(),
-                                     QStringLiteral("apps-storefront-picker-menu-%1").arg(dark ? "dark" : "light"));
-            picker.menu()->hidePopup();
         });
 }

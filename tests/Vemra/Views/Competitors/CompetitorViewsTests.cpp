@@ -14,6 +14,7 @@
 #include "Vemra/Discovery/CompetitorScanner.h"
 #include "Vemra/Views/Competitors/CompetitorListingCards.h"
 #include "Vemra/Views/Components/Banners.h"
+#include "Vemra/Views/Components/ElidedLabel.h"
 #include "Vemra/Views/Components/EmptyStateView.h"
 #include "Vemra/Views/Look/Appearance.h"
 #include "Vemra/Views/Look/TextLabel.h"
@@ -289,7 +290,9 @@ TEST_F(CompetitorViewsTest, ScreenshotsOfTheListingInspector) {
         EXPECT_NE(sheet.marketSwitcher(), nullptr);
         ASSERT_NE(sheet.storeLinkButton(), nullptr);
         EXPECT_TRUE(sheet.scrollArea()->verticalScrollBar()->isVisible());   // the sections go on below
-        ViewTest::saveScreenshot(sheet, "competitors-listing-top-" + s);
+        // Beside the market switcher, the store link and Done, a name this long gives way in the header.
+        const QStringList mayCut{full.name};
+        ViewTest::saveScreenshot(sheet, "competitors-listing-top-" + s, mayCut);
         // The whole column, for a person to look at.
         QWidget *body = sheet.scrollArea()->widget();
         body->resize(body->width(), body->sizeHint().height());
@@ -302,7 +305,7 @@ TEST_F(CompetitorViewsTest, ScreenshotsOfTheListingInspector) {
         settle();
         ASSERT_EQ(failed.model().content(), CompetitorListingModel::Content::failed);
         EXPECT_FALSE(failed.scrollArea()->verticalScrollBar()->isVisible());   // the error card fits
-        ViewTest::saveScreenshot(failed, "competitors-listing-failed-" + s);
+        ViewTest::saveScreenshot(failed, "competitors-listing-failed-" + s, mayCut);
         appStore->clearErrors();
     }
 }
@@ -669,9 +672,16 @@ TEST_F(CompetitorViewsTest, LongTokensNeverWidenTheListingInspector) {
             EXPECT_GE(place.left(), 0) << widget->objectName().toStdString();
             EXPECT_LE(place.right(), frame->width() - 1) << widget->objectName().toStdString();
         }
-        ViewTest::saveScreenshot(sheet, QStringLiteral("competitors-listing-long-tokens-top-") + suffix(scheme));
+        // The one-line texts that carry a long token give way; they are the point of the picture.
+        QStringList mayCut;
+        for (const ElidedLabel *label : sheet.findChildren<ElidedLabel *>())
+            for (const QString &token : QStringList{full.name, full.developer, *full.version, longTerm})
+                if (label->text().contains(token))
+                    mayCut << label->text();
+        ViewTest::saveScreenshot(sheet, QStringLiteral("competitors-listing-long-tokens-top-") + suffix(scheme), mayCut);
         body->resize(body->width(), body->heightForWidth(body->width()) > 0 ? body->heightForWidth(body->width())
                                                                               : body->sizeHint().height());
-        ViewTest::saveScreenshot(*body, QStringLiteral("competitors-listing-long-tokens-full-") + suffix(scheme));
+        ViewTest::saveScreenshot(*body, QStringLiteral("competitors-listing-long-tokens-full-") + suffix(scheme),
+                                 mayCut);
     }
 }

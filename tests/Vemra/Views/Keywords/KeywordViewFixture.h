@@ -139,7 +139,8 @@ protected:
             if (check)
                 check(*widget);
             ViewTest::saveScreenshot(
-                *widget, QStringLiteral("keywords-%1-%2").arg(name, scheme == Vemra::ColorScheme::light ? "light" : "dark"));
+                *widget, QStringLiteral("keywords-%1-%2").arg(name, scheme == Vemra::ColorScheme::light ? "light" : "dark"),
+                mayCut);
         }
         Vemra::Appearance::shared().setSchemeOverride(Vemra::ColorScheme::light);
         QApplication::setPalette(Vemra::Appearance::widgetPalette(Vemra::ColorScheme::light));

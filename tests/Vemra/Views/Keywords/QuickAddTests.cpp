@@ -285,3 +285,21 @@ TEST_F(QuickAddHintTest, OnlyRealAnswersAreCached) {
     ASSERT_TRUE(cached);
     EXPECT_TRUE(cached->isEmpty());
 }
+
+TEST_F(QuickAddHintTest, PictureOfTheHintListWithAHighlight) {
+    const TrackedApp app = addApp(11, "Lumen", {"us"});
+    scripted->setHints("ph", "us", {"photo", "phone", "photo editor", "phrase", "physics", "phonics"});
+    screenshots(
+        "quick-add-hints", {900, 360},
+        [&] { return std::make_unique<Bar>(environment, app.persistentID, std::nullopt, 0, clock); },
+        [&](QWidget &widget) {
+            auto &bar = static_cast<Bar &>(widget);
+            bar.activateWindow();
+            bar.field()->setFocus();
+            type(bar, "ph");
+            wait();
+            QTest::keyClick(bar.field(), Qt::Key_Down);
+            EXPECT_TRUE(bar.hintList()->isVisible());
+            EXPECT_EQ(bar.highlighted(), 0);
+        });
+}

@@ -10,12 +10,15 @@
 #include "Vemra/Views/Main/MainSplitView.h"
 #include "Vemra/Views/Main/MainToolbar.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QTimer>
+#include <QToolButton>
 
 using namespace Vemra;
 
@@ -108,7 +111,8 @@ TEST_F(MainFrame, OnSmallScreensTheSidebarGivesWayThenTheContentScrollsAndTheDet
         }
         // Nothing lies outside the window.
         EXPECT_LE(host()->mapTo(view.get(), QPoint(host()->width(), 0)).x(), view->width());
-        ViewTest::saveScreenshot(*view, QStringLiteral("main-window-detail-on-a-%1-screen").arg(c.screen));
+        ViewTest::saveScreenshot(*view, QStringLiteral("main-window-detail-on-a-%1-screen").arg(c.screen), {},
+                                 c.scrolls ? QStringList{"mainSplit.contentScroll"} : QStringList{});
 
         if (!c.sidebar) {
             // The toolbar brings the sidebar back: the middle column scrolls, the detail stays.
@@ -432,3 +436,26 @@ TEST_F(MainFrame, SheetsAndTheDetailOfARemovedAppCloseWithoutCrashing) {
 }
 
 } // namespace
+
+TEST_F(MainFrame, PictureOfTheMoreMenu) {
+    addApp(100, "Lumen");
+    makeView();
+    ASSERT_TRUE(view->toolbar()->showsMore());
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        Appearance::shared().setSchemeOverride(scheme);
+        QApplication::setPalette(Appearance::widgetPalette(scheme));
+        // A click opens the menu and waits in it, as for the user; the picture is taken while it is open.
+        bool shown = false;
+        QTimer::singleShot(0, view.get(), [&] {
+            QMenu *menu = view->toolbar()->moreMenu();
+            shown = menu->isVisible() && QApplication::activePopupWidget() == menu;
+            ViewTest::saveScreenshot(*view->toolbar(), QStringLiteral("main-toolbar-more-menu-") +
+                                                           (scheme == ColorScheme::light ? "light" : "dark"));
+            menu->close();
+        });
+        QTest::mouseClick(view->toolbar()->moreButton(), Qt::LeftButton);
+        EXPECT_TRUE(shown);
+    }
+    Appearance::shared().setSchemeOverride(ColorScheme::light);
+    QApplication::setPalette(Appearance::widgetPalette(ColorScheme::light));
+}

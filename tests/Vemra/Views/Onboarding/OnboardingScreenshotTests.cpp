@@ -41,7 +41,8 @@ protected:
                 EXPECT_FALSE(sheet.errorLabel()->text().isEmpty());
             }
             ViewTest::saveScreenshot(sheet, QStringLiteral("onboarding-sheet-%1-%2")
-                                                .arg(state, scheme == ColorScheme::light ? "light" : "dark"));
+                                                .arg(state, scheme == ColorScheme::light ? "light" : "dark"),
+                                     mayCut);
             discovery->cancel(app.persistentID);
             settle();
         }
