@@ -278,7 +278,9 @@ TEST_F(MarkContrast, EveryMarkStandsOutInBothSchemes) {
             std::cout << "mark " << mark.name.toStdString() << ' ' << schemeName.toStdString() << ' '
                       << std::fixed << std::setprecision(2) << ratio << ":1\n";
             EXPECT_GE(ratio, mark.minimum) << mark.name.toStdString() << " (" << schemeName.toStdString() << ")";
-            ViewTest::saveScreenshot(pictured, QStringLiteral("marks-%1-%2").arg(mark.name, schemeName));
+            // At the sidebar's ideal width a row's flags give way to its counts, flag by flag.
+            ViewTest::saveScreenshot(pictured, QStringLiteral("marks-%1-%2").arg(mark.name, schemeName),
+                                     {QStringLiteral("US DE")});
         }
     }
     Appearance::shared().setSchemeOverride(ColorScheme::light);

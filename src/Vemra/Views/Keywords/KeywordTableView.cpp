@@ -25,6 +25,7 @@
 #include <QPainter>
 #include <QPaintEvent>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTimer>
 
 #include <cmath>
@@ -390,6 +391,14 @@ KeywordTableView::KeywordTableView(ModelContext &context, TrackingRunner &runner
     setUpRows(header, tableRowHeight);
     header->resized = [this] { fitColumns(); };
     fitColumns();
+    // Never narrower than its compact columns beside the vertical bar: the
+    // column around the table scrolls sideways then, and the table itself
+    // never needs a sideways bar of its own.
+    int narrowest = keywordMinimum + trailingGap;
+    for (int c = 1; c < KeywordTableModel::columnTotal; ++c)
+        if (!KeywordTableModel::isCompactHidden(Column(c)))
+            narrowest += fixedWidth(Column(c));
+    setMinimumWidth(narrowest + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this) + 2 * frameWidth());
     followColours([](QPalette &palette) { palette.setColor(QPalette::ButtonText, Palette::color(PaletteRole::Muted)); });
 
     connect(header, &QHeaderView::sectionClicked, this, &KeywordTableView::headerClicked);

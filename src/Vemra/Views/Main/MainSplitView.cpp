@@ -44,6 +44,37 @@ protected:
 // column's tables keep their own vertical bars: one bar per direction. Only a
 // screen too short for the column's minimum makes the column scroll
 // vertically: the window never grows past its screen.
+// The middle column itself: never narrower than the column's minimum, nor
+// than what its content needs (a table whose narrowest columns take more).
+// Under that the scroll area around it scrolls sideways; nothing inside is
+// squeezed or clipped.
+class ContentHost : public QWidget {
+public:
+    QSize minimumSizeHint() const override {
+        const QSize hint = QWidget::minimumSizeHint();
+        return {std::max(hint.width(), int(MainSplitView::contentMinimumWidth)), hint.height()};
+    }
+    // Told when the least width moved (a market came, a tab changed).
+    std::function<void()> leastWidthChanged;
+
+protected:
+    bool event(QEvent *event) override {
+        const bool handled = QWidget::event(event);
+        if (event->type() == QEvent::LayoutRequest) {
+            const int least = minimumSizeHint().width();
+            if (least != m_least) {
+                m_least = least;
+                if (leastWidthChanged)
+                    leastWidthChanged();
+            }
+        }
+        return handled;
+    }
+
+private:
+    int m_least = MainSplitView::contentMinimumWidth;
+};
+
 class SidewaysScrollArea : public QScrollArea {
 public:
     SidewaysScrollArea() {
@@ -141,15 +172,15 @@ constexpr int hairline = 1;
 constexpr int unboundedRoom = 1 << 20;
 } // namespace
 
-MainSplitView::Columns MainSplitView::columnsFor(int room, bool showsDetail, std::optional<bool> sidebarChoice) {
+MainSplitView::Columns MainSplitView::columnsFor(int room, bool showsDetail, std::optional<bool> sidebarChoice,
+                                                int contentLeast) {
     const int sidebarPart = sidebarMinimumWidth + hairline;
     const int detailLeast = showsDetail ? hairline + detailMinimumWidth : 0;
     Columns columns;
-    columns.sidebar = sidebarChoice.value_or(room >= sidebarPart + contentMinimumWidth + detailLeast);
+    columns.sidebar = sidebarChoice.value_or(room >= sidebarPart + contentLeast + detailLeast);
     const int left = columns.sidebar ? sidebarPart : 0;
-    columns.detail = std::clamp(room - left - contentMinimumWidth - hairline, int(detailMinimumWidth), int(detailWidth));
-    columns.content =
-        std::clamp(room - left - (showsDetail ? hairline + columns.detail : 0), 0, int(contentMinimumWidth));
+    columns.detail = std::clamp(room - left - contentLeast - hairline, int(detailMinimumWidth), int(detailWidth));
+    columns.content = std::clamp(room - left - (showsDetail ? hairline + columns.detail : 0), 0, contentLeast);
     return columns;
 }
 
@@ -177,9 +208,12 @@ MainSplitView::MainSplitView(QWidget *sidebar, MainDetailColumn *detail, QWidget
     m_contentScroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     m_contentScroll->setMinimumWidth(contentMinimumWidth);
     fillWithBase(m_contentScroll->viewport());
-    m_contentHost = new QWidget;
+    auto *contentHost = new ContentHost;
+    // The columns are shared anew when what the middle column needs changes;
+    // queued, as the host is in the middle of its own layout then.
+    contentHost->leastWidthChanged = [this] { QMetaObject::invokeMethod(this, [this] { arrange(); }, Qt::QueuedConnection); };
+    m_contentHost = contentHost;
     m_contentHost->setObjectName(QStringLiteral("mainSplit.content"));
-    m_contentHost->setMinimumWidth(contentMinimumWidth);
     m_contentHost->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     auto *contentStack = new QVBoxLayout(m_contentHost);
     contentStack->setContentsMargins(0, 0, 0, 0);
@@ -250,17 +284,19 @@ void MainSplitView::arrange() {
         return;
     m_arranging = true;
     const int room = this->room();
+    const int least = m_contentHost->minimumSizeHint().width();
     // The user's choice holds while the room gives the same answers as when it
     // was made, with the detail and without: the detail coming and going
     // changes no room. A window not on screen yet has no room to judge.
     if (window()->isVisible()) {
-        const std::pair fits{columnsFor(room, false).sidebar, columnsFor(room, true).sidebar};
+        const std::pair fits{columnsFor(room, false, std::nullopt, least).sidebar,
+                             columnsFor(room, true, std::nullopt, least).sidebar};
         if (fits != m_sidebarFits) {
             m_sidebarFits = fits;
             m_sidebarChoice.reset();
         }
     }
-    const Columns columns = columnsFor(room, m_showsDetail, m_sidebarChoice);
+    const Columns columns = columnsFor(room, m_showsDetail, m_sidebarChoice, least);
 
     if (columns.sidebar != showsSidebar()) {
         if (columns.sidebar) {
@@ -293,7 +329,7 @@ void MainSplitView::arrange() {
     // The middle column takes what the others leave; under its minimum it scrolls.
     const int left = columns.sidebar ? sidebarMinimumWidth + handleWidth() : 0;
     m_contentScroll->setMinimumWidth(
-        std::clamp(room - left - (present ? m_divider->width() + hostWidth : 0), 0, int(contentMinimumWidth)));
+        std::clamp(room - left - (present ? m_divider->width() + hostWidth : 0), 0, least));
     m_arranging = false;
     fitHeight();
 }

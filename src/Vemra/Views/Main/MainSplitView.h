@@ -95,14 +95,16 @@ public:
     // the sidebar shows (the user's choice, else whether it fits beside the
     // middle column at its minimum and the detail at its least), the detail
     // column's width when fully in, and the least width of the middle
-    // column's scroll area (under 560 the column scrolls sideways).
+    // column's scroll area (under `contentLeast`, the least width of the
+    // column's content and never under 560, the column scrolls sideways).
     struct Columns {
         bool sidebar = true;
         int detail = detailWidth;
         int content = contentMinimumWidth;
         bool operator==(const Columns &) const = default;
     };
-    static Columns columnsFor(int room, bool showsDetail, std::optional<bool> sidebarChoice = std::nullopt);
+    static Columns columnsFor(int room, bool showsDetail, std::optional<bool> sidebarChoice = std::nullopt,
+                              int contentLeast = contentMinimumWidth);
 
     // Takes `sidebar` and `detail`.
     MainSplitView(QWidget *sidebar, MainDetailColumn *detail, QWidget *parent = nullptr);

@@ -248,8 +248,10 @@ TEST_F(MainFrame, TheMiddleColumnScrollsSidewaysOnlyAndKeepsItsMinimumHeight) {
             EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0);
             EXPECT_EQ(scroll->horizontalScrollBar()->isVisible(), width < 1024);
             EXPECT_TRUE(table->verticalScrollBar()->isVisible());
+            EXPECT_FALSE(table->horizontalScrollBar()->isVisible());   // the column scrolls, not the table
         }
-        ViewTest::saveScreenshot(*view, QStringLiteral("main-window-short-on-a-%1-screen").arg(width));
+        ViewTest::saveScreenshot(*view, QStringLiteral("main-window-short-on-a-%1-screen").arg(width), {},
+                                 {QStringLiteral("mainSplit.contentScroll")});
         view.reset();
     }
 

@@ -19,6 +19,9 @@
 #include "Vemra/Views/Research/SuggestionDetailView.h"
 #include "Vemra/Views/Research/TopAppsCard.h"
 
+#include <QScrollArea>
+#include <QScrollBar>
+
 using namespace Vemra;
 
 namespace {
@@ -92,7 +95,7 @@ protected:
                 check();
             ViewTest::saveScreenshot(*view, QStringLiteral("main-window-%1-%2")
                                                 .arg(state, scheme == ColorScheme::light ? "light" : "dark"),
-                                     {}, scrollsSideways);
+                                     mayCut, scrollsSideways);
             view.reset();
         }
         Appearance::shared().setSchemeOverride(ColorScheme::light);
@@ -167,16 +170,14 @@ TEST_F(MainScreenshots, TheDetailOnSmallAndLargeScreens) {
             model().setSelectedKeywordID(keyword);
         };
         // Below the room for the sidebar, the content and the detail, the
-        // content column scrolls sideways, and its table with it.
+        // content column scrolls sideways as a whole: its table needs no bar
+        // of its own. From 1,024 px the detail gives up the few points the
+        // filter row needs past the column's minimum, and nothing scrolls.
         if (width < 1024)
-            scrollsSideways = {QStringLiteral("mainSplit.contentScroll"), QStringLiteral("keywordTable")};
+            scrollsSideways = {QStringLiteral("mainSplit.contentScroll")};
         else
             scrollsSideways.clear();
-        // Not yet at 800: with two markets the tracking filter row needs more than the
-        // content column's minimum width, so the search field's frame is squeezed under
-        // the field, which reaches past it (laidOutWhole: clipped by its parent).
-        if (width >= 1024)
-            shoot(QStringLiteral("detail-on-a-%1-screen").arg(width), open, {width, 760});
+        shoot(QStringLiteral("detail-on-a-%1-screen").arg(width), open, {width, 760});
         makeView({width, 760});
         open();
         pass(800);
@@ -187,6 +188,8 @@ TEST_F(MainScreenshots, TheDetailOnSmallAndLargeScreens) {
         if (view->sidebar()->isVisible()) {
             EXPECT_GE(view->sidebar()->width(), MainSplitView::sidebarMinimumWidth);
         }
+        const auto *scroll = view->splitView()->findChild<QScrollArea *>("mainSplit.contentScroll");
+        EXPECT_EQ(scroll->horizontalScrollBar()->isVisible(), width < 1024);
         view.reset();
     }
 }
@@ -265,8 +268,7 @@ TEST_F(MainScreenshots, TheDetailsGiveWayToTheirColumnWithLongUnbrokenTexts) {
         ASSERT_TRUE(screen.applied());
         scrollsSideways.clear();
         if (width < 1024)
-            scrollsSideways = {QStringLiteral("mainSplit.contentScroll"), QStringLiteral("keywordTable"),
-                               QStringLiteral("suggestionTable")};
+            scrollsSideways = {QStringLiteral("mainSplit.contentScroll")};
         shoot(QStringLiteral("long-texts-keyword-detail-on-a-%1-screen").arg(width), [this, &keyword] {
             model().setTab(KeywordTab::tracking);
             model().setSelectedKeywordID(keyword.persistentID);
