@@ -217,11 +217,12 @@ TEST_F(Analysis, ACutOffAnalysisLeavesTheNextOnesSuggestionsMeasuring) {
     MetricsService service(context(), store, stubborn, clock);
     const PersistentID id = suggestion.persistentID;
 
+    // Each analysis in flight sleeps twice on the clock: its 20-s limit and its search.
     auto first = service.measure({id}, app.persistentID);
-    TestSupport::spinUntil([&] { return service.isRunning() && service.queuedCount() == 0; });
+    ASSERT_TRUE(TestSupport::spinUntil([&] { return service.isRunning() && clock->sleeperCount() >= 2; }));
     auto second = service.measure({id}, app.persistentID);   // the same work again, behind it
-    clock->advance(20);   // the first is cut off; the second starts
-    TestSupport::spinUntil([&] { return service.queuedCount() == 0; });
+    clock->advance(20);   // the first is cut off (its search still sleeps); the second starts
+    ASSERT_TRUE(TestSupport::spinUntil([&] { return clock->sleeperCount() >= 3; }));
     EXPECT_TRUE(service.measuringIDs().contains(id));
     clock->advance(10);   // the first's answer arrives and it winds down
     TestSupport::drainEvents();
@@ -229,8 +230,7 @@ TEST_F(Analysis, ACutOffAnalysisLeavesTheNextOnesSuggestionsMeasuring) {
 
     TestSupport::runVirtual(*clock, std::move(first));
     clock->advance(30);   // the second winds down too
-    TestSupport::spinUntil([&] { return service.measuringIDs().isEmpty(); });
-    EXPECT_TRUE(service.measuringIDs().isEmpty());
+    EXPECT_TRUE(TestSupport::spinUntil([&] { return service.measuringIDs().isEmpty(); }));
     TestSupport::runVirtual(*clock, std::move(second));
 }
 
