@@ -48,9 +48,8 @@ TEST_F(PopularityCollectorTest, ConcurrentTermsShareTheirFirstPrefix) {
     TestSupport::drainEvents();
     EXPECT_EQ(hintRequests(), QStringList{"us:photo"});   // one shared lookup so far
     EXPECT_EQ(collector.requestCount(), 1);
-    store->releaseHeld();
-    TestSupport::spinUntil([&] { return store->heldCount() == 2; });   // "photo ed" and "photo fi"
-    store->releaseHeld();
+    store->releaseHeld();   // the rest of the calls go through at once
+    ASSERT_TRUE(TestSupport::spinUntil([&] { return hintRequests().size() == 3; }));   // "photo ed" and "photo fi"
 
     EXPECT_EQ(runTask(std::move(editor)), 100);
     EXPECT_EQ(runTask(std::move(filter)), 60);
