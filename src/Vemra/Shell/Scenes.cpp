@@ -1,5 +1,6 @@
 #include "Vemra/Shell/Scenes.h"
 
+
 #include "Vemra/Shell/AppCommands.h"
 #include "Vemra/Shell/AppIcon.h"
 #include "Vemra/Shell/MainWindow.h"
@@ -12,6 +13,7 @@
 #include "Vemra/Shell/VemraApp.h"
 #include "Vemra/Shell/WindowFrame.h"
 #include "Vemra/Store/ModelContainer.h"
+#include "Vemra/Views/Components/ConfirmationBox.h"
 #include "Vemra/Views/Look/Appearance.h"
 
 #include <QApplication>
@@ -19,7 +21,6 @@
 #include <QDesktopServices>
 #include <QEvent>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QSystemTrayIcon>
 #include <QThread>
@@ -237,45 +238,41 @@ SettingsWindow *Scenes::openSettings() {
 }
 
 void Scenes::showAbout() {
-    auto *box = new QMessageBox(QMessageBox::NoIcon, tr("About Vemra"),
-                                tr("Vemra %1").arg(QCoreApplication::applicationVersion()), QMessageBox::Ok,
-                                m_mainWindow);
+    auto *box = ConfirmationBox::notice(
+        tr("Vemra %1").arg(QCoreApplication::applicationVersion()),
+        tr("Tracks where your iOS apps rank in App Store search, keeps the whole history on this computer and "
+           "alerts you when a rank moves."),
+        m_mainWindow);
     box->setObjectName(QStringLiteral("about"));
-    box->setIconPixmap(applicationIcon().pixmap(64, 64));
-    box->setInformativeText(tr("Tracks where your iOS apps rank in App Store search, keeps the whole history on "
-                               "this computer and alerts you when a rank moves."));
-    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowTitle(tr("About Vemra"));
+    box->setIcon(applicationIcon().pixmap(64, 64));
     box->open();
 }
 
 void Scenes::presentUpdateResult(const UpdateCheckResult &result) {
-    auto *box = new QMessageBox(m_mainWindow);
-    box->setObjectName(QStringLiteral("updateResult"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowTitle(tr("Check for Updates"));
+    ConfirmationBox *box = nullptr;
     switch (result.outcome) {
     case UpdateCheckResult::Outcome::updateAvailable: {
-        box->setText(tr("Vemra %1 is available.").arg(result.latestVersion));
-        box->setInformativeText(tr("You have version %1. The download page opens in your browser.")
-                                    .arg(result.currentVersion));
-        QPushButton *open = box->addButton(tr("Open Download Page"), QMessageBox::AcceptRole);
-        box->addButton(tr("Later"), QMessageBox::RejectRole);
-        box->setDefaultButton(open);
+        box = new ConfirmationBox(tr("Vemra %1 is available.").arg(result.latestVersion),
+                                  tr("You have version %1. The download page opens in your browser.")
+                                      .arg(result.currentVersion),
+                                  tr("Open Download Page"), ConfirmationBox::Action::primary, m_mainWindow);
+        box->setCancelText(tr("Later"));
         const QUrl page = result.downloadPage;
-        connect(open, &QPushButton::clicked, box, [page] { QDesktopServices::openUrl(page); });
+        connect(box, &ConfirmationBox::confirmed, this, [page] { QDesktopServices::openUrl(page); });
         break;
     }
     case UpdateCheckResult::Outcome::upToDate:
-        box->setText(tr("You're up to date."));
-        box->setInformativeText(tr("Vemra %1 is the newest version.").arg(result.currentVersion));
-        box->addButton(QMessageBox::Ok);
+        box = ConfirmationBox::notice(tr("You're up to date."),
+                                      tr("Vemra %1 is the newest version.").arg(result.currentVersion), m_mainWindow);
         break;
     case UpdateCheckResult::Outcome::failed:
-        box->setText(tr("Vemra could not check for updates."));
-        box->setInformativeText(tr("Check your connection and try again later."));
-        box->addButton(QMessageBox::Ok);
+        box = ConfirmationBox::notice(tr("Vemra could not check for updates."),
+                                      tr("Check your connection and try again later."), m_mainWindow);
         break;
     }
+    box->setObjectName(QStringLiteral("updateResult"));
+    box->setWindowTitle(tr("Check for Updates"));
     box->open();
 }
 

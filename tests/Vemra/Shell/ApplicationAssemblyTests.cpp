@@ -26,6 +26,7 @@
 #include "Vemra/Tracking/TrackingRunner.h"
 #include "Vemra/Tracking/TrackingScheduler.h"
 #include "Vemra/Tracking/TrackingSettingsKeys.h"
+#include "Vemra/Views/Components/ConfirmationBox.h"
 #include "Vemra/Views/Components/StyledButton.h"
 #include "Vemra/Views/Look/Appearance.h"
 #include "Vemra/Views/Look/Palette.h"
@@ -50,6 +51,7 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QPointer>
 #include <QProcess>
 #include <QLabel>
 #include <QLineEdit>
@@ -65,6 +67,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <functional>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -485,6 +489,65 @@ TEST_F(ScenesTest, PicturesOfTheSettingsWindowWithItsOwnPages) {
     Appearance::shared().setSchemeOverride(std::nullopt);
 }
 
+// About and the outcome of an update check tell the user something in the
+// application's own box: a title, a sentence and "OK" (or the download page
+// and "Later"), the texts plain, no stock message box.
+TEST_F(ScenesTest, AboutAndUpdateResultsAreTheApplicationsOwnBoxes) {
+    MainWindow *window = scenes->openMainWindow();
+    UpdateCheckResult available;
+    available.outcome = UpdateCheckResult::Outcome::updateAvailable;
+    available.currentVersion = QStringLiteral("1.0");
+    available.latestVersion = QStringLiteral("1.1");
+    available.downloadPage = QUrl(QStringLiteral("https://example.invalid/download"));
+    UpdateCheckResult upToDate;
+    upToDate.outcome = UpdateCheckResult::Outcome::upToDate;
+    upToDate.currentVersion = QStringLiteral("1.0");
+    UpdateCheckResult failed;
+    const struct {
+        const char *name;
+        std::function<void()> show;
+        const char *objectName;
+        QString title;
+        QString action;
+        QString cancel;   // empty: "OK" alone
+        bool icon;
+    } boxes[] = {
+        {"about", [&] { scenes->showAbout(); }, "about",
+         QStringLiteral("Vemra %1").arg(QCoreApplication::applicationVersion()), "OK", {}, true},
+        {"update-available", [&] { scenes->presentUpdateResult(available); }, "updateResult",
+         "Vemra 1.1 is available.", "Open Download Page", "Later", false},
+        {"update-up-to-date", [&] { scenes->presentUpdateResult(upToDate); }, "updateResult", "You're up to date.",
+         "OK", {}, false},
+        {"update-failed", [&] { scenes->presentUpdateResult(failed); }, "updateResult",
+         "Vemra could not check for updates.", "OK", {}, false},
+    };
+    for (const auto &expected : boxes) {
+        SCOPED_TRACE(expected.name);
+        for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+            Appearance::shared().setSchemeOverride(scheme);
+            expected.show();
+            QPointer<ConfirmationBox> box = window->findChild<ConfirmationBox *>(expected.objectName);
+            ASSERT_TRUE(box);
+            EXPECT_TRUE(window->findChildren<QMessageBox *>().isEmpty());
+            EXPECT_TRUE(box->isVisible());
+            EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+            EXPECT_EQ(box->title(), expected.title);
+            EXPECT_EQ(box->actionButton()->text(), expected.action);
+            EXPECT_EQ(box->cancelButton()->isVisible(), !expected.cancel.isEmpty());
+            if (!expected.cancel.isEmpty())
+                EXPECT_EQ(box->cancelButton()->text(), expected.cancel);
+            EXPECT_EQ(box->findChild<QLabel *>("confirmation.icon") != nullptr, expected.icon);
+            ViewTest::saveScreenshot(*box, QStringLiteral("shell-%1-%2").arg(expected.name,
+                                                                             scheme == ColorScheme::light ? "light" : "dark"));
+            // Escape closes it and does nothing else (no browser opens).
+            QTest::keyClick(box.data(), Qt::Key_Escape);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_FALSE(box);
+        }
+    }
+    Appearance::shared().setSchemeOverride(std::nullopt);
+}
+
 TEST_F(ScenesTest, TheSettingsFrameHostsTheThreeTabsOfTheSettingsViews) {
     QList<SettingsTab> asked;
     scenes->setSettingsTabFactory([&](SettingsTab tab, const VemraEnvironment &environment) -> QWidget * {
@@ -703,7 +766,7 @@ TEST_F(ScenesTest, CtrlQIsQuitVemraInWhicheverWindowIsInFront) {
     }
 
     scenes->showAbout();
-    auto *about = window->findChild<QMessageBox *>("about");
+    auto *about = window->findChild<ConfirmationBox *>("about");
     ASSERT_NE(about, nullptr);
     EXPECT_TRUE(ctrlQ(about)) << "the About alert";
     delete about;

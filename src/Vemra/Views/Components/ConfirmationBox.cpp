@@ -5,6 +5,8 @@
 #include "Vemra/Views/Look/TypeScale.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QPixmap>
 #include <QVBoxLayout>
 
 namespace Vemra {
@@ -56,6 +58,23 @@ ConfirmationBox::ConfirmationBox(const QString &title, const QString &sentence, 
     StyledButton *fallback = action == Action::destructive ? m_cancel : m_action;
     fallback->setDefault(true);
     fallback->setFocus(Qt::OtherFocusReason);
+}
+
+ConfirmationBox *ConfirmationBox::notice(const QString &title, const QString &sentence, QWidget *parent) {
+    auto *box = new ConfirmationBox(title, sentence, tr("OK"), Action::primary, parent);
+    box->m_cancel->hide();
+    return box;
+}
+
+void ConfirmationBox::setCancelText(const QString &text) { m_cancel->setText(text); }
+
+void ConfirmationBox::setIcon(const QPixmap &icon) {
+    auto *picture = new QLabel;
+    picture->setObjectName(QStringLiteral("confirmation.icon"));
+    picture->setPixmap(icon);
+    picture->setFixedSize(icon.deviceIndependentSize().toSize());
+    static_cast<QVBoxLayout *>(layout())->insertWidget(0, picture);
+    static_cast<QVBoxLayout *>(layout())->insertSpacing(1, 4);
 }
 
 QString ConfirmationBox::title() const { return m_title->text(); }

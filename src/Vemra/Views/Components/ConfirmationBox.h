@@ -14,11 +14,17 @@
 // default button: "Cancel" when the action is destructive, the action
 // otherwise. The action closes the box, then emits confirmed(). The box
 // deletes itself once closed.
+//
+// The same look tells the user something that needs no choice (About, the
+// outcome of an update check): notice() has "OK" alone, setCancelText()
+// renames "Cancel" ("Later"), and setIcon() puts a picture (the
+// application's icon) above the title.
 #include "Vemra/Views/Components/StyledButton.h"
 
 #include <QDialog>
 
 class QLabel;
+class QPixmap;
 
 namespace Vemra {
 
@@ -31,6 +37,12 @@ public:
 
     ConfirmationBox(const QString &title, const QString &sentence, const QString &actionText, Action action,
                     QWidget *parent);
+
+    // A box with "OK" alone (the default button; Escape closes it too).
+    static ConfirmationBox *notice(const QString &title, const QString &sentence, QWidget *parent);
+
+    void setCancelText(const QString &text);
+    void setIcon(const QPixmap &icon);
 
     QString title() const;
     QString sentence() const;
