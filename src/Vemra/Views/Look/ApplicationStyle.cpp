@@ -150,8 +150,13 @@ QSize menuItemSize(const QStyleOptionMenuItem &item, const QSize &contents, cons
         return {metrics.horizontalAdvance(item.text) + 2 * entryPadding, metrics.height() + 2 * entryVerticalPadding};
     }
     const auto [label, shortcut] = splitShortcut(item.text);
-    // A menu measures the text before it asks; a combo box's list may not.
-    int width = std::max(contents.width(),
+    // A menu measures the text before it asks. A combo box's list passes the
+    // rect its view offers instead (as tall as the view may be): only its
+    // icon counts there.
+    const QSize measured = qobject_cast<const QMenu *>(widget)
+                               ? contents
+                               : QSize(0, item.icon.isNull() ? 0 : std::min(item.maxIconWidth, metrics.height()));
+    int width = std::max(measured.width(),
                          metrics.boundingRect(QRect(), Qt::TextSingleLine | Qt::TextShowMnemonic, label).width());
     width += 2 * entryPadding;
     if (reservesCheckColumn(item))
@@ -162,7 +167,7 @@ QSize menuItemSize(const QStyleOptionMenuItem &item, const QSize &contents, cons
         width += shortcutGap;   // the menu adds the shortcut's own width
     if (item.menuItemType == QStyleOptionMenuItem::SubMenu)
         width += chevronSide + chevronGap;
-    const int height = std::max({metrics.height(), contents.height(), int(ApplicationStyle::checkSide)});
+    const int height = std::max({metrics.height(), measured.height(), int(ApplicationStyle::checkSide)});
     return {width, height + 2 * entryVerticalPadding};
 }
 
@@ -245,6 +250,13 @@ void ApplicationStyle::drawComplexControl(ComplexControl control, const QStyleOp
 
 QRect ApplicationStyle::subControlRect(ComplexControl control, const QStyleOptionComplex *option,
                                        SubControl subControl, const QWidget *widget) const {
+    if (control == CC_ComboBox && subControl == SC_ComboBoxListBoxPopup) {
+        // The list is a menu: its entries take a check column and the menu's
+        // padding beside the text the box itself was sized for.
+        QRect popup = QProxyStyle::subControlRect(control, option, subControl, widget);
+        popup.setWidth(popup.width() + checkSide + checkGap + 2 * entryPadding);
+        return popup;
+    }
     const auto *bar = qstyleoption_cast<const QStyleOptionSlider *>(option);
     if (control != CC_ScrollBar || !bar)
         return QProxyStyle::subControlRect(control, option, subControl, widget);

@@ -6,7 +6,10 @@
 
 #include "../ViewTestSupport.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
+#include <QScreen>
 #include <QMenu>
 #include <QScrollBar>
 #include <QStyleOptionSlider>
@@ -93,6 +96,45 @@ TEST_F(ApplicationStyleTest, AMenuHasTheAppsFontACheckMarkAndAnEdge) {
         ViewTest::saveScreenshot(menu, QStringLiteral("look-menu-") + name(scheme));
     }
     menu.hide();
+}
+
+// A combo box's list is a menu of the same look: each entry one line of text
+// tall (the style is never handed the height of the whole list) and wide
+// enough for its check column and its whole text, the chosen one in view.
+// (Like a menu it may be as tall as the screen, and scrolls there.)
+TEST_F(ApplicationStyleTest, AComboBoxListHasOneLineEntries) {
+    QWidget window;
+    showWindow(window, {320, 240});
+    auto *box = new QComboBox(&window);
+    box->setFont(TypeScale::body());
+    for (int i = 0; i < 60; ++i)
+        box->addItem(QStringLiteral("Storefront %1").arg(i));
+    box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    box->setCurrentIndex(20);
+    box->move(10, 10);
+    box->show();
+    box->showPopup();
+    QCoreApplication::processEvents();
+    QAbstractItemView *list = box->view();
+    ASSERT_TRUE(list->window()->isVisible());
+    const int line = QFontMetrics(TypeScale::body()).height();
+    for (const int row : {0, 20, 59}) {
+        const int height = list->sizeHintForRow(row);
+        EXPECT_GE(height, line) << row;
+        EXPECT_LE(height, line + 16) << row;
+    }
+    const QRect chosen = list->visualRect(list->model()->index(20, 0));
+    EXPECT_LE(chosen.height(), line + 16);
+    EXPECT_TRUE(list->viewport()->rect().contains(chosen.center()));
+    const int widest = QFontMetrics(TypeScale::body()).horizontalAdvance(QStringLiteral("Storefront 59"));
+    EXPECT_GE(list->viewport()->width(), widest + ApplicationStyle::checkSide + 2 * 8);
+    EXPECT_LE(list->window()->height(), window.screen()->availableGeometry().height());
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        Appearance::shared().setSchemeOverride(scheme);
+        QCoreApplication::processEvents();
+        ViewTest::saveScreenshot(*list->window(), QStringLiteral("look-combo-list-") + name(scheme));
+    }
+    box->hidePopup();
 }
 
 // No arrow buttons; the thumb reaches 3:1 against what lies behind the bar,
