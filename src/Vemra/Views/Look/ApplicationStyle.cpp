@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QPainter>
+#include <QPainterPath>
 #include <QScrollBar>
 #include <QStyleOption>
 
@@ -31,6 +32,7 @@ constexpr int menuMargin = 4;
 // The thumb keeps this far from both ends of its bar.
 constexpr int thumbEndInset = 2;
 constexpr int thumbMinimumLength = 28;
+constexpr qreal comboRadius = 6;
 
 QColor colour(PaletteRole role) { return Palette::color(role); }
 
@@ -171,6 +173,41 @@ QSize menuItemSize(const QStyleOptionMenuItem &item, const QSize &contents, cons
     return {width, height + 2 * entryVerticalPadding};
 }
 
+// A closed combo box as the application's secondary buttons are drawn: a
+// Surface fill inside a ControlEdge edge, rounded, a ring inside it for the
+// keyboard's focus, and a chevron where the list opens.
+void paintComboBox(const QStyle &style, const QStyleOptionComboBox &combo, QPainter &painter, const QWidget *widget) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (!(combo.state & QStyle::State_Enabled))
+        painter.setOpacity(painter.opacity() * 0.5);
+    const QRectF shape = QRectF(combo.rect).adjusted(0.5, 0.5, -0.5, -0.5);
+    QColor fill = colour(PaletteRole::Surface);
+    if (combo.state & (QStyle::State_On | QStyle::State_Sunken))
+        fill = mixed(fill, colour(PaletteRole::ControlEdge), 0.25);
+    painter.setBrush(fill);
+    painter.setPen(QPen(colour(PaletteRole::ControlEdge), 1));
+    painter.drawRoundedRect(shape, comboRadius, comboRadius);
+    if ((combo.state & QStyle::State_HasFocus) && (combo.state & QStyle::State_KeyboardFocusChange)) {
+        painter.setBrush(Qt::NoBrush);
+        QColor ring = colour(PaletteRole::Ink);
+        ring.setAlphaF(0.6);
+        painter.setPen(QPen(ring, 1.5));
+        painter.drawRoundedRect(shape.adjusted(2, 2, -2, -2), comboRadius - 2, comboRadius - 2);
+    }
+    const QRectF arrow = style.subControlRect(QStyle::CC_ComboBox, &combo, QStyle::SC_ComboBoxArrow, widget);
+    const QPointF middle = arrow.center();
+    const qreal half = 3.5;
+    QPainterPath chevron;
+    chevron.moveTo(middle.x() - half, middle.y() - half / 2);
+    chevron.lineTo(middle.x(), middle.y() + half / 2);
+    chevron.lineTo(middle.x() + half, middle.y() - half / 2);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(colour(PaletteRole::Muted), 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.drawPath(chevron);
+    painter.restore();
+}
+
 QRectF thumbRect(const QRect &slider, Qt::Orientation orientation) {
     const int thickness = ApplicationStyle::thumbThickness;
     if (orientation == Qt::Horizontal)
@@ -227,6 +264,11 @@ void ApplicationStyle::drawControl(ControlElement element, const QStyleOption *o
 
 void ApplicationStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex *option,
                                           QPainter *painter, const QWidget *widget) const {
+    if (const auto *combo = qstyleoption_cast<const QStyleOptionComboBox *>(option);
+        control == CC_ComboBox && combo && !combo->editable) {
+        paintComboBox(*proxy(), *combo, *painter, widget);
+        return;
+    }
     const auto *bar = qstyleoption_cast<const QStyleOptionSlider *>(option);
     if (control != CC_ScrollBar || !bar) {
         QProxyStyle::drawComplexControl(control, option, painter, widget);

@@ -1,5 +1,6 @@
 // The application's style: menus in the app's font with a check mark and an
 // edge in both schemes, scroll bars without arrows whose thumb stands out.
+#include "Vemra/Views/Components/ViewSupport.h"
 #include "Vemra/Views/Look/ApplicationStyle.h"
 #include "Vemra/Views/Look/Palette.h"
 #include "Vemra/Views/Look/TypeScale.h"
@@ -135,6 +136,40 @@ TEST_F(ApplicationStyleTest, AComboBoxListHasOneLineEntries) {
         ViewTest::saveScreenshot(*list->window(), QStringLiteral("look-combo-list-") + name(scheme));
     }
     box->hidePopup();
+}
+
+// A closed combo box looks like the app's secondary buttons: a Surface fill
+// inside a ControlEdge edge (3:1 against the window), a chevron in Muted, its
+// text in the app's font; no stock bevel.
+TEST_F(ApplicationStyleTest, AClosedComboBoxIsDrawnLikeTheAppsButtons) {
+    QWidget window;
+    fillWithBase(&window);
+    showWindow(window, {240, 80});
+    auto *box = new QComboBox(&window);
+    box->setFont(TypeScale::body());
+    box->addItems({QStringLiteral("Any words"), QStringLiteral("1 word")});
+    box->move(20, 20);
+    box->show();
+    QCoreApplication::processEvents();
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        Appearance::shared().setSchemeOverride(scheme);
+        QApplication::setPalette(Appearance::widgetPalette(scheme));
+        QCoreApplication::processEvents();
+        const QImage image = ViewTest::grabImage(*box);
+        const QColor edge = Palette::color(PaletteRole::ControlEdge, scheme);
+        const QColor surface = Palette::color(PaletteRole::Surface, scheme);
+        const int middle = box->height() / 2;
+        EXPECT_TRUE(colorNear(image.pixelColor(0, middle), edge)) << name(scheme);
+        EXPECT_TRUE(colorNear(image.pixelColor(box->width() / 2, 0), edge)) << name(scheme);
+        EXPECT_TRUE(colorNear(image.pixelColor(3, 4), surface)) << name(scheme);
+        EXPECT_GE(contrast(edge, Palette::color(PaletteRole::Base, scheme)), 3.0) << name(scheme);
+        const QRect arrow(box->width() - 22, 0, 20, box->height());
+        EXPECT_GT(marks(image, arrow, surface), 3) << name(scheme);
+        QWidget &pictured = window;
+        ViewTest::saveScreenshot(pictured, QStringLiteral("look-combo-box-") + name(scheme));
+    }
+    Appearance::shared().setSchemeOverride(ColorScheme::light);
+    QApplication::setPalette(Appearance::widgetPalette(ColorScheme::light));
 }
 
 // No arrow buttons; the thumb reaches 3:1 against what lies behind the bar,
