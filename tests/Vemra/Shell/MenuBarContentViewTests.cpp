@@ -71,6 +71,21 @@ public:
         view = std::make_unique<MenuBarContentView>(*content);
         content->setActive(true);   // as when the panel is shown
     }
+    // A full refresh now, as the panel's Refresh runs it: the App Store answers
+    // each (term, market) search with 200 apps, `adamID` at the given position
+    // or nowhere. The run stores the checks and their rank events and the time
+    // of the last refresh.
+    struct Answer {
+        QString term, code;
+        qint64 adamID;
+        std::optional<qint64> position;
+    };
+    void refresh(const std::vector<Answer> &answers) {
+        for (const Answer &answer : answers)
+            appStore.setRanking(answer.term, answer.code,
+                                ShellTests::resultList(answer.adamID, answer.position.value_or(0)));
+        TestSupport::runVirtual(*clock, runner.refreshAllKeywords());
+    }
     // Lets the panel take in what the store saved (it follows once per turn of the event loop).
     static void applySaves() { QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall); }
     template <class T = QWidget>
@@ -144,17 +159,35 @@ TEST_F(TrayPanel, AFreshInstallationReadsNeverRefreshedWithNoMoves) {
 }
 
 TEST_F(TrayPanel, ListsTheDaysMostImportantMovesUnderTheirApps) {
-    const QDateTime now = clock->now();
-    const TrackedApp lab = seed.app(1, "Photo Lab", now.addDays(-10));
-    const TrackedApp notes = seed.app(2, "Night Notes", now.addDays(-10));
-    const Keyword editor = seed.keyword(lab, "photo editor", "us", now.addDays(-10));
-    const Keyword filters = seed.keyword(lab, "retro camera filters for instant film", "de", now.addDays(-10));
-    const Keyword journal = seed.keyword(notes, "dream journal", "gb", now.addDays(-10));
-    seed.event(editor, now.addSecs(-3600), Kind::moved, 30, 22);             // 108: fourth, left out
-    seed.event(journal, now.addSecs(-7200), Kind::enteredTop10, 14, 8);      // 506
-    seed.event(filters, now.addSecs(-600), Kind::droppedOut, 80, std::nullopt);  // 499
-    seed.event(editor, now.addSecs(-900), Kind::leftTop50, 48, 53);          // 305
-    seed.event(editor, now.addSecs(-90'000), Kind::enteredTop10, 20, 1);     // older than a day
+    // A day and more of full refreshes; each check is stored by the run, each
+    // move is an event of the run that saw it.
+    const QDateTime start = clock->now();
+    const TrackedApp lab = seed.app(1, "Photo Lab", start.addDays(-10));
+    const TrackedApp notes = seed.app(2, "Night Notes", start.addDays(-10));
+    const auto checks = [&](std::optional<qint64> editor, std::optional<qint64> filters,
+                            std::optional<qint64> journal) {
+        refresh({{"photo editor", "us", lab.adamID, editor},
+                 {"retro camera filters for instant film", "de", lab.adamID, filters},
+                 {"dream journal", "gb", notes.adamID, journal}});
+    };
+    seed.keyword(lab, "photo editor", "us", start.addDays(-10));
+    seed.keyword(lab, "retro camera filters for instant film", "de", start.addDays(-10));
+    seed.keyword(notes, "dream journal", "gb", start.addDays(-10));
+    // The panel is read 26 h after the first checks.
+    checks(20, 80, 14);               // the first checks: no events
+    clock->advance(1'800);
+    checks(1, 80, 14);                // 25.5 h before: entered the top 10, older than a day
+    clock->advance(1'800);
+    checks(40, 80, 14);               // 25 h before: left it, older than a day as well
+    clock->advance(23 * 3'600);
+    checks(40, 80, 8);                // 2 h before: entered the top 10 (506)
+    clock->advance(3'600);
+    checks(48, 80, 8);                // 1 h before: moved (108), fourth, left out
+    clock->advance(45 * 60);
+    checks(53, 80, 8);                // 15 min before: left the top 50 (305)
+    clock->advance(5 * 60);
+    checks(53, std::nullopt, 8);      // 10 min before: dropped out (499)
+    clock->advance(10 * 60);
     build();
 
     EXPECT_EQ(groupNames(), QStringList({"Night Notes", "Photo Lab"}));
@@ -162,6 +195,7 @@ TEST_F(TrayPanel, ListsTheDaysMostImportantMovesUnderTheirApps) {
                                        "retro camera filters for instant film | 🇩🇪 | #80 → 250+ | Unchanged",
                                        "photo editor | 🇺🇸 | #48 → #53 | Down 5 places"}));
     EXPECT_EQ(label("trayPanel.empty"), "<missing trayPanel.empty>");
+    EXPECT_EQ(label("trayPanel.status"), "Updated 10 minutes ago");
     // The panel is as tall as its rows; a long term is cut at its end and leaves
     // the flag, at least 8 px (and the row's spacing) and the positions in the row.
     showWindow(*view);
@@ -188,12 +222,14 @@ TEST_F(TrayPanel, ListsTheDaysMostImportantMovesUnderTheirApps) {
 }
 
 TEST_F(TrayPanel, RefreshRunsEveryKeywordAndTheStatusFollowsTheRun) {
-    const QDateTime now = clock->now();
-    const TrackedApp lab = seed.app(1, "Photo Lab", now.addDays(-10));
-    const Keyword editor = seed.keyword(lab, "photo editor", "us", now.addDays(-10));
-    seed.snapshot(editor, now.addDays(-1), 14, lab.adamID);
+    const TrackedApp lab = seed.app(1, "Photo Lab", clock->now().addDays(-10));
+    seed.keyword(lab, "photo editor", "us", clock->now().addDays(-10));
+    refresh({{"photo editor", "us", lab.adamID, 14}});   // yesterday's refresh: the first check, no move
+    clock->advance(86'400);
     appStore.setRanking("photo editor", "us", ShellTests::resultList(lab.adamID, 8));
     build();
+    EXPECT_EQ(label("trayPanel.status"), "Updated yesterday");
+    EXPECT_EQ(label("trayPanel.empty"), "No moves in the last 24 hours.");
 
     appStore.hold();
     QTest::mouseClick(view->refreshButton(), Qt::LeftButton);
@@ -259,20 +295,22 @@ TEST_F(TrayPanel, ANewMoveWhileOpenFadesTheMoversInEasingOut) {
 }
 
 // A save is read by what it names, so one of nothing the panel shows reads
-// nothing; a read that fails keeps the moves shown and says so, and the next
-// save reads everything again.
+// nothing; a read that fails (here the one of a panel opened after a refresh)
+// keeps the moves shown and says so, and the next save reads everything again.
 TEST_F(TrayPanel, AFailedReadKeepsTheMovesAndTheNextSaveReadsAgain) {
-    const QDateTime now = clock->now();
-    TrackedApp lab = seed.app(1, "Photo Lab", now.addDays(-10));
-    const TrackedApp notes = seed.app(2, "Night Notes", now.addDays(-10));
-    const Keyword editor = seed.keyword(lab, "photo editor", "us", now.addDays(-10));
-    seed.event(editor, now.addSecs(-600), Kind::enteredTop10, 14, 8);
+    TrackedApp lab = seed.app(1, "Photo Lab", clock->now().addDays(-10));
+    const TrackedApp notes = seed.app(2, "Night Notes", clock->now().addDays(-10));
+    seed.keyword(lab, "photo editor", "us", clock->now().addDays(-10));
+    refresh({{"photo editor", "us", lab.adamID, 14}});
+    clock->advance(86'400);
+    refresh({{"photo editor", "us", lab.adamID, 8}});   // entered the top 10
+    clock->advance(10 * 60);
     build();
     const QStringList shown = rowTexts();
     ASSERT_EQ(shown, QStringList({"photo editor | 🇺🇸 | #14 → #8 | Up 6 places"}));
     const int fullReads = content->fullReads();
 
-    seed.keyword(notes, "dream journal", "gb", now);   // another app's keyword, without moves
+    seed.keyword(notes, "dream journal", "gb", clock->now());   // another app's keyword, without moves
     std::optional<StoreTest::RefusedReads> refused(std::in_place, context);
     applySaves();
     EXPECT_EQ(content->fullReads(), fullReads);
@@ -281,10 +319,15 @@ TEST_F(TrayPanel, AFailedReadKeepsTheMovesAndTheNextSaveReadsAgain) {
     EXPECT_TRUE(view->readError()->isHidden());
     EXPECT_FALSE(runner.lastErrorMessage());
 
+    // The next refresh runs while the panel is closed and finds a new move; the
+    // panel's read when it opens again is refused.
     refused.reset();
-    seed.event(editor, now.addSecs(-60), Kind::enteredTop10, 30, 2);   // a new move: read, and refused
-    refused.emplace(context);
+    content->setActive(false);
+    refresh({{"photo editor", "us", lab.adamID, 40}, {"dream journal", "gb", notes.adamID, std::nullopt}});
     applySaves();
+    refused.emplace(context);
+    content->setActive(true);
+    EXPECT_EQ(label("trayPanel.status"), "Updated now");
     EXPECT_EQ(rowTexts(), shown);
     ASSERT_FALSE(view->readError()->isHidden());
     EXPECT_EQ(view->readError()->message(), "Vemra could not read its data. What you see may be out of date.");
@@ -297,7 +340,7 @@ TEST_F(TrayPanel, AFailedReadKeepsTheMovesAndTheNextSaveReadsAgain) {
     ASSERT_TRUE(writer.update(lab));
     ASSERT_TRUE(writer.save());
     applySaves();
-    EXPECT_EQ(rowTexts(), QStringList({"photo editor | 🇺🇸 | #30 → #2 | Up 28 places",
+    EXPECT_EQ(rowTexts(), QStringList({"photo editor | 🇺🇸 | #8 → #40 | Down 32 places",
                                        "photo editor | 🇺🇸 | #14 → #8 | Up 6 places"}));
     EXPECT_TRUE(view->readError()->isHidden());
 }

@@ -12,13 +12,17 @@
 // step ends the test, whose application ends with it.
 #include "Vemra/Shell/SingleInstance.h"
 #include "Vemra/Store/ModelContainer.h"
+#include "Vemra/Tracking/NotificationService.h"
+#include "Vemra/Tracking/TrackingRunner.h"
 #include "Vemra/Tracking/TrackingSettingsKeys.h"
 #include "Vemra/Views/Environment/ViewSettingsKeys.h"
 
 #include "ShellTestSupport.h"
 #include "support/AutomationClient.h"
 #include "support/FakeAppStore.h"
+#include "support/FakeAppStoreSearching.h"
 #include "support/FakeDesktop.h"
+#include "support/RunTask.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -110,9 +114,37 @@ protected:
     QString automationSocket() const { return home.path() + "/automation.sock"; }
     std::string errorOutput() { return app.readAllStandardError().toStdString(); }
 
+    QString settingsPath() const { return home.path() + "/.config/velquarisoft/Vemra.conf"; }
     void setting(const QString &key, const QVariant &value) {
-        QSettings settings(home.path() + "/.config/velquarisoft/Vemra.conf", QSettings::IniFormat);
+        QSettings settings(settingsPath(), QSettings::IniFormat);
         settings.setValue(key, value);
+    }
+
+    // Full refreshes made before the launch, as a running application makes
+    // them, on its store and settings: one at each time given, the App Store
+    // answering each (term, market) search with 200 apps, Photo Lab at the
+    // given position. They leave the checks, their rank events and the time
+    // of the last refresh.
+    struct Check {
+        QString term, code;
+        qint64 position;
+    };
+    void refreshedBefore(const std::vector<std::pair<QDateTime, std::vector<Check>>> &runs) {
+        auto store = openStore();
+        ASSERT_TRUE(store);
+        Platform::UserDefaults defaults(settingsPath());
+        auto clock = std::make_shared<Platform::VirtualClock>(runs.front().first);
+        TestSupport::FakeAppStoreSearching searches(clock);
+        NotificationService alerts(std::make_shared<ShellTests::SilentNotificationCenter>(), defaults);
+        TrackingRunner runner(store->mainContext(), searches, alerts, defaults, clock);
+        for (const auto &[at, checks] : runs) {
+            clock->advance(double(clock->now().msecsTo(at)) / 1000.0);
+            for (const Check &check : checks)
+                searches.setRanking(check.term, check.code, ShellTests::resultList(photoLab, check.position));
+            TestSupport::runVirtual(*clock, runner.refreshAllKeywords());
+            ASSERT_FALSE(runner.lastErrorMessage()) << runner.lastErrorMessage()->toStdString();
+        }
+        defaults.sync();
     }
 
     QProcessEnvironment environment() const {
@@ -285,8 +317,8 @@ TEST_F(WholeApplication, RefreshFromThePanelTracksPostsAlertsAndKeepsTheHistory)
         ASSERT_TRUE(store);
         ShellTests::Seed seed{store->mainContext()};
         const TrackedApp app = seed.app(photoLab, "Photo Lab", now.addDays(-20));
-        seed.snapshot(seed.keyword(app, "photo editor", "us", now.addDays(-20)), now.addDays(-1), 14, photoLab);
-        seed.snapshot(seed.keyword(app, "photo filters", "de", now.addDays(-20)), now.addDays(-1), 60, photoLab);
+        seed.keyword(app, "photo editor", "us", now.addDays(-20));
+        seed.keyword(app, "photo filters", "de", now.addDays(-20));
         // Fresh suggestions: the window's discovery check for the selected app asks the App Store nothing.
         KeywordSuggestion suggestion("photo lab", "us", {"title"}, std::nullopt, 50, now, false, false);
         suggestion.appID = app.persistentID;
@@ -301,6 +333,8 @@ TEST_F(WholeApplication, RefreshFromThePanelTracksPostsAlertsAndKeepsTheHistory)
         }
         ASSERT_TRUE(writer.save());
     }
+    // Yesterday's refresh: the first checks, no moves.
+    ASSERT_NO_FATAL_FAILURE(refreshedBefore({{now.addDays(-1), {{"photo editor", "us", 14}, {"photo filters", "de", 60}}}}));
     setting(TrackingSettingsKeys::autoRefreshEnabled, false);   // no catch-up run at launch: the panel's Refresh does it
     appStore.setHandler(FakeAppStore::Endpoint::searchPage, [](const TestSupport::RecordedRequest &request) {
         const qint64 position = request.queryValue("term") == "photo editor" ? 8 : 45;
@@ -309,8 +343,9 @@ TEST_F(WholeApplication, RefreshFromThePanelTracksPostsAlertsAndKeepsTheHistory)
 
     ASSERT_NO_FATAL_FAILURE(launch());
     ASSERT_NO_FATAL_FAILURE(openPanel());
-    EXPECT_EQ(ui.text("trayPanel.status"), "Never refreshed");
-    screenshot("app-tray-panel-never-refreshed");
+    EXPECT_EQ(ui.text("trayPanel.status"), "Updated yesterday");
+    EXPECT_EQ(ui.text("trayPanel.empty"), "No moves in the last 24 hours.");
+    screenshot("app-tray-panel-refreshed-yesterday");
 
     // The click took once the fake App Store is asked.
     ASSERT_TRUE(clickOnPanel("trayPanel.refresh", [&] {
@@ -357,6 +392,23 @@ TEST_F(WholeApplication, RefreshFromThePanelTracksPostsAlertsAndKeepsTheHistory)
 }
 
 TEST_F(WholeApplication, TheTrayIconOpensThePanelAndOpenVemraBringsBackTheWindow) {
+    // Two refreshes, three and two hours ago: the later one saw the app leave the top 10.
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    {
+        auto store = openStore();
+        ASSERT_TRUE(store);
+        ShellTests::Seed seed{store->mainContext()};
+        const TrackedApp app = seed.app(photoLab, "Photo Lab", now.addDays(-20));
+        seed.keyword(app, "photo editor", "us", now.addDays(-20));
+        // Fresh suggestions: the window's discovery check for the selected app asks the App Store nothing.
+        KeywordSuggestion suggestion("photo lab", "us", {"title"}, std::nullopt, 50, now, false, false);
+        suggestion.appID = app.persistentID;
+        auto writer = store->mainContext().writer();
+        ASSERT_TRUE(writer.insert(suggestion));
+        ASSERT_TRUE(writer.save());
+    }
+    ASSERT_NO_FATAL_FAILURE(refreshedBefore({{now.addSecs(-3 * 3'600), {{"photo editor", "us", 9}}},
+                                             {now.addSecs(-2 * 3'600), {{"photo editor", "us", 30}}}}));
     tray = std::make_unique<TestSupport::FakeStatusNotifierWatcher>(bus->connection());
     ASSERT_TRUE(tray->isRegistered());
     ASSERT_NO_FATAL_FAILURE(launch());
@@ -366,8 +418,11 @@ TEST_F(WholeApplication, TheTrayIconOpensThePanelAndOpenVemraBringsBackTheWindow
     ASSERT_TRUE(ui.waitFor("main", "gone"));
     ASSERT_TRUE(tray->activateItem(640, 10, stepLimitMs));
     ASSERT_TRUE(ui.waitFor("trayPanel", "open"));
-    EXPECT_EQ(ui.text("trayPanel.status"), "Never refreshed");
-    screenshot("app-tray-panel-from-tray");
+    EXPECT_EQ(ui.text("trayPanel.status"), "Updated 2 hours ago");
+    EXPECT_TRUE(ui.waitFor("trayPanel.row[0]", "visible"));
+    EXPECT_EQ(ui.text("trayPanel.row[0]/positions"), "#9 → #30");
+    EXPECT_EQ(ui.text("trayPanel.row[0]/delta"), "Down 21 places");
+    screenshot("app-tray-panel-from-tray-with-a-move");
 
     ASSERT_TRUE(clickOnPanel("trayPanel.open", [&] { return ui.waitFor("main", "visible"); }));
     EXPECT_TRUE(ui.waitFor("trayPanel", "hidden"));

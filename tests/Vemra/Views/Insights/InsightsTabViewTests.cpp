@@ -2,7 +2,6 @@
 // builds, the edits it saves, and screenshots in light and dark.
 #include "Vemra/Views/Insights/InsightsTabView.h"
 
-#include "Vemra/Tracking/TrackingSettingsKeys.h"
 #include "Vemra/Views/Components/EmptyStateView.h"
 #include "Vemra/Views/Components/SegmentedControl.h"
 #include "Vemra/Views/Insights/AsoBasicsCard.h"
@@ -33,30 +32,39 @@ protected:
         return std::make_unique<InsightsTabView>(std::move(model), world.clock);
     }
     // An app with tracked keywords, suggestions and competitor lists, so that
-    // the tab has advice, audit findings and a plan to show.
+    // the tab has advice, audit findings and a plan to show. Its ranks come from
+    // two full refreshes, eight days ago and a few hours ago, as the tracking run
+    // stores them: every card that quotes a rank agrees with the last one.
     TrackedApp richApp(const QStringList &markets) {
         TrackedApp app = world.addApp(100, "Tally \u2013 Habit Tracker", markets, QString("Daily goals"));
+        const QString market = markets.constFirst();
         const struct {
             const char *term;
-            qint64 popularity, difficulty;
+            qint64 popularity;
             std::optional<qint64> weekAgo, now;
         } keywords[] = {
-            {"habit tracker", 72, 38, 24, 9},      {"daily planner", 64, 55, 40, 61},
-            {"routine builder", 48, 22, 15, 14},   {"goal setting", 58, 30, std::nullopt, std::nullopt},
-            {"streak counter", 35, 18, 80, 42},    {"self care", 80, 70, 12, 19},
+            {"habit tracker", 72, 24, 9},      {"daily planner", 64, 40, 61},
+            {"routine builder", 48, 15, 14},   {"goal setting", 58, std::nullopt, std::nullopt},
+            {"streak counter", 35, 80, 42},    {"self care", 80, 12, 19},
         };
+        std::vector<InsightsTest::World::Answer> weekAgo, now;
         for (const auto &k : keywords) {
-            const Keyword keyword = world.addKeyword(app, k.term, markets.constFirst(), k.popularity, k.difficulty);
-            world.addSnapshot(keyword, 8, k.weekAgo);
-            world.addSnapshot(keyword, 0.2, k.now);
+            world.addKeyword(app, k.term, market, k.popularity);
+            weekAgo.push_back({k.term, market, k.weekAgo});
+            now.push_back({k.term, market, k.now});
         }
-        world.addSuggestion(app, "mood journal", markets.constFirst(), 66, 25);
-        world.addSuggestion(app, "water reminder", markets.constFirst(), 55, 35);
-        world.addSuggestion(app, "focus timer", markets.constFirst(), 70, 45);
+        world.refresh(app.adamID, weekAgo);
+        world.clock->advance(7.8 * 86'400);
+        world.refresh(app.adamID, now);
+        world.clock->advance(0.2 * 86'400);
+
+        world.addSuggestion(app, "mood journal", market, 66, 25);
+        world.addSuggestion(app, "water reminder", market, 55, 35);
+        world.addSuggestion(app, "focus timer", market, 70, 45);
         app.competitorIDs = {501, 502};
         EXPECT_TRUE(StoreTest::updateSaved(world.context(), app));
         for (const char *term : {"pomodoro", "study timer"}) {
-            TermTopApps list(term, markets.constFirst(), world.clock->now(), {}, packResultIDs({501, 9, 502}));
+            TermTopApps list(term, market, world.clock->now(), {}, packResultIDs({501, 9, 502}));
             EXPECT_TRUE(StoreTest::insertSaved(world.context(), list));
         }
         return app;
@@ -97,11 +105,12 @@ TEST_F(InsightsTabViewTest, OneMarketHasNoSwitcherTwoAreListedInTheAppsOrder) {
 }
 
 TEST_F(InsightsTabViewTest, WithoutAdviceTheEmptyStateStandsAndTheAuditAppearsAfterTheRefresh) {
-    // Refreshed just now, one keyword without numbers: the engine has nothing to say.
-    world.defaults.setValue(TrackingSettingsKeys::lastRefreshAt, world.clock->now());
-    world.reopen();
+    // Refreshed just now, the app in none of the results, one keyword without a
+    // popularity: the engine has nothing to say.
     const TrackedApp app = world.addApp(100, "Tally", {"us"});
     world.addKeyword(app, "habit tracker", "us");
+    world.refresh(app.adamID, {{"habit tracker", "us", std::nullopt}});
+    world.reopen();
     auto tab = makeTab(app);
     EXPECT_EQ(tab->auditCard(), nullptr);   // no listing before the first refresh
     showWindow(*tab, {560, 900});

@@ -9,6 +9,7 @@
 #include "../../Shell/ShellTestSupport.h"
 #include "../../Store/StoreTestSupport.h"
 #include "support/FakeAppStoreSearching.h"
+#include "support/RunTask.h"
 
 #include <QTemporaryDir>
 
@@ -52,6 +53,19 @@ struct World {
         keyword.difficulty = difficulty;
         EXPECT_TRUE(StoreTest::insertSaved(context(), keyword));
         return keyword;
+    }
+    // A full refresh of every keyword as the tracking run makes it, now: the App
+    // Store answers each (term, market) search with 200 apps, `adamID` at the
+    // given position or nowhere. It stores the checks, their rank events and
+    // the time of the last refresh, as a refresh the user starts does.
+    struct Answer {
+        QString term, code;
+        std::optional<qint64> position;
+    };
+    void refresh(qint64 adamID, const std::vector<Answer> &answers) {
+        for (const Answer &answer : answers)
+            appStore.setRanking(answer.term, answer.code, ShellTests::resultList(adamID, answer.position.value_or(0)));
+        TestSupport::runVirtual(*clock, runner->refreshAllKeywords());
     }
     void addSnapshot(const Vemra::Keyword &keyword, double daysAgo, std::optional<qint64> position) {
         Vemra::RankSnapshot snapshot(clock->now().addSecs(qint64(-daysAgo * 86'400)), position, 200, std::nullopt);
