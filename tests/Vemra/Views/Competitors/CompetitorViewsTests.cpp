@@ -81,7 +81,10 @@ protected:
         animations->advance(600);
         QCoreApplication::processEvents();
     }
-    // An app with three competitors and a few searches they rank for.
+    // An app with three competitors and a few searches they rank for, as a
+    // scan of each market stores them: the App Store answers each of the
+    // app's searches with 250 results (the narrow one in gb with 64), the
+    // competitors and the app at their places in them.
     TrackedApp richApp(qint64 adamID = 1) {
         TrackedApp app = addApp(adamID, "Tally", {"us", "gb"});
         addCompetitor(app, 10, "Streaks");
@@ -89,12 +92,20 @@ protected:
         addCompetitor(app, 30, "Loop Habit Tracker");
         app = stored(app);
         addKeyword(app, "habit tracker");
-        addList("habit tracker", "us", {20, 10, 5, adamID});
-        addList("daily routine", "us", {10, 30, 20});
-        addList("streak", "us", {10, 7, 8, 9});
-        addList("goal planner", "us", {11, 12, 30, adamID});
-        addList("pomodoro timer", "gb", {13, 20});
-        return app;
+        for (const auto &[term, code] : {std::pair{"daily routine", "us"}, std::pair{"streak", "us"},
+                                         std::pair{"goal planner", "us"}, std::pair{"pomodoro timer", "gb"}}) {
+            KeywordSuggestion researched(term, code, {"autocomplete"}, std::nullopt, 5, clock->now(), false, false);
+            researched.appID = app.persistentID;
+            EXPECT_TRUE(StoreTest::insertSaved(context(), researched));
+        }
+        answer("habit tracker", "us", {{20, 1}, {10, 2}, {adamID, 4}});
+        answer("daily routine", "us", {{10, 1}, {30, 2}, {20, 3}});
+        answer("streak", "us", {{10, 1}});
+        answer("goal planner", "us", {{30, 3}, {adamID, 4}});
+        answer("pomodoro timer", "gb", {{20, 2}}, 64);
+        for (const char *code : {"us", "gb"})
+            TestSupport::runVirtual(*clock, scanner->scan(app.persistentID, *AppStoreClient::Storefronts::storefront(code)));
+        return stored(app);
     }
 
     std::unique_ptr<CompetitorScanner> scanner;
@@ -202,10 +213,10 @@ TEST_F(CompetitorViewsTest, TabEmptyStatesAndTheirActions) {
 }
 
 TEST_F(CompetitorViewsTest, ScreenshotsOfTheTab) {
+    const TrackedApp app = richApp();
     for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
         setScheme(scheme);
         const QString s = suffix(scheme);
-        const TrackedApp app = richApp(scheme == ColorScheme::light ? 1 : 2);
         CompetitorsTabView tab(tabServices(), app.persistentID, std::nullopt);
         showWindow(tab, {1000, 420});
         settle();
@@ -232,10 +243,10 @@ TEST_F(CompetitorViewsTest, ScreenshotsOfTheTab) {
 }
 
 TEST_F(CompetitorViewsTest, ScreenshotsOfThePicker) {
+    const TrackedApp app = richApp();
     for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
         setScheme(scheme);
         const QString s = suffix(scheme);
-        const TrackedApp app = richApp(scheme == ColorScheme::light ? 1 : 2);
         AppStoreClient::AppSummary own = listing(app.adamID, "Tally");
         appStore->setSearchResults("habit", {listing(10, "Streaks"), own, listing(40, "Habit Tracker Pro"),
                                              listing(41, "Daily Habits")});
@@ -257,13 +268,13 @@ TEST_F(CompetitorViewsTest, ScreenshotsOfThePicker) {
 }
 
 TEST_F(CompetitorViewsTest, ScreenshotsOfTheListingInspector) {
+    const TrackedApp app = richApp();
     for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
         setScheme(scheme);
         const QString s = suffix(scheme);
-        TrackedApp app = richApp(scheme == ColorScheme::light ? 1 : 2);
         const CompetitorApp competitor = *app.competitors(context())->begin();
         AppStoreClient::AppSummary full = listing(10, "Streaks: Habit Tracker & Goals");
-        full.subtitle = "Build good habits, daily routine";
+        full.subtitle = "Good habits, daily routine";   // the App Store allows 30 characters
         full.averageRating = 4.66;
         full.ratingCount = 48213;
         full.version = "9.4.1";

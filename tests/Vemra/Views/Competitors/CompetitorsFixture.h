@@ -150,6 +150,7 @@ protected:
                               markets.value(0, "us"));
         app.setMarkets(markets);
         EXPECT_TRUE(StoreTest::insertSaved(context(), app));
+        names.insert(adamID, name);
         return app;
     }
     Vemra::CompetitorApp addCompetitor(Vemra::TrackedApp &app, qint64 adamID, const QString &name,
@@ -158,6 +159,7 @@ protected:
                                  QUrl(QStringLiteral("http://127.0.0.1:9/icon/%1.png").arg(adamID)), clock->now());
         row.appID = app.persistentID;
         EXPECT_TRUE(StoreTest::insertSaved(context(), row));
+        names.insert(adamID, name);
         if (listed) {
             app.competitorIDs.append(adamID);
             EXPECT_TRUE(StoreTest::updateSaved(context(), app));
@@ -180,6 +182,40 @@ protected:
         return list;
     }
     Vemra::TrackedApp stored(const Vemra::TrackedApp &app) { return *StoreTest::stored(context(), app); }
+
+    // From now on the App Store answers a search for `term` in `code` with
+    // `depth` results: the apps of `placed` at their (1-based) places, the
+    // others drawn from a pool in an order of the term's own. An app has the
+    // same name in every answer.
+    void answer(const QString &term, const QString &code, const QHash<qint64, int> &placed, int depth = 250) {
+        QList<qint64> pool;
+        for (qint64 id = 5000; id < 5400; ++id)
+            pool << id;
+        quint32 seed = 2166136261u;   // FNV-1a: the same in every run, unlike qHash
+        for (const QChar c : term + "|" + code)
+            seed = (seed ^ c.unicode()) * 16777619u;
+        for (qsizetype i = pool.size() - 1; i > 0; --i) {
+            seed = seed * 1664525u + 1013904223u;
+            pool.swapItemsAt(i, qsizetype(seed % quint32(i + 1)));
+        }
+        QList<qint64> ids = pool.mid(0, depth - placed.size());
+        QList<std::pair<int, qint64>> byPlace;
+        for (auto it = placed.cbegin(); it != placed.cend(); ++it)
+            byPlace.append({it.value(), it.key()});
+        std::sort(byPlace.begin(), byPlace.end());
+        for (const auto &[place, id] : byPlace)
+            ids.insert(place - 1, id);
+        static const char *words[] = {"Habit", "Routine", "Goals", "Daily", "Focus", "Streak", "Planner", "Timer"};
+        QList<AppStoreClient::AppSummary> listings;
+        for (qint64 id : ids) {
+            AppStoreClient::AppSummary summary = listing(id, names.value(id));
+            if (summary.name.isEmpty())
+                summary.name = QStringLiteral("%1 %2").arg(QLatin1String(words[id % 8]), QLatin1String(words[(id / 8) % 8]));
+            summary.ratingCount = 20 + (id * 7919) % 60'000;
+            listings << summary;
+        }
+        appStore->setRanking(term, code, ids, depth + qint64(seed % 300), listings);
+    }
 
     static AppStoreClient::AppSummary listing(qint64 id, const QString &name) {
         AppStoreClient::AppSummary summary;
@@ -206,6 +242,7 @@ protected:
     std::unique_ptr<Vemra::ModelContainer> container;
     std::unique_ptr<Vemra::TrackingRunner> runner;
     QList<DiscoveryCall> discoveries;
+    QHash<qint64, QString> names;   // the apps' names as the App Store answers them
     TestSupport::LogCapture logs;
 };
 

@@ -54,7 +54,10 @@ protected:
             terms << row.term;
         return terms;
     }
-    // Forty suggestions in three markets with mixed measurements.
+    // Forty suggestions in three markets as discovery leaves them, then
+    // measured as the app measures: every third analysed (rank, difficulty,
+    // popularity and the search's top apps, from the App Store's answer), most
+    // of the others given their popularity by a refresh, the rest unmeasured.
     TrackedApp seedForty() {
         TrackedApp app = addApp(31, "Lumen Photo", {"us", "de", "gb"});
         app.competitorIDs = {9003, 9010};
@@ -69,31 +72,33 @@ protected:
                                "sky replace", "bokeh", "noise reduction", "watermark", "image resize"};
         const QStringList sources[] = {{"autocomplete"}, {"title"}, {"competitorTitle"}, {"description"},
                                        {"combination"}, {"search"}, {"autocomplete", "title"}};
+        // Where the app stands in the searches analysed (every third term).
+        const std::optional<int> ranks[] = {4, 14, std::nullopt, 27, 8, 57, std::nullopt,
+                                            1, 143, 19, std::nullopt, 5, 36, 11};
+        QList<PersistentID> analysed;
+        QHash<QString, QStringList> refreshed;   // by market
         for (int i = 0; i < 40; ++i) {
             const QString code = i % 9 == 4 ? "de" : (i % 11 == 6 ? "gb" : "us");
             auto s = suggestion(app, terms[i], code, 9.5 - i * 0.2, sources[i % 7]);
             s.isBrandLike = i == 28;
-            if (i % 5) {
-                s.popularity = 8 + (i * 13) % 88;
-                s.difficulty = i % 7 ? std::optional<qint64>(12 + (i * 29) % 80) : std::nullopt;
-            }
-            if (i % 3 == 0) {
-                s.positionCheckedAt = clock->now();
-                s.position = i % 6 ? std::optional<qint64>(3 + i * 4) : std::nullopt;
-            }
             s.autocompleteRank = i % 4 ? std::optional<qint64>(1 + i % 8) : std::nullopt;
-            s.difficultyParts = {40, 60, 30, 70};
             save(s);
-            if (i % 4 == 0) {
-                std::vector<TopAppEntry> entries;
-                for (int e = 0; e < 10; ++e)
-                    entries.push_back({9000 + e + i % 5, QStringLiteral("Rival app %1").arg(e), "Maker", {}, 1200 * (e + 1)});
-                if (i % 8 == 0)
-                    entries[4].adamID = 31;
-                TermTopApps list(terms[i], code, clock->now().addDays(-1), entries, std::nullopt);
-                EXPECT_TRUE(StoreTest::insertSaved(context(), list));
+            Answer answered;
+            answered.hintPlace = (i * 5) % 14;
+            if (i % 3 == 0) {
+                answered.ownAt = ranks[i / 3];
+                if (i == 36)
+                    answered.depth = 48;   // a narrow search: few apps answer it
+                analysed << s.persistentID;
+            } else if (i % 5) {
+                refreshed[code] << terms[i];
             }
+            answer(app, terms[i], code, answered);
         }
+        analyze(app, analysed);
+        for (auto it = refreshed.cbegin(); it != refreshed.cend(); ++it)
+            measurePopularity(app, it.value());
+        clock->advance(3 * 3600);
         return app;
     }
 
@@ -619,16 +624,30 @@ TEST_F(ResearchTabTest, Screenshots) {
     researchScreenshots("tab-filterHidesEverything", {900, 520},
                 [&] { return std::unique_ptr<QWidget>(makeTab(empty, typed).release()); });
 
-    // Measuring for the app: the status line with its bar and Cancel.
-    metrics->hold = true;
-    metrics->measure({1, 2, 3, 4}, app.persistentID);
-    TestSupport::spinUntil([&] { return metrics->total() == 4; });
+    // Measuring for the app: Analyze Top 10 pressed, the analysis waiting on
+    // the App Store; the status line with its bar and Cancel, the rows in
+    // flight (scrolled to) waiting for what they lack.
+    metrics->performs = true;
+    scripted->hold();
+    makeTab(app)->analyzeTop();
+    TestSupport::spinUntil([&] { return metrics->measuringIDs().size() == 10 && scripted->heldCount() > 0; });
+    ASSERT_EQ(metrics->measuringIDs().size(), 10);
     researchScreenshots("tab-measuring", {1200, 420},
-                [&] { return std::unique_ptr<QWidget>(makeTab(app).release()); });
+                [&] { return std::unique_ptr<QWidget>(makeTab(app).release()); },
+                [&](QWidget &widget) {
+                    SuggestionTableView *table = static_cast<ResearchTabView &>(widget).table();
+                    const QList<SuggestionRow> rows = table->tableModel()->rows();
+                    const auto first = std::find_if(rows.begin(), rows.end(), [&](const SuggestionRow &row) {
+                        return metrics->measuringIDs().contains(row.id);
+                    });
+                    ASSERT_NE(first, rows.end());
+                    table->scrollTo(table->model()->index(int(first - rows.begin()), 0), QAbstractItemView::PositionAtTop);
+                    QCoreApplication::processEvents();
+                });
     metrics->cancelAll();
-    metrics->release.notifyAll();
+    scripted->releaseHeld();
     settle();
-    metrics->hold = false;
+    metrics->performs = false;
 
     // A discovery of the app under way, then stalled.
     DiscoveryService running(context(), scripted, scripted, clock);

@@ -37,7 +37,10 @@ protected:
             CompetitorApp competitor(id, name, "Maker", std::nullopt, std::nullopt, clock->now());
             competitor.appID = app.persistentID;
             EXPECT_TRUE(StoreTest::insertSaved(context(), competitor));
+            names.insert(id, name);   // the App Store answers with the same names
         }
+        appWords = {"Sleep Sounds", "White Noise", "Sleep Tracker", "Rain Sounds", "Sleep Stories", "Dreams",
+                    "Baby Sleep", "Nap Timer", "Calm", "Meditation"};
         return app;
     }
     void storeTopApps(const QString &term, QList<qint64> ids) {
@@ -238,14 +241,16 @@ TEST_F(SuggestionDetailTest, ALongTermWrapsAndNothingNeedsASidewaysScroll) {
 TEST_F(SuggestionDetailTest, Screenshots) {
     const TrackedApp app = appWithCompetitors();
     auto s = suggestion(app, "sleep sounds", "us", 7, {"autocomplete", "search", "title"});
-    s.popularity = 64;
-    s.difficulty = 38;
-    s.position = 14;
-    s.positionCheckedAt = clock->now();
     s.autocompleteRank = 2;
-    s.difficultyParts = {55, 40, 70, 25};
     save(s);
-    storeTopApps("sleep sounds", {900, 502, 77, 903, 501, 905, 906, 907});
+    // Analysed two hours ago: the App Store put the app 14th, two competitors in its top 5.
+    Answer answered;
+    answered.ownAt = 14;
+    answered.leading = {9120, 502, 9033, 9250, 501};
+    answered.hintPlace = 4;
+    answer(app, "sleep sounds", "us", answered);
+    analyze(app, {s.persistentID});
+    clock->advance(2 * 3600);
     researchScreenshots("suggestionDetail-measured", {460, 1180},
                         [&] { return std::unique_ptr<QWidget>(makeDetail(s.persistentID).release()); },
                         [](QWidget &widget) {

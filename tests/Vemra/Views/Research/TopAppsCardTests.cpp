@@ -1,6 +1,8 @@
 // The top apps card: five results, then all of them; the own app outlined.
 #include "Vemra/Views/Research/TopAppsCard.h"
 
+#include "Vemra/Tracking/TopAppsWriter.h"
+
 #include "../ViewTestSupport.h"
 
 #include "Platform/Clock.h"
@@ -21,6 +23,35 @@ std::vector<TopAppEntry> entries(int count) {
         result.push_back({700 + i, QStringLiteral("App number %1").arg(i), QStringLiteral("Maker %1").arg(i),
                           std::nullopt, i % 3 ? std::optional<qint64>(1000 * i) : std::nullopt});
     return result;
+}
+
+// The top apps of "photo editor" as the app keeps them (TopAppsWriter) from
+// an App Store answer of 250 results: the user's app, Lumen Photo (703), third;
+// one new app with no ratings yet.
+std::vector<TopAppEntry> storedTopApps(const QDateTime &fetchedAt) {
+    AppStoreClient::SearchRanking ranking;
+    ranking.term = "photo editor";
+    ranking.storefront = AppStoreClient::Storefronts::unitedStates();
+    ranking.fetchedAt = fetchedAt;
+    const struct {
+        const char *name, *developer;
+        std::optional<qint64> ratings;
+    } top[] = {{"Pixa Photo Editor", "Pixa Labs", 184'233}, {"Glow Camera & Filters", "Glow Labs", 96'120},
+               {"Lumen Photo", "Lumen Works", 2'310},       {"Vivid Photo Editor", "Vivid Labs", 41'877},
+               {"Prism Photo Lab", "Prism Labs", 12'044},   {"Mosaic Collage Maker", "Mosaic Labs", 7'415},
+               {"Nova Retouch", "Nova Labs", std::nullopt}, {"Canvas Pic Art", "Canvas Labs", 3'902},
+               {"Focus Photo Studio", "Focus Labs", 1'268}, {"Aura Effects", "Aura Labs", 655}};
+    for (qint64 i = 0; i < 250; ++i) {
+        AppStoreClient::AppSummary listing;
+        listing.id = 701 + i;
+        listing.name = i < 10 ? QString::fromUtf8(top[i].name) : QStringLiteral("Photo app %1").arg(i + 1);
+        listing.developer = i < 10 ? QString::fromUtf8(top[i].developer) : QStringLiteral("Maker %1").arg(i + 1);
+        listing.ratingCount = i < 10 ? top[i].ratings : std::optional<qint64>(40 + i);
+        ranking.appIDs << listing.id;
+        ranking.apps.insert(listing.id, listing);
+    }
+    ranking.totalCount = 250;
+    return TopAppsWriter::entries(ranking);
 }
 
 class TopAppsCardTest : public ViewTest::ViewFixture {
@@ -131,18 +162,21 @@ TEST_F(TopAppsCardTest, Screenshots) {
         Appearance::shared().setSchemeOverride(scheme);
         QApplication::setPalette(Appearance::widgetPalette(scheme));
         const QString suffix = scheme == ColorScheme::light ? "light" : "dark";
+        // Ten stored three hours ago, and no stored list at all (no fetch time either).
+        const QDateTime fetchedAt = clock->now().addSecs(-3 * 3600);
         for (const auto &[name, count, own] : {std::tuple{"ten", 10, 703}, std::tuple{"empty", 0, 0}}) {
             QWidget frame;
             frame.setAutoFillBackground(true);
             auto *layout = new QVBoxLayout(&frame);
-            auto *card = new TopAppsCard(entries(count), own, clock->now().addSecs(-3 * 3600), clock);
+            auto *card = new TopAppsCard(count ? storedTopApps(fetchedAt) : std::vector<TopAppEntry>{}, own,
+                                         count ? std::optional<QDateTime>(fetchedAt) : std::nullopt, clock);
             layout->addWidget(card);
             layout->addStretch(1);
             showWindow(frame, {420, count ? 360 : 160});
             EXPECT_TRUE(ViewTest::laidOutWhole(frame)) << name;
             EXPECT_EQ(card->resultRows().size(), std::min(count, 5));
             EXPECT_TRUE(ViewTest::showsText(frame, card->titleText())) << name;
-            EXPECT_EQ(card->ageText(), "3 hours ago");
+            EXPECT_EQ(card->ageText(), count ? "3 hours ago" : "");
             ViewTest::saveScreenshot(frame, QStringLiteral("research-topAppsCard-%1-%2").arg(name, suffix));
         }
     }
