@@ -1,6 +1,7 @@
 #pragma once
 // Helpers of the shell tests: where screenshots go (<build>/screenshots/) and a
 // few store writes.
+#include "Vemra/Store/KeywordSuggestion.h"
 #include "Vemra/Store/ModelContext.h"
 #include "Vemra/Tracking/NotificationCenter.h"
 #include "Vemra/Store/PackedResultList.h"
@@ -52,6 +53,15 @@ struct Seed {
         EXPECT_TRUE(writer.insert(keyword));
         EXPECT_TRUE(writer.save());
         return keyword;
+    }
+    // A suggestion of the app found at `at`: a window opened soon after
+    // finds the app's discovery fresh and asks the App Store nothing.
+    void freshSuggestion(const Vemra::TrackedApp &app, const QString &term, const QDateTime &at) {
+        Vemra::KeywordSuggestion suggestion(term, app.storefrontCode, {"title"}, std::nullopt, 50, at, false, false);
+        suggestion.appID = app.persistentID;
+        auto writer = context.writer();
+        EXPECT_TRUE(writer.insert(suggestion));
+        EXPECT_TRUE(writer.save());
     }
     void event(const Vemra::Keyword &keyword, const QDateTime &at, RankingEngine::RankEventKind kind,
                std::optional<qint64> from, std::optional<qint64> to) {

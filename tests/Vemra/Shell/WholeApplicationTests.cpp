@@ -319,12 +319,7 @@ TEST_F(WholeApplication, RefreshFromThePanelTracksPostsAlertsAndKeepsTheHistory)
         const TrackedApp app = seed.app(photoLab, "Photo Lab", now.addDays(-20));
         seed.keyword(app, "photo editor", "us", now.addDays(-20));
         seed.keyword(app, "photo filters", "de", now.addDays(-20));
-        // Fresh suggestions: the window's discovery check for the selected app asks the App Store nothing.
-        KeywordSuggestion suggestion("photo lab", "us", {"title"}, std::nullopt, 50, now, false, false);
-        suggestion.appID = app.persistentID;
-        auto suggestions = store->mainContext().writer();
-        ASSERT_TRUE(suggestions.insert(suggestion));
-        ASSERT_TRUE(suggestions.save());
+        seed.freshSuggestion(app, "photo lab", now);
         // Autocomplete answers: one past its seven days, one not.
         auto writer = store->mainContext().writer();
         for (const auto &[prefix, age] : {std::pair{"expired", 8 * 86'400}, {"kept", 86'400}}) {
@@ -400,12 +395,7 @@ TEST_F(WholeApplication, TheTrayIconOpensThePanelAndOpenVemraBringsBackTheWindow
         ShellTests::Seed seed{store->mainContext()};
         const TrackedApp app = seed.app(photoLab, "Photo Lab", now.addDays(-20));
         seed.keyword(app, "photo editor", "us", now.addDays(-20));
-        // Fresh suggestions: the window's discovery check for the selected app asks the App Store nothing.
-        KeywordSuggestion suggestion("photo lab", "us", {"title"}, std::nullopt, 50, now, false, false);
-        suggestion.appID = app.persistentID;
-        auto writer = store->mainContext().writer();
-        ASSERT_TRUE(writer.insert(suggestion));
-        ASSERT_TRUE(writer.save());
+        seed.freshSuggestion(app, "photo lab", now);
     }
     ASSERT_NO_FATAL_FAILURE(refreshedBefore({{now.addSecs(-3 * 3'600), {{"photo editor", "us", 9}}},
                                              {now.addSecs(-2 * 3'600), {{"photo editor", "us", 30}}}}));

@@ -20,6 +20,7 @@
 #include "support/FakeHttpServer.h"
 #include "support/LogCapture.h"
 #include "support/RunTask.h"
+#include "support/StableShuffle.h"
 #include "support/TempHome.h"
 
 #include <QJsonArray>
@@ -191,13 +192,7 @@ protected:
         QList<qint64> pool;
         for (qint64 id = 5000; id < 5400; ++id)
             pool << id;
-        quint32 seed = 2166136261u;   // FNV-1a: the same in every run, unlike qHash
-        for (const QChar c : term + "|" + code)
-            seed = (seed ^ c.unicode()) * 16777619u;
-        for (qsizetype i = pool.size() - 1; i > 0; --i) {
-            seed = seed * 1664525u + 1013904223u;
-            pool.swapItemsAt(i, qsizetype(seed % quint32(i + 1)));
-        }
+        const quint32 seed = TestSupport::stableShuffle(pool, term + "|" + code);   // the same order for the same search
         QList<qint64> ids = pool.mid(0, depth - placed.size());
         QList<std::pair<int, qint64>> byPlace;
         for (auto it = placed.cbegin(); it != placed.cend(); ++it)

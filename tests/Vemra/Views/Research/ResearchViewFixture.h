@@ -20,6 +20,8 @@
 #include "KeywordMetrics/PopularityEstimate.h"
 #include "Platform/Async.h"
 
+#include "support/StableShuffle.h"
+
 #include <QMap>
 
 #include <cmath>
@@ -116,14 +118,7 @@ protected:
         for (qint64 id = poolStart; id < poolStart + poolSize; ++id)
             if (id != app.adamID && !a.leading.contains(id))
                 pool << id;
-        // A shuffle of the pool that is the same for the same search.
-        quint32 seed = 2166136261u;   // FNV-1a: the same in every run, unlike qHash
-        for (const QChar c : term + "|" + code)
-            seed = (seed ^ c.unicode()) * 16777619u;
-        for (qsizetype i = pool.size() - 1; i > 0; --i) {
-            seed = seed * 1664525u + 1013904223u;
-            pool.swapItemsAt(i, qsizetype(seed % quint32(i + 1)));
-        }
+        const quint32 seed = TestSupport::stableShuffle(pool, term + "|" + code);   // the same order for the same search
         QList<qint64> ids = a.leading + pool;
         ids.resize(a.depth - (a.ownAt && *a.ownAt <= a.depth ? 1 : 0));
         if (a.ownAt && *a.ownAt <= a.depth)
