@@ -3,6 +3,7 @@
 // open, and the temporary-store warning with the question; and that the
 // window's own views of the other areas fill every place they have.
 #include "MainViewFixture.h"
+#include "TrackedMonth.h"
 
 #include "Vemra/Analytics/AnalyticsSettingsKeys.h"
 #include "Vemra/Discovery/DiscoveryService.h"
@@ -13,6 +14,7 @@
 #include "Vemra/Views/Competitors/CompetitorsTabView.h"
 #include "Vemra/Views/Keywords/KeywordColumnView.h"
 #include "Vemra/Views/Keywords/KeywordDetailView.h"
+#include "Vemra/Views/Keywords/KeywordRow.h"
 #include "Vemra/Views/Main/MainBanners.h"
 #include "Vemra/Views/Main/MainSplitView.h"
 #include "Vemra/Views/Research/ResearchTabView.h"
@@ -41,6 +43,7 @@ protected:
     }
     void TearDown() override {
         view.reset();
+        runner->setMetrics(nullptr);
         discovery.reset();
         metrics.reset();
         MainViewFixture::TearDown();
@@ -49,30 +52,27 @@ protected:
     std::unique_ptr<MetricsService> metrics;
     std::unique_ptr<DiscoveryService> discovery;
 
-    // Two apps; the first tracks 30 keywords in two markets with a month of checks.
+    // Two apps; the first tracks 30 keywords in two markets, with a month of
+    // daily checks (see TrackedMonth). Gives the id of its "photo editor".
     PersistentID seed() {
-        const TrackedApp app = addApp(1001, "Photo Lab", {"us", "gb"});
+        TrackedApp app(1001, "Photo Lab", "Lumen Studio", std::nullopt, std::nullopt, std::nullopt, {},
+                       clock->now().addDays(-60), "us");
+        app.setMarkets({"us", "gb"});
+        EXPECT_TRUE(StoreTest::insertSaved(context(), app));
         addApp(1002, "Snap Notes", {"us"});
-        const QStringList terms = {"photo editor", "collage maker", "picture editor", "photo filters",
-                                   "retouch", "selfie camera", "photo effects", "background eraser",
-                                   "film camera", "vintage filter", "photo grid", "blur background",
-                                   "face tune", "photo frame", "story maker", "aesthetic filters",
-                                   "image enhancer", "remove object", "raw editor", "portrait mode",
-                                   "light leaks", "photo collage", "preset lightroom", "color grading",
-                                   "double exposure", "hdr camera", "photo booth", "cartoon photo",
-                                   "sky replace", "photo resize"};
-        PersistentID first = 0;
-        for (int i = 0; i < terms.size(); ++i) {
-            const Keyword keyword = addKeyword(app, terms[i], i % 5 == 4 ? "gb" : "us", i == 17);
-            if (!first)
-                first = keyword.persistentID;
-            if (i % 9 == 8)
-                continue;   // never ranked
-            const qint64 base = 3 + (i * 7) % 60;
-            for (int day = 30; day >= 0; day -= 3)
-                addCheck(keyword, day + 0.2, std::max<qint64>(1, base + ((day * (i + 3)) % 7) - 3));
-        }
-        return first;
+        runner->setMetrics(metrics.get());   // as the application wires them
+        return MainViewTests::TrackedMonth::run({context(), *runner, *metrics, analytics.get(), *scripted, clock}, app).front();
+    }
+
+    // The names and developers of the stored top apps: one line each, cut
+    // with "…" where the detail column is narrow.
+    QStringList topAppTexts() {
+        QStringList texts;
+        for (const TermTopApps &list : context().fetchAll<TermTopApps>().valueOr({}))
+            for (const TopAppEntry &entry : list.entries)
+                texts << entry.name << entry.developer;
+        texts.removeDuplicates();
+        return texts;
     }
 
     // The scroll areas a picture may show a sideways scroll bar in.
@@ -84,6 +84,18 @@ protected:
     // the window whole (ViewTest::laidOutWhole) and what `check` asks.
     void shoot(const QString &state, const std::function<void()> &prepare, QSize size = {1240, 760},
                const std::function<void()> &check = {}) {
+        // The application's keyword detail builds its top apps card without a
+        // clock (ResearchViews::topAppsCard), so the card's age reads against
+        // the system's date instead of the virtual one; the pictures build
+        // the same card on the test's clock.
+        viewFactories.topAppsCard = [this](QWidget *existing, const std::vector<TopAppEntry> &entries,
+                                           qint64 ownAdamID, std::optional<QDateTime> fetchedAt) -> QWidget * {
+            if (auto *card = qobject_cast<TopAppsCard *>(existing)) {
+                card->setContent(entries, ownAdamID, std::move(fetchedAt));
+                return card;
+            }
+            return new TopAppsCard(entries, ownAdamID, std::move(fetchedAt), clock);
+        };
         for (auto scheme : {ColorScheme::light, ColorScheme::dark}) {
             Appearance::shared().setSchemeOverride(scheme);
             QApplication::setPalette(Appearance::widgetPalette(scheme));
@@ -102,6 +114,66 @@ protected:
         QApplication::setPalette(Appearance::widgetPalette(ColorScheme::light));
     }
 };
+
+// The store the pictures show is one the application wrote in a month of
+// use: each keyword's latest rank is the one its last check found, its
+// search's stored top apps are that check's and hold the app at that rank when
+// the rank is among them, and the month leaves the kinds of rows a table has
+// (rising, falling, unchanged, dropped out, never found, paused, new,
+// unmeasured).
+TEST_F(MainScreenshots, TheMonthThePicturesShowIsOneTheApplicationRecorded) {
+    using Month = MainViewTests::TrackedMonth;
+    seed();
+    const auto keywords = context().fetchAll<Keyword>();
+    ASSERT_TRUE(keywords.ok());
+    ASSERT_EQ(keywords->size(), Month::plans().size());
+    int measured = 0, estimated = 0, rising = 0, falling = 0, unchanged = 0, unranked = 0, droppedOut = 0;
+    for (const Keyword &keyword : *keywords) {
+        SCOPED_TRACE(keyword.term.toStdString());
+        const auto plan = std::find_if(Month::plans().begin(), Month::plans().end(), [&](const Month::Plan &p) {
+            return keyword.term == QLatin1String(p.term) && keyword.storefrontCode == QLatin1String(p.market);
+        });
+        ASSERT_NE(plan, Month::plans().end());
+        const int index = int(plan - Month::plans().begin());
+        const int lastDay = plan->pausedOn >= 0 ? plan->pausedOn : Month::days;
+        EXPECT_EQ(keyword.isPaused, plan->pausedOn >= 0);
+        const auto row = KeywordRow::read(context(), keyword, clock->now());
+        ASSERT_TRUE(row.ok());
+        EXPECT_EQ(row->position, Month::rankOn(index, lastDay));
+        const auto latest = keyword.latestSnapshot(context());
+        ASSERT_TRUE(latest.ok() && *latest);
+        const auto list = context().termTopApps(keyword.term, keyword.storefrontCode);
+        ASSERT_TRUE(list.ok() && *list);
+        EXPECT_EQ((*list)->fetchedAt, (*latest)->fetchedAt);
+        const auto &entries = (*list)->entries;
+        const auto own = std::find_if(entries.begin(), entries.end(),
+                                      [](const TopAppEntry &entry) { return entry.adamID == Month::ownID; });
+        if (row->position && *row->position <= qint64(entries.size()))
+            EXPECT_EQ(own - entries.begin() + 1, *row->position);
+        else
+            EXPECT_EQ(own, entries.end());
+        measured += row->popularity.has_value();
+        estimated += row->difficulty.has_value();
+        if (row->dailyDelta) {
+            rising += *row->dailyDelta > 0;
+            falling += *row->dailyDelta < 0;
+            unchanged += *row->dailyDelta == 0;
+        }
+        if (!row->position) {
+            ++unranked;
+            droppedOut += std::any_of(row->observations.begin(), row->observations.end(),
+                                      [](const RankingEngine::RankObservation &check) { return check.position; });
+        }
+    }
+    const int count = int(Month::plans().size());
+    EXPECT_EQ(measured, count - 2);    // the two added this morning met a rate-limited autocomplete
+    EXPECT_EQ(estimated, count - 1);   // a search of two results gives no difficulty
+    EXPECT_GE(rising, 5);
+    EXPECT_GE(falling, 5);
+    EXPECT_GE(unchanged, 3);
+    EXPECT_EQ(unranked, 2);
+    EXPECT_EQ(droppedOut, 1);
+}
 
 TEST_F(MainScreenshots, FirstLaunch) {
     shoot("first-launch", [] {}, {1040, 652}, [this] {
@@ -177,6 +249,7 @@ TEST_F(MainScreenshots, TheDetailOnSmallAndLargeScreens) {
             scrollsSideways = {QStringLiteral("mainSplit.contentScroll")};
         else
             scrollsSideways.clear();
+        mayCut = topAppTexts();
         shoot(QStringLiteral("detail-on-a-%1-screen").arg(width), open, {width, 760});
         makeView({width, 760});
         open();
