@@ -23,6 +23,7 @@
 
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTableView>
 
 using namespace Vemra;
 
@@ -55,13 +56,14 @@ protected:
     // Two apps; the first tracks 30 keywords in two markets, with a month of
     // daily checks (see TrackedMonth). Gives the id of its "photo editor".
     PersistentID seed() {
-        TrackedApp app(1001, "Photo Lab", "Lumen Studio", std::nullopt, std::nullopt, std::nullopt, {},
-                       clock->now().addDays(-60), "us");
+        const auto listing = MainViewTests::TrackedMonth::ownListing(clock->now());
+        TrackedApp app(listing.id, listing.name, listing.developer, std::nullopt, listing.bundleID, listing.subtitle,
+                       listing.genres, clock->now().addDays(-60), "us");
         app.setMarkets({"us", "gb"});
         EXPECT_TRUE(StoreTest::insertSaved(context(), app));
         addApp(1002, "Snap Notes", {"us"});
         runner->setMetrics(metrics.get());   // as the application wires them
-        return MainViewTests::TrackedMonth::run({context(), *runner, *metrics, analytics.get(), *scripted, clock}, app).front();
+        return MainViewTests::TrackedMonth::run({context(), *runner, *metrics, analytics.get(), *scripted, clock, discovery.get()}, app).front();
     }
 
     // The names and developers of the stored top apps: one line each, cut
@@ -189,6 +191,14 @@ TEST_F(MainScreenshots, EachTabAndTheDetail) {
     for (KeywordTab::Value tab : KeywordTab::allCases)
         shoot(KeywordTab(tab).rawValue(), [this, tab] { model().setTab(tab); }, {1240, 760},
               [this] { EXPECT_FALSE(view->splitView()->showsDetail()); });
+    // The end of the list, sorted by rank: the keywords not found, the new ones, the paused one.
+    shoot("tracking-end-of-the-list", [this] {
+        model().setTab(KeywordTab::tracking);
+        pass();
+        auto *table = view->findChild<QTableView *>("keywordTable");
+        ASSERT_NE(table, nullptr);
+        table->scrollToBottom();
+    }, {1240, 760});
     shoot("detail", [this, keyword] {
         model().setTab(KeywordTab::tracking);
         model().setSelectedKeywordID(keyword);

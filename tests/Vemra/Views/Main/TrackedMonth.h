@@ -21,6 +21,7 @@
 // and two added on the last morning, whose popularity could not be measured
 // (autocomplete answered "rate limited"); a niche search with two results,
 // too few for a difficulty. The clock ends three hours after the last run.
+#include "Vemra/Discovery/DiscoveryService.h"
 #include "Vemra/Metrics/MetricsService.h"
 #include "Vemra/Store/ModelContext.h"
 #include "Vemra/Store/TrackedApp.h"
@@ -124,6 +125,21 @@ public:
         return std::max<qint64>(1, std::lround(line) + plan.swing * wander[(day + 3 * index) % 7]);
     }
 
+    // The user's app as the App Store lists it on `start`, the month's first day.
+    static AppStoreClient::AppSummary ownListing(const QDateTime &start) {
+        AppStoreClient::AppSummary mine;
+        mine.id = ownID;
+        mine.name = QStringLiteral("Photo Lab");
+        mine.developer = QStringLiteral("Lumen Studio");
+        mine.subtitle = QStringLiteral("Edit, retouch & share photos");
+        mine.bundleID = QStringLiteral("com.lumenstudio.photolab");
+        mine.genres = {QStringLiteral("Photo & Video")};
+        mine.averageRating = 4.6;
+        mine.ratingCount = 4'200;
+        mine.releaseDate = start.addDays(-700);
+        return mine;
+    }
+
     struct World {
         Vemra::ModelContext &context;
         Vemra::TrackingRunner &runner;
@@ -131,6 +147,8 @@ public:
         Vemra::AnalyticsService *analytics;
         TestSupport::FakeAppStoreSearching &appStore;
         std::shared_ptr<Platform::VirtualClock> clock;
+        // The window's check on selecting the app; none: no discovery.
+        Vemra::DiscoveryService *discovery = nullptr;
     };
 
     // Runs the month for `app` (App Store id ownID, tracking "us" and "gb");
@@ -144,6 +162,10 @@ public:
         world.appStore.setHintsHandler([month](const QString &prefix, const AppStoreClient::Storefront &storefront) {
             return month->hints(prefix, storefront);
         });
+        // Looking up the app, or one of its rivals, finds its listing.
+        world.appStore.setListing(ownID, ownListing(month->m_start));
+        for (const Competitor &competitor : pool())
+            world.appStore.setListing(competitor.id, month->listing(competitor));
         return month->runFor(app);
     }
 
@@ -225,16 +247,20 @@ private:
         return summary;
     }
 
-    // The small app at place `k` of the long tail of plan `index`'s search:
-    // few ratings, under three years old; every third names the term.
-    AppStoreClient::AppSummary smallApp(int index, int k) const {
+    // The first id of the small apps of a search: a block of its own per term.
+    static qint64 smallBase(const QString &term, std::optional<int> index) {
+        return index ? 20'000 + 1'000 * qint64(*index) : 1'000'000 + 1'000 * qint64(mix(term, 3) % 100'000);
+    }
+
+    // The small app at place `k` of the long tail of a search: few ratings,
+    // under three years old; every third names the term.
+    AppStoreClient::AppSummary smallApp(const QString &term, qint64 base, int k) const {
         static const char *const heads[] = {"Nova", "Pix", "Loom", "Fable", "Ember", "Quill", "Hue", "Vela", "Orbit",
                                             "Mint", "Lark", "Tidal"};
         static const char *const tails[] = {"cam", "ly", " Lab", "shot", "snap", "tone", "frame", "lens"};
-        const QString term = QString::fromUtf8(plans()[index].term);
         const quint32 hash = mix(term, k + 101);
         AppStoreClient::AppSummary summary;
-        summary.id = 20'000 + 1'000 * index + k;
+        summary.id = base + k;
         summary.name = QLatin1String(heads[hash % std::size(heads)]) + QLatin1String(tails[(hash / 16) % std::size(tails)]);
         summary.developer = summary.name + QStringLiteral(" Apps");
         summary.subtitle = k % 3 == 0 ? term.left(1).toUpper() + term.mid(1) + QStringLiteral(" made simple")
@@ -264,10 +290,22 @@ private:
         result.term = term;
         result.storefront = storefront;
         result.fetchedAt = m_world.clock->now();
+        // A term nobody tracks still has its page; the app ranks for it when
+        // its own listing names every word.
         const auto index = planIndex(term, storefront.code());
-        if (!index)
-            return result;
-        const Plan &plan = plans()[*index];
+        const int crowd = index ? plans()[*index].crowd : 6;
+        const int results = index ? plans()[*index].results : pageSize;
+        const qint64 base = smallBase(term, index);
+        std::optional<qint64> own;
+        if (index) {
+            own = rankOn(*index, m_day);
+        } else {
+            const AppStoreClient::AppSummary mine = ownListing(m_start);
+            const QString text = (mine.name + QLatin1Char(' ') + mine.subtitle.value_or(QString())).toLower();
+            const QStringList words = term.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            if (!words.isEmpty() && std::all_of(words.begin(), words.end(), [&](const QString &w) { return text.contains(w); }))
+                own = 3 + qint64(mix(term, 5) % 40);
+        }
         using Scored = std::pair<double, AppStoreClient::AppSummary>;
         const auto byScore = [](const Scored &a, const Scored &b) { return a.first > b.first; };
 
@@ -279,45 +317,54 @@ private:
             established.emplace_back(score(term, app), std::move(app));
         }
         std::stable_sort(established.begin(), established.end(), byScore);
-        std::vector<Scored> first(established.begin(), established.begin() + plan.crowd);
-        for (int k = 0; k < 10 - plan.crowd; ++k) {
-            AppStoreClient::AppSummary app = smallApp(*index, k);
+        std::vector<Scored> first(established.begin(), established.begin() + crowd);
+        for (int k = 0; k < 10 - crowd; ++k) {
+            AppStoreClient::AppSummary app = smallApp(term, base, k);
             first.emplace_back(score(term, app), std::move(app));
         }
         std::stable_sort(first.begin(), first.end(), byScore);
-        first.insert(first.end(), established.begin() + plan.crowd, established.end());
+        first.insert(first.end(), established.begin() + crowd, established.end());
 
-        const std::optional<qint64> own = rankOn(*index, m_day);
-        const int others = plan.results - (own ? 1 : 0);
+        const int others = results - (own ? 1 : 0);
         for (const auto &[value, app] : first) {
             if (result.appIDs.size() >= others)
                 break;
             result.appIDs << app.id;
             result.apps.insert(app.id, app);
         }
-        for (int k = 10 - plan.crowd; result.appIDs.size() < others; ++k)
-            result.appIDs << 20'000 + 1'000 * *index + k;
+        for (int k = 10 - crowd; result.appIDs.size() < others; ++k)
+            result.appIDs << base + k;
         if (own) {
             result.appIDs.insert(qsizetype(*own - 1), ownID);
-            AppStoreClient::AppSummary mine;
-            mine.id = ownID;
-            mine.name = QStringLiteral("Photo Lab");
-            mine.developer = QStringLiteral("Lumen Studio");
-            mine.averageRating = 4.6;
-            mine.ratingCount = 4'200;
-            mine.releaseDate = m_start.addDays(-700);
-            result.apps.insert(ownID, mine);
+            result.apps.insert(ownID, ownListing(m_start));
         }
-        result.totalCount = plan.results < pageSize ? plan.results : 300 + qint64(mix(term, 7) % 900);
+        result.totalCount = results < pageSize ? results : 300 + qint64(mix(term, 7) % 900);
         return result;
     }
 
-    // Autocomplete: the planned terms at their places, the rest of the list
-    // filled with longer hints that name none of the planned terms.
+    // What else people type around these apps: autocomplete offers these too.
+    static const QStringList &vocabulary() {
+        static const QStringList list = {
+            "photo album", "photo scanner", "photo vault", "photo widget", "photo editor free", "photo editor ai",
+            "photo to cartoon", "photo enhancer", "photo cleaner", "picture collage", "picture frame",
+            "picture in picture", "collage", "collage app", "collage video", "editor", "edit photos", "edit video",
+            "retouch photo", "retouch ai", "share photos", "selfie", "selfie editor", "film", "film grain",
+            "film filter", "film emulation", "vintage camera", "vintage photo", "blur", "blur photo", "face editor",
+            "face swap", "story", "story templates", "aesthetic", "aesthetic wallpaper", "image", "image converter",
+            "remove background", "remove bg", "raw camera", "portrait", "portrait editor", "light meter",
+            "color picker", "color palette", "hdr photo", "cartoon", "cartoon yourself", "sky guide", "lab",
+            "lens blur", "photo presets free", "double tap", "double exposure camera", "booth", "grid", "frame",
+        };
+        return list;
+    }
+
+    // Autocomplete: the planned terms at their places, the other places
+    // taken by what else people type that starts with the prefix; lists that
+    // hold a planned term are made long enough for its place.
     QStringList hints(const QString &prefix, const AppStoreClient::Storefront &storefront) const {
         QStringList placed(12);
         QStringList planned;
-        QList<QString> here;   // planned terms offered in this list
+        QStringList here;   // planned terms offered in this list
         for (const Plan &plan : plans()) {
             if (QLatin1String(plan.market) != storefront.code())
                 continue;
@@ -331,19 +378,28 @@ private:
                 here << term;
             }
         }
-        static const char *const endings[] = {"app", "free", "pro", "hd", "online", "ai",
-                                              "studio", "for iphone", "2026", "plus", "kit", "lite"};
-        int next = 0;
-        for (QString &slot : placed) {
-            while (slot.isEmpty() && next < int(std::size(endings))) {
-                const QString hint = prefix + QLatin1Char(' ') + QLatin1String(endings[next++]);
-                const bool namesAnother = std::any_of(planned.begin(), planned.end(), [&](const QString &term) {
-                    return !here.contains(term) && hint.startsWith(term);
-                });
-                if (!namesAnother && !planned.contains(hint))
-                    slot = hint;
+        // A hint may not name a planned term that is not offered here: it would change its popularity.
+        const auto allowed = [&](const QString &hint) {
+            return !planned.contains(hint) && std::none_of(planned.begin(), planned.end(), [&](const QString &term) {
+                return !here.contains(term) && hint.startsWith(term);
+            });
+        };
+        QStringList others;
+        for (const QString &hint : vocabulary())
+            if (hint.startsWith(prefix) && hint != prefix && allowed(hint))
+                others << hint;
+        if (!here.isEmpty()) {
+            static const char *const endings[] = {"app", "free", "pro", "hd", "online", "ai", "studio", "for iphone"};
+            for (const char *ending : endings) {
+                const QString hint = prefix + QLatin1Char(' ') + QLatin1String(ending);
+                if (allowed(hint) && !others.contains(hint))
+                    others << hint;
             }
         }
+        qsizetype next = 0;
+        for (QString &slot : placed)
+            if (slot.isEmpty() && next < others.size())
+                slot = others[next++];
         placed.removeAll(QString());
         return placed;
     }
@@ -388,6 +444,17 @@ private:
         }
     }
 
+    // The user opens the window on the app: as on selecting it, the app's
+    // first market is researched when its suggestions are missing or stale.
+    void openWindow(const Vemra::TrackedApp &app) {
+        if (!m_world.discovery)
+            return;
+        const auto stored = m_world.context.fetch<Vemra::TrackedApp>(app.persistentID);
+        ASSERT_TRUE(stored.ok() && *stored);
+        TestSupport::runTask(m_world.discovery->discoverIfNeeded(**stored, (*stored)->marketCodes().front()));
+        settle();
+    }
+
     std::vector<Vemra::PersistentID> runFor(const Vemra::TrackedApp &app) {
         EXPECT_EQ(app.adamID, ownID);
         std::vector<Vemra::PersistentID> ids(plans().size(), 0);
@@ -406,6 +473,7 @@ private:
             } else {
                 add(app, m_day, ids);
             }
+            openWindow(app);
         }
         m_world.clock->advance(3 * 3'600);
         TestSupport::drainEvents();
