@@ -54,8 +54,9 @@ protected:
     std::unique_ptr<DiscoveryService> discovery;
 
     // Two apps; the first tracks 30 keywords in two markets, with a month of
-    // daily checks (see TrackedMonth). Gives the id of its "photo editor".
-    PersistentID seed() {
+    // daily checks (see TrackedMonth), or up to `lastDay`. Gives the id of
+    // its "photo editor".
+    PersistentID seed(int lastDay = MainViewTests::TrackedMonth::days) {
         const auto listing = MainViewTests::TrackedMonth::ownListing(clock->now());
         TrackedApp app(listing.id, listing.name, listing.developer, std::nullopt, listing.bundleID, listing.subtitle,
                        listing.genres, clock->now().addDays(-60), "us");
@@ -63,7 +64,8 @@ protected:
         EXPECT_TRUE(StoreTest::insertSaved(context(), app));
         addApp(1002, "Snap Notes", {"us"});
         runner->setMetrics(metrics.get());   // as the application wires them
-        return MainViewTests::TrackedMonth::run({context(), *runner, *metrics, analytics.get(), *scripted, clock, discovery.get()}, app).front();
+        return MainViewTests::TrackedMonth::run({context(), *runner, *metrics, analytics.get(), *scripted, clock, discovery.get()}, app, lastDay)
+            .front();
     }
 
     // The names and developers of the stored top apps: one line each, cut
@@ -371,8 +373,11 @@ TEST_F(MainScreenshots, TheDetailsGiveWayToTheirColumnWithLongUnbrokenTexts) {
     mayCut.clear();
 }
 
+// The store could not be opened at launch, so everything lives in memory:
+// what the user did in this session (an app, its keywords and their first
+// check) is all there is.
 TEST_F(MainScreenshots, TemporaryStoreWithTheQuestion) {
-    seed();
+    seed(0);
     StoreState temporary(true);
     environment.storeState = &temporary;
     defaults.setValue(AnalyticsSettingsKeys::promptShown, false);

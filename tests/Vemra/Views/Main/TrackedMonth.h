@@ -21,6 +21,7 @@
 // and two added on the last morning, whose popularity could not be measured
 // (autocomplete answered "rate limited"); a niche search with two results,
 // too few for a difficulty. The clock ends three hours after the last run.
+// A month cut short at day 0 is the first session: the keywords, one check each.
 #include "Vemra/Discovery/DiscoveryService.h"
 #include "Vemra/Metrics/MetricsService.h"
 #include "Vemra/Store/ModelContext.h"
@@ -151,10 +152,12 @@ public:
         Vemra::DiscoveryService *discovery = nullptr;
     };
 
-    // Runs the month for `app` (App Store id ownID, tracking "us" and "gb");
-    // gives the ids of the keywords in plans() order. The App Store keeps
-    // answering as on the last day.
-    static std::vector<Vemra::PersistentID> run(const World &world, const Vemra::TrackedApp &app) {
+    // Runs the month for `app` (App Store id ownID, tracking "us" and "gb")
+    // up to `lastDay` (0: the day the keywords were added, and nothing after);
+    // gives the ids of the keywords in plans() order, 0 for those not added
+    // by then. The App Store keeps answering as on that day.
+    static std::vector<Vemra::PersistentID> run(const World &world, const Vemra::TrackedApp &app,
+                                                int lastDay = days) {
         auto month = std::shared_ptr<TrackedMonth>(new TrackedMonth(world));
         world.appStore.setRankingHandler([month](const QString &term, const AppStoreClient::Storefront &storefront) {
             return month->ranking(term, storefront);
@@ -166,7 +169,7 @@ public:
         world.appStore.setListing(ownID, ownListing(month->m_start));
         for (const Competitor &competitor : pool())
             world.appStore.setListing(competitor.id, month->listing(competitor));
-        return month->runFor(app);
+        return month->runFor(app, lastDay);
     }
 
 private:
@@ -455,10 +458,10 @@ private:
         settle();
     }
 
-    std::vector<Vemra::PersistentID> runFor(const Vemra::TrackedApp &app) {
+    std::vector<Vemra::PersistentID> runFor(const Vemra::TrackedApp &app, int lastDay) {
         EXPECT_EQ(app.adamID, ownID);
         std::vector<Vemra::PersistentID> ids(plans().size(), 0);
-        for (m_day = 0; m_day <= days; ++m_day) {
+        for (m_day = 0; m_day <= lastDay; ++m_day) {
             if (m_day > 0) {
                 m_world.clock->advance(86'400);
                 refreshAll();
@@ -475,6 +478,7 @@ private:
             }
             openWindow(app);
         }
+        m_day = lastDay;
         m_world.clock->advance(3 * 3'600);
         TestSupport::drainEvents();
         return ids;
