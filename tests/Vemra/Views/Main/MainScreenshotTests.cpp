@@ -8,6 +8,7 @@
 #include "Vemra/Analytics/AnalyticsSettingsKeys.h"
 #include "Vemra/Discovery/DiscoveryService.h"
 #include "Vemra/Metrics/MetricsService.h"
+#include "Vemra/Tracking/KeywordTracker.h"
 #include "Vemra/Views/Apps/AppSidebarView.h"
 #include "Vemra/Views/Competitors/CompetitorListingSheet.h"   // CompetitorsTabView.h needs both complete
 #include "Vemra/Views/Competitors/CompetitorsSheet.h"
@@ -88,10 +89,11 @@ protected:
     // the window whole (ViewTest::laidOutWhole) and what `check` asks.
     void shoot(const QString &state, const std::function<void()> &prepare, QSize size = {1240, 760},
                const std::function<void()> &check = {}) {
-        // The application's keyword detail builds its top apps card without a
-        // clock (ResearchViews::topAppsCard), so the card's age reads against
-        // the system's date instead of the virtual one; the pictures build
-        // the same card on the test's clock.
+        // The application builds the keyword detail's top apps card and the
+        // suggestion detail without a clock (ResearchViews::topAppsCard,
+        // MainView::areaViews), so their ages read against the system's date
+        // instead of the virtual one; the pictures build the same views on the
+        // test's clock.
         viewFactories.topAppsCard = [this](QWidget *existing, const std::vector<TopAppEntry> &entries,
                                            qint64 ownAdamID, std::optional<QDateTime> fetchedAt) -> QWidget * {
             if (auto *card = qobject_cast<TopAppsCard *>(existing)) {
@@ -99,6 +101,12 @@ protected:
                 return card;
             }
             return new TopAppsCard(entries, ownAdamID, std::move(fetchedAt), clock);
+        };
+        viewFactories.suggestionDetail = [this](const VemraEnvironment &environment, PersistentID suggestionID,
+                                                std::function<void()> track, std::function<void()> analyze,
+                                                std::function<void()> close) -> QWidget * {
+            return new SuggestionDetailView(environment, suggestionID, std::move(track), std::move(analyze),
+                                            std::move(close), clock);
         };
         for (auto scheme : {ColorScheme::light, ColorScheme::dark}) {
             Appearance::shared().setSchemeOverride(scheme);
@@ -286,51 +294,96 @@ TEST_F(MainScreenshots, TheDetailOnSmallAndLargeScreens) {
 TEST_F(MainScreenshots, TheDetailsGiveWayToTheirColumnWithLongUnbrokenTexts) {
     const auto unbroken = [](const QString &stem) { return stem.repeated(80 / stem.size() + 1).left(80); };
     TrackedApp app = addApp(1001, "Photo Lab");
-    const Keyword keyword = addKeyword(app, unbroken("photoeditorcollage"));
-    addKeyword(app, unbroken("picturefilters"));
-    addKeyword(app, unbroken("retouchstudio"));
-    for (int day = 12; day >= 0; day -= 2)
-        addCheck(keyword, day + 0.2, 20 - day);
-    // The longest texts a rank event has.
-    using Kind = RankingEngine::RankEventKind;
-    const std::tuple<int, Kind::Value, std::optional<qint64>, std::optional<qint64>> events[] = {
-        {400, Kind::firstRanked, std::nullopt, 180}, {300, Kind::droppedOut, 180, std::nullopt},
-        {200, Kind::enteredTop50, std::nullopt, 48}, {20, Kind::enteredTop10, 14, 9}};
-    for (const auto &[hoursAgo, kind, from, to] : events) {
-        RankEvent event(clock->now().addSecs(-3600 * hoursAgo), kind, from, to, true);
-        event.keywordID = keyword.persistentID;
-        ASSERT_TRUE(StoreTest::insertSaved(context(), event));
-    }
     app.competitorIDs = {501, 502};
     ASSERT_TRUE(StoreTest::updateSaved(context(), app));
+    QHash<qint64, CompetitorApp> competitors;
     for (const qint64 id : app.competitorIDs) {
         CompetitorApp competitor(id, unbroken(QStringLiteral("competitor%1name").arg(id)),
                                  unbroken(QStringLiteral("maker%1studio").arg(id)),
                                  unbroken(QStringLiteral("subtitle%1text").arg(id)), std::nullopt, clock->now());
         competitor.appID = app.persistentID;
         ASSERT_TRUE(StoreTest::insertSaved(context(), competitor));
+        competitors.insert(id, competitor);
     }
-    std::vector<TopAppEntry> entries;
-    for (const qint64 id : {qint64(501), qint64(7), qint64(1001), qint64(502), qint64(8), qint64(9)}) {
-        entries.push_back({id, unbroken(QStringLiteral("topapp%1name").arg(id)),
-                           unbroken(QStringLiteral("developer%1inc").arg(id)), std::nullopt, 1'234'567});
-        mayCut << entries.back().name << entries.back().developer;
-    }
+
+    // The App Store: the searches of the tracked term and of the suggestion
+    // answer apps with long names (the competitors under their own), the
+    // user's app at `rank` in the first and third in the second; the other
+    // two terms find nothing.
+    const QString term = unbroken("photoeditorcollage");
     const QString suggested = unbroken("collagemakerframes");
-    for (const QString &term : {keyword.term, suggested}) {
-        TermTopApps list(term, "us", clock->now().addSecs(-3600), entries, std::nullopt);
-        ASSERT_TRUE(StoreTest::insertSaved(context(), list));
+    QList<AppStoreClient::AppSummary> listings;
+    for (const qint64 id : {501, 7, 502, 8, 9, 10, 11, 12, 13}) {
+        AppStoreClient::AppSummary listing = TestSupport::FakeAppStoreSearching::listing(id);
+        listing.name = competitors.contains(id) ? competitors[id].name : unbroken(QStringLiteral("topapp%1name").arg(id));
+        listing.developer = competitors.contains(id) ? competitors[id].developer
+                                                     : unbroken(QStringLiteral("developer%1inc").arg(id));
+        listing.ratingCount = 1'234'567;
+        listing.releaseDate = clock->now().addYears(-3);
+        listings << listing;
+        mayCut << listing.name << listing.developer;
     }
-    KeywordSuggestion measured(suggested, "us", {"autocomplete", "competitorTitle", "title"}, 2, 50, clock->now(),
-                               false, false);
+    std::optional<qint64> rank;
+    scripted->setRankingHandler([&](const QString &searched, const AppStoreClient::Storefront &storefront) {
+        AppStoreClient::SearchRanking ranking;
+        ranking.term = searched;
+        ranking.storefront = storefront;
+        ranking.fetchedAt = clock->now();
+        if (searched != term && searched != suggested)
+            return ranking;
+        for (const AppStoreClient::AppSummary &listing : listings) {
+            ranking.appIDs << listing.id;
+            ranking.apps.insert(listing.id, listing);
+        }
+        for (qint64 id = 100; ranking.appIDs.size() < 199; ++id)
+            ranking.appIDs << id;
+        if (const std::optional<qint64> at = searched == term ? rank : 3) {
+            ranking.appIDs.insert(qsizetype(*at - 1), app.adamID);
+            ranking.apps.insert(app.adamID, app.summary());
+        }
+        ranking.totalCount = 480;
+        return ranking;
+    });
+    scripted->setHints(suggested, "us", {"collage", "collage app", "collage maker", "collage video", "frames", suggested});
+
+    // The three terms are tracked (their first check finds nothing), then the
+    // daily refreshes see the app rank, drop out and climb: the longest texts
+    // a rank event has (first ranked, dropped out, entered the top 50, moved,
+    // entered the top 10 twenty hours ago).
+    runner->setMetrics(metrics.get());
+    const auto idle = [this] {
+        TestSupport::drainEvents();
+        ASSERT_TRUE(TestSupport::spinUntil([this] { return !runner->isRefreshing() && !metrics->hasRun(); }));
+    };
+    const TrackOutcome tracked = KeywordTracker(context(), *runner, analytics.get(), clock)
+                                     .track(app.persistentID,
+                                            {{term, "us"}, {unbroken("picturefilters"), "us"}, {unbroken("retouchstudio"), "us"}},
+                                            KeywordsAddedSource::manual);
+    ASSERT_TRUE(tracked.stored());
+    const Keyword keyword = tracked.created.front();
+    idle();
+    const std::pair<int, std::optional<qint64>> checks[] = {{96, 80}, {96, std::nullopt}, {72, 48}, {48, 14}, {48, 9}};
+    for (const auto &[hoursLater, at] : checks) {
+        clock->advance(3600.0 * hoursLater);
+        rank = at;
+        TestSupport::runTask(runner->refreshAllKeywords());
+        idle();
+    }
+    clock->advance(20 * 3600);
+    const auto events = keyword.events(context());
+    ASSERT_TRUE(events.ok());
+    EXPECT_EQ(events->size(), 6u);
+
+    // Discovery left the suggestion; the user's analysis measured it.
+    KeywordSuggestion measured(suggested, "us", {"autocomplete", "competitorTitle", "title"}, 2, 50,
+                               clock->now().addDays(-1), false, false);
     measured.appID = app.persistentID;
-    measured.popularity = 60;
-    measured.difficulty = 40;
-    measured.difficultyParts = {50, 40, 30, 20};
-    measured.metricsUpdatedAt = clock->now();
-    measured.position = 12;
-    measured.positionCheckedAt = clock->now();
     ASSERT_TRUE(StoreTest::insertSaved(context(), measured));
+    TestSupport::runTask(metrics->measure({measured.persistentID}, app.persistentID));
+    const auto analysed = context().fetch<KeywordSuggestion>(measured.persistentID);
+    ASSERT_TRUE(analysed.ok() && *analysed);
+    EXPECT_EQ((*analysed)->position, 3);
+    EXPECT_TRUE((*analysed)->difficulty && (*analysed)->popularity);
 
     // Every visible part of the detail across the column's width, however it scrolls.
     const auto givesWay = [this] {
@@ -371,6 +424,7 @@ TEST_F(MainScreenshots, TheDetailsGiveWayToTheirColumnWithLongUnbrokenTexts) {
     }
     scrollsSideways.clear();
     mayCut.clear();
+    scripted->setRankingHandler({});
 }
 
 // The store could not be opened at launch, so everything lives in memory:
