@@ -1,7 +1,8 @@
-// The whole main window rendered in light and dark over a realistic store:
-// first launch, an app with 30 tracked keywords on each tab, the detail column
-// open, and the temporary-store warning with the question; and that the
-// window's own views of the other areas fill every place they have.
+// The whole main window rendered in light and dark over stores the
+// application wrote itself (TrackedMonth): first launch, an app after a month
+// of tracking 30 keywords on each tab, the detail column open, and the
+// temporary-store warning with the question over one session's data; and
+// that the window's own views of the other areas fill every place they have.
 #include "MainViewFixture.h"
 #include "TrackedMonth.h"
 
@@ -65,8 +66,9 @@ protected:
         EXPECT_TRUE(StoreTest::insertSaved(context(), app));
         addApp(1002, "Snap Notes", {"us"});
         runner->setMetrics(metrics.get());   // as the application wires them
-        return MainViewTests::TrackedMonth::run({context(), *runner, *metrics, analytics.get(), *scripted, clock, discovery.get()}, app, lastDay)
-            .front();
+        const MainViewTests::TrackedMonth::World world{context(), *runner, *metrics, analytics.get(),
+                                                       *scripted, clock, discovery.get()};
+        return MainViewTests::TrackedMonth::run(world, app, lastDay).front();
     }
 
     // The names and developers of the stored top apps: one line each, cut
@@ -315,7 +317,8 @@ TEST_F(MainScreenshots, TheDetailsGiveWayToTheirColumnWithLongUnbrokenTexts) {
     QList<AppStoreClient::AppSummary> listings;
     for (const qint64 id : {501, 7, 502, 8, 9, 10, 11, 12, 13}) {
         AppStoreClient::AppSummary listing = TestSupport::FakeAppStoreSearching::listing(id);
-        listing.name = competitors.contains(id) ? competitors[id].name : unbroken(QStringLiteral("topapp%1name").arg(id));
+        listing.name =
+            competitors.contains(id) ? competitors[id].name : unbroken(QStringLiteral("topapp%1name").arg(id));
         listing.developer = competitors.contains(id) ? competitors[id].developer
                                                      : unbroken(QStringLiteral("developer%1inc").arg(id));
         listing.ratingCount = 1'234'567;
@@ -344,7 +347,8 @@ TEST_F(MainScreenshots, TheDetailsGiveWayToTheirColumnWithLongUnbrokenTexts) {
         ranking.totalCount = 480;
         return ranking;
     });
-    scripted->setHints(suggested, "us", {"collage", "collage app", "collage maker", "collage video", "frames", suggested});
+    scripted->setHints(suggested, "us",
+                       {"collage", "collage app", "collage maker", "collage video", "frames", suggested});
 
     // The three terms are tracked (their first check finds nothing), then the
     // daily refreshes see the app rank, drop out and climb: the longest texts
@@ -357,7 +361,9 @@ TEST_F(MainScreenshots, TheDetailsGiveWayToTheirColumnWithLongUnbrokenTexts) {
     };
     const TrackOutcome tracked = KeywordTracker(context(), *runner, analytics.get(), clock)
                                      .track(app.persistentID,
-                                            {{term, "us"}, {unbroken("picturefilters"), "us"}, {unbroken("retouchstudio"), "us"}},
+                                            {{term, "us"},
+                                             {unbroken("picturefilters"), "us"},
+                                             {unbroken("retouchstudio"), "us"}},
                                             KeywordsAddedSource::manual);
     ASSERT_TRUE(tracked.stored());
     const Keyword keyword = tracked.created.front();

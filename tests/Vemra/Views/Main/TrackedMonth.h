@@ -3,17 +3,24 @@
 // produces it: keywords are added through the keyword tracker (their first
 // check follows at once), the daily full refresh of the tracking runner checks
 // every keyword against the scripted App Store, the runner's follow-ups let
-// the metrics service measure popularity from autocomplete, and a keyword is
-// paused through the tracking views' own action. The only records written
-// directly are the apps (the run needs an app to rank).
+// the metrics service measure popularity from autocomplete, a keyword is
+// paused through the tracking views' own action, and each day the window's
+// selection check researches the app's first market when its suggestions are
+// missing or stale (discovery, then the background analysis). The only
+// records written directly are the apps (the run needs an app to rank).
 //
-// The App Store the month runs against: every search of a planned term answers
-// a page of 250 ids (a niche term fewer) whose first entries are competitors
-// from one pool of listings, ordered by how well their names and subtitles
-// name the term, their ratings and a little daily noise; the user's app is
-// placed at the day's rank from its plan (or left out). The listings carry
-// ratings and release dates, so the run's difficulty follows from them.
-// Autocomplete offers each term where its plan says, so its popularity does.
+// The App Store the month runs against: every search answers a page of 250
+// ids (a niche term fewer). Its first ten mix established apps from one pool
+// (as many as the term's plan says are crowding it) with small, young ones of
+// that search alone, ordered by how well their names and subtitles name the
+// term, their ratings and a little daily noise; the rest of the pool and
+// listing-less ids follow. The user's app stands at the day's rank from its
+// plan (or is left out); in a search nobody tracks it ranks when its own
+// listing names every word. The listings carry ratings and release dates, so
+// the difficulty follows from them. Autocomplete offers each planned term
+// where its plan says, so its popularity does, and fills its lists with what
+// else people type around these apps. Looking up the app or a pool app finds
+// its listing.
 //
 // What the month leaves: ranks that climb, fall, hold and swing; a keyword that
 // dropped out of the results two days ago and one the app never ranks for; a
@@ -264,7 +271,8 @@ private:
         const quint32 hash = mix(term, k + 101);
         AppStoreClient::AppSummary summary;
         summary.id = base + k;
-        summary.name = QLatin1String(heads[hash % std::size(heads)]) + QLatin1String(tails[(hash / 16) % std::size(tails)]);
+        summary.name =
+            QLatin1String(heads[hash % std::size(heads)]) + QLatin1String(tails[(hash / 16) % std::size(tails)]);
         summary.developer = summary.name + QStringLiteral(" Apps");
         summary.subtitle = k % 3 == 0 ? term.left(1).toUpper() + term.mid(1) + QStringLiteral(" made simple")
                                       : QStringLiteral("Edit and share photos");
@@ -306,7 +314,8 @@ private:
             const AppStoreClient::AppSummary mine = ownListing(m_start);
             const QString text = (mine.name + QLatin1Char(' ') + mine.subtitle.value_or(QString())).toLower();
             const QStringList words = term.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-            if (!words.isEmpty() && std::all_of(words.begin(), words.end(), [&](const QString &w) { return text.contains(w); }))
+            const auto named = [&](const QString &word) { return text.contains(word); };
+            if (!words.isEmpty() && std::all_of(words.begin(), words.end(), named))
                 own = 3 + qint64(mix(term, 5) % 40);
         }
         using Scored = std::pair<double, AppStoreClient::AppSummary>;
