@@ -190,13 +190,24 @@ TEST_F(GeneralSettingsTest, TheTabShowsTheStateAndItsSwitchesChangeIt) {
     EXPECT_EQ(defaults.storedBool(TrackingSettingsKeys::autoRefreshEnabled), false);
     EXPECT_EQ(child<TextLabel>(view, "general.terms")->accessibleName(), "Terms of Service");
     EXPECT_TRUE(child<TextLabel>(view, "general.privacy")->text().contains("/privacy"));
+}
 
+// The tab as a new user first sees it: nothing stored, so the daily refresh and
+// the alerts are on and the statistics off; the system has no login item and
+// the desktop has not been asked for notifications yet.
+TEST_F(GeneralSettingsTest, ThePictureShowsTheDefaults) {
     for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
         Appearance::shared().setSchemeOverride(scheme);
         GeneralSettingsView shot(makeSettings());
         showWindow(shot, {460, 640});
         QCoreApplication::processEvents();
+        EXPECT_FALSE(child<SettingsToggle>(shot, "general.launchAtLogin")->isChecked());
+        EXPECT_TRUE(child<SettingsToggle>(shot, "general.autoRefresh")->isChecked());
+        EXPECT_TRUE(child<SettingsToggle>(shot, "general.notifications")->isChecked());
+        EXPECT_FALSE(child<SettingsToggle>(shot, "general.analytics")->isChecked());
         ViewTest::saveScreenshot(shot, QStringLiteral("settings-general-") +
                                            (scheme == ColorScheme::light ? "light" : "dark"));
     }
+    EXPECT_TRUE(journal.isEmpty());   // showing the tab changes nothing
+    EXPECT_FALSE(defaults.storedBool(TrackingSettingsKeys::autoRefreshEnabled).has_value());
 }
