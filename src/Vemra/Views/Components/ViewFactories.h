@@ -17,10 +17,12 @@
 #include "Vemra/Store/TermTopApps.h"
 
 #include "AppStoreClient/Storefront.h"
+#include "Platform/Clock.h"
 
 #include <QDateTime>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -36,18 +38,20 @@ struct ViewFactories {
     // selections, the focus token and the two cross-tab actions).
     using ColumnTab = std::function<QWidget *(KeywordColumnView &column)>;
     // `existing` is null for a new card, else the card the factory made before,
-    // to be given the new inputs in place (and returned).
+    // to be given the new inputs in place (and returned). The card tells the
+    // list's age by `clock`, the one its detail runs on.
     using TopAppsCard =
         std::function<QWidget *(QWidget *existing, const std::vector<TopAppEntry> &entries, qint64 ownAdamID,
-                                std::optional<QDateTime> fetchedAt)>;
+                                std::optional<QDateTime> fetchedAt, std::shared_ptr<Platform::Clock> clock)>;
     // The competitor picker of an app, as a window-modal sheet over `parent`.
     using CompetitorsSheet =
         std::function<QDialog *(const VemraEnvironment &environment, PersistentID appID, QWidget *parent)>;
-    // The detail of a suggestion; `track` and `analyze` act on it, `close` closes the column.
+    // The detail of a suggestion; `track` and `analyze` act on it, `close`
+    // closes the column; its ages are told by `clock`, the main window's.
     using SuggestionDetail =
         std::function<QWidget *(const VemraEnvironment &environment, PersistentID suggestionID,
                                 std::function<void()> track, std::function<void()> analyze,
-                                std::function<void()> close)>;
+                                std::function<void()> close, std::shared_ptr<Platform::Clock> clock)>;
     // The onboarding sheet: calls `onFinished` with the app chosen (none when
     // skipped) and closes itself; it cannot be dismissed otherwise.
     using OnboardingSheet = std::function<QDialog *(const VemraEnvironment &environment,

@@ -322,7 +322,7 @@ void KeywordDetailView::showTopApps(const std::optional<TermTopApps> &list, qint
     if (!m_makeTopAppsCard)
         return;
     QWidget *card = m_makeTopAppsCard(m_topAppsCard, list ? list->entries : std::vector<TopAppEntry>{}, ownAdamID,
-                                      list ? std::optional<QDateTime>(list->fetchedAt) : std::nullopt);
+                                      list ? std::optional<QDateTime>(list->fetchedAt) : std::nullopt, m_clock);
     if (card != m_topAppsCard) {
         delete m_topAppsCard;
         m_topAppsCard = card;

@@ -150,7 +150,7 @@ void MainDetailColumn::showDetail(std::optional<PersistentID> suggestionID, std:
     if (shown == Shown::suggestion && m_views.suggestionDetail) {
         content = m_views.suggestionDetail(
             m_environment, id, [this, id] { if (m_track) m_track(id); },
-            [this, id] { if (m_analyze) m_analyze(id); }, close);
+            [this, id] { if (m_analyze) m_analyze(id); }, close, m_clock);
     } else if (shown == Shown::keyword) {
         content = new KeywordDetailView(m_environment, m_views, id, close, m_clock);
     }

@@ -60,9 +60,9 @@ ViewFactories MainView::areaViews() {
     };
     views.suggestionDetail = [](const VemraEnvironment &environment, PersistentID suggestionID,
                                 std::function<void()> track, std::function<void()> analyze,
-                                std::function<void()> close) -> QWidget * {
+                                std::function<void()> close, std::shared_ptr<Platform::Clock> clock) -> QWidget * {
         return new SuggestionDetailView(environment, suggestionID, std::move(track), std::move(analyze),
-                                        std::move(close));
+                                        std::move(close), std::move(clock));
     };
     views.onboardingSheet = [](const VemraEnvironment &environment,
                                std::function<void(std::optional<PersistentID>)> onFinished,

@@ -26,12 +26,12 @@ QWidget *researchTab(KeywordColumnView &column) {
 }
 
 QWidget *topAppsCard(QWidget *existing, const std::vector<TopAppEntry> &entries, qint64 ownAdamID,
-                 std::optional<QDateTime> fetchedAt) {
+                     std::optional<QDateTime> fetchedAt, std::shared_ptr<Platform::Clock> clock) {
     if (auto *card = qobject_cast<TopAppsCard *>(existing)) {
         card->setContent(entries, ownAdamID, std::move(fetchedAt));
         return card;
     }
-    return new TopAppsCard(entries, ownAdamID, std::move(fetchedAt));
+    return new TopAppsCard(entries, ownAdamID, std::move(fetchedAt), std::move(clock));
 }
 
 } // namespace Vemra::ResearchViews

@@ -7,9 +7,12 @@
 //   - topAppsCard: the keyword detail's top apps card (TopAppsCard).
 // The suggestion detail pane and the suggested-keywords sheet are built by
 // the main window's own factories (MainView::areaViews()).
+#include "Platform/Clock.h"
+
 #include <QDateTime>
 #include <QtGlobal>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -26,6 +29,6 @@ namespace Vemra::ResearchViews {
 
 QWidget *researchTab(KeywordColumnView &column);
 QWidget *topAppsCard(QWidget *existing, const std::vector<TopAppEntry> &entries, qint64 ownAdamID,
-                     std::optional<QDateTime> fetchedAt);
+                     std::optional<QDateTime> fetchedAt, std::shared_ptr<Platform::Clock> clock);
 
 } // namespace Vemra::ResearchViews

@@ -91,7 +91,8 @@ protected:
         });
         // The detail's top-apps place shows the names it was handed.
         viewFactories.topAppsCard =
-            [](QWidget *existing, const std::vector<TopAppEntry> &entries, qint64 ownAdamID, std::optional<QDateTime>) {
+            [](QWidget *existing, const std::vector<TopAppEntry> &entries, qint64 ownAdamID, std::optional<QDateTime>,
+               std::shared_ptr<Platform::Clock>) {
                 auto *label = existing ? static_cast<QLabel *>(existing) : new QLabel;
                 QStringList names;
                 for (const TopAppEntry &entry : entries)

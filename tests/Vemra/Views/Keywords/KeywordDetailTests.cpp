@@ -118,17 +118,21 @@ TEST_F(KeywordDetailTest, PausedUnknownMarketCloseAndTheNewestTwentyEvents) {
     EXPECT_EQ(closes, 1);
 }
 
+// The card is given the stored list of the term, and the detail's own clock
+// to tell the list's age by (not the system's).
 TEST_F(KeywordDetailTest, TheTopAppsCardGetsTheStoredListOfTheTerm) {
     const Keyword keyword = addKeyword(app, "photo editor");
     std::vector<TopAppEntry> entries;
     qint64 own = -1;
     std::optional<QDateTime> fetched;
+    std::shared_ptr<Platform::Clock> told;
     int made = 0;
-    views.topAppsCard =
-        [&](QWidget *existing, const std::vector<TopAppEntry> &e, qint64 ownID, std::optional<QDateTime> at) {
+    views.topAppsCard = [&](QWidget *existing, const std::vector<TopAppEntry> &e, qint64 ownID,
+                            std::optional<QDateTime> at, std::shared_ptr<Platform::Clock> byClock) {
             entries = e;
             own = ownID;
             fetched = at;
+            told = byClock;
             if (existing)
                 return existing;
             ++made;
@@ -138,6 +142,7 @@ TEST_F(KeywordDetailTest, TheTopAppsCardGetsTheStoredListOfTheTerm) {
     EXPECT_TRUE(entries.empty());
     EXPECT_EQ(own, 42);
     EXPECT_EQ(fetched, std::nullopt);
+    EXPECT_EQ(told.get(), clock.get());
 
     TermTopApps list("photo editor", "us", clock->now().addSecs(-600),
                      {{42, "Lumen", "Dev", std::nullopt, std::nullopt}, {7, "Other", "Dev", std::nullopt, 9}},

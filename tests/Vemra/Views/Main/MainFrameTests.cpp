@@ -269,7 +269,10 @@ TEST_F(MainFrame, TheMiddleColumnScrollsSidewaysOnlyAndKeepsItsMinimumHeight) {
 }
 
 TEST_F(MainFrame, TheSuggestionDetailWinsOnlyOnTheResearchTab) {
-    viewFactories.suggestionDetail = [](const VemraEnvironment &, PersistentID id, auto, auto, auto) {
+    // The detail is told its ages by the window's clock, not the system's.
+    viewFactories.suggestionDetail = [this](const VemraEnvironment &, PersistentID id, auto, auto, auto,
+                                            std::shared_ptr<Platform::Clock> told) {
+        EXPECT_EQ(told.get(), clock.get());
         auto *detail = new QWidget;
         detail->setObjectName(QStringLiteral("suggestionDetail.%1").arg(id));
         return detail;

@@ -91,25 +91,6 @@ protected:
     // the window whole (ViewTest::laidOutWhole) and what `check` asks.
     void shoot(const QString &state, const std::function<void()> &prepare, QSize size = {1240, 760},
                const std::function<void()> &check = {}) {
-        // The application builds the keyword detail's top apps card and the
-        // suggestion detail without a clock (ResearchViews::topAppsCard,
-        // MainView::areaViews), so their ages read against the system's date
-        // instead of the virtual one; the pictures build the same views on the
-        // test's clock.
-        viewFactories.topAppsCard = [this](QWidget *existing, const std::vector<TopAppEntry> &entries,
-                                           qint64 ownAdamID, std::optional<QDateTime> fetchedAt) -> QWidget * {
-            if (auto *card = qobject_cast<TopAppsCard *>(existing)) {
-                card->setContent(entries, ownAdamID, std::move(fetchedAt));
-                return card;
-            }
-            return new TopAppsCard(entries, ownAdamID, std::move(fetchedAt), clock);
-        };
-        viewFactories.suggestionDetail = [this](const VemraEnvironment &environment, PersistentID suggestionID,
-                                                std::function<void()> track, std::function<void()> analyze,
-                                                std::function<void()> close) -> QWidget * {
-            return new SuggestionDetailView(environment, suggestionID, std::move(track), std::move(analyze),
-                                            std::move(close), clock);
-        };
         for (auto scheme : {ColorScheme::light, ColorScheme::dark}) {
             Appearance::shared().setSchemeOverride(scheme);
             QApplication::setPalette(Appearance::widgetPalette(scheme));
