@@ -15,13 +15,63 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace Vemra {
 
 namespace {
 
 using NumberField = KeywordFilterBar::NumberField;
+
+// The three score ranges of the panel: on one line where they fit, else one
+// range a line, each kept whole. Its least width is the widest range, so a
+// narrow middle column (the detail open beside it) can take the panel.
+class ScoreRanges : public QWidget {
+public:
+    ScoreRanges() {
+        setObjectName(QStringLiteral("filterScoreRanges"));
+        m_line = new QBoxLayout(QBoxLayout::LeftToRight, this);
+        m_line->setContentsMargins(0, 0, 0, 0);
+        m_line->setSpacing(12);
+    }
+    void addRange(QWidget *range) {
+        m_line->insertWidget(int(m_ranges.size()), range, 0, Qt::AlignLeft);
+        m_ranges.append(range);
+        if (m_ranges.size() == 1)
+            m_line->addStretch(1);
+    }
+    QSize minimumSizeHint() const override {
+        int widest = 0;
+        for (const QWidget *range : m_ranges)
+            widest = std::max(widest, range->minimumSizeHint().width());
+        return {widest, m_line->totalMinimumSize().height()};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override {
+        QWidget::resizeEvent(event);
+        const auto direction = width() >= oneLine() ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+        if (m_line->direction() != direction) {
+            m_line->setDirection(direction);
+            m_line->setSpacing(direction == QBoxLayout::LeftToRight ? 12 : 8);
+            updateGeometry();   // one line or three: the panel's height follows
+        }
+    }
+
+private:
+    int oneLine() const {
+        int total = 12 * int(std::max<qsizetype>(0, m_ranges.size() - 1));
+        for (const QWidget *range : m_ranges)
+            total += range->sizeHint().width();
+        return total;
+    }
+
+    QBoxLayout *m_line;
+    QList<QWidget *> m_ranges;
+};
 
 std::optional<qint64> KeywordFilter::*member(NumberField field) {
     switch (field) {
@@ -265,24 +315,24 @@ QWidget *KeywordFilterBar::buildPanel() {
         delete second;   // research mode: the row holds only its spacer
     }
 
-    auto *third = new QHBoxLayout;
-    third->setSpacing(12);
+    auto *ranges = new ScoreRanges;
     const std::array<std::tuple<QString, NumberField, NumberField>, 3> groups = {{
         {tr("Popularity"), NumberField::minPopularity, NumberField::maxPopularity},
         {tr("Difficulty"), NumberField::minDifficulty, NumberField::maxDifficulty},
         {tr("Opportunity"), NumberField::minOpportunity, NumberField::maxOpportunity},
     }};
     for (const auto &[title, lower, upper] : groups) {
-        auto *group = new QHBoxLayout;
+        auto *range = new QWidget;
+        auto *group = new QHBoxLayout(range);
+        group->setContentsMargins(0, 0, 0, 0);
         group->setSpacing(4);
         group->addWidget(smallLabel(title));
         group->addWidget(new FieldChrome(makeNumberField(lower, tr("min"))));
         group->addWidget(smallLabel(QStringLiteral("–")));
         group->addWidget(new FieldChrome(makeNumberField(upper, tr("max"))));
-        third->addLayout(group);
+        ranges->addRange(range);
     }
-    third->addStretch(1);
-    rows->addLayout(third);
+    rows->addWidget(ranges);
     return panel;
 }
 

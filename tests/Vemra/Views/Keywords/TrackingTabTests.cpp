@@ -543,6 +543,45 @@ TEST_F(TrackingTabTest, TheMarketSwitcherLinesUpWithTheSearchFieldWithThePanelOp
     }
 }
 
+// In a narrow column (the detail open beside it) the open filter's three
+// score ranges go one a line, each kept whole, so the tab needs little more
+// than its header row and nothing in it is clipped.
+TEST_F(TrackingTabTest, TheOpenFilterStacksItsScoreRangesInANarrowColumn) {
+    const TrackedApp thirty = seedThirty();   // three markets: the widest switcher
+    const auto openFilter = [&] {
+        auto tab = makeTab(thirty);
+        KeywordFilter filter;
+        filter.minPopularity = 20;   // a filter is active: "Reset" takes its room too
+        tab->setFilter(filter);
+        tab->filterBar()->setExpanded(true);
+        return tab;
+    };
+    auto tab = openFilter();
+    const auto tops = [&] {
+        QList<int> found;
+        for (const char *name : {"minPopularity", "minDifficulty", "minOpportunity"}) {
+            auto *field = tab->findChild<QWidget *>(name);
+            EXPECT_NE(field, nullptr) << name;
+            found << (field ? field->mapTo(tab.get(), QPoint(0, 0)).y() : 0);
+        }
+        return found;
+    };
+    showWindow(*tab, {1040, 560});
+    animations->advance(600);
+    const QList<int> wide = tops();
+    EXPECT_EQ(wide[0], wide[2]);   // one line where there is room
+    // The header row is all the width the open filter needs.
+    EXPECT_LE(tab->minimumSizeHint().width(), 800);
+    tab->resize(tab->minimumSizeHint().width(), 560);
+    animations->advance(600);
+    const QList<int> narrow = tops();
+    EXPECT_LT(narrow[0], narrow[1]);
+    EXPECT_LT(narrow[1], narrow[2]);
+    EXPECT_TRUE(ViewTest::laidOutWhole(*tab));
+    tab.reset();
+    screenshots("tracking-filter-open-narrow", {760, 600}, openFilter);
+}
+
 TEST_F(TrackingTabTest, Screenshots) {
     const TrackedApp thirty = seedThirty();
     const auto showsRows = [](QWidget &widget) {
