@@ -21,9 +21,12 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace Vemra {
 
@@ -60,6 +63,55 @@ private:
     QBoxLayout *m_place;
     QWidget *m_bar;
     QWidget *m_field;
+};
+
+// The market switcher beside the filter bar; where the two do not fit side by
+// side (a narrow middle column with the detail open, three markets, "Reset"
+// shown) the bar goes below the switcher. Its least width is the wider of
+// the two, so the column never has to scroll sideways for this row.
+class ControlsRow : public QWidget {
+public:
+    ControlsRow() {
+        m_line = new QBoxLayout(QBoxLayout::LeftToRight, this);
+        m_line->setContentsMargins(0, 0, 0, 0);
+        m_line->setSpacing(8);
+    }
+    QBoxLayout *line() const { return m_line; }
+    void setParts(QWidget *switcher, QWidget *bar) {
+        m_switcher = switcher;
+        m_bar = bar;
+    }
+    QSize minimumSizeHint() const override {
+        if (!m_switcher || !m_bar)
+            return QWidget::minimumSizeHint();
+        return {std::max(m_switcher->minimumSizeHint().width(), m_bar->minimumSizeHint().width()),
+                m_line->totalMinimumSize().height()};
+    }
+
+protected:
+    bool event(QEvent *event) override {
+        const bool handled = QWidget::event(event);
+        // A part's least width moved (a market came, "Reset" showed): judge again.
+        if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize)
+            fit();
+        return handled;
+    }
+
+private:
+    void fit() {
+        if (!m_switcher || !m_bar)
+            return;
+        const int beside = m_switcher->sizeHint().width() + m_line->spacing() + m_bar->minimumSizeHint().width();
+        const auto direction = width() >= beside ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+        if (m_line->direction() != direction) {
+            m_line->setDirection(direction);
+            updateGeometry();
+        }
+    }
+
+    QBoxLayout *m_line;
+    QPointer<QWidget> m_switcher;
+    QPointer<QWidget> m_bar;
 };
 
 constexpr RecordTypes shownTypes = RecordType::TrackedApp | RecordType::Keyword | RecordType::RankSnapshot |
@@ -163,9 +215,8 @@ TrackingTabView::TrackingTabView(const VemraEnvironment &environment, Persistent
     auto *tracked = new QVBoxLayout(m_tracked);
     tracked->setContentsMargins(0, 0, 0, 0);
     tracked->setSpacing(0);
-    auto *controls = new QHBoxLayout;
-    controls->setSpacing(8);
-    controls->setContentsMargins(0, 0, 0, 0);
+    auto *controlsRow = new ControlsRow;
+    QBoxLayout *controls = controlsRow->line();
     auto *switcherPlace = new QWidget;
     auto *switcherLayout = new QHBoxLayout(switcherPlace);
     switcherLayout->setContentsMargins(16, 0, 0, 0);
@@ -176,13 +227,14 @@ TrackingTabView::TrackingTabView(const VemraEnvironment &environment, Persistent
         writeFilter(changed);
     });
     switcherLayout->addWidget(m_switcher, 0, Qt::AlignTop);
-    controls->addWidget(switcherPlace, 0, Qt::AlignTop);
+    controls->addWidget(switcherPlace, 0, Qt::AlignTop | Qt::AlignLeft);
     m_filterBar = new KeywordFilterBar(m_filter, 0, 0, KeywordFilterBar::Mode::tracking,
                                        {tr("keyword"), tr("keywords")}, searchFocusToken);
     connect(m_filterBar, &KeywordFilterBar::filterEdited, this, &TrackingTabView::writeFilter);
     controls->addWidget(m_filterBar, 1);
+    controlsRow->setParts(switcherPlace, m_filterBar);
     new SwitcherOnSearchLine(m_switcher, switcherLayout, m_filterBar, m_filterBar->searchField(), switcherPlace);
-    tracked->addLayout(controls);
+    tracked->addWidget(controlsRow);
     tracked->addWidget(new Divider);
 
     m_noMatch = new QWidget;

@@ -570,16 +570,26 @@ TEST_F(TrackingTabTest, TheOpenFilterStacksItsScoreRangesInANarrowColumn) {
     animations->advance(600);
     const QList<int> wide = tops();
     EXPECT_EQ(wide[0], wide[2]);   // one line where there is room
-    // The header row is all the width the open filter needs.
-    EXPECT_LE(tab->minimumSizeHint().width(), 800);
-    tab->resize(tab->minimumSizeHint().width(), 560);
+    // Side by side the switcher and the bar need more than the column has
+    // beside a full detail on a 1,024-px screen (603): the bar goes below the
+    // switcher.
+    const int least = tab->minimumSizeHint().width();
+    EXPECT_LE(least, 603);
+    auto *switcher = tab->marketSwitcher();
+    auto *bar = tab->filterBar();
+    EXPECT_EQ(switcher->mapTo(tab.get(), QPoint(0, 0)).y(), bar->mapTo(tab.get(), QPoint(0, 0)).y() +
+                                                                 (switcher->y() - bar->y()));
+    tab->resize(least, 600);
     animations->advance(600);
+    EXPECT_EQ(tab->width(), least);
     const QList<int> narrow = tops();
     EXPECT_LT(narrow[0], narrow[1]);
     EXPECT_LT(narrow[1], narrow[2]);
+    EXPECT_GE(bar->mapTo(tab.get(), QPoint(0, 0)).y(),
+              switcher->mapTo(tab.get(), QPoint(0, switcher->height())).y());   // the bar below the switcher
     EXPECT_TRUE(ViewTest::laidOutWhole(*tab));
     tab.reset();
-    screenshots("tracking-filter-open-narrow", {760, 600}, openFilter);
+    screenshots("tracking-filter-open-narrow", {least, 700}, openFilter);
 }
 
 TEST_F(TrackingTabTest, Screenshots) {
