@@ -246,8 +246,8 @@ TEST_F(MainScreenshots, TheDetailOnSmallAndLargeScreens) {
         };
         // Below the room for the sidebar, the content and the detail, the
         // content column scrolls sideways as a whole: its table needs no bar
-        // of its own. From 1,024 px the detail gives up the few points the
-        // filter row needs past the column's minimum, and nothing scrolls.
+        // of its own. From 1,024 px nothing scrolls: the column's rows give
+        // way to it (the filter bar goes below the market switcher).
         if (width < 1024)
             scrollsSideways = {QStringLiteral("mainSplit.contentScroll")};
         else
