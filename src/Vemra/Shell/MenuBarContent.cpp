@@ -152,24 +152,27 @@ StoreResult<std::optional<MoverReads>> MoverReads::apply(const ModelContext &con
     if (!events.ok())
         return events.error();
     readCount += int(eventIDs.size());
-    QSet<PersistentID> keywordIDs;
-    for (PersistentID id : changes.ids(RecordType::Keyword))
-        if (m_keywords.contains(id))
-            keywordIDs.insert(id);
-    for (const auto &[id, event] : *events)
-        if (event && event->keywordID != 0 && !m_keywords.contains(event->keywordID))
-            keywordIDs.insert(event->keywordID);
+    // The owners to read: those held that a save names, and those the records
+    // just read use that are not held yet.
+    const auto ownersToRead = [](const QSet<PersistentID> &named, const auto &held, const auto &users,
+                                 auto ownerOf) {
+        QSet<PersistentID> ids;
+        for (PersistentID id : named)
+            if (held.contains(id))
+                ids.insert(id);
+        for (const auto &[id, user] : users)
+            if (user && ownerOf(*user) != 0 && !held.contains(ownerOf(*user)))
+                ids.insert(ownerOf(*user));
+        return ids;
+    };
+    const QSet<PersistentID> keywordIDs = ownersToRead(changes.ids(RecordType::Keyword), m_keywords, *events,
+                                                       [](const RankEvent &event) { return event.keywordID; });
     auto keywords = readNamed<Keyword>(context, keywordIDs);
     if (!keywords.ok())
         return keywords.error();
     readCount += int(keywordIDs.size());
-    QSet<PersistentID> appIDs;
-    for (PersistentID id : changes.ids(RecordType::TrackedApp))
-        if (m_apps.contains(id))
-            appIDs.insert(id);
-    for (const auto &[id, keyword] : *keywords)
-        if (keyword && keyword->appID != 0 && !m_apps.contains(keyword->appID))
-            appIDs.insert(keyword->appID);
+    const QSet<PersistentID> appIDs = ownersToRead(changes.ids(RecordType::TrackedApp), m_apps, *keywords,
+                                                   [](const Keyword &keyword) { return keyword.appID; });
     auto apps = readNamed<TrackedApp>(context, appIDs);
     if (!apps.ok())
         return apps.error();

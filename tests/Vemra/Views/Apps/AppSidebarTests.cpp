@@ -33,6 +33,12 @@ struct ScriptedPanel : SavePanel {
 class AppSidebarTest : public AppsViewTest::AppsFixture {
 protected:
     std::unique_ptr<AppSidebarView> sidebar() { return std::make_unique<AppSidebarView>(services(), panel); }
+    // A sidebar for a picture, with `appID` selected.
+    AppSidebarView *selecting(PersistentID appID) {
+        auto *view = new AppSidebarView(services(), panel);
+        view->setSelection(appID);
+        return view;
+    }
     QDateTime hoursAgo(double hours) { return clock->now().addSecs(qint64(-hours * 3600)); }
     static QStringList names(const AppSidebarView &view) {
         QStringList names;
@@ -480,11 +486,7 @@ TEST_F(AppSidebarTest, Screenshots) {
     addSnapshot(fall, hoursAgo(2), 9);
     AppsViewTest::screenshots(
         "sidebar",
-        [&] {
-            auto *view = new AppSidebarView(services(), panel);
-            view->setSelection(halide.persistentID);
-            return view;
-        },
+        [&] { return selecting(halide.persistentID); },
         [&](QWidget &widget) {
             auto &view = static_cast<AppSidebarView &>(widget);
             EXPECT_EQ(view.rows().size(), 3);
@@ -511,11 +513,7 @@ TEST_F(AppSidebarTest, PictureOfTheRowMenu) {
     addApp(2, "Film Camera", hoursAgo(20), {"jp"});
     AppsViewTest::screenshots(
         "sidebar-row-menu",
-        [&] {
-            auto *view = new AppSidebarView(services(), panel);
-            view->setSelection(halide.persistentID);
-            return view;
-        },
+        [&] { return selecting(halide.persistentID); },
         [&](QWidget &widget) {
             // As a click on the first row's options button opens it; it stays open for the picture.
             auto &view = static_cast<AppSidebarView &>(widget);
